@@ -1,0 +1,63 @@
+// The guarded lock: every mutex that another thread may hold for long is taken through it, so a
+// wait for it ends at a deadline with a deadlock exception instead of hanging the caller.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <type_traits>
+
+#include "com/kexError/KEXError.h"
+#include "tarsel/com/Exception.h"
+
+namespace tarsel::com {
+
+/// Which family reports a lock that was not had in time.
+enum class LockFailure {
+    InHouse,  // tarsel::com::DeadLockException "deadlock exception" (the 30 s sites)
+    Plugin,   // com::kexError::DeadlockException "DeadlockException." (the 1 s, 10 s and 120 s sites)
+};
+
+namespace lockTimeouts {
+/// Time-outs of the guarded-lock sites.
+constexpr std::chrono::microseconds oneSecond{1'000'000};
+constexpr std::chrono::microseconds tenSeconds{10'000'000};
+constexpr std::chrono::microseconds thirtySeconds{30'000'000};
+constexpr std::chrono::microseconds twoMinutes{120'000'000};
+
+/// When positive, replaces every site's time-out (microseconds). Tests set it so that no test
+/// waits 30 s for a deadlock; the plug-in never does.
+inline std::atomic<long long> overrideForTests{0};
+}  // namespace lockTimeouts
+
+[[noreturn]] void throwDeadlock(LockFailure kind, const char* file, int line);
+
+/// A scoped guarded lock over any timed mutex (std::timed_mutex, std::recursive_timed_mutex, the
+/// boost ones, or a semaphore-like lock that another thread may release).
+template <class Mutex>
+class TimedLock {
+public:
+    TimedLock(Mutex& mutex, std::chrono::microseconds timeout, LockFailure kind, const char* file, int line)
+        : mutex(mutex) {
+        if (mutex.try_lock()) return;  // the uncontended path reads no clock
+        long long forced = lockTimeouts::overrideForTests.load(std::memory_order_relaxed);
+        if (forced > 0) timeout = std::chrono::microseconds(forced);
+        // An absolute deadline on the steady clock: an early wake-up keeps the same deadline.
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        if (!mutex.try_lock_until(deadline)) throwDeadlock(kind, file, line);
+    }
+    ~TimedLock() { mutex.unlock(); }
+
+    TimedLock(const TimedLock&) = delete;
+    TimedLock& operator=(const TimedLock&) = delete;
+
+private:
+    Mutex& mutex;
+};
+
+}  // namespace tarsel::com
+
+/// Declares a guarded lock named `name` on `mutex` with the calling site's file and line.
+#define TARSEL_TIMED_LOCK(name, mutex, timeout, kind)                                               \
+    ::tarsel::com::TimedLock<std::remove_reference_t<decltype(mutex)>> name((mutex), (timeout), (kind), \
+                                                                           __FILE__, __LINE__)
