@@ -1,0 +1,40 @@
+// The sender of a changed value: listeners take the sender (untyped) and the new value, in
+// connection order, on the thread that changed the value.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <boost/signals2.hpp>
+
+namespace com::events {
+
+template <class T>
+class ValueChangedSender {
+public:
+    using Signal = boost::signals2::signal<void(void*, const T&)>;
+    using Listener = typename Signal::slot_function_type;
+
+    /// Connects `listener` at the back.
+    boost::signals2::connection addValueChangedListener(const Listener& listener) {
+        return valueChangedSignal.connect(listener);
+    }
+
+    /// As addValueChangedListener, but the listener is dropped once `owner` is gone, and `owner`
+    /// is kept alive while a call to the listener runs.
+    template <class Owner>
+    boost::signals2::connection addTrackedValueChangedListener(const Listener& listener,
+                                                               const std::weak_ptr<Owner>& owner) {
+        typename Signal::slot_type slot(listener);
+        slot.track_foreign(owner);
+        return valueChangedSignal.connect(slot);
+    }
+
+    /// Calls every listener in connection order on this thread.
+    void notifyValueChanged(const void* sender, const T& value) { valueChangedSignal(const_cast<void*>(sender), value); }
+
+protected:
+    Signal valueChangedSignal;
+};
+
+}  // namespace com::events

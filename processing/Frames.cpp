@@ -1,0 +1,142 @@
+#include "processing/Frames.h"
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace processing {
+
+namespace audioMemory {
+namespace {
+
+constexpr std::uintptr_t page = 4096;
+constexpr std::uintptr_t line = 64;
+// Room to move the start to any cache line of the page, plus the stored raw pointer.
+constexpr std::size_t slack = page + line + sizeof(void*);
+
+std::atomic<unsigned> nextColour{0};
+
+}  // namespace
+
+float* allocate(std::uint64_t n) {
+    if (n == 0) return nullptr;
+    if (n > (std::numeric_limits<std::size_t>::max() - slack) / sizeof(float)) throw std::bad_alloc();
+    char* raw = static_cast<char*>(::operator new(static_cast<std::size_t>(n) * sizeof(float) + slack));
+    // Consecutive buffers get page offsets 23 lines apart (23 is prime to 64, so the 64
+    // offsets of a page come round only every 64 buffers).
+    std::uintptr_t colour = (nextColour.fetch_add(1, std::memory_order_relaxed) * 23u) % (page / line);
+    std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
+    std::uintptr_t wanted = colour * line;
+    std::uintptr_t shift = (wanted - (at % page) + page) % page;
+    char* start = raw + sizeof(void*) + shift;
+    std::memcpy(start - sizeof(void*), &raw, sizeof(void*));
+    return reinterpret_cast<float*>(start);
+}
+
+void release(float* buffer) noexcept {
+    if (!buffer) return;
+    char* raw;
+    std::memcpy(&raw, reinterpret_cast<char*>(buffer) - sizeof(void*), sizeof(void*));
+    ::operator delete(raw);
+}
+
+}  // namespace audioMemory
+
+Frames::Frames() : wraps(false), channels{nullptr, nullptr}, length(0) {}
+
+Frames::Frames(std::uint64_t n) : Frames() { allocate(n); }
+
+Frames::Frames(float** buffers, std::uint64_t n) : wraps(true), channels{buffers[0], buffers[1]}, length(n) {}
+
+Frames::Frames(const Frames& other) : Frames() {
+    allocate(other.length);
+    if (length) {
+        std::memcpy(channels[0], other.channels[0], length * sizeof(float));
+        std::memcpy(channels[1], other.channels[1], length * sizeof(float));
+    }
+}
+
+Frames& Frames::operator=(const Frames& other) {
+    if (this == &other) return *this;
+    setLength(other.length);
+    if (length) {
+        std::memcpy(channels[0], other.channels[0], length * sizeof(float));
+        std::memcpy(channels[1], other.channels[1], length * sizeof(float));
+    }
+    return *this;
+}
+
+Frames::~Frames() {
+    if (!wraps) freeBuffers();
+}
+
+void Frames::freeBuffers() noexcept {
+    audioMemory::release(channels[0]);
+    audioMemory::release(channels[1]);
+    channels[0] = channels[1] = nullptr;
+    capacity = 0;
+}
+
+void Frames::allocate(std::uint64_t n) {
+    if (wraps) throw "invalid_mem_alloc";
+    if (n > 0) {
+        // Both or nothing: a failed second allocation leaves the block as it was.
+        float* first = audioMemory::allocate(n);
+        float* second;
+        try {
+            second = audioMemory::allocate(n);
+        } catch (...) {
+            audioMemory::release(first);
+            throw;
+        }
+        freeBuffers();
+        channels[0] = first;
+        channels[1] = second;
+        capacity = n;
+    }
+    length = n;
+}
+
+void Frames::resize(std::uint64_t n) {
+    if (wraps) throw "invalid_mem_alloc";
+    if (n == 0) {
+        freeBuffers();
+        length = 0;
+        return;
+    }
+    if (channels[0] && n <= capacity) {
+        length = n;
+        return;
+    }
+    allocate(n);
+}
+
+void Frames::setLength(std::uint64_t n) {
+    if (n != length) resize(n);
+}
+
+void Frames::copyFrom(const Frames& source, std::uint64_t n) {
+    setLength(source.length);
+    if (n > length) n = length;
+    for (int c = 0; c < 2; ++c) {
+        if (n) std::memcpy(channels[c], source.channels[c], n * sizeof(float));
+        if (length > n) std::memset(channels[c] + n, 0, (length - n) * sizeof(float));
+    }
+}
+
+void Frames::clear(std::uint64_t n) {
+    if (n > length) n = length;
+    if (!n) return;
+    std::memset(channels[0], 0, n * sizeof(float));
+    std::memset(channels[1], 0, n * sizeof(float));
+}
+
+void Frames::copyTo(float** dest, std::uint64_t n) const {
+    if (n > length) n = length;
+    if (!n) return;
+    std::memcpy(dest[0], channels[0], n * sizeof(float));
+    std::memcpy(dest[1], channels[1], n * sizeof(float));
+}
+
+}  // namespace processing

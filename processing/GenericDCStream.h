@@ -1,0 +1,147 @@
+// The delay-compensation stream: one ring per channel of (block + delay) samples. Inputs are
+// added at an offset from the read position; a read returns the oldest samples and zeroes them,
+// so a sample added at offset k comes out exactly k samples later, summed with everything else
+// added for the same moment.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#include "processing/Frames.h"
+
+namespace processing {
+
+template <class T>
+class GenericDCStream {
+public:
+    /// Stores block and delay and allocates rings of block + delay samples, zeroed when zero
+    /// is true. (0, 0, true) makes a stream without rings.
+    GenericDCStream(std::uint64_t block = 0, std::uint64_t delay = 0, bool zero = true) : block(block), delay(delay) {
+        allocate(block + delay);
+        if (zero) clear();
+    }
+    GenericDCStream(const GenericDCStream&) = delete;
+    GenericDCStream& operator=(const GenericDCStream&) = delete;
+    virtual ~GenericDCStream() { freeRings(); }
+
+    /// Rings of total samples (content undefined); total 0 frees the rings.
+    void allocate(std::uint64_t total) {
+        if (total == 0) {
+            freeRings();
+            return;
+        }
+        if (total > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        T* first = allocateRing(total);
+        T* second;
+        try {
+            second = allocateRing(total);
+        } catch (...) {
+            releaseRing(first);
+            throw;
+        }
+        freeRings();
+        pair[0] = first;
+        pair[1] = second;
+        rings = pair;
+        length = total;
+    }
+
+    /// New rings of total samples (content undefined); the read position is kept.
+    void resize(std::uint64_t total) { allocate(total); }
+
+    /// Resizes to block + delay when that differs from the ring length, stores both and sets
+    /// every ring sample to 0 (also when the size did not change). The read position is kept.
+    void setup(std::uint64_t newBlock, std::uint64_t newDelay) {
+        if (newBlock + newDelay != length) resize(newBlock + newDelay);
+        block = newBlock;
+        delay = newDelay;
+        clear();
+    }
+
+    void setDelay(std::uint64_t newDelay) { setup(block, newDelay); }
+
+    /// Every sample of both rings to 0.
+    void clear() {
+        if (!rings) return;
+        std::memset(rings[0], 0, length * sizeof(T));
+        std::memset(rings[1], 0, length * sizeof(T));
+    }
+
+    /// Adds n samples of both input channels at `offset` samples after the read position.
+    void add(T* const* input, std::uint64_t n, std::uint64_t offset) {
+        if (!rings || n == 0) return;
+        std::uint64_t at = (readPos % length + offset % length) % length;
+        std::uint64_t done = 0;
+        while (done < n) {
+            std::uint64_t run = std::min(n - done, length - at);
+            addRun(rings[0] + at, input[0] + done, run);
+            addRun(rings[1] + at, input[1] + done, run);
+            done += run;
+            at = 0;
+        }
+    }
+
+    /// Adds the first n samples of a block at `offset`.
+    void add(Frames& frames, std::uint64_t n, std::uint64_t offset) { add(frames.getChannels(), n, offset); }
+
+    /// Moves the n oldest samples of both rings to output[0] and output[1] (or discards them when
+    /// output is null), zeroes them in the rings and advances the read position by n.
+    void read(std::uint64_t n, T* const* output) {
+        if (!rings || n == 0) return;
+        // The read position survives a resize and may lie beyond a shorter ring.
+        std::uint64_t at = readPos % length;
+        std::uint64_t done = 0;
+        while (done < n) {
+            std::uint64_t run = std::min(n - done, length - at);
+            for (int c = 0; c < 2; ++c) {
+                if (output) std::memcpy(output[c] + done, rings[c] + at, run * sizeof(T));
+                std::memset(rings[c] + at, 0, run * sizeof(T));
+            }
+            done += run;
+            at = (at + run) % length;
+        }
+        readPos = (readPos + n) % length;
+    }
+
+    std::uint64_t getBlock() const { return block; }
+    std::uint64_t getDelay() const { return delay; }
+    std::uint64_t getReadPos() const { return readPos; }
+    /// Samples per ring (0 without rings).
+    std::uint64_t getTotal() const { return length; }
+    T* const* getRings() const { return rings; }
+
+private:
+    static void addRun(T* __restrict to, const T* __restrict from, std::uint64_t n) {
+        for (std::uint64_t k = 0; k < n; ++k) to[k] += from[k];
+    }
+    static T* allocateRing(std::uint64_t n) {
+        if constexpr (std::is_same_v<T, float>) return audioMemory::allocate(n);
+        else return new T[n];
+    }
+    static void releaseRing(T* ring) noexcept {
+        if constexpr (std::is_same_v<T, float>) audioMemory::release(ring);
+        else delete[] ring;
+    }
+    void freeRings() noexcept {
+        if (rings) {
+            releaseRing(pair[0]);
+            releaseRing(pair[1]);
+        }
+        pair[0] = pair[1] = nullptr;
+        rings = nullptr;
+        length = 0;
+    }
+
+    std::uint64_t block;
+    std::uint64_t delay;
+    std::uint64_t readPos = 0;
+    T** rings = nullptr;
+    T* pair[2] = {nullptr, nullptr};
+    std::uint64_t length = 0;
+};
+
+}  // namespace processing

@@ -1,0 +1,153 @@
+// The base of everything in the graph that processes audio as a unit with pins: built-in
+// processors, hosted plug-ins, remote-channel receivers. An adapter owns one input node per
+// input pin, one output node per output pin and one adapter node that stands for it in the
+// processing order; the graph connects every input node to the adapter node and the adapter
+// node to every output node.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/vector.hpp>
+#include <boost/serialization/weak_ptr.hpp>
+
+#include "com/Serializable.h"
+#include "com/events/EventSender.h"
+#include "processing/IHostInfo.h"
+#include "processing/PObject.h"
+#include "processing/ProcessorNode.h"
+#include "tarsel/com/events/EventSender.h"
+#include "tarsel/com/events/PropertyChanged.h"
+
+namespace processing {
+
+/// Sent by a processor whose pins changed.
+struct IOChangedEvent : com::events::Event {};
+
+class ProcessAdapterNode;
+
+class ProcessAdapter : public PObject,
+                       public com::events::EventSender<IOChangedEvent>,
+                       public tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged> {
+public:
+    class InputNode;
+    class OutputNode;
+
+    using PropertySender = tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged>;
+    using IOChangedSender = com::events::EventSender<IOChangedEvent>;
+
+    /// Pins named "ProcessAdapter InputNode(i)" and "ProcessAdapter OutputNode(i)", i from 1.
+    ProcessAdapter(const std::shared_ptr<IHostInfo>& hostInfo, std::uint64_t numInputs, std::uint64_t numOutputs);
+    /// No pins, no node, no host info: only for loading from an archive.
+    ProcessAdapter();
+    ~ProcessAdapter() override;
+
+    /// The samples of delay the adapter adds. A change is announced as the property
+    /// "process delay", which makes the graph rebuild its order and delays.
+    virtual std::uint64_t getLatency() { return 0; }
+    /// A text about the adapter's state for display.
+    virtual std::string getStatusText() { return ""; }
+    /// Processes one block: pops exactly one block from every input node and pushes exactly one
+    /// block on every output node (PushAndCopy is safe on an output node that leads nowhere).
+    virtual void process(std::uint32_t n) = 0;
+    /// Input pin i; IndexOutOfBoundException "OutOfBound-InputNodes" when there is none.
+    virtual std::shared_ptr<InputNode> getInputNode(std::uint64_t i);
+    /// Output pin i; IndexOutOfBoundException "OutOfBound-OutputNodes" when there is none.
+    std::shared_ptr<OutputNode> getOutputNode(std::uint64_t i);
+
+    std::uint64_t getNumInputNodes() const { return inputNodes.size(); }
+    std::uint64_t getNumOutputNodes() const { return outputNodes.size(); }
+    const std::shared_ptr<ProcessAdapterNode>& getNode() const { return node; }
+    const std::vector<std::shared_ptr<InputNode>>& getInputNodes() const { return inputNodes; }
+    const std::vector<std::shared_ptr<OutputNode>>& getOutputNodes() const { return outputNodes; }
+    std::shared_ptr<IHostInfo> getHostInfo() const { return hostInfo.lock(); }
+
+    /// Appends a new pin with the given name and returns it.
+    std::shared_ptr<InputNode> addInputNode(const std::string& name);
+    std::shared_ptr<OutputNode> addOutputNode(const std::string& name);
+
+    /// With two or more input pins, sets every pin's stream up for (its block, delay), zeroed.
+    void setInputDelays(std::uint64_t delay);
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<PObject>(*this);
+        ar & hostInfo;
+        ar & inputNodes;
+        ar & outputNodes;
+        ar & node;
+    }
+
+protected:
+    std::vector<std::shared_ptr<OutputNode>> outputNodes;
+    std::vector<std::shared_ptr<InputNode>> inputNodes;
+    std::shared_ptr<ProcessAdapterNode> node;
+    std::weak_ptr<IHostInfo> hostInfo;
+};
+
+/// An input pin: fed by its adapter's node, popped by the adapter's process.
+class ProcessAdapter::InputNode : public NOPNode {
+public:
+    InputNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed")
+        : NOPNode(name), adapter(adapter) {}
+    void processIn(std::uint32_t) override {}
+    /// The owning adapter, empty when it is gone.
+    std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
+    ProcessAdapter* getAdapter() const { return adapter; }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<NOPNode>(*this);
+        ar & adapter;
+    }
+
+private:
+    ProcessAdapter* adapter;
+};
+
+/// An output pin: filled by its adapter's process, popped by its successors.
+class ProcessAdapter::OutputNode : public NOPNode {
+public:
+    OutputNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed")
+        : NOPNode(name), adapter(adapter) {}
+    void processIn(std::uint32_t) override {}
+    std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
+    ProcessAdapter* getAdapter() const { return adapter; }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<NOPNode>(*this);
+        ar & adapter;
+    }
+
+private:
+    ProcessAdapter* adapter;
+};
+
+/// The adapter's place in the processing order: feeds the input pins, then runs the adapter.
+class ProcessAdapterNode : public ProcessorNode, public com::Serializable {
+public:
+    explicit ProcessAdapterNode(ProcessAdapter* adapter = nullptr) : ProcessorNode("unnamed"), adapter(adapter) {}
+
+    void process(Frames*, std::uint32_t) override {}
+    /// Sets the input pins' streams up for the input alignment, then stores the delay.
+    void setDelay(std::uint64_t value) override;
+    void processIn(std::uint32_t n) override;
+    std::uint64_t getLatency() override { return adapter ? adapter->getLatency() : 0; }
+    ProcessAdapter* getAdapter() const { return adapter; }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<ProcessorNode>(*this);
+        ar & adapter;
+    }
+
+private:
+    ProcessAdapter* adapter;
+};
+
+}  // namespace processing

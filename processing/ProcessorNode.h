@@ -1,0 +1,155 @@
+// The nodes of the audio road. Each node is one vertex of the graph; it hands the block it
+// produces to its active successors through its frame stack (one entry per successor, copies
+// for all but the last), and each successor pops exactly one entry per block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/split_member.hpp>
+
+#include "com/Serializable.h"
+#include "processing/Frames.h"
+#include "processing/GenericDCStream.h"
+#include "processing/PObject.h"
+
+namespace processing {
+
+/// The steps a node of the road offers to the graph.
+class Processor {
+public:
+    virtual ~Processor() = default;
+    /// Consumes the block and hands the result on.
+    virtual void process(Frames* block, std::uint32_t n) = 0;
+    /// Stores the node's delay in samples.
+    virtual void setDelay(std::uint64_t delay) = 0;
+    /// The node's step in the processing order.
+    virtual void processIn(std::uint32_t n) = 0;
+    virtual bool isStart() const = 0;
+    /// True for the node whose PushAndCopy keeps the block on its own stack (the end node).
+    virtual bool keepsFrames() const = 0;
+    /// The samples of delay the node itself adds.
+    virtual std::uint64_t getLatency() = 0;
+};
+
+class ProcessorNode : public Processor, public PObject {
+public:
+    explicit ProcessorNode(const std::string& name = "unnamed");
+    ~ProcessorNode() override;
+
+    void setDelay(std::uint64_t value) override { delay = value; }
+    /// Gathers the inputs (silence, the single input's block, or the delay-aligned sum of several)
+    /// and processes the result.
+    void processIn(std::uint32_t n) override;
+    bool isStart() const override { return false; }
+    bool keepsFrames() const override { return false; }
+    std::uint64_t getLatency() override { return 0; }
+
+    /// Hands a block to the active successors: the block itself for the last one to pop, a copy
+    /// into a copy buffer for each further one. The end node keeps the block itself.
+    void PushAndCopy(Frames* block, std::uint32_t n);
+    /// Takes the newest block off the frame stack; an empty stack throws StackUnderflow.
+    Frames* popFrames();
+    std::int32_t getFrameStackSize() const { return static_cast<std::int32_t>(frameStack.size()); }
+    /// Drops every entry of the frame stack (the blocks are not the stack's).
+    void clearFrameStack() { frameStack.clear(); }
+    /// Makes room for `entries` entries, so that pushing them never allocates.
+    void reserveFrameStack(std::size_t entries) { frameStack.reserve(entries); }
+
+    /// Grows (new empty owning blocks appended) or shrinks (entries removed from the end) the
+    /// copy-buffer list to k entries.
+    void setCopyBufferCount(std::uint64_t k);
+    std::uint64_t getCopyBufferCount() const { return copyBuffers.size(); }
+    const std::vector<std::shared_ptr<Frames>>& getCopyBuffers() const { return copyBuffers; }
+
+    /// The node's input: silence in its own block when it has no predecessor, the predecessor's
+    /// block itself when it has one, the sum of all inputs aligned to getInputDelay() in its own
+    /// block when it has several.
+    Frames* gather(std::uint32_t n);
+
+    // The state below is written by the order rebuild and read by the processing road.
+    bool isActive() const { return active; }
+    void setActive(bool value) { active = value; }
+    std::uint64_t getOutCount() const { return outCount; }
+    void setOutCount(std::uint64_t value) { outCount = value; }
+    std::uint64_t getDelay() const { return delay; }
+    /// The delay to which the inputs are aligned: the node's delay less its own latency.
+    std::uint64_t getInputDelay() const { return inputDelay; }
+    void setInputDelay(std::uint64_t value) { inputDelay = value; }
+    const std::vector<ProcessorNode*>& getPredecessors() const { return predecessors; }
+    void addPredecessor(ProcessorNode* node) { predecessors.push_back(node); }
+    void clearPredecessors() { predecessors.clear(); }
+    Frames& getFrames() { return *frames; }
+    GenericDCStream<float>& getStream() { return stream; }
+    std::uint64_t getVertex() const { return vertex; }
+    void setVertex(std::uint64_t index) { vertex = index; }
+
+    template <class Archive>
+    void save(Archive& ar, const unsigned int /*version*/) const {
+        ar << boost::serialization::base_object<PObject>(*this);
+        std::uint64_t count = copyBuffers.size();
+        ar << count;
+    }
+    template <class Archive>
+    void load(Archive& ar, const unsigned int /*version*/) {
+        ar >> boost::serialization::base_object<PObject>(*this);
+        std::uint64_t count = 0;
+        ar >> count;
+        setCopyBufferCount(count);
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+protected:
+    bool active = false;
+    std::uint64_t outCount = 0;
+    std::uint64_t delay = 0;
+    std::unique_ptr<Frames> frames;
+    std::vector<ProcessorNode*> predecessors;
+    std::uint64_t vertex = 0;
+    GenericDCStream<float> stream{0, 0, true};
+    std::vector<Frames*> frameStack;
+    std::vector<std::shared_ptr<Frames>> copyBuffers;
+    std::uint64_t inputDelay = 0;
+};
+
+/// A node that passes its input on unchanged.
+class NOPNode : public ProcessorNode, public com::Serializable {
+public:
+    explicit NOPNode(const std::string& name = "unnamed") : ProcessorNode(name) {}
+    void process(Frames* block, std::uint32_t n) override { PushAndCopy(block, n); }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<ProcessorNode>(*this);
+    }
+};
+
+/// Where the host's input block enters the graph.
+class StartNode : public NOPNode {
+public:
+    StartNode() : NOPNode("startNode") {}
+    bool isStart() const override { return true; }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<NOPNode>(*this);
+    }
+};
+
+/// Where the host's output is summed, aligned to the graph's total delay, in the node's stream.
+class EndNode : public NOPNode {
+public:
+    EndNode() : NOPNode("endNode") {}
+    void processIn(std::uint32_t n) override;
+    bool keepsFrames() const override { return true; }
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<NOPNode>(*this);
+    }
+};
+
+}  // namespace processing

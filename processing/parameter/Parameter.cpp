@@ -1,0 +1,40 @@
+#include "processing/parameter/Parameter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace processing::parameter {
+
+std::atomic<std::int32_t> Parameter::liveCount{0};
+
+std::shared_ptr<Parameter> Parameter::create(std::int32_t index) { return makePObject<Parameter>(index); }
+
+Parameter::Parameter(std::int32_t index) : PObject("unnamed"), number(liveCount.fetch_add(1)), index(index) {
+    setName("Parameter:" + std::to_string(number));
+    setValue(0.0f);
+}
+
+Parameter::~Parameter() { liveCount.fetch_sub(1); }
+
+float Parameter::clamp(float x) const {
+    if (!std::isfinite(x)) x = 0.0f;
+    if (min > x) x = min;
+    if (x > max) x = max;
+    return x;
+}
+
+void Parameter::setValue(float x) {
+    float stored = clamp(x);
+    value.store(stored, std::memory_order_relaxed);
+    notifyValueChanged(this, stored);
+}
+
+std::string Parameter::getDisplay() const {
+    if (!display.empty()) return display;
+    // Fixed notation whatever locale the host has set.
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, getValue(), std::chars_format::fixed, 3);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace processing::parameter

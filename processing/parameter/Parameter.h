@@ -1,0 +1,89 @@
+// A named float value inside a range that tells its listeners every time it is set.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "com/Serializable.h"
+#include "com/events/ValueChangedSender.h"
+#include "processing/PObject.h"
+
+namespace processing::parameter {
+
+class Parameter : public com::events::ValueChangedSender<float>, public PObject, public com::Serializable {
+public:
+    /// A parameter with that index under a new shared pointer whose self pointer is set.
+    static std::shared_ptr<Parameter> create(std::int32_t index);
+
+    /// Range 0 to 1, value 0, named "Parameter:" followed by the number of live parameters.
+    explicit Parameter(std::int32_t index = 0);
+    ~Parameter() override;
+
+    /// Stores x brought into the range (NaN and infinities count as 0) and sends it to the
+    /// listeners, also when the value did not change.
+    void setValue(float x);
+    float getValue() const { return value.load(std::memory_order_relaxed); }
+    /// The display text when set, else the value with three decimals ("0.500").
+    std::string getDisplay() const;
+    void setDisplay(const std::string& text) { display = text; }
+    void setUnit(const std::string& text) { unit = text; }
+    void setGroup(const std::string& text) { group = text; }
+    const std::string& getUnit() const { return unit; }
+    const std::string& getGroup() const { return group; }
+    const std::string& getDisplayText() const { return display; }
+    void setReadOnly(bool flag) { readOnly = flag; }
+    bool isReadOnly() const { return readOnly; }
+    std::int32_t getIndex() const { return index; }
+    std::int32_t getNumber() const { return number; }
+
+    /// The live parameters of the process.
+    static std::int32_t getLiveCount() { return liveCount.load(); }
+
+    /// Lower and upper end of the range; owners set them directly, which does not re-clamp.
+    float min = 0.0f;
+    float max = 1.0f;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int version) {
+        ar & boost::serialization::base_object<PObject>(*this);
+        if (Archive::is_loading::value && version == 0) {
+            std::string oldName;
+            ar & oldName;
+            setName(oldName);
+        }
+        ar & group;
+        ar & unit;
+        ar & display;
+        ar & min;
+        ar & max;
+        float v = getValue();
+        ar & v;
+        value.store(v, std::memory_order_relaxed);
+        ar & number;
+        ar & index;
+        ar & readOnly;
+    }
+
+private:
+    float clamp(float x) const;
+
+    static std::atomic<std::int32_t> liveCount;
+
+    std::atomic<float> value{0.0f};
+    std::int32_t number;
+    std::int32_t index;
+    std::string group;
+    std::string display;
+    std::string unit;
+    bool readOnly = false;
+};
+
+}  // namespace processing::parameter
+
+BOOST_CLASS_VERSION(processing::parameter::Parameter, 1)

@@ -1,0 +1,115 @@
+// ctest-label: subsystem-2
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
+#include "processing/parameter/Parameter.h"
+
+namespace {
+
+using processing::parameter::Parameter;
+
+TEST(Parameter, NewParametersAreNumberedByTheLiveCount) {
+    int live = Parameter::getLiveCount();
+    auto a = Parameter::create(4);
+    auto b = Parameter::create(5);
+    EXPECT_EQ(a->getName(), "Parameter:" + std::to_string(live));
+    EXPECT_EQ(b->getName(), "Parameter:" + std::to_string(live + 1));
+    EXPECT_EQ(a->getIndex(), 4);
+    EXPECT_EQ(a->min, 0.0f);
+    EXPECT_EQ(a->max, 1.0f);
+    EXPECT_EQ(a->getValue(), 0.0f);
+    EXPECT_EQ(a->getUnit(), "");
+    EXPECT_FALSE(a->isReadOnly());
+    EXPECT_EQ(a->getSelf().lock(), a);
+    a.reset();
+    auto c = Parameter::create(0);  // a number may come again once a parameter is gone
+    EXPECT_EQ(c->getName(), "Parameter:" + std::to_string(live + 1));
+}
+
+TEST(Parameter, SetValueClampsAndAlwaysNotifies) {
+    struct Case {
+        float min, max, in, stored;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Case c : {Case{0, 1, std::nanf(""), 0}, Case{0, 1, inf, 0}, Case{0, 1, -inf, 0}, Case{0.25f, 1, inf, 0.25f},
+                   Case{0, 1, 1.5f, 1}, Case{0.5f, 0.4f, 0.3f, 0.4f}, Case{0, 1, 0.75f, 0.75f}}) {
+        auto p = Parameter::create(0);
+        p->min = c.min;
+        p->max = c.max;
+        std::vector<float> seen;
+        p->addValueChangedListener([&](void* sender, const float& v) {
+            EXPECT_EQ(sender, p.get());
+            seen.push_back(v);
+        });
+        p->setValue(c.in);
+        p->setValue(c.in);
+        EXPECT_EQ(p->getValue(), c.stored);
+        EXPECT_EQ(seen, (std::vector<float>{c.stored, c.stored}));
+    }
+}
+
+TEST(Parameter, TrackedListenersEndWithTheirOwner) {
+    auto p = Parameter::create(0);
+    int calls = 0;
+    auto owner = std::make_shared<int>(0);
+    p->addTrackedValueChangedListener([&](void*, const float&) { ++calls; }, std::weak_ptr<int>(owner));
+    p->setValue(0.5f);
+    owner.reset();
+    p->setValue(0.6f);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Parameter, DisplayText) {
+    auto p = Parameter::create(0);
+    p->setValue(0.25f);
+    EXPECT_EQ(p->getDisplay(), "0.250");
+    p->setValue(0.5f);
+    EXPECT_EQ(p->getDisplay(), "0.500");
+    p->setDisplay("lin");
+    EXPECT_EQ(p->getDisplay(), "lin");
+}
+
+TEST(Parameter, ArchiveKeepsFieldsAsLoadedWithoutNotifying) {
+    auto p = Parameter::create(7);
+    p->setName("cutoff");
+    p->setGroup("filter");
+    p->setUnit("Hz");
+    p->setDisplay("high");
+    p->max = 4.0f;
+    p->setValue(2.0f);
+    p->max = 1.0f;  // the stored value stays 2 until the next setValue
+    p->setReadOnly(true);
+    std::stringstream text;
+    {
+        boost::archive::text_oarchive out(text);
+        out.register_type<Parameter>();
+        out << p;
+    }
+    std::shared_ptr<Parameter> back;
+    {
+        boost::archive::text_iarchive in(text);
+        in.register_type<Parameter>();
+        in >> back;
+    }
+    EXPECT_EQ(back->getName(), "cutoff");
+    EXPECT_EQ(back->getGroup(), "filter");
+    EXPECT_EQ(back->getUnit(), "Hz");
+    EXPECT_EQ(back->getDisplayText(), "high");
+    EXPECT_EQ(back->getValue(), 2.0f);
+    EXPECT_EQ(back->max, 1.0f);
+    EXPECT_EQ(back->getIndex(), 7);
+    EXPECT_EQ(back->getNumber(), p->getNumber());
+    EXPECT_TRUE(back->isReadOnly());
+    EXPECT_EQ(back->getSelf().lock(), back);
+    back->setValue(3.0f);
+    EXPECT_EQ(back->getValue(), 1.0f);
+}
+
+}  // namespace
