@@ -16,15 +16,15 @@ namespace processing {
 class IMidiEventProcessor {
 public:
     /// A listener of the MIDI output: the sender (untyped) and the list sent.
-    using MidiListener = std::function<void(void*, tarsel::dsp::IMidiEvents* const&)>;
+    using MidiEventListener = std::function<void(void*, tarsel::dsp::IMidiEvents* const&)>;
 
     virtual ~IMidiEventProcessor() = default;
     /// Receives a list of events (on the thread that delivers it).
     virtual void processMidiEvents(tarsel::dsp::IMidiEvents* events) = 0;
     /// Connects a listener to the MIDI output.
-    virtual boost::signals2::connection addMidiEventListener(const MidiListener& listener) = 0;
+    virtual boost::signals2::connection addMidiEventListener(const MidiEventListener& listener) = 0;
     /// The same, dropped once `owner` is gone.
-    virtual boost::signals2::connection addTrackedMidiEventListener(const MidiListener& listener,
+    virtual boost::signals2::connection addTrackedMidiEventListener(const MidiEventListener& listener,
                                                                     const std::weak_ptr<void>& owner) = 0;
 };
 
