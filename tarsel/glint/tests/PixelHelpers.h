@@ -1,0 +1,68 @@
+// Small helpers of the drawing tests: image contexts and pixel reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include <cairo.h>
+
+#include "tarsel/glint/CairoDrawContext.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/CairoSurface.h"
+
+namespace glinttest {
+
+using namespace tarsel::glint;
+
+/// One pixel, premultiplied as cairo stores it, each channel 0..255.
+struct Pixel {
+    int a = 0, r = 0, g = 0, b = 0;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "argb(" << p.a << ", " << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+inline constexpr Pixel TRANSPARENT{0, 0, 0, 0};
+inline constexpr Pixel RED{255, 255, 0, 0};
+inline constexpr Pixel GREEN{255, 0, 255, 0};
+inline constexpr Pixel BLUE{255, 0, 0, 255};
+inline constexpr Pixel BLACK{255, 0, 0, 0};
+
+/// An image of the given size and a context on it.
+struct Canvas {
+    std::shared_ptr<IImageSurface> image;
+    std::shared_ptr<IDrawContext> ctx;
+
+    Canvas(int width, int height)
+        : image(CairoGlintFactory::getInstance().createImageSurface(width, height)),
+          ctx(CairoGlintFactory::getInstance().createContext(image)) {}
+
+    Pixel at(int x, int y) const { return pixelOf(*image, x, y); }
+
+    static Pixel pixelOf(IImageSurface& image, int x, int y) {
+        auto* cs = dynamic_cast<CairoSurface*>(&image);
+        if (cs == nullptr) throw std::logic_error("not a cairo image");
+        cairo_surface_t* s = cs->getCairoSurface();
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
+        return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
+                static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    }
+
+    /// The number of pixels whose alpha is not 0.
+    int inkedPixels() const {
+        const Rectangle size = image->getSize();
+        int n = 0;
+        for (int y = 0; y < static_cast<int>(size.height); ++y)
+            for (int x = 0; x < static_cast<int>(size.width); ++x)
+                if (at(x, y).a != 0) ++n;
+        return n;
+    }
+};
+
+}  // namespace glinttest
