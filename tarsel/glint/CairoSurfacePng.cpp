@@ -1,14 +1,8 @@
 // Reading PNG images from data handlers: cairo pulls the bytes through readPngChunk.
+#include "tarsel/com/IDataHandler.h"
 #include "tarsel/glint/CairoSurface.h"
 
-#if __has_include("tarsel/com/IDataHandler.h")
-#include "tarsel/com/IDataHandler.h"
-#define GRIDWELL_HAVE_DATA_HANDLER 1
-#endif
-
 namespace tarsel::glint {
-
-#ifdef GRIDWELL_HAVE_DATA_HANDLER
 
 std::shared_ptr<CairoImageSurface> CairoImageSurface::createFromPng(
     std::shared_ptr<tarsel::com::IDataHandler> handler) {
@@ -24,24 +18,12 @@ cairo_status_t CairoImageSurface::readPngChunk(void* closure, unsigned char* dat
     if (closure == nullptr) return CAIRO_STATUS_NULL_POINTER;
     const std::shared_ptr<std::istream> stream =
         static_cast<tarsel::com::IDataHandler*>(closure)->getDataStream();
-    if (!stream) return CAIRO_STATUS_NULL_POINTER;
+    // A missing stream is a read that failed: cairo's PNG reader reports a null-pointer status
+    // as "out of memory", which would mislead whoever reads the message.
+    if (!stream) return CAIRO_STATUS_READ_ERROR;
     stream->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
     if (stream->fail() || stream->bad()) return CAIRO_STATUS_READ_ERROR;
     return CAIRO_STATUS_SUCCESS;
 }
-
-#else
-
-std::shared_ptr<CairoImageSurface> CairoImageSurface::createFromPng(
-    std::shared_ptr<tarsel::com::IDataHandler> handler) {
-    if (!handler) return nullptr;
-    TARSEL_THROW(SurfaceCreationFailed, "reading PNG data needs the data handlers, which this build lacks");
-}
-
-cairo_status_t CairoImageSurface::readPngChunk(void*, unsigned char*, unsigned int) {
-    return CAIRO_STATUS_READ_ERROR;
-}
-
-#endif
 
 }  // namespace tarsel::glint

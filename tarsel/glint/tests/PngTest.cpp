@@ -1,0 +1,129 @@
+// ctest-label: subsystem-9
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "PixelHelpers.h"
+#include "tarsel/com/FileHandler.h"
+#include "tarsel/com/IDataHandler.h"
+
+namespace {
+
+using namespace tarsel::glint;
+using namespace glinttest;
+
+IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
+
+/// A folder of its own for each test (the tests run in parallel).
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("glint-png-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+/// Bytes from memory through a buffer that counts seeks (a PNG reader must not need any).
+struct CountingBuffer : std::stringbuf {
+    int seeks = 0;
+    explicit CountingBuffer(const std::string& bytes) : std::stringbuf(bytes, std::ios::in) {}
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode which) override {
+        ++seeks;
+        return std::stringbuf::seekoff(off, dir, which);
+    }
+    pos_type seekpos(pos_type pos, std::ios::openmode which) override {
+        ++seeks;
+        return std::stringbuf::seekpos(pos, which);
+    }
+};
+
+struct MemoryHandler : tarsel::com::IDataHandler {
+    CountingBuffer buffer;
+    std::shared_ptr<std::istream> stream;
+    int calls = 0;
+    bool noStream = false;
+    explicit MemoryHandler(const std::string& bytes)
+        : buffer(bytes), stream(std::make_shared<std::istream>(&buffer)) {}
+    std::shared_ptr<std::istream> getDataStream() override {
+        ++calls;
+        return noStream ? nullptr : stream;
+    }
+};
+
+/// A small picture with a few distinct pixels, written as PNG bytes.
+std::string samplePng(const std::filesystem::path& dir) {
+    Canvas c(7, 5);
+    c.ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
+    c.ctx->rect(Rectangle(0, 0, 3, 5));
+    c.ctx->fill();
+    c.ctx->setFillColor(ColorRGBA(0, 0, 1, 1));
+    c.ctx->rect(Rectangle(3, 0, 4, 2));
+    c.ctx->fill();
+    const auto file = dir / "sample.png";
+    EXPECT_EQ(c.image->writeToPng(file.string()), 0);
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string failureText(const std::shared_ptr<tarsel::com::IDataHandler>& handler) {
+    try {
+        factory().createImageSurface(handler);
+    } catch (const CairoSurface::SurfaceCreationFailed& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+TEST(Png, WrittenAndReadBackFromAFile) {
+    TempDir dir;
+    samplePng(dir.path);
+    auto handler = tarsel::com::FileHandler::create((dir.path / "sample.png").string());
+    ASSERT_TRUE(handler);
+    auto image = factory().createImageSurface(handler);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), Rectangle(0, 0, 7, 5));
+    EXPECT_EQ(Canvas::pixelOf(*image, 1, 4), RED);
+    EXPECT_EQ(Canvas::pixelOf(*image, 5, 1), BLUE);
+    EXPECT_EQ(Canvas::pixelOf(*image, 5, 3), TRANSPARENT);
+}
+
+TEST(Png, ReadsOnWithoutSeekingAndAsksForTheStreamPerRead) {
+    TempDir dir;
+    auto handler = std::make_shared<MemoryHandler>(samplePng(dir.path));
+    auto image = factory().createImageSurface(handler);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), Rectangle(0, 0, 7, 5));
+    EXPECT_GT(handler->calls, 1);
+    EXPECT_EQ(handler->buffer.seeks, 0);
+}
+
+TEST(Png, TruncatedDataFailsWithTheReadError) {
+    TempDir dir;
+    const std::string bytes = samplePng(dir.path);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{8}, bytes.size() / 2, bytes.size() - 1}) {
+        auto handler = std::make_shared<MemoryHandler>(bytes.substr(0, keep));
+        EXPECT_EQ(failureText(handler), cairo_status_to_string(CAIRO_STATUS_READ_ERROR)) << keep;
+    }
+}
+
+TEST(Png, OtherBadSourcesFail) {
+    EXPECT_FALSE(factory().createImageSurface(std::shared_ptr<tarsel::com::IDataHandler>()));
+    auto noStream = std::make_shared<MemoryHandler>("");
+    noStream->noStream = true;
+    EXPECT_EQ(failureText(noStream), cairo_status_to_string(CAIRO_STATUS_READ_ERROR));
+    EXPECT_EQ(noStream->calls, 1);
+    EXPECT_EQ(CairoImageSurface::readPngChunk(nullptr, nullptr, 0), CAIRO_STATUS_NULL_POINTER);
+    auto garbage = std::make_shared<MemoryHandler>(std::string(4096, 'x'));
+    EXPECT_NE(failureText(garbage), "no exception");
+}
+
+}  // namespace
