@@ -103,20 +103,22 @@ void DefaultMidiEvents::refill(const IMidiEvents& source, Fill fill) {
     for (std::int32_t i = 0; i < n; ++i) {
         total += static_cast<std::size_t>(sizeOf(source.getMidiEvent(i)));
     }
-    spareEntries.clear();
-    spareEntries.reserve(static_cast<std::size_t>(n));
+    spareEntries.resize(static_cast<std::size_t>(n));
     spareBytes.resize(total);
     std::size_t used = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const MidiEvent e = source.getMidiEvent(i);
         const std::int32_t size = sizeOf(e);
         const std::int32_t written = size > 0 ? fill(e.data, size, spareBytes.data() + used) : 0;
-        spareEntries.push_back(Entry{written, e.deltaFrames, nullptr, used});
+        spareEntries[static_cast<std::size_t>(i)] = Entry{written, e.deltaFrames, nullptr, used};
         used += static_cast<std::size_t>(written);
     }
     spareBytes.resize(used);
     entries.swap(spareEntries);
     bytes.swap(spareBytes);
+    // Size the other half now as well, so that the next refill of the same load allocates nothing.
+    spareEntries.reserve(static_cast<std::size_t>(n));
+    spareBytes.reserve(total);
 }
 
 void DefaultMidiEvents::copyFrom(const IMidiEvents& source) {

@@ -287,11 +287,8 @@ TEST(DefaultMidiEvents, RefillingWithTheSameLoadAllocatesNothing) {
     for (int i = 0; i < 64; ++i) source.events.push_back({{0x90, static_cast<unsigned char>(i), 0x40}, i});
     DefaultMidiEvents list;
     VstMidiEventAdapter adapter(static_cast<VstEvents*>(nullptr));
-    for (int block = 0; block < 2; ++block) {  // the first block of each sizes the storage
-        list.copyFromChannel(source, 0);
-        adapter.assign(list);
-        list.copyFrom(source);
-    }
+    list.copyFromChannel(source, 0);  // the first block sizes the storage
+    adapter.assign(list);
     countAllocations = true;
     allocations = 0;
     for (int block = 0; block < 10; ++block) {
