@@ -116,7 +116,21 @@ public:
 
 private:
     static void addRun(T* __restrict to, const T* __restrict from, std::uint64_t n) {
-        for (std::uint64_t k = 0; k < n; ++k) to[k] += from[k];
+        // Eight at a time: the compiler turns the group into vector adds at -O2 as well.
+        std::uint64_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            T* t = to + k;
+            const T* f = from + k;
+            t[0] += f[0];
+            t[1] += f[1];
+            t[2] += f[2];
+            t[3] += f[3];
+            t[4] += f[4];
+            t[5] += f[5];
+            t[6] += f[6];
+            t[7] += f[7];
+        }
+        for (; k < n; ++k) to[k] += from[k];
     }
     static T* allocateRing(std::uint64_t n) {
         if constexpr (std::is_same_v<T, float>) return audioMemory::allocate(n);

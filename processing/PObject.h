@@ -37,6 +37,11 @@ public:
     /// Whether a graph owns the object (set and cleared by the graph's membership operations).
     bool isOwned() const { return owned.load(std::memory_order_acquire); }
     void setOwned(bool value) { owned.store(value, std::memory_order_release); }
+    /// Sets the owned flag when it was clear; false when another owner holds the object.
+    bool claimOwned() {
+        bool expected = false;
+        return owned.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+    }
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {

@@ -26,7 +26,15 @@ ProcessAdapter::ProcessAdapter(const std::shared_ptr<IHostInfo>& hostInfo, std::
 
 ProcessAdapter::ProcessAdapter() : PObject("unnamed") {}
 
-ProcessAdapter::~ProcessAdapter() = default;
+ProcessAdapter::~ProcessAdapter() {
+    // Nodes may outlive their adapter (a graph or a view still holds them): they must not reach
+    // back into it.
+    if (node) node->detach();
+    for (auto& pin : inputNodes)
+        if (pin) pin->detach();
+    for (auto& pin : outputNodes)
+        if (pin) pin->detach();
+}
 
 std::shared_ptr<ProcessAdapter::InputNode> ProcessAdapter::getInputNode(std::uint64_t i) {
     if (i >= inputNodes.size()) KEX_THROW(com::kexError::IndexOutOfBoundException, "OutOfBound-InputNodes");

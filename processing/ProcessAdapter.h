@@ -98,6 +98,8 @@ public:
     /// The owning adapter, empty when it is gone.
     std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
     ProcessAdapter* getAdapter() const { return adapter; }
+    /// Called by the adapter's destructor.
+    void detach() { adapter = nullptr; }
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
@@ -117,6 +119,8 @@ public:
     void processIn(std::uint32_t) override {}
     std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
     ProcessAdapter* getAdapter() const { return adapter; }
+    /// Called by the adapter's destructor.
+    void detach() { adapter = nullptr; }
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
@@ -139,6 +143,8 @@ public:
     void processIn(std::uint32_t n) override;
     std::uint64_t getLatency() override { return adapter ? adapter->getLatency() : 0; }
     ProcessAdapter* getAdapter() const { return adapter; }
+    /// Called by the adapter's destructor.
+    void detach() { adapter = nullptr; }
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {

@@ -23,7 +23,7 @@ Frames* ProcessorNode::gather(std::uint32_t n) {
     }
     if (predecessors.size() == 1) return predecessors.front()->popFrames();
     for (ProcessorNode* p : predecessors) {
-        if (!p->active) continue;
+        if (!p->isActive()) continue;
         stream.add(*p->popFrames(), n, offsetOf(inputDelay, p->delay));
     }
     stream.read(n, frames->getChannels());

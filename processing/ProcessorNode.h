@@ -3,6 +3,7 @@
 // for all but the last), and each successor pops exactly one entry per block.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,8 +72,17 @@ public:
     Frames* gather(std::uint32_t n);
 
     // The state below is written by the order rebuild and read by the processing road.
-    bool isActive() const { return active; }
-    void setActive(bool value) { active = value; }
+    /// Read without the processing mutex by the plug-in object (the end node's flag).
+    bool isActive() const { return active.load(std::memory_order_relaxed); }
+    void setActive(bool value) { active.store(value, std::memory_order_relaxed); }
+    /// Inactive, no predecessors, no successors counted, delay 0: the rebuild's starting point.
+    void resetRebuildState() {
+        setActive(false);
+        predecessors.clear();
+        outCount = 0;
+        delay = 0;
+        inputDelay = 0;
+    }
     std::uint64_t getOutCount() const { return outCount; }
     void setOutCount(std::uint64_t value) { outCount = value; }
     std::uint64_t getDelay() const { return delay; }
@@ -103,7 +113,7 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 protected:
-    bool active = false;
+    std::atomic<bool> active{false};
     std::uint64_t outCount = 0;
     std::uint64_t delay = 0;
     std::unique_ptr<Frames> frames;

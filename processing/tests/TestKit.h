@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -54,8 +55,7 @@ public:
     void setLatency(std::uint64_t samples) { latency = samples; }
     /// Announces a new latency the way a processor does.
     void announceLatency(std::uint64_t samples) {
-        std::uint64_t old = latency;
-        latency = samples;
+        std::uint64_t old = latency.exchange(samples);
         PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged("process delay", old, samples));
     }
 
@@ -93,7 +93,7 @@ private:
             float* s = block.getChannel(c);
             for (std::uint32_t k = 0; k < n; ++k) {
                 line[c].push_back(s[k] * gain);
-                if (line[c].size() > latency) {
+                if (line[c].size() > latency.load()) {
                     s[k] = line[c].front();
                     line[c].pop_front();
                 } else {
@@ -103,7 +103,7 @@ private:
         }
     }
 
-    std::uint64_t latency = 0;
+    std::atomic<std::uint64_t> latency{0};
     float gain = 1.0f;
     std::vector<Frames> own;
     std::vector<std::array<std::deque<float>, 2>> lines;

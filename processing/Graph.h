@@ -1,0 +1,242 @@
+// The audio processing graph of one plug-in instance: it owns the objects of the user's
+// circuit, keeps the connections between processor nodes, holds the start node (where the
+// host's block enters) and the end node (whose summed, delay-aligned output the host hears),
+// the 512 host parameters, and the link to the host's audio facts.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "com/events/EventSender.h"
+#include "processing/IHostInfo.h"
+#include "processing/ProcessorNode.h"
+
+namespace tarsel::dsp {
+struct IMidiEvents;
+}
+
+namespace processing {
+
+class ProcessAdapter;
+class IMidiEventProcessor;
+namespace parameter {
+class Parameter;
+class ParameterConnectionSet;
+}  // namespace parameter
+
+namespace bgl {
+/// The vertex property of the graph's adjacency: the node of the vertex.
+struct processor_node_t {
+    typedef boost::vertex_property_tag kind;
+};
+}  // namespace bgl
+
+/// The graph's new total delay in samples.
+struct GraphDelayChanged : com::events::Event {
+    std::uint64_t delay;
+    explicit GraphDelayChanged(std::uint64_t delay = 0) : delay(delay) {}
+};
+
+/// The lock that keeps processing and editing apart. Unlike a mutex it may be released by a
+/// thread other than the one that took it: an edit session is closed by whichever thread lets
+/// go of it last. Taking it when it is free costs one atomic exchange, so the audio thread never
+/// enters the kernel unless an edit holds it.
+class ProcessingMutex {
+public:
+    bool try_lock() {
+        bool expected = false;
+        return held.compare_exchange_strong(expected, true, std::memory_order_seq_cst);
+    }
+    void lock() { waitUntil(nullptr); }
+    template <class Clock, class Duration>
+    bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
+        auto steady = std::chrono::steady_clock::now() + (deadline - Clock::now());
+        return waitUntil(&steady);
+    }
+    template <class Rep, class Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout) {
+        auto steady = std::chrono::steady_clock::now() + timeout;
+        return waitUntil(&steady);
+    }
+    void unlock();
+    bool isHeld() const { return held.load(); }
+
+private:
+    bool waitUntil(const std::chrono::steady_clock::time_point* deadline);
+
+    std::atomic<bool> held{false};
+    std::atomic<int> waiters{0};
+    std::mutex gate;
+    std::condition_variable wake;
+};
+
+class Graph : public com::events::EventSender<GraphDelayChanged> {
+public:
+    using NodeProperty = boost::property<bgl::processor_node_t, std::shared_ptr<ProcessorNode>>;
+    using AdjacencyList = boost::adjacency_list<boost::listS, boost::vecS, boost::bidirectionalS, NodeProperty>;
+    using Vertex = AdjacencyList::vertex_descriptor;
+    using Edge = AdjacencyList::edge_descriptor;
+    using VertexView = boost::property_map<AdjacencyList, bgl::processor_node_t>::type;
+    using Task = std::function<void()>;
+
+    /// The graph's edit session (its own unit).
+    class Janitor;
+    /// The graph's queue of asynchronous tasks on the timer service.
+    class IdleHandler;
+
+    /// A working graph: start node at vertex 0, end node at vertex 1, the 512 host parameters
+    /// "host par. 1" to "host par. 512", all in the objects list.
+    static std::shared_ptr<Graph> create(const std::shared_ptr<IHostInfo>& hostInfo);
+    /// An empty graph for loading from an archive: no host info, no nodes, no parameters.
+    Graph();
+    virtual ~Graph();
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    // Host info.
+    /// Stores the host info (an empty pointer is ignored) and listens to its I/O changes.
+    void setHostInfo(const std::shared_ptr<IHostInfo>& hostInfo);
+    std::shared_ptr<IHostInfo> getHostInfo() const { return hostInfo.lock(); }
+    /// The host's sample rate; IllegalStateException "Hostinfo == NULL" without host info.
+    float getSampleRate() const;
+    /// The host's block size; IllegalStateException "Hostinfo == NULL" without host info.
+    std::int32_t getBlockSize() const;
+    /// Refuses an audio set-up that nothing can be sized by: InvalidBlockSize "Invalid blockSize: "
+    /// when the block size is not above 0 (tested first), InvalidSampleRate "Invalid sampleRate: "
+    /// when the sample rate is not above 0 (also NaN), each followed by the value in decimal.
+    void checkAudioSetup() const;
+
+    // Fixed nodes, delay and host parameters.
+    const std::shared_ptr<StartNode>& getStartNode() const { return startNode; }
+    const std::shared_ptr<EndNode>& getEndNode() const { return endNode; }
+    /// The end node's delay after the last rebuild: the graph's total delay in samples. Any
+    /// thread may ask.
+    std::uint64_t getDelay() const;
+    /// Host parameter `index`, empty when there is none.
+    std::shared_ptr<parameter::Parameter> getHostParameter(std::uint64_t index) const;
+    std::uint64_t getNumHostParameters() const { return hostParameters.size(); }
+
+    // Membership. Structural changes are made inside an edit session.
+    bool contains(const std::shared_ptr<PObject>& object) const;
+    /// False for an empty or contained object; OwnerLock "Object owned by another Graph." when
+    /// another graph owns it.
+    bool addObject(const std::shared_ptr<PObject>& object);
+    bool removeObject(const std::shared_ptr<PObject>& object);
+    const std::list<std::shared_ptr<PObject>>& getObjects() const { return objects; }
+
+    /// The graph's parameter connections (made by their own unit; empty until then).
+    const std::shared_ptr<parameter::ParameterConnectionSet>& getConnectionSet() const { return connections; }
+    void setConnectionSet(const std::shared_ptr<parameter::ParameterConnectionSet>& set) { connections = set; }
+
+    // Structure primitives of the edit session: call them only while the processing mutex is
+    // held (or before the graph is owned). None of them rebuilds the order.
+    /// Appends a vertex for the node, stores its index in the node and returns it.
+    std::uint64_t addVertex(const std::shared_ptr<ProcessorNode>& node);
+    /// Adds the edge from source to target (both must be vertices); false when it exists.
+    bool addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
+    /// Removes the edge from source to target; false when there is none.
+    bool removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
+    /// Whether an edge runs from source's vertex to target's vertex.
+    bool findEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) const;
+    /// Removes the node's edges and its vertex, then renumbers the vertices.
+    void removeVertex(const std::shared_ptr<ProcessorNode>& node);
+    /// Stores every vertex's index in its node.
+    void renumberVertices();
+    AdjacencyList& getAdjacency() { return adjacency; }
+    VertexView& getVertexView() { return vertexView; }
+    std::shared_ptr<ProcessorNode> getNode(std::uint64_t vertex) const;
+
+    // Edit sessions.
+    /// The open edit session, or a new one (defined with the session).
+    std::shared_ptr<Janitor> getJanitor();
+    /// Held by an open edit session and by the processing of a block.
+    ProcessingMutex& getProcessingMutex() { return processingMutex; }
+    /// Guards opening or joining the edit session.
+    std::recursive_timed_mutex& getEditMutex() { return editMutex; }
+    /// The graph's weak pointer to its open session.
+    std::weak_ptr<Janitor>& getSessionSlot() { return session; }
+    const std::weak_ptr<Graph>& getSelf() const { return self; }
+    /// For loading: the shared pointer that owns this graph.
+    void setSelf(const std::weak_ptr<Graph>& owner) { self = owner; }
+
+    // Adapter listeners and tasks.
+    /// Listens to the adapter's "process delay" property and forwards its MIDI output.
+    void connectAdapterListeners(const std::shared_ptr<ProcessAdapter>& adapter);
+    /// Posts a task that sends GraphDelayChanged with the delay of the moment it runs.
+    void postDelayChanged();
+    /// Posts a task that rebuilds the order and the delays as an edit session's close does.
+    void postRebuild();
+    std::shared_ptr<IdleHandler> getIdleHandler();
+    void postTask(const Task& task);
+
+    // The processing road (the caller holds the processing mutex for both calls).
+    /// Hands the host's block to the start node's successors.
+    void processStart(Frames* input, std::uint32_t n);
+    /// Walks the processing order and writes n samples to both output channels.
+    void processOrder(float** outputs, std::uint32_t n);
+    bool isEndNodeActive() const;
+    /// Hands the events to every MIDI-processing object of the graph.
+    void broadcastMidi(tarsel::dsp::IMidiEvents* events);
+    std::uint64_t getNumProcessAdapters() const;
+
+    // Order and delay compensation.
+    /// Rebuilds active flags, processing order, predecessors, successor counts, delays and
+    /// buffer sizes; posts GraphDelayChanged when the total delay changed.
+    void rebuildOrder();
+    /// Computes the node's delay and appends it to the processing order.
+    void addToOrder(ProcessorNode& node);
+    bool isCycleFound() const { return cycleFound; }
+    const std::vector<ProcessorNode*>& getProcessingOrder() const { return processingOrder; }
+
+private:
+    struct MidiTargets;
+    friend struct OrderVisitor;
+
+    void onFinishVertex(Vertex v);
+    void rebuildNow();
+    void publishMidiTargets();
+    void forwardMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* from);
+    void distributeMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* except);
+    void checkBlockLength(std::uint32_t n) const;
+    void discardFailedBlock() noexcept;
+
+    std::vector<ProcessorNode*> processingOrder;
+    bool cycleFound = false;
+    AdjacencyList adjacency;
+    VertexView vertexView;
+    std::weak_ptr<Janitor> session;
+    ProcessingMutex processingMutex;
+    std::recursive_timed_mutex editMutex;
+    std::list<std::shared_ptr<PObject>> objects;
+    std::vector<std::shared_ptr<parameter::Parameter>> hostParameters;
+    std::shared_ptr<parameter::ParameterConnectionSet> connections;
+    std::weak_ptr<Graph> self;
+    boost::signals2::connection hostListener;
+    std::shared_ptr<IdleHandler> idleHandler;
+    std::once_flag idleHandlerMade;
+    std::weak_ptr<IHostInfo> hostInfo;
+    std::shared_ptr<StartNode> startNode;
+    std::shared_ptr<EndNode> endNode;
+
+    bool endReached = false;
+    std::uint64_t orderBlockSize = 0;       // the block size of the last rebuild
+    std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
+    std::atomic<bool> rebuildPending{false};  // a rebuild task is queued and has not started
+    // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
+    // entry and the forwarding). A replaced list is freed once no reader is inside it.
+    std::atomic<MidiTargets*> midiTargets{nullptr};
+    std::atomic<int> midiReaders{0};
+    std::mutex midiPublishing;
+};
+
+}  // namespace processing
