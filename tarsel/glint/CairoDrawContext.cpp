@@ -1,5 +1,6 @@
 #include "tarsel/glint/CairoDrawContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -445,6 +446,12 @@ void CairoDrawContext::paintArea(CairoDrawContext& dst, const Rectangle* src, co
         cairo_restore(d);
         return;
     }
+    // Nothing sensible can be copied with numbers that are not finite, and cairo would take
+    // them as a matrix it cannot invert, which ruins the destination for good.
+    if (!std::isfinite(src->x) || !std::isfinite(src->y) || !std::isfinite(src->width) ||
+        !std::isfinite(src->height) || !std::isfinite(px) || !std::isfinite(py))
+        return;
+
     // The area is filled as a rectangle of its own: the destination's path is put aside and
     // given back, and its source goes back to its paint with cairo_restore.
     cairo_path_t* kept = cairo_copy_path(d);
@@ -455,24 +462,39 @@ void CairoDrawContext::paintArea(CairoDrawContext& dst, const Rectangle* src, co
     cairo_surface_t* source = cairoSurface;
     cairo_surface_t* snapshot = nullptr;
     double sx = px - src->x, sy = py - src->y;
+    bool empty = false;
     if (cairoSurface == dst.cairoSurface) {
         // Copying within one surface: take the area out first, so that overlapping areas
-        // (scrolling) read the pixels as they were.
-        snapshot = cairo_surface_create_similar(cairoSurface, cairo_surface_get_content(cairoSurface),
-                                                static_cast<int>(std::ceil(std::max(0.0, src->width))) + 2,
-                                                static_cast<int>(std::ceil(std::max(0.0, src->height))) + 2);
-        cairo_t* s = cairo_create(snapshot);
-        cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(s, cairoSurface, 1.0 - src->x, 1.0 - src->y);
-        cairo_paint(s);
-        cairo_destroy(s);
-        source = snapshot;
-        sx = px - 1.0;
-        sy = py - 1.0;
+        // (scrolling) read the pixels as they were. The snapshot holds the source pixels from
+        // (ox, oy) to (ex, ey): the area with a margin of one pixel for filtering, within the
+        // image when the surface is one.
+        double ox = std::floor(src->x) - 1.0, oy = std::floor(src->y) - 1.0;
+        double ex = std::ceil(src->x + src->width) + 1.0, ey = std::ceil(src->y + src->height) + 1.0;
+        if (cairo_surface_get_type(cairoSurface) == CAIRO_SURFACE_TYPE_IMAGE) {
+            ox = std::max(ox, 0.0);
+            oy = std::max(oy, 0.0);
+            ex = std::min(ex, static_cast<double>(cairo_image_surface_get_width(cairoSurface)));
+            ey = std::min(ey, static_cast<double>(cairo_image_surface_get_height(cairoSurface)));
+        }
+        empty = ex <= ox || ey <= oy;
+        if (!empty) {
+            snapshot = cairo_surface_create_similar(cairoSurface, cairo_surface_get_content(cairoSurface),
+                                                    static_cast<int>(ex - ox), static_cast<int>(ey - oy));
+            cairo_t* s = cairo_create(snapshot);
+            cairo_set_operator(s, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(s, cairoSurface, -ox, -oy);
+            cairo_paint(s);
+            cairo_destroy(s);
+            source = snapshot;
+            sx += ox;
+            sy += oy;
+        }
     }
-    cairo_set_source_surface(d, source, sx, sy);
-    cairo_rectangle(d, px, py, src->width, src->height);
-    cairo_fill(d);
+    if (!empty) {
+        cairo_set_source_surface(d, source, sx, sy);
+        cairo_rectangle(d, px, py, src->width, src->height);
+        cairo_fill(d);
+    }
     cairo_restore(d);
     if (snapshot != nullptr) cairo_surface_destroy(snapshot);
 

@@ -313,6 +313,27 @@ TEST(DrawContext, CopyAreaWithinOneSurfaceHandlesOverlap) {
     for (int i = 0; i < 15; ++i) EXPECT_EQ(c.at(i, 0), before[i]) << i;
 }
 
+TEST(DrawContext, CopyAreaWithinOneSurfaceAtTheEdgesAndWithBadNumbers) {
+    Canvas c(10, 10);
+    c.ctx->setFillColor(ColorRGBA(0, 0, 1, 1));
+    fillRect(*c.ctx, Rectangle(0, 0, 2, 2));
+    components::Graphics g(c.ctx);
+    // An area reaching far beyond the image (to (-5, -5) and a million to the right): only
+    // what lies inside is read.
+    g.copyArea(Rectangle(-5, -5, 1e6, 7), Point2D(5, 5));
+    EXPECT_EQ(c.at(5, 5), BLUE);
+    EXPECT_EQ(c.at(6, 6), BLUE);
+    EXPECT_EQ(c.at(7, 7), TRANSPARENT);
+    // Entirely outside: nothing.
+    g.copyArea(Rectangle(50, 50, 5, 5), Point2D(-50, -50));
+    EXPECT_EQ(c.inkedPixels(), 8);
+    // Numbers that are not finite copy nothing and leave the context usable.
+    EXPECT_NO_THROW(g.copyArea(Rectangle(NAN, 0, 2, 2), Point2D(1, 1)));
+    EXPECT_NO_THROW(c.ctx->copyAreaTo(c.ctx, Rectangle(0, 0, 2, 2), Point2D(INFINITY, 1)));
+    fillRect(*c.ctx, Rectangle(9, 9, 1, 1));
+    EXPECT_EQ(c.at(9, 9), BLUE);
+}
+
 TEST(DrawContext, CopiesNeedACairoDestination) {
     struct Foreign : components::Graphics {
         using Graphics::Graphics;
