@@ -31,6 +31,10 @@ Frames* ProcessorNode::gather(std::uint32_t n) {
 }
 
 void ProcessorNode::PushAndCopy(Frames* block, std::uint32_t n) {
+    if (outCount == 1) {  // the common case: one successor takes the block itself
+        frameStack.push_back(block);
+        return;
+    }
     if (keepsFrames()) {
         frameStack.push_back(block);
         return;

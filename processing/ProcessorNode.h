@@ -113,16 +113,17 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 protected:
-    std::atomic<bool> active{false};
+    // What the processing road touches for every block comes first, so that it shares cache lines.
+    std::vector<Frames*> frameStack;
+    std::vector<ProcessorNode*> predecessors;
     std::uint64_t outCount = 0;
     std::uint64_t delay = 0;
+    std::uint64_t inputDelay = 0;
     std::unique_ptr<Frames> frames;
-    std::vector<ProcessorNode*> predecessors;
+    std::atomic<bool> active{false};
     std::uint64_t vertex = 0;
     GenericDCStream<float> stream{0, 0, true};
-    std::vector<Frames*> frameStack;
     std::vector<std::shared_ptr<Frames>> copyBuffers;
-    std::uint64_t inputDelay = 0;
 };
 
 /// A node that passes its input on unchanged.
