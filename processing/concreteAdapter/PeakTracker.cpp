@@ -1,0 +1,48 @@
+#include "processing/concreteAdapter/PeakTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace processing {
+
+PeakTracker::PeakTracker(const std::shared_ptr<IHostInfo>& hostInfo) : ProcessAdapter(hostInfo, 1, 1) {
+    setName("PeakTracker");
+    getInputNode(0)->setName(getName() + " InputNode");
+    getOutputNode(0)->setName(getName() + " OutputNode");
+    output = parameter::Parameter::create(0);
+    output->setReadOnly(true);
+    output->setValue(0.0f);
+    output->setName("peak tracker output");
+    offset = parameter::Parameter::create(0);
+    offset->setName("offset");
+}
+
+PeakTracker::PeakTracker() = default;
+
+PeakTracker::~PeakTracker() = default;
+
+void PeakTracker::process(std::uint32_t n) {
+    Frames* block = getInputNode(0)->popFrames();
+    const std::uint64_t count64 = std::min<std::uint64_t>(n, block->getLength());
+    float* left = block->getChannel(0);
+    float* right = block->getChannel(1);
+    float sum = 0.0f;
+    for (std::uint64_t k = 0; k < count64; ++k) {
+        sum += std::fabs((left[k] + right[k]) * 0.5f);
+        left[k] = 0.0f;
+        right[k] = 0.0f;
+    }
+    count += static_cast<std::uint32_t>(count64);
+    if (count >= refreshInterval) {
+        count = 0;
+        const float length = static_cast<float>(block->getLength());
+        if (output && length > 0.0f) output->setValue(sum / length + (offset ? offset->getValue() : 0.0f));
+    }
+    getOutputNode(0)->PushAndCopy(block, n);
+}
+
+std::shared_ptr<parameter::Parameter> PeakTracker::getParameter(std::uint64_t) { return offset; }
+
+std::shared_ptr<parameter::Parameter> PeakTracker::getOutParameter(std::uint64_t) { return output; }
+
+}  // namespace processing

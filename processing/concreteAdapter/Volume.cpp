@@ -1,0 +1,88 @@
+#include "processing/concreteAdapter/Volume.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace processing {
+
+Volume::Volume(const std::shared_ptr<IHostInfo>& hostInfo, float gain) : ProcessAdapter(hostInfo, 1, 1) {
+    fade.value = gain;
+    if (gain > 0.0f) {
+        fade.start = gain;
+        fade.end = gain;
+    }
+    setName("Volume");
+    volume = parameter::Parameter::create(0);
+    volume->setName("Volume");
+    volume->setValue(gain);
+    getInputNode(0)->setName("Volume Input Node");
+    getOutputNode(0)->setName("Volume Output Node");
+    setRampLength(GWL_REQUIRE_HOST_INFO(*this)->getSampleRate());
+}
+
+Volume::Volume() = default;
+
+Volume::~Volume() = default;
+
+void Volume::connectVolumeParameter() { volumeHandler.connect(volume, this, &Volume::onVolumeChanged); }
+
+void Volume::setRampLength(float sampleRate) {
+    float length = sampleRate / 1000.0f * 5.0f;
+    if (!(length > std::numeric_limits<float>::min())) length = std::numeric_limits<float>::min();
+    if (!(length > 1.0f)) length = 1.0f;
+    fade.duration = length;
+}
+
+void Volume::onAudioSetupChanged() { setRampLength(GWL_REQUIRE_HOST_INFO(*this)->getSampleRate()); }
+
+void Volume::onVolumeChanged(void* /*sender*/, const float& value) {
+    std::uint32_t sequence = retargetCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (sequence == 0) sequence = retargetCount.fetch_add(1, std::memory_order_relaxed) + 1;  // 0 means none
+    retarget.store(static_cast<std::uint64_t>(sequence) << 32 | std::bit_cast<std::uint32_t>(value),
+                   std::memory_order_release);
+}
+
+void Volume::applyRetarget() {
+    std::uint64_t pending = retarget.load(std::memory_order_acquire);
+    auto sequence = static_cast<std::uint32_t>(pending >> 32);
+    if (sequence == appliedRetarget) return;
+    appliedRetarget = sequence;
+    fade.retarget(std::bit_cast<float>(static_cast<std::uint32_t>(pending)));
+}
+
+void Volume::process(std::uint32_t n) {
+    Frames* block = getInputNode(0)->popFrames();
+    applyRetarget();
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, block->getLength()));
+    float* left = block->getChannel(0);
+    float* right = block->getChannel(1);
+    std::uint32_t k = 0;
+    for (; k < count && fade.isMoving(); ++k) {
+        const float gain = fade.next();
+        left[k] *= gain;
+        right[k] *= gain;
+    }
+    if (k < count) {
+        // Settled: every further step yields the target, as next() would.
+        const float gain = fade.end;
+        fade.value = gain;
+        for (; k < count; ++k) {
+            left[k] *= gain;
+            right[k] *= gain;
+        }
+    }
+    getOutputNode(0)->PushAndCopy(block, n);
+}
+
+std::shared_ptr<parameter::Parameter> Volume::getParameter(std::uint64_t) { return volume; }
+
+void Volume::afterLoading() {
+    std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);
+    connectVolumeParameter();
+    setRampLength(host->getSampleRate());
+    // A restored Volume fades in from silence to its stored gain.
+    if (volume) fade.retarget(volume->getValue());
+}
+
+}  // namespace processing
