@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace processing {
@@ -51,27 +52,46 @@ void Volume::applyRetarget() {
     fade.retarget(std::bit_cast<float>(static_cast<std::uint32_t>(pending)));
 }
 
+namespace {
+
+// data[k] *= gain for k < n, four samples at a time: the same products as a plain loop, without
+// the loop-carried reloads that possible aliasing would force.
+void scale(float* data, std::uint64_t n, float gain) {
+    using Four = float __attribute__((vector_size(16)));
+    std::uint64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Four v;
+        std::memcpy(&v, data + k, sizeof v);
+        v *= gain;
+        std::memcpy(data + k, &v, sizeof v);
+    }
+    for (; k < n; ++k) data[k] *= gain;
+}
+
+}  // namespace
+
 void Volume::process(std::uint32_t n) {
     Frames* block = getInputNode(0)->popFrames();
     applyRetarget();
-    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, block->getLength()));
+    const std::uint64_t count = std::min<std::uint64_t>(n, block->getLength());
     float* left = block->getChannel(0);
     float* right = block->getChannel(1);
-    std::uint32_t k = 0;
-    for (; k < count && fade.isMoving(); ++k) {
-        const float gain = fade.next();
+    // The fade steps in a local copy, so that its fields stay in registers while samples are
+    // stored.
+    FadeValue ramp = fade;
+    std::uint64_t k = 0;
+    for (; k < count && ramp.isMoving(); ++k) {
+        const float gain = ramp.next();
         left[k] *= gain;
         right[k] *= gain;
     }
     if (k < count) {
         // Settled: every further step yields the target, as next() would.
-        const float gain = fade.end;
-        fade.value = gain;
-        for (; k < count; ++k) {
-            left[k] *= gain;
-            right[k] *= gain;
-        }
+        ramp.value = ramp.end;
+        scale(left + k, count - k, ramp.end);
+        scale(right + k, count - k, ramp.end);
     }
+    fade = ramp;
     getOutputNode(0)->PushAndCopy(block, n);
 }
 

@@ -1,0 +1,108 @@
+// ctest-label: subsystem-3
+// Nothing on the audio path allocates once the first block has run. The heap is counted by a
+// replaced operator new, on this thread only, while a test asks for it.
+// The replacement pairs malloc with free itself; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "processing/concreteAdapter/DCTester.h"
+#include "processing/concreteAdapter/MidiProcessor.h"
+#include "processing/concreteAdapter/Registration.h"
+#include "processing/concreteAdapter/tests/ProcessorRig.h"
+
+namespace {
+thread_local bool counting = false;
+thread_local long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace processing;
+using namespace processing::testrig;
+
+// Heap allocations made by `work`.
+template <class Work>
+long allocationsOf(Work work) {
+    allocations = 0;
+    counting = true;
+    work();
+    counting = false;
+    return allocations;
+}
+
+// One block through the processor, with nothing but the processor's own work.
+void block(ProcessAdapter& adapter, Frames& frames, std::uint32_t n) {
+    adapter.getInputNode(0)->PushAndCopy(&frames, n);
+    adapter.process(n);
+    adapter.getOutputNode(0)->popFrames();
+}
+
+TEST(AudioPath, ProcessorsAllocateNothingAfterTheFirstBlock) {
+    auto host = std::make_shared<TestHostInfo>();
+    host->blockSize = 512;
+    const std::pair<const char*, std::shared_ptr<ProcessAdapter>> processors[] = {
+        {"Volume", createVolume(host)},
+        {"Pan", createPan(host)},
+        {"PeakTracker", createPeakTracker(host)},
+        {"DCTester", createDCTester(host)},
+    };
+    Frames frames(512);
+    for (std::uint32_t k = 0; k < 512; ++k) frames.getChannel(0)[k] = frames.getChannel(1)[k] = 0.5f;
+    for (const auto& [name, processor] : processors) {
+        auto parameters = std::dynamic_pointer_cast<parameter::HasParameter>(processor);
+        ASSERT_TRUE(parameters);
+        processor->getInputNode(0)->setOutCount(1);
+        processor->getOutputNode(0)->setOutCount(1);
+        block(*processor, frames, 512);  // the first block may size what it needs
+        long made = 0;
+        for (int i = 0; i < 64; ++i) {
+            // Parameter changes between blocks: ramps restart, the delay line moves, the level
+            // refreshes its output parameter inside the block.
+            parameters->getParameter(0)->setValue(static_cast<float>(i % 3) * 0.25f);
+            made += allocationsOf([&] { block(*processor, frames, i % 2 ? 512 : 100); });
+        }
+        EXPECT_EQ(made, 0) << name;
+    }
+}
+
+// Host automation may set the gain on the audio thread: the retarget is handed over without the heap.
+TEST(AudioPath, VolumeRetargetAllocatesNothing) {
+    auto volume = createVolume(std::make_shared<TestHostInfo>());
+    auto parameter = std::dynamic_pointer_cast<parameter::HasParameter>(volume)->getParameter(0);
+    EXPECT_EQ(allocationsOf([&] {
+                  for (int i = 0; i < 100; ++i) parameter->setValue(i * 0.01f);
+              }),
+              0);
+}
+
+TEST(AudioPath, MidiFilteringAllocatesNothing) {
+    auto p = createMidiProcessor(std::make_shared<TestHostInfo>());
+    auto midi = std::dynamic_pointer_cast<MidiProcessor>(p);
+    midi->getChannelParameter()->setValue(0.0f);
+    tarsel::dsp::DefaultMidiEvents events;
+    unsigned char bytes[3] = {0xB0, 0x07, 0x00};
+    for (int i = 0; i < 256; ++i) {
+        bytes[0] = static_cast<unsigned char>(0xB0 | (i % 2));
+        bytes[2] = static_cast<unsigned char>(i % 128);
+        events.addEvent(tarsel::dsp::MidiEvent{3, i, bytes});
+    }
+    // From the very first list on.
+    long made = allocationsOf([&] {
+        for (int i = 0; i < 8; ++i) midi->processMidiEvents(&events);
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(midi->getParameter(8)->getValue(), 126 / 127.0f);
+}
+
+}  // namespace
