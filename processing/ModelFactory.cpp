@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/TypeName.h"
 
 namespace gwl::processing {
 
@@ -41,6 +42,20 @@ bool ModelFactory::registerCreator(const std::string& key, TextCreator creator) 
     if (refused) return false;
     slot.text = std::move(creator);
     return true;
+}
+
+ModelFactory::ProcessAdapterPtr ModelFactory::create(const std::string& typeName, HostInfoPtr hostInfo) const {
+    using tarsel::com::exceptions::IllegalArgumentException;
+    const tarsel::com::TypeName type = tarsel::com::TypeName::parse(typeName);
+    if (type == tarsel::com::TypeName::empty() || type.nameSpace != "processing")
+        TARSEL_THROW(IllegalArgumentException, typeName + " not found");
+    const auto found = creators.find(type.package + "." + type.name);
+    if (found == creators.end()) TARSEL_THROW(IllegalArgumentException, typeName + " not found");
+    const Creators& entry = found->second;
+    if (entry.text && !type.text.empty()) return entry.text(std::move(hostInfo), type.text);
+    if (entry.indexed && (type.x >= 0 || type.y >= 0)) return entry.indexed(std::move(hostInfo), type.x, type.y);
+    if (!entry.plain) TARSEL_THROW(IllegalArgumentException, typeName + " no creator found");
+    return entry.plain(std::move(hostInfo));
 }
 
 void ModelFactory::registerTypes(boost::archive::text_oarchive& ar) const {
