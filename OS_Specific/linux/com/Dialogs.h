@@ -1,0 +1,83 @@
+// The one dialog interface behind message boxes, the text-input dialog and the file and folder
+// choosers. On a desktop it runs zenity (argument vector, no shell) when it is installed; without
+// a display or zenity it writes the message to standard error and answers the default (No,
+// Cancel, empty). Tests install their own answers.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace com {
+
+/// The owner of a dialog: the X11 window id of the toolkit window, 0 for none.
+using NativeWindowHandle = unsigned long;
+
+enum class DialogKind {
+    Information,
+    Question,  // yes or no
+    Warning,
+    InputText,
+    ChooseDirectory,
+    ChooseFileOrDirectory,
+    SaveFile,
+};
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::Information;
+    std::string title;
+    std::string text;           // the message, or the input field's first text
+    std::string initialFolder;  // where a chooser opens
+    NativeWindowHandle owner = 0;
+};
+
+struct DialogAnswer {
+    enum class Outcome {
+        Confirmed,  // Yes, OK, a choice
+        Declined,   // No, Cancel, closed
+        Failed,     // the dialog could not be shown or ended abnormally
+    };
+    Outcome outcome = Outcome::Declined;
+    std::string text;  // the entered text or the chosen path
+};
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    /// Shows the dialog and waits for the user.
+    virtual DialogAnswer show(const DialogRequest& request) = 0;
+};
+
+/// zenity on a desktop, standard error otherwise.
+class DesktopDialogs : public IDialogs {
+public:
+    struct Environment {
+        std::string zenity;    // absolute path of the program, "" when not installed
+        bool display = false;  // an X11 or Wayland display is there
+    };
+    /// What the process has: zenity in PATH's absolute folders, DISPLAY or WAYLAND_DISPLAY set.
+    static Environment fromProcess();
+
+    explicit DesktopDialogs(Environment environment = fromProcess());
+    /// Writes the fallback's messages to `messages` instead of standard error.
+    DesktopDialogs(Environment environment, std::ostream& messages);
+
+    DialogAnswer show(const DialogRequest& request) override;
+
+    /// zenity's arguments (argv[0] included) for a request.
+    static std::vector<std::string> zenityArguments(const DialogRequest& request);
+
+private:
+    DialogAnswer fallback(const DialogRequest& request);
+
+    Environment environment;
+    std::ostream* messages;
+};
+
+/// The dialogs in use: those installed with setDialogs, otherwise a DesktopDialogs for the process.
+std::shared_ptr<IDialogs> getDialogs();
+/// Installs `dialogs` (tests inject their answers so); null returns to the desktop's dialogs.
+void setDialogs(std::shared_ptr<IDialogs> dialogs);
+
+}  // namespace com

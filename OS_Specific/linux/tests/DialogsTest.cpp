@@ -1,0 +1,180 @@
+// ctest-label: subsystem-1
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "OS_Specific/linux/com/Dialogs.h"
+#include "OS_Specific/linux/com/win_one4All.h"
+
+namespace {
+
+using com::DialogAnswer;
+using com::DialogKind;
+using com::DialogRequest;
+using Outcome = DialogAnswer::Outcome;
+
+/// Answers every dialog with a set answer and remembers what was asked.
+struct ScriptedDialogs : com::IDialogs {
+    DialogAnswer answer;
+    std::vector<DialogRequest> asked;
+    DialogAnswer show(const DialogRequest& request) override {
+        asked.push_back(request);
+        return answer;
+    }
+};
+
+struct InjectedDialogs : ::testing::Test {
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    void SetUp() override { com::setDialogs(dialogs); }
+    void TearDown() override { com::setDialogs(nullptr); }
+    void answer(Outcome outcome, const std::string& text = "") {
+        dialogs->answer.outcome = outcome;
+        dialogs->answer.text = text;
+    }
+};
+
+TEST_F(InjectedDialogs, MessageBoxKindsAndAnswers) {
+    struct Case {
+        int kind;
+        Outcome outcome;
+        int result;
+        bool shown;
+        DialogKind dialog;
+    };
+    for (Case c : {Case{0, Outcome::Confirmed, 0, true, DialogKind::Information},
+                   Case{1, Outcome::Confirmed, 1, true, DialogKind::Question},
+                   Case{1, Outcome::Declined, 2, true, DialogKind::Question},
+                   Case{1, Outcome::Failed, 0, true, DialogKind::Question},
+                   Case{2, Outcome::Declined, 0, true, DialogKind::Warning},
+                   Case{5, Outcome::Confirmed, 0, false, DialogKind::Information},
+                   Case{-1, Outcome::Confirmed, 0, false, DialogKind::Information}}) {
+        dialogs->asked.clear();
+        answer(c.outcome);
+        EXPECT_EQ(com::showMessageBox("Attention!", "Do you want to skip it?", c.kind), c.result) << c.kind;
+        ASSERT_EQ(dialogs->asked.size(), c.shown ? 1u : 0u) << c.kind;
+        if (!c.shown) continue;
+        EXPECT_EQ(dialogs->asked[0].kind, c.dialog);
+        EXPECT_EQ(dialogs->asked[0].title, "Attention!");
+        EXPECT_EQ(dialogs->asked[0].text, "Do you want to skip it?");
+    }
+}
+
+TEST_F(InjectedDialogs, InputText) {
+    std::string text = "old name";
+    answer(Outcome::Confirmed, "new name");
+    com::showInputTextDialog("Name", text, 42);
+    EXPECT_EQ(text, "new name");
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    EXPECT_EQ(dialogs->asked[0].kind, DialogKind::InputText);
+    EXPECT_EQ(dialogs->asked[0].title, "Name");
+    EXPECT_EQ(dialogs->asked[0].text, "old name");
+    EXPECT_EQ(dialogs->asked[0].owner, 42u);
+
+    for (Outcome declined : {Outcome::Declined, Outcome::Failed}) {
+        text = "kept?";
+        answer(declined, "ignored");
+        com::showInputTextDialog("Name", text);
+        EXPECT_EQ(text, "");
+    }
+
+    answer(Outcome::Confirmed, std::string(600, 'x'));
+    com::showInputTextDialog("Name", text);
+    EXPECT_EQ(text, std::string(511, 'x'));
+
+    // 510 ASCII bytes and a two-byte character: the character is not cut in half.
+    std::string accented(510, 'x');
+    accented.append("\xC3\xA9tail");
+    answer(Outcome::Confirmed, accented);
+    com::showInputTextDialog("Name", text);
+    EXPECT_EQ(text, std::string(510, 'x'));
+}
+
+TEST_F(InjectedDialogs, Choosers) {
+    struct Case {
+        std::function<std::string()> call;
+        DialogKind kind;
+        const char* title;
+    };
+    const std::vector<Case> cases = {
+        {[] { return com::browseForDirectory("plug-in folder", "/opt/vst", 7); }, DialogKind::ChooseDirectory,
+         "plug-in folder"},
+        {[] { return com::browseForFolder("select file", "/opt/vst", 7); }, DialogKind::ChooseFileOrDirectory,
+         "select file"},
+        {[] { return com::showSaveFileDialog("/opt/vst", 7); }, DialogKind::SaveFile, "Save File"},
+        {[] { return com::showSaveFileDialog("not used", "/opt/vst", 7); }, DialogKind::SaveFile, "Save File"},
+    };
+    for (const auto& c : cases) {
+        dialogs->asked.clear();
+        answer(Outcome::Confirmed, "/opt/vst/chosen");
+        EXPECT_EQ(c.call(), "/opt/vst/chosen");
+        ASSERT_EQ(dialogs->asked.size(), 1u);
+        EXPECT_EQ(dialogs->asked[0].kind, c.kind);
+        EXPECT_EQ(dialogs->asked[0].title, c.title);
+        EXPECT_EQ(dialogs->asked[0].initialFolder, "/opt/vst");
+        EXPECT_EQ(dialogs->asked[0].owner, 7u);
+        answer(Outcome::Declined, "/ignored");
+        EXPECT_EQ(c.call(), "");
+    }
+}
+
+TEST(DesktopDialogs, WithoutDisplayOrZenityAnswersTheDefault) {
+    for (com::DesktopDialogs::Environment environment :
+         {com::DesktopDialogs::Environment{"", false}, com::DesktopDialogs::Environment{"/usr/bin/true", false},
+          com::DesktopDialogs::Environment{"", true}}) {
+        std::ostringstream messages;
+        com::DesktopDialogs dialogs(environment, messages);
+        for (DialogKind kind : {DialogKind::Question, DialogKind::InputText, DialogKind::SaveFile}) {
+            DialogAnswer got = dialogs.show(DialogRequest{kind, "Attention!", "The last try failed!", "/tmp", 0});
+            EXPECT_EQ(got.outcome, Outcome::Declined);
+            EXPECT_EQ(got.text, "");
+        }
+        EXPECT_NE(messages.str().find("Attention!: The last try failed!\n"), std::string::npos) << messages.str();
+    }
+}
+
+TEST(DesktopDialogs, TheProcessWithoutDisplayFallsBackOnStandardError) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(com::DesktopDialogs::fromProcess().display);
+    com::setDialogs(nullptr);
+    ::testing::internal::CaptureStderr();
+    const int answer = com::showMessageBox("Error", "Creating of plugin instance failed: x", 1);
+    std::string text = "initial";
+    com::showInputTextDialog("Name", text);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, 2);  // No
+    EXPECT_EQ(text, "");   // Cancel
+    EXPECT_NE(messages.find("Error: Creating of plugin instance failed: x"), std::string::npos) << messages;
+}
+
+TEST(DesktopDialogs, ZenityGetsOneArgumentPerValue) {
+    using Args = std::vector<std::string>;
+    DialogRequest question{DialogKind::Question, "-t $(touch x)", "<b>a \"b\"</b>; rm -rf ~", "", 0};
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(question),
+              (Args{"zenity", "--question", "--title=-t $(touch x)", "--text=<b>a \"b\"</b>; rm -rf ~", "--no-markup"}));
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::InputText, "Name", "--old", "", 0}),
+              (Args{"zenity", "--entry", "--title=Name", "--entry-text=--old"}));
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::ChooseDirectory, "T", "", "/a b", 0}),
+              (Args{"zenity", "--file-selection", "--directory", "--title=T", "--filename=/a b/"}));
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::ChooseFileOrDirectory, "T", "", "", 0}),
+              (Args{"zenity", "--file-selection", "--title=T"}));
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::SaveFile, "Save File", "", "/d/", 0}),
+              (Args{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save File", "--filename=/d/"}));
+}
+
+TEST(DesktopDialogs, RunsTheDialogProgramAndReadsItsAnswer) {
+    // /bin/echo stands in for zenity: it prints its arguments, which come back as the answer.
+    std::ostringstream messages;
+    com::DesktopDialogs echo(com::DesktopDialogs::Environment{"/bin/echo", true}, messages);
+    DialogAnswer got = echo.show(DialogRequest{DialogKind::InputText, "$(touch x)", "`id`", "", 0});
+    EXPECT_EQ(got.outcome, Outcome::Confirmed);
+    EXPECT_EQ(got.text, "--entry --title=$(touch x) --entry-text=`id`");
+
+    com::DesktopDialogs no(com::DesktopDialogs::Environment{"/usr/bin/false", true}, messages);
+    got = no.show(DialogRequest{DialogKind::Question, "Q", "?", "", 0});
+    EXPECT_EQ(got.outcome, Outcome::Declined);
+    EXPECT_EQ(messages.str(), "");  // the program answered; nothing fell back
+}
+
+}  // namespace
