@@ -114,8 +114,11 @@ bool openDocument(const std::string& path) {
 }
 
 std::shared_future<int> startProcess(const char* program, int count, const char* const* arguments) {
-    if (program == nullptr || *program == '\0') {
-        std::cerr << "startProcess: no program\n" << std::flush;
+    // Only an absolute path: a program is never taken from the host's current folder.
+    if (program == nullptr || program[0] != '/') {
+        std::cerr << ("startProcess: refused \"" + std::string(program != nullptr ? program : "") +
+                      "\": not an absolute path\n")
+                  << std::flush;
         return failed();
     }
     // argv[0] is the program's own name, as every Linux program expects; the arguments follow,

@@ -35,7 +35,7 @@ std::string showSaveFileDialog(const std::string& title, const std::string& init
 /// installed. Returns whether the opener was started; the outcome is not waited for.
 bool openDocument(const std::string& path);
 
-/// Starts `program` (a path, used as given) with the first `count` `arguments` as its arguments
+/// Starts `program` (an absolute path; any other is refused) with the first `count` `arguments` as its arguments
 /// after its own name, each one as it is. Returns at once; a thread of its own waits for the
 /// program to end. The future gives its exit code (-1 when it could not be started); callers may
 /// ignore it.

@@ -66,8 +66,12 @@ TEST(StartProcess, CountsExitCodesAndFailures) {
     EXPECT_EQ(exitOf(com::startProcess((dir.path / "missing").c_str(), 0, nullptr)), -1);
     EXPECT_EQ(exitOf(com::startProcess("", 0, nullptr)), -1);
     EXPECT_EQ(exitOf(com::startProcess(nullptr, 0, nullptr)), -1);
-    // A program is never looked up in PATH or the current folder.
+    // A program is never looked up in PATH or taken from the current folder.
+    fs::path here = fs::current_path();
+    fs::current_path("/usr/bin");
     EXPECT_EQ(exitOf(com::startProcess("true", 0, nullptr)), -1);
+    EXPECT_EQ(exitOf(com::startProcess("./true", 0, nullptr)), -1);
+    fs::current_path(here);
 }
 
 TEST(StartProcess, ManyThreadsAtOnce) {
