@@ -2,14 +2,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <chrono>
 #include <climits>
 #include <exception>
-#include <iostream>
 #include <locale>
 #include <map>
 
-#include "tarsel/com/TimedLock.h"
 #include "tarsel/cpsqlite/ExecWithBindHook.h"
 
 namespace tarsel::cpsqlite {
@@ -19,7 +16,9 @@ namespace fs = boost::filesystem;
 /// The process-wide map from absolute path to the live database of that file. Every database
 /// keeps it alive, so it outlives the static holder when databases survive static destruction.
 struct DataBase::Registry {
-    std::recursive_timed_mutex mutex;
+    // Held only for a look-up, an insertion or an erasure: never across I/O or a caller's code, so
+    // a wait for it is short. Recursive, since a database made under it may also die under it.
+    std::recursive_mutex mutex;
     std::map<fs::path, std::weak_ptr<DataBase>> databases;
 };
 
@@ -95,13 +94,7 @@ DataBase::DataBase(fs::path path, std::shared_ptr<Registry> registry)
     : path(std::move(path)), registry(std::move(registry)) {}
 
 DataBase::~DataBase() {
-    // A destructor may not throw, so the registry lock is only tried for the usual time; an entry
-    // left behind is expired and replaced by the next getDataBase of the path.
-    std::unique_lock<std::recursive_timed_mutex> lock(registry->mutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::seconds(30))) {
-        std::cerr << "DataBase: registry busy, entry of " << path.string() << " left behind\n";
-        return;
-    }
+    std::lock_guard<std::recursive_mutex> lock(registry->mutex);
     auto entry = registry->databases.find(path);
     // Only this database's own entry: another thread may already have made a newer database for
     // the same file after this one's last holder let go.
@@ -115,7 +108,7 @@ std::shared_ptr<DataBase> DataBase::getDataBase(const std::string& path) {
     if (fs::symlink_status(absolute).type() == fs::symlink_file) throw DataBaseLocationIsLink();
 
     auto shared = theRegistry();
-    TARSEL_TIMED_LOCK(lock, shared->mutex, com::lockTimeouts::thirtySeconds, com::LockFailure::InHouse);
+    std::lock_guard<std::recursive_mutex> lock(shared->mutex);
     auto entry = shared->databases.find(absolute);
     if (entry != shared->databases.end())
         if (auto live = entry->second.lock()) return live;
@@ -128,7 +121,7 @@ std::shared_ptr<DataBase> DataBase::getDataBase(const std::string& path) {
 
 std::size_t DataBase::getNumberOfDataBases() {
     auto shared = theRegistry();
-    TARSEL_TIMED_LOCK(lock, shared->mutex, com::lockTimeouts::thirtySeconds, com::LockFailure::InHouse);
+    std::lock_guard<std::recursive_mutex> lock(shared->mutex);
     std::size_t live = 0;
     for (const auto& entry : shared->databases)
         if (!entry.second.expired()) ++live;
@@ -136,17 +129,25 @@ std::size_t DataBase::getNumberOfDataBases() {
 }
 
 std::shared_ptr<DataBase::Executer> DataBase::getExecuter() {
-    TARSEL_TIMED_LOCK(lock, executerMutex, com::lockTimeouts::thirtySeconds, com::LockFailure::InHouse);
-    if (auto live = executer.lock()) return live;
-    std::shared_ptr<Executer> opened(new Executer(this));
+    {
+        std::lock_guard<std::mutex> lock(executerMutex);
+        if (auto live = executer.lock()) return live;
+    }
+    // Opened without the lock: opening may wait for a busy file, and no other caller of this
+    // database should wait for that with it.
+    std::shared_ptr<Executer> opened(new Executer(self.lock()));
     opened->open();
+    std::lock_guard<std::mutex> lock(executerMutex);
+    // Of two connections opened at once, the first one kept is the one everybody shares; the
+    // other closes when `opened` goes.
+    if (auto live = executer.lock()) return live;
     executer = opened;
     return opened;
 }
 
 // ---- Executer -------------------------------------------------------------------------------
 
-DataBase::Executer::Executer(DataBase* owner) : owner(owner) {}
+DataBase::Executer::Executer(std::shared_ptr<DataBase> owner) : owner(std::move(owner)) {}
 
 DataBase::Executer::~Executer() {
     if (connection != nullptr) sqlite3_close_v2(connection);

@@ -49,10 +49,13 @@ public:
 
     private:
         friend class DataBase;
-        explicit Executer(DataBase* owner);
+        explicit Executer(std::shared_ptr<DataBase> owner);
         void open();
 
-        DataBase* owner;  // not owning; read only while the connection is opened
+        // Keeps the database (and so this shared connection) the one of its file while anybody
+        // holds the connection: a second connection of the same process would wait for this one's
+        // transactions.
+        std::shared_ptr<DataBase> owner;
         sqlite3* connection = nullptr;
     };
 
@@ -77,7 +80,7 @@ private:
     DataBase(boost::filesystem::path path, std::shared_ptr<Registry> registry);
 
     std::weak_ptr<Executer> executer;
-    std::recursive_timed_mutex executerMutex;  // guards `executer` and the opening of a connection
+    std::mutex executerMutex;  // guards `executer`; never held while a connection opens
     boost::filesystem::path path;
     std::shared_ptr<Registry> registry;
     std::weak_ptr<DataBase> self;  // tells this database's registry entry from a newer one

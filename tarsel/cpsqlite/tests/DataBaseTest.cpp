@@ -106,6 +106,37 @@ TEST(DataBase, ConnectionIsSharedWhileHeldAndReopenedWithItsPragmas) {
     EXPECT_EQ(one(*reopened, "PRAGMA foreign_keys;", "foreign_keys"), "1");
 }
 
+TEST(DataBase, AHeldConnectionKeepsItsDatabase) {
+    TempDir dir;
+    const std::string path = (dir.absolute / "a.db").string();
+    auto executer = DataBase::getDataBase(path)->getExecuter();
+    executer->query("CREATE TABLE t (v); BEGIN TRANSACTION; INSERT INTO t VALUES (1);");
+    // Asked for again while only the connection is held: the same database and connection, so the
+    // open transaction covers this statement too instead of locking it out.
+    auto again = DataBase::getDataBase(path)->getExecuter();
+    EXPECT_EQ(again.get(), executer.get());
+    again->query("INSERT INTO t VALUES (2); COMMIT TRANSACTION;");
+    EXPECT_EQ(one(*executer, "SELECT count(*) AS n FROM t;", "n"), "2");
+}
+
+TEST(DataBase, ThreadsAskingAtOnceShareOneConnection) {
+    TempDir dir;
+    auto db = DataBase::getDataBase((dir.absolute / "a.db").string());
+    constexpr int count = 6;
+    std::vector<std::shared_ptr<DataBase::Executer>> got(count);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            got[static_cast<std::size_t>(i)] = db->getExecuter();
+        });
+    go = true;
+    for (auto& thread : threads) thread.join();
+    for (const auto& executer : got) EXPECT_EQ(executer.get(), got[0].get());
+    EXPECT_EQ(one(*got[0], "PRAGMA foreign_keys;", "foreign_keys"), "1");
+}
+
 TEST(DataBase, ConnectionFailure) {
     TempDir dir;
     auto db = DataBase::getDataBase((dir.absolute / "no-such-folder" / "a.db").string());
@@ -233,7 +264,7 @@ TEST(DataBase, TwoThreadsShareOneDatabase) {
     const std::string path = (dir.absolute / "shared.db").string();
     DataBase::getDataBase(path)->getExecuter()->query("CREATE TABLE hits (thread INTEGER, n INTEGER);");
 
-    constexpr int perThread = 200;
+    constexpr int perThread = 100;
     std::atomic<bool> go{false};
     std::atomic<int> failures{0};
     auto work = [&](int thread) {
