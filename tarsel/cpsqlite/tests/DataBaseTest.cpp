@@ -157,7 +157,8 @@ TEST(DataBase, ColumnValuesByLowerCasedNameWithNullAndMissingAsNULL) {
     ResultList rows;
     executer->query("SELECT 1 AS Id, NULL AS Name, 'NULL' AS Text;", rows);
     ASSERT_EQ(rows.size(), 1u);
-    const auto& row = *rows[0];
+    const auto first = rows[0];  // the next query empties `rows`
+    const auto& row = *first;
     for (const char* name : {"Id", "ID", "id"}) EXPECT_EQ(row.getColumnValue(name), "1") << name;
     EXPECT_EQ(row.getColumnValue("Name"), "NULL");
     EXPECT_EQ(row.getColumnValue("missing"), "NULL");
