@@ -1,0 +1,175 @@
+#include "tarsel/glint/components/windowImpl/GuiThread.h"
+
+#include <chrono>
+
+#include "tarsel/com/Exception.h"
+#include "tarsel/glint/components/windowImpl/ToolkitLog.h"
+
+namespace tarsel::glint::components {
+
+GuiThread::Owner::~Owner() { thread.release(); }
+
+GuiThread::GuiThread(GuiLoop& loop, Hooks hooks) : loop(loop), hooks(std::move(hooks)) {}
+
+GuiThread::~GuiThread() { shutdown(); }
+
+void GuiThread::shutdown() {
+    std::unique_lock<std::mutex> lock(mutex);
+    shuttingDown = true;
+    if (threadAlive) {
+        stopRequested = true;
+        loop.wake();
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // the process ends on its GUI thread
+            return;
+        }
+        threadEnded.wait(lock, [this] { return !threadAlive; });
+    }
+    if (thread.joinable()) thread.join();
+}
+
+std::shared_ptr<GuiThread::Owner> GuiThread::acquire() {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++owners;
+    if (!external && !shuttingDown) {
+        if (!threadAlive) {
+            try {
+                startThreadLocked();
+            } catch (...) {
+                --owners;
+                throw;
+            }
+        } else {
+            // The thread runs: make sure its service does (a failed start is tried again).
+            loop.post([this] {
+                try {
+                    hooks.started();
+                } catch (...) {
+                    logCaughtFailure("the toolkit timer service did not start");
+                }
+            });
+        }
+    }
+    return std::shared_ptr<Owner>(new Owner(*this));
+}
+
+void GuiThread::release() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (--owners > 0 || !threadAlive) return;
+    stopRequested = true;
+    loop.wake();
+    // The GUI thread itself cannot wait for its own end: it lets go after this turn and is joined
+    // by the next start or at the end of the process.
+    if (loop.isGuiThread()) return;
+    bool warned = false;
+    while (threadAlive && owners == 0) {
+        if (!threadEnded.wait_for(lock, std::chrono::seconds(1), [this] { return !threadAlive || owners > 0; }) &&
+            !warned) {
+            logToolkitMessage("still waiting for the GUI thread to finish its current call");
+            warned = true;
+        }
+    }
+    if (!threadAlive && thread.joinable()) thread.join();
+}
+
+void GuiThread::startThreadLocked() {
+    // A thread that let go of the loop only returns after that: joining it is quick.
+    if (thread.joinable()) thread.join();
+    stopRequested = false;
+    thread = std::thread([this] { body(); });
+    threadAlive = true;
+}
+
+void GuiThread::body() {
+    std::optional<GuiLoop::DriveScope> drive;
+    drive.emplace(loop, false);
+    for (;;) {
+        try {
+            hooks.started();
+        } catch (...) {
+            logCaughtFailure("the toolkit timer service did not start");
+        }
+        loop.runUntil(stopRequested);
+        try {
+            hooks.stopping();
+        } catch (...) {
+            logCaughtFailure("stopping the toolkit timers failed");
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (owners > 0 && !shuttingDown) {
+            // A new owner came while the last one left: go on.
+            stopRequested = false;
+            continue;
+        }
+        drive.reset();
+        threadAlive = false;
+        threadEnded.notify_all();
+        return;
+    }
+}
+
+void GuiThread::beginExternalLocked() {
+    if (external || threadAlive) {
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the GUI loop is driven by another thread");
+    }
+    external = true;
+}
+
+void GuiThread::endExternal() {
+    std::lock_guard<std::mutex> lock(mutex);
+    external = false;
+    if (owners > 0 && !threadAlive && !shuttingDown) startThreadLocked();
+}
+
+void GuiThread::runHere(const std::atomic<bool>& quit) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        beginExternalLocked();
+    }
+    struct EndExternal {
+        GuiThread& self;
+        ~EndExternal() { self.endExternal(); }
+    } endExternal{*this};
+    GuiLoop::DriveScope drive(loop, false);
+    hooks.started();
+    try {
+        loop.runUntil(quit);
+    } catch (...) {
+        hooks.stopping();
+        throw;
+    }
+    hooks.stopping();
+}
+
+void GuiThread::beginManual() {
+    std::lock_guard<std::mutex> lock(mutex);
+    beginExternalLocked();
+    try {
+        manualDrive.emplace(loop, true);
+        hooks.started();
+    } catch (...) {
+        manualDrive.reset();
+        external = false;
+        throw;
+    }
+}
+
+void GuiThread::endManual() {
+    try {
+        hooks.stopping();
+    } catch (...) {
+        logCaughtFailure("stopping the toolkit timers failed");
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        manualDrive.reset();
+    }
+    endExternal();
+}
+
+bool GuiThread::isThreadRunning() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return threadAlive;
+}
+
+}  // namespace tarsel::glint::components

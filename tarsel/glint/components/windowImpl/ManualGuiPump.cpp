@@ -1,0 +1,33 @@
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+
+namespace tarsel::glint::components {
+
+ManualGuiPump::ManualGuiPump() : owner(static_cast<Win32WindowToolkit&>(getWindowToolkit())) {
+    owner.getGuiThread().beginManual();
+    start = loop().now();
+}
+
+ManualGuiPump::~ManualGuiPump() {
+    owner.killAllTimers();  // first: what the timers release may queue requests, dropped next
+    owner.discardQueuedJobs();
+    loop().discardPosted();
+    owner.getGuiThread().endManual();
+}
+
+void ManualGuiPump::advance(std::chrono::milliseconds by) { loop().advanceTo(loop().now() + by); }
+
+void ManualGuiPump::advanceTo(std::chrono::milliseconds at) { loop().advanceTo(start + at); }
+
+void ManualGuiPump::runPending() { loop().runTurn(); }
+
+bool ManualGuiPump::waitAndRun(std::chrono::milliseconds timeout) {
+    if (!loop().waitForWake(timeout)) return false;
+    loop().runTurn();
+    return true;
+}
+
+std::chrono::milliseconds ManualGuiPump::elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(owner.getGuiLoop().now() - start);
+}
+
+}  // namespace tarsel::glint::components

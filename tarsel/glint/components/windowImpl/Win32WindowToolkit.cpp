@@ -1,0 +1,114 @@
+#include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+
+#include "tarsel/com/Exception.h"
+
+namespace tarsel::glint::components {
+
+namespace {
+
+std::atomic<bool> toolkitDestroyed{false};
+
+/// One call handed to the GUI thread by `postAndWait`, shared by the waiting caller and the loop.
+struct WaitedCall {
+    enum class State { Pending, Running, Done, Abandoned };
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    State state = State::Pending;  // guarded by mutex
+    std::function<void()> call;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
+WindowToolkit& getWindowToolkit() {
+    if (toolkitDestroyed.load()) throw std::logic_error("Dead Reference Detected");
+    // Made on first use, destroyed at the end of the process (the unload of the plug-in).
+    static Win32WindowToolkit toolkit;
+    return toolkit;
+}
+
+Win32WindowToolkit::Win32WindowToolkit()
+    : guiThread(loop, GuiThread::Hooks{[this] { Win32TimerImpl::startTimerService(); }, [this] { killAllTimers(); }}) {}
+
+Win32WindowToolkit::~Win32WindowToolkit() {
+    toolkitDestroyed = true;
+    // The GUI thread ends first (it kills the timers on its way out); then nothing ticks any more.
+    guiThread.shutdown();
+    killAllTimers();
+}
+
+void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::startTimer(timer); }
+
+void Win32WindowToolkit::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::stopTimer(timer); }
+
+void Win32WindowToolkit::mainLoop() {
+    quitRequested = false;
+    guiThread.runHere(quitRequested);
+    quitRequested = false;
+}
+
+void Win32WindowToolkit::invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner) {
+    if (!function) TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException, "invokeLater without a function");
+    auto timer = ToolkitGenericTimer::create(delayMs);
+    timer->setRepetitions(0);  // exactly one tick
+    auto listener = [call = std::move(function)](void*, const TimerEvent&) { call(); };
+    if (owner) {
+        timer->addTrackedEventListener(listener, std::weak_ptr<void>(owner));
+    } else {
+        timer->addEventListener(listener);
+    }
+    timer->start();
+}
+
+void Win32WindowToolkit::quit() {
+    invokeLater([this] { quitRequested = true; }, 50);
+}
+
+std::shared_ptr<WindowToolkit::GuiThreadOwner> Win32WindowToolkit::startTimerService() { return guiThread.acquire(); }
+
+bool Win32WindowToolkit::isGuiThread() const { return loop.isGuiThread(); }
+
+void Win32WindowToolkit::postAndWait(std::function<void()> call, std::chrono::milliseconds timeout) {
+    if (loop.isGuiThread()) {
+        call();
+        return;
+    }
+    auto waited = std::make_shared<WaitedCall>();
+    waited->call = std::move(call);
+    loop.post([waited] {
+        {
+            std::lock_guard<std::mutex> lock(waited->mutex);
+            if (waited->state == WaitedCall::State::Abandoned) {
+                waited->call = nullptr;  // what it holds is released on the GUI thread
+                return;
+            }
+            waited->state = WaitedCall::State::Running;
+        }
+        std::exception_ptr error;
+        try {
+            waited->call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        waited->call = nullptr;
+        std::lock_guard<std::mutex> lock(waited->mutex);
+        waited->error = error;
+        waited->state = WaitedCall::State::Done;
+        waited->finished.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(waited->mutex);
+    // The deadline is on the steady clock: an early wake-up keeps the same deadline.
+    if (!waited->finished.wait_for(lock, timeout, [&] { return waited->state == WaitedCall::State::Done; })) {
+        if (waited->state == WaitedCall::State::Pending) waited->state = WaitedCall::State::Abandoned;
+        TARSEL_THROW(tarsel::com::DeadLockException, "deadlock exception");
+    }
+    if (waited->error) std::rethrow_exception(waited->error);
+}
+
+}  // namespace tarsel::glint::components

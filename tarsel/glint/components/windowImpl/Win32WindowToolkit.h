@@ -1,0 +1,44 @@
+// The window toolkit of the process. On Linux (the name is kept from the Windows build) it stands
+// on the GUI loop and the one GUI thread per process that the toolkit owns, in place of the host's
+// USER32 message loop and thread timers.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "tarsel/glint/components/windowImpl/GuiLoop.h"
+#include "tarsel/glint/components/windowImpl/GuiThread.h"
+#include "tarsel/glint/components/windowImpl/Win32TimerImpl.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+
+namespace tarsel::glint::components {
+
+class Win32WindowToolkit : public WindowToolkit, public Win32TimerImpl {
+public:
+    Win32WindowToolkit();
+    /// Stops the GUI thread, every toolkit timer and the service.
+    ~Win32WindowToolkit() override;
+
+    void startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
+    void stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
+    void mainLoop() override;
+    void invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner = nullptr) override;
+    void quit() override;
+    [[nodiscard]] std::shared_ptr<GuiThreadOwner> startTimerService() override;
+    bool isGuiThread() const override;
+
+    /// The GUI loop, for the native window layer (it watches its display connection there).
+    GuiLoop& getGuiLoop() { return loop; }
+    GuiThread& getGuiThread() { return guiThread; }
+
+protected:
+    void postAndWait(std::function<void()> call, std::chrono::milliseconds timeout) override;
+
+private:
+    GuiThread guiThread;
+    std::atomic<bool> quitRequested{false};  // set on the GUI thread, read by mainLoop's loop
+};
+
+}  // namespace tarsel::glint::components

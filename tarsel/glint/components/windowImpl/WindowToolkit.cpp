@@ -1,0 +1,76 @@
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+
+#include <atomic>
+
+namespace tarsel::glint::components {
+
+void WindowToolkit::setMouseEventCreatorPrototype(const std::shared_ptr<MouseEventCreator>& prototype) {
+    std::lock_guard<std::mutex> lock(slotMutex);
+    mouseEventCreatorPrototype = prototype;
+}
+
+std::shared_ptr<MouseEventCreator> WindowToolkit::getMouseEventCreatorPrototype() {
+    std::lock_guard<std::mutex> lock(slotMutex);
+    if (!mouseEventCreatorPrototype) mouseEventCreatorPrototype = std::make_shared<MouseEventCreator>();
+    return mouseEventCreatorPrototype;
+}
+
+bool WindowToolkit::keepWindow(const void* address, std::shared_ptr<void> window) {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    auto [entry, inserted] = registeredWindows.try_emplace(address, WindowEntry{std::move(window), 0});
+    entry->second.generation = nextGeneration++;
+    return inserted;
+}
+
+std::uint64_t WindowToolkit::windowGeneration(const void* address) {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    auto found = registeredWindows.find(address);
+    return found == registeredWindows.end() ? 0 : found->second.generation;
+}
+
+void WindowToolkit::releaseWindow(const void* address, std::uint64_t generation) {
+    std::shared_ptr<void> released;  // dropped after the lock: it may be the window's last hold
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    auto found = registeredWindows.find(address);
+    if (found == registeredWindows.end() || found->second.generation != generation) return;
+    released = std::move(found->second.window);
+    registeredWindows.erase(found);
+}
+
+namespace {
+
+struct GlobalProperties {
+    std::mutex mutex;
+    std::unordered_map<std::string, tarsel::com::ArbitraryPtr> values;  // guarded by mutex
+};
+
+GlobalProperties& globalProperties() {
+    static GlobalProperties properties;
+    return properties;
+}
+
+std::atomic<IResourceManager*> installedResourceManager{nullptr};
+
+}  // namespace
+
+tarsel::com::ArbitraryPtr getGlobalProperty(const std::string& key) {
+    GlobalProperties& properties = globalProperties();
+    std::lock_guard<std::mutex> lock(properties.mutex);
+    auto found = properties.values.find(key);
+    return found == properties.values.end() ? nullptr : found->second;
+}
+
+void setGlobalProperty(const std::string& key, const tarsel::com::ArbitraryPtr& value) {
+    tarsel::com::ArbitraryPtr replaced;  // released outside the lock
+    GlobalProperties& properties = globalProperties();
+    std::lock_guard<std::mutex> lock(properties.mutex);
+    tarsel::com::ArbitraryPtr& slot = properties.values[key];
+    replaced = std::move(slot);
+    slot = value;
+}
+
+IResourceManager* getResourceManager() { return installedResourceManager.load(); }
+
+IResourceManager* setResourceManager(IResourceManager* manager) { return installedResourceManager.exchange(manager); }
+
+}  // namespace tarsel::glint::components
