@@ -121,7 +121,7 @@ void GuiThread::endExternal() {
     if (owners > 0 && !threadAlive && !shuttingDown) startThreadLocked();
 }
 
-void GuiThread::runHere(const std::atomic<bool>& quit) {
+void GuiThread::runHere(std::atomic<bool>& quit) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         beginExternalLocked();
@@ -131,6 +131,7 @@ void GuiThread::runHere(const std::atomic<bool>& quit) {
         ~EndExternal() { self.endExternal(); }
     } endExternal{*this};
     GuiLoop::DriveScope drive(loop, false);
+    quit = false;
     hooks.started();
     try {
         loop.runUntil(quit);

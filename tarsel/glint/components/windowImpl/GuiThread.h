@@ -53,9 +53,10 @@ public:
     /// test drives the loop. Throws std::system_error when no thread can be started.
     [[nodiscard]] std::shared_ptr<Owner> acquire();
 
-    /// Drives the loop on the calling thread until `quit` is set by a call running on it. Throws
-    /// IllegalStateException when the loop is driven already, and whatever `started` throws.
-    void runHere(const std::atomic<bool>& quit);
+    /// Drives the loop on the calling thread until `quit` is set by a call running on it; `quit`
+    /// is cleared once the loop is taken (a quit meant for an earlier run does not end this one).
+    /// Throws IllegalStateException when the loop is driven already, and whatever `started` throws.
+    void runHere(std::atomic<bool>& quit);
 
     /// The calling thread drives the loop by hand, with a fake clock, until `endManual`.
     void beginManual();

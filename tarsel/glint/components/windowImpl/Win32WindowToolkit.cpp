@@ -37,21 +37,18 @@ Win32WindowToolkit::Win32WindowToolkit()
     : guiThread(loop, GuiThread::Hooks{[this] { Win32TimerImpl::startTimerService(); }, [this] { killAllTimers(); }}) {}
 
 Win32WindowToolkit::~Win32WindowToolkit() {
-    toolkitDestroyed = true;
     // The GUI thread ends first (it kills the timers on its way out); then nothing ticks any more.
+    // What the timers release may still use the toolkit, so it is marked dead only afterwards.
     guiThread.shutdown();
     killAllTimers();
+    toolkitDestroyed = true;
 }
 
 void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::startTimer(timer); }
 
 void Win32WindowToolkit::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::stopTimer(timer); }
 
-void Win32WindowToolkit::mainLoop() {
-    quitRequested = false;
-    guiThread.runHere(quitRequested);
-    quitRequested = false;
-}
+void Win32WindowToolkit::mainLoop() { guiThread.runHere(quitRequested); }
 
 void Win32WindowToolkit::invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner) {
     if (!function) TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException, "invokeLater without a function");

@@ -209,8 +209,9 @@ TEST(GuiLoop, AnIdleLoopSleepsUntilItIsWoken) {
     });
     started.get_future().wait();
     std::uint64_t before = t.loop.turnCount();
-    std::this_thread::sleep_for(30ms);  // three service periods: an idle service does not tick
-    EXPECT_EQ(t.loop.turnCount(), before);
+    std::this_thread::sleep_for(50ms);  // five service periods: an idle service does not tick
+    // At most one turn for a wake-up that came while the call above was being taken.
+    EXPECT_LE(t.loop.turnCount() - before, 1u);
     std::promise<void> ran;
     t.loop.post([&] { ran.set_value(); });
     EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
