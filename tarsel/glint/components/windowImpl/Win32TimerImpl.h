@@ -45,6 +45,7 @@ public:
     /// Drops the queued requests without carrying them out (a test pump leaves nothing behind).
     void discardQueuedJobs();
 
+    /// GUI thread: whether the service runs.
     bool isTimerServiceRunning() const { return loop.isServiceRunning(); }
     /// GUI thread: number of toolkit timers armed now.
     std::size_t runningTimerCount() const { return runningTimers.size(); }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <X11/Xlib.h>
+
 #include "tarsel/com/Exception.h"
 
 namespace tarsel::glint::components {
@@ -49,6 +51,16 @@ void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& 
 void Win32WindowToolkit::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::stopTimer(timer); }
 
 void Win32WindowToolkit::mainLoop() { guiThread.runHere(quitRequested); }
+
+Dimension Win32WindowToolkit::getScreenSize() {
+    // A connection of its own: safe from any thread, and no display needs to stay open for it.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return headlessScreenSize;
+    Screen* screen = DefaultScreenOfDisplay(display);
+    Dimension size(WidthOfScreen(screen), HeightOfScreen(screen));
+    XCloseDisplay(display);
+    return size;
+}
 
 void Win32WindowToolkit::invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner) {
     if (!function) TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException, "invokeLater without a function");

@@ -17,6 +17,8 @@ namespace tarsel::glint::components {
 
 class Win32WindowToolkit : public WindowToolkit, public Win32TimerImpl {
 public:
+    static constexpr Dimension headlessScreenSize{1920, 1080};
+
     Win32WindowToolkit();
     /// Stops the GUI thread, every toolkit timer and the service.
     ~Win32WindowToolkit() override;
@@ -24,6 +26,9 @@ public:
     void startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
     void stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
     void mainLoop() override;
+    /// The X display's root window, which spans every monitor; without a display, the screen of
+    /// the headless backend (`headlessScreenSize`).
+    Dimension getScreenSize() override;
     void invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner = nullptr) override;
     void quit() override;
     [[nodiscard]] std::shared_ptr<GuiThreadOwner> startTimerService() override;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/ToolkitTimer.h"
 #include "tarsel/glint/components/windowImpl/GuiThread.h"
 #include "tarsel/glint/components/windowImpl/MouseEventCreator.h"
@@ -51,6 +52,8 @@ public:
 
     /// Runs the GUI loop on the calling thread until `quit` (a standalone program, the bridge).
     virtual void mainLoop() = 0;
+    /// Size of the screen that covers all monitors.
+    virtual Dimension getScreenSize() = 0;
     /// Any thread: runs `function` once on the GUI thread, no earlier than `delayMs` from now (as a
     /// rule within `delayMs` plus one 10 ms service period); not at all when `owner` was given and
     /// is gone by then. What it throws is logged; the loop goes on.

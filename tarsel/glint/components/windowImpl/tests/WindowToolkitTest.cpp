@@ -2,10 +2,16 @@
 // The window toolkit: deferred calls and kept windows on a manual pump with a fake clock; the
 // dedicated GUI thread, calls waited for with a deadline and the program's own loop on real threads.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -257,6 +263,58 @@ TEST(WindowToolkitSlots, SettingTheResourceManagerReturnsThePreviousOne) {
     EXPECT_EQ(getResourceManager(), first);
     EXPECT_EQ(setResourceManager(second), first);
     EXPECT_EQ(setResourceManager(before), second);
+}
+
+/// An Xvfb server of the given size on a display number it picks itself; DISPLAY points at it
+/// while the object lives.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& geometry) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", geometry, "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (pid && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (const char* old = std::getenv("DISPLAY")) previous = old;
+        if (!number.empty()) {
+            ::setenv("DISPLAY", (":" + number).c_str(), 1);
+            ready = true;
+        }
+    }
+    ~VirtualDisplay() {
+        previous ? ::setenv("DISPLAY", previous->c_str(), 1) : ::unsetenv("DISPLAY");
+        if (pid) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ready = false;
+
+private:
+    pid_t pid = 0;
+    std::optional<std::string> previous;
+};
+
+TEST(WindowToolkitScreen, TheScreenSizeSpansEveryMonitorOfTheDisplay) {
+    VirtualDisplay display("3200x900x24");  // two monitors of 1600 side by side
+    if (!display.ready) GTEST_SKIP() << "Xvfb could not be started";
+    EXPECT_EQ(getWindowToolkit().getScreenSize(), tarsel::glint::Dimension(3200, 900));
+}
+
+TEST(WindowToolkitScreen, WithoutADisplayTheHeadlessScreenIsReported) {
+    std::optional<std::string> previous;
+    if (const char* old = std::getenv("DISPLAY")) previous = old;
+    ::unsetenv("DISPLAY");
+    EXPECT_EQ(getWindowToolkit().getScreenSize(), Win32WindowToolkit::headlessScreenSize);
+    if (previous) ::setenv("DISPLAY", previous->c_str(), 1);
 }
 
 TEST(WindowToolkitSlots, TheToolkitIsOneObject) { EXPECT_EQ(&getWindowToolkit(), &getWindowToolkit()); }
