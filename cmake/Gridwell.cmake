@@ -47,6 +47,9 @@ function(gridwell_use_pch target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     set(owner_var GRIDWELL_PCH_EXE_OWNER)
+    # Every program is compiled with the same definitions, so that all of them can share one header.
+    target_compile_definitions(${target} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                 GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   else()
     set(owner_var GRIDWELL_PCH_OWNER)
   endif()
@@ -99,8 +102,6 @@ function(gridwell_collect_tests)
     set(exe test_${group})
     add_executable(${exe} ${files})
     target_link_libraries(${exe} PRIVATE gridwell_core gw_host GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                                              GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe})
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
