@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarsel/glint/GenericFormatter.h"
+#include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/GlyphHelper.h"
 
 namespace {
@@ -12,9 +13,7 @@ namespace {
 using namespace tarsel::glint;
 using namespace tarsel::glint::genFormatter;
 
-struct Box {
-    double x = 0, y = 0, width = 0, height = 0;
-};
+using Box = Rectangle;
 using BoxFormatter = GenericFormatter<Box, RectangleAccess, GenFlowLayout>;
 
 TEST(FlowFormatter, FreshFormatter) {
