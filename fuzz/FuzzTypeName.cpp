@@ -1,15 +1,18 @@
-// Type names are read from saved states and script text: any text must parse without a crash,
-// and a name that was found must read back from its own text form.
+// Type names are read from saved states and script text: any text must parse without a crash
+// and in time linear in its length, a name that was found must read back from its own text form,
+// and short texts must read as the independent backtracking reading has them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "tarsel/com/TypeName.h"
+#include "tarsel/com/tests/TypeNameReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using tarsel::com::TypeName;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const TypeName parsed = TypeName::parse(text);
+    if (size <= 64 && !(parsed == typeNameReference::parse(text))) std::abort();
     if (parsed == TypeName::empty()) {
         if (!parsed.toString().empty()) std::abort();
         return 0;

@@ -241,6 +241,8 @@ TEST(AsyncTimer, ProcessingTimerTicksOnTheService) {
 }
 
 // Eight threads start, stop, retune, make and drop timers at once, shared ones and their own.
+// Afterwards every timer that is still alive (a dropped one lives on while it waits) is stopped:
+// from then on nothing fires.
 TEST(AsyncTimer, EightThreadsStartingAndStoppingTimers) {
     std::vector<std::shared_ptr<AsyncTimer>> shared;
     std::atomic<int> fired{0};
@@ -250,9 +252,10 @@ TEST(AsyncTimer, EightThreadsStartingAndStoppingTimers) {
         t->addEventListener([&fired](void*, const BoostTimerIIEvent&) { ++fired; });
         shared.push_back(t);
     }
+    std::vector<std::vector<std::weak_ptr<AsyncTimer>>> made(8);
     std::vector<std::thread> threads;
     for (int n = 0; n < 8; ++n) {
-        threads.emplace_back([&shared, &fired, n] {
+        threads.emplace_back([&shared, &fired, &mine = made[static_cast<std::size_t>(n)], n] {
             std::mt19937 random(static_cast<unsigned>(n));
             std::shared_ptr<AsyncTimer> own;
             for (int i = 0; i < 300; ++i) {
@@ -263,9 +266,10 @@ TEST(AsyncTimer, EightThreadsStartingAndStoppingTimers) {
                     case 2: t->setInterval(static_cast<int>(random() % 3)); break;
                     case 3:
                         own = AsyncTimer::create(static_cast<int>(random() % 2));
-                        own->setRepetitions(static_cast<int>(random() % 3));
+                        own->setRepetitions(static_cast<int>(random() % 4) - 1);  // endless ones too
                         own->addEventListener([&fired](void*, const BoostTimerIIEvent&) { ++fired; });
                         own->start();
+                        mine.push_back(own);
                         break;
                     case 4: own.reset(); break;
                     default: (void)t->isRunning(); (void)t->getNumCalled(); break;
@@ -274,17 +278,21 @@ TEST(AsyncTimer, EightThreadsStartingAndStoppingTimers) {
         });
     }
     for (auto& t : threads) t.join();
-    for (auto& t : shared) t->stop();
-    flushTimerService();
+    shared[0]->start();  // whatever the threads left: the timers tick
+    const auto until = Clock::now() + deadline;
+    while (fired.load() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
     EXPECT_GT(fired.load(), 0);
+    for (auto& t : shared) t->stop();
+    for (auto& list : made) {
+        for (auto& weak : list) {
+            if (auto t = weak.lock()) t->stop();
+        }
+    }
+    flushTimerService();  // a tick that was running when the timers were stopped has ended
     const int atStop = fired.load();
-    std::this_thread::sleep_for(10ms);
-    // Only one-shot timers made by the threads may still tick out (at most two ticks each).
-    EXPECT_LE(fired.load() - atStop, 8 * 300 * 2);
-    for (auto& t : shared) EXPECT_FALSE(t->isRunning());
-    const int shortlyAfter = fired.load();
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(fired.load(), shortlyAfter);
+    EXPECT_EQ(fired.load(), atStop);
+    for (auto& t : shared) EXPECT_FALSE(t->isRunning());
 }
 
 TEST(TimerService, FirstOwnerStartsItLastOwnerStopsEveryTimer) {

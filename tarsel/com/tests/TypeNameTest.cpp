@@ -1,10 +1,12 @@
 // ctest-label: subsystem-1
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "tarsel/com/TypeName.h"
+#include "tarsel/com/tests/TypeNameReference.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ TEST(TypeName, ParseTable) {
         {"gwl.processing.internal.InputSwitch(2, 5)", make("processing", "internal", "InputSwitch", 2, 5)},
         {"gwl.a.b.c( 7 ,\t 8 )", make("a", "b", "c", 7, 8)},
         {"gwl.a.b.c(2147483647, 0)", make("a", "b", "c", 2147483647, 0)},
+        {"gwl.a.b.c(00000000000007, 0010)", make("a", "b", "c", 7, 10)},
         {"gwl.lua.x.y('it's')", make("lua", "x", "y", -1, -1, "it's")},
         {"gwl.lua.x.y( 'a') b' )", make("lua", "x", "y", -1, -1, "a') b")},
         {"gwl.a.b.c('a')('b')", make("a", "b", "c", -1, -1, "b")},  // the last text part counts
@@ -119,6 +122,24 @@ TEST(TypeName, IndexedNames) {
     EXPECT_EQ(makeIndexedName("/plugins/shell.so", 3), "/plugins/shell.so@3");
     EXPECT_EQ(makeIndexedName("x", -2), "x@-2");
     EXPECT_EQ(makeIndexedName("", 12), "@12");
+}
+
+// Random short texts made of the pattern's own characters, read by the parser and by an
+// independent backtracking reading.
+TEST(TypeName, AgreesWithABacktrackingReadingOnShortTexts) {
+    const std::vector<std::string> pieces = {"gwl.", "gwl.a.b.c", "a", "Z9", "-", ".", "(", ")", "'", ",", ", ",
+                                             " ", "\t", "\n", "\r", "\r\n", "12", "0", "_", "x y"};
+    std::mt19937 random(7);
+    int found = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int j = 0; j < count; ++j) text += pieces[random() % pieces.size()];
+        const TypeName expected = typeNameReference::parse(text);
+        ASSERT_EQ(TypeName::parse(text), expected) << "text: " << text;
+        if (!(expected == TypeName())) ++found;
+    }
+    EXPECT_GT(found, 500);  // the texts do hit type names
 }
 
 TEST(TypeName, LongAndPathologicalInputGiveAResultWithoutThrowing) {
