@@ -21,8 +21,14 @@ void ManualGuiPump::advanceTo(std::chrono::milliseconds at) { loop().advanceTo(s
 void ManualGuiPump::runPending() { loop().runTurn(); }
 
 bool ManualGuiPump::waitAndRun(std::chrono::milliseconds timeout) {
-    if (!loop().waitForWake(timeout)) return false;
-    loop().runTurn();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A wake-up may be left over from earlier work: wait until a turn really runs something.
+    while (!loop().runTurn()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero() || !loop().waitForWake(left + std::chrono::milliseconds(1))) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -27,8 +27,8 @@ public:
     void advanceTo(std::chrono::milliseconds at);
     /// Runs what is due now (posted calls, due timers, the service) without moving the time.
     void runPending();
-    /// Waits (in real time, up to `timeout`) until another thread posts a call or queues a timer
-    /// request, then runs what is due now. Returns false when the time ran out.
+    /// Waits (in real time, up to `timeout`) until a turn runs something, such as a call that
+    /// another thread posted (`invokeAndWait`). Returns false when the time ran out.
     bool waitAndRun(std::chrono::milliseconds timeout);
     /// Fake time since the pump began.
     std::chrono::milliseconds elapsed() const;
