@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "tarsel/glint/FileResourceManager.h"
+
 namespace tarsel::glint::components {
 
 void WindowToolkit::setMouseEventCreatorPrototype(const std::shared_ptr<MouseEventCreator>& prototype) {
@@ -69,7 +71,13 @@ void setGlobalProperty(const std::string& key, const tarsel::com::ArbitraryPtr& 
     slot = value;
 }
 
-IResourceManager* getResourceManager() { return installedResourceManager.load(); }
+IResourceManager* getResourceManager() {
+    IResourceManager* installed = installedResourceManager.load();
+    if (installed) return installed;
+    // Nobody installed one: the file resource manager serves, and stays installed.
+    IResourceManager* fallback = &FileResourceManager::getInstance();
+    return installedResourceManager.compare_exchange_strong(installed, fallback) ? fallback : installed;
+}
 
 IResourceManager* setResourceManager(IResourceManager* manager) { return installedResourceManager.exchange(manager); }
 

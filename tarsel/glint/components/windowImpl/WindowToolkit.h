@@ -115,9 +115,11 @@ WindowToolkit& getWindowToolkit();
 tarsel::com::ArbitraryPtr getGlobalProperty(const std::string& key);
 void setGlobalProperty(const std::string& key, const tarsel::com::ArbitraryPtr& value);
 
-/// The installed resource manager (never owned here).
+/// The installed resource manager (never owned here). When none is installed, the file resource
+/// manager's singleton is installed and returned.
 IResourceManager* getResourceManager();
-/// Installs `manager` and returns the one installed before (null when none was).
+/// Installs `manager` and returns the one installed before (null when none was). Installing null
+/// lets the next `getResourceManager` install the file resource manager.
 IResourceManager* setResourceManager(IResourceManager* manager);
 
 // ---- templates ---------------------------------------------------------------------------------

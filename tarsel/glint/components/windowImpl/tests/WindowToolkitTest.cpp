@@ -20,6 +20,7 @@
 
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/EventSender.h"
+#include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
@@ -315,6 +316,14 @@ TEST(WindowToolkitScreen, WithoutADisplayTheHeadlessScreenIsReported) {
     ::unsetenv("DISPLAY");
     EXPECT_EQ(getWindowToolkit().getScreenSize(), Win32WindowToolkit::headlessScreenSize);
     if (previous) ::setenv("DISPLAY", previous->c_str(), 1);
+}
+
+TEST(WindowToolkitSlots, WithoutAnInstalledManagerTheFileResourceManagerServes) {
+    tarsel::glint::IResourceManager* before = setResourceManager(nullptr);
+    tarsel::glint::IResourceManager* files = &tarsel::glint::FileResourceManager::getInstance();
+    EXPECT_EQ(getResourceManager(), files);
+    EXPECT_EQ(getResourceManager(), files);
+    EXPECT_EQ(setResourceManager(before), files);  // it stayed installed
 }
 
 TEST(WindowToolkitSlots, TheToolkitIsOneObject) { EXPECT_EQ(&getWindowToolkit(), &getWindowToolkit()); }
