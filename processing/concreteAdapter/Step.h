@@ -1,0 +1,101 @@
+// The step sequencer behind the input and output step processors: a switch whose channels are
+// the steps, one duration parameter per step, a translator that turns a duration into samples,
+// and the count-down of the samples left in the current step. The owner calls tick once per
+// sample, before it steps the fades; the step itself never touches audio.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/vector.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "processing/concreteAdapter/Switch.h"
+#include "processing/concreteAdapter/ValueTranslator.h"
+
+namespace processing {
+
+class Step : public Switch {
+public:
+    using SwitchedFunction = std::function<void(std::size_t, std::size_t)>;
+
+    /// count steps, all silent, each lasting 0.35 of the translator's range; the count-down
+    /// reads the first step's length. The translator is not owned.
+    Step(ValueTranslator* translator, std::size_t count, float sampleRate);
+    /// No step: only for loading.
+    Step();
+    ~Step() override;
+
+    /// Tells onSwitched, when set.
+    void switched(std::size_t oldIndex, std::size_t newIndex) override;
+    /// One more switch channel and its duration parameter. stepCount is the owner's to raise.
+    void addChannel() override;
+
+    /// Step i's duration parameter.
+    ParameterPtr durationParameter(std::size_t i) const { return durations.at(i); }
+    /// remaining = the translated length of the current step's duration.
+    void reloadDuration();
+    /// The per-sample advance: the sample on which the count-down reads 0 or less starts the
+    /// next step (cross-fade, switched, count-down reloaded).
+    void tick();
+    /// Counts down `samples` ticks that the caller knows change no step: at most remaining.
+    void skipTicks(std::int32_t samples) { remaining -= samples; }
+    /// Selects the next step.
+    void next();
+    /// Back to the first step with a fresh count-down: the current step fades out, the first in.
+    void reset();
+    /// Sets every duration to its own value again, so that they show the texts of the translator
+    /// now in use; the count-down stays.
+    void refreshDurations();
+
+    /// The translator; swapped by the owner on any thread, read on the audio thread.
+    ValueTranslator* getTranslator() const { return translator.load(std::memory_order_acquire); }
+    void setTranslator(ValueTranslator* value) { translator.store(value, std::memory_order_release); }
+    std::int32_t getStepCount() const { return stepCount; }
+    void setStepCount(std::int32_t value) { stepCount = value; }
+    std::int32_t getRemaining() const { return remaining; }
+    void setRemaining(std::int32_t value) { remaining = value; }
+    void setOnSwitched(SwitchedFunction function) { onSwitched = std::move(function); }
+
+    template <class Archive>
+    void save(Archive& ar, const unsigned int /*version*/) const {
+        ar << boost::serialization::base_object<Switch>(*this);
+        ValueTranslator* t = getTranslator();
+        ar << t;
+        ar << stepCount << remaining;
+        ar << durations;
+    }
+    template <class Archive>
+    void load(Archive& ar, const unsigned int /*version*/) {
+        ar >> boost::serialization::base_object<Switch>(*this);
+        ValueTranslator* t = nullptr;
+        ar >> t;
+        setTranslator(t);
+        ar >> stepCount >> remaining;
+        ar >> durations;
+        afterLoading();
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+private:
+    void addDuration(std::size_t i);
+    void connectDisplayHandler(const ParameterPtr& p);
+    void afterLoading();
+
+    std::atomic<ValueTranslator*> translator{nullptr};
+    std::int32_t stepCount = 0;
+    std::int32_t remaining = 0;
+    std::vector<ParameterPtr> durations;
+    SwitchedFunction onSwitched;
+    // The display handlers on the durations; the parameters may outlive the step.
+    std::vector<boost::signals2::connection> displayConnections;
+};
+
+}  // namespace processing
