@@ -1,8 +1,10 @@
 // ctest-label: subsystem-3
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processing/concreteAdapter/ADSR.h"
@@ -251,6 +253,37 @@ TEST(ADSR, AudioSetupOfZeroKeepsTheValuesInUse) {
     EXPECT_EQ(rig.adsr->getBlockSize(), 256);
     rig.host.reset();
     EXPECT_THROW(rig.adsr->updateAudioSetup(), tarsel::com::exceptions::IllegalStateException);
+}
+
+// Levels and slopes changed on another thread while the envelope runs: every change reaches the
+// fade whole (the fade always moves between a start and an end that belong together).
+TEST(ADSR, ChangesFromAnotherThreadArriveWhole) {
+    Rig rig;
+    ADSR& adsr = *rig.adsr;
+    rig.host->sampleRate = 48000.0f;
+    adsr.updateAudioSetup();
+    adsr.getDuration(ADSR::attack)->setValue(0.0f);
+    adsr.getDuration(ADSR::decay)->setValue(1.0f);  // 240,000 samples
+    adsr.input(1.0f);
+    for (int i = 0; i < 2; ++i) adsr.next();
+    ASSERT_EQ(adsr.getStage(), ADSR::decay);
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            adsr.getLevel(ADSR::decay)->setValue(i % 2 ? 0.25f : 0.75f);
+            adsr.getSlopeType(ADSR::sustain)->setValue(i % 3 ? 0.0f : 0.5f);
+        }
+    });
+    for (int i = 0; i < 200000; ++i) {
+        const float v = adsr.next();
+        const FadeValue& f = adsr.getFade();
+        ASSERT_TRUE(f.end == 0.25f || f.end == 0.75f);
+        ASSERT_EQ(f.change, f.end - f.start);
+        ASSERT_TRUE(f.tween.type == 0 || f.tween.type == 3);
+        ASSERT_TRUE(v >= 0.0f && v <= 1.0f);
+    }
+    stop = true;
+    changer.join();
 }
 
 }  // namespace
