@@ -10,6 +10,7 @@ set(GRIDWELL_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 set(GRIDWELL_AREAS "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_OWNER "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_EXE_OWNER "" CACHE INTERNAL "")
+set(GRIDWELL_PCH_TEST_OWNER "" CACHE INTERNAL "")
 
 function(gridwell_sources out)
   cmake_parse_arguments(A "" "" "DIRS;EXCLUDE" ${ARGN})
@@ -42,10 +43,14 @@ function(gridwell_area name)
 endfunction()
 
 # One precompiled header (standard library and the heavy boost headers), built once for the
-# libraries and once for the programs (they differ in -fPIC and -fPIE).
+# libraries, once for the test programs (GoogleTest adds definitions) and once for the other
+# programs (they differ in -fPIC and -fPIE).
 function(gridwell_use_pch target)
+  cmake_parse_arguments(A "TEST" "" "" ${ARGN})
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
+  if(A_TEST)
+    set(owner_var GRIDWELL_PCH_TEST_OWNER)
+  elseif(type STREQUAL "EXECUTABLE")
     set(owner_var GRIDWELL_PCH_EXE_OWNER)
     # Every program is compiled with the same definitions, so that all of them can share one header.
     target_compile_definitions(${target} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -75,8 +80,7 @@ function(gridwell_collect_tests)
   include(GoogleTest)
   set(test_files)
   foreach(top IN ITEMS com gui processing scripts tarsel OS_Specific platform)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*/tests/*.cpp
-                                             ${CMAKE_SOURCE_DIR}/${top}/tests/*.cpp)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
     list(APPEND test_files ${found})
   endforeach()
   list(FILTER test_files INCLUDE REGEX "/tests/[^/]+\\.cpp$")
@@ -102,7 +106,9 @@ function(gridwell_collect_tests)
     set(exe test_${group})
     add_executable(${exe} ${files})
     target_link_libraries(${exe} PRIVATE gridwell_core gw_host GTest::gtest GTest::gmock GTest::gtest_main)
-    gridwell_use_pch(${exe})
+    target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                              GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gridwell_use_pch(${exe} TEST)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label} TIMEOUT 300

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "com/kexError/KEXError.h"
@@ -44,7 +45,7 @@ public:
         if (forced > 0) timeout = std::chrono::microseconds(forced);
         // An absolute deadline on the steady clock: an early wake-up keeps the same deadline.
         auto deadline = std::chrono::steady_clock::now() + timeout;
-        if (!mutex.try_lock_until(deadline)) throwDeadlock(kind, file, line);
+        if (!waitUntil(deadline)) throwDeadlock(kind, file, line);
     }
     ~TimedLock() { mutex.unlock(); }
 
@@ -52,6 +53,20 @@ public:
     TimedLock& operator=(const TimedLock&) = delete;
 
 private:
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) {
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer does not see the clock-based lock that timed mutexes use for steady
+        // deadlines and then reports false lock errors; under it, poll with plain try_lock.
+        while (!mutex.try_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return true;
+#else
+        return mutex.try_lock_until(deadline);
+#endif
+    }
+
     Mutex& mutex;
 };
 
