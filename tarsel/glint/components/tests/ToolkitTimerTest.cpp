@@ -255,6 +255,27 @@ TEST_F(ToolkitTimerTest, ATimerLivesUntilItsTickEndsWhenAListenerDropsItsLastRef
     EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(ToolkitTimerTest, ATimerReleasedByItsJobMayQueueRequestsAsItDies) {
+    // Its listener holds an object whose destruction asks for a deferred call: the job that drops
+    // the timer's last reference must not hold the queue's lock then.
+    struct AsksOnDestruction {
+        std::vector<long>* calls;
+        ManualGuiPump* pump;
+        ~AsksOnDestruction() {
+            getWindowToolkit().invokeLater([c = calls, p = pump] { c->push_back(static_cast<long>(p->elapsed().count())); }, 0);
+        }
+    };
+    std::vector<long> calls;
+    auto timer = ToolkitGenericTimer::create(20);
+    auto asker = std::make_shared<AsksOnDestruction>(&calls, &pump);
+    timer->addEventListener([asker](void*, const TimerEvent&) {});
+    asker.reset();
+    timer->stop();
+    timer.reset();  // only the queued stop holds it now
+    pump.advanceTo(100ms);
+    EXPECT_EQ(calls, (std::vector<long>{20}));  // queued at 10 while the job died, run at 20
+}
+
 TEST_F(ToolkitTimerTest, KillingAllTimersEndsThemAndKeepsQueuedRequests) {
     std::vector<Tick> a, b, queued;
     auto first = recordingTimer(20, -1, a);
