@@ -12,6 +12,7 @@
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/tests/GraphKit.h"
 
 namespace {
 thread_local bool counting = false;
@@ -74,6 +75,34 @@ TEST(AudioPath, ProcessorsAllocateNothingAfterTheFirstBlock) {
         }
         EXPECT_EQ(made, 0) << name;
     }
+}
+
+// The processors chained in a graph: start -> Volume -> Pan -> DC tester -> peak tracker -> end,
+// with a second path start -> end that the graph lines up with the tester's delay.
+TEST(AudioPath, ChainInAGraphAllocatesNothingAfterTheFirstBlock) {
+    auto host = std::make_shared<TestHostInfo>();
+    host->blockSize = 512;
+    auto graph = Graph::create(host);
+    std::shared_ptr<ProcessAdapter> chain[] = {createVolume(host), createPan(host), createDCTester(host),
+                                               createPeakTracker(host)};
+    std::dynamic_pointer_cast<parameter::HasParameter>(chain[2])->getParameter(0)->setValue(0.01f);
+    std::shared_ptr<ProcessorNode> from = graph->getStartNode();
+    for (auto& p : chain) {
+        testkit::addAdapter(*graph, p);
+        ASSERT_EQ(testkit::connect(*graph, from, p->getInputNode(0)), 0);
+        from = p->getOutputNode(0);
+    }
+    ASSERT_EQ(testkit::connect(*graph, from, graph->getEndNode()), 0);
+    ASSERT_EQ(testkit::connect(*graph, graph->getStartNode(), graph->getEndNode()), 0);
+    std::vector<float> inL(512, 0.25f), inR(512, -0.25f), outL(512), outR(512);
+    testkit::runBlock(*graph, inL, inR, outL, outR, 512);
+    auto volume = std::dynamic_pointer_cast<parameter::HasParameter>(chain[0])->getParameter(0);
+    long made = 0;
+    for (int i = 0; i < 32; ++i) {
+        volume->setValue(i % 2 ? 0.25f : 0.75f);
+        made += allocationsOf([&] { testkit::runBlock(*graph, inL, inR, outL, outR, i % 3 ? 512 : 64); });
+    }
+    EXPECT_EQ(made, 0);
 }
 
 // Host automation may set the gain on the audio thread: the retarget is handed over without the heap.
