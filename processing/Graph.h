@@ -157,7 +157,8 @@ public:
     std::shared_ptr<ProcessorNode> getNode(std::uint64_t vertex) const;
 
     // Edit sessions.
-    /// The open edit session, or a new one (defined with the session).
+    /// The open edit session of this thread, or a new one once no other thread's session is
+    /// open (defined with the session). DeadLockException after 30 s of waiting.
     std::shared_ptr<Janitor> getJanitor();
     /// Held by an open edit session and by the processing of a block.
     ProcessingMutex& getProcessingMutex() { return processingMutex; }
@@ -215,6 +216,11 @@ private:
     AdjacencyList adjacency;
     VertexView vertexView;
     std::weak_ptr<Janitor> session;
+    // Closed sessions are counted, so that a thread waiting for another thread's session to close
+    // sees every close that came after it looked.
+    std::mutex sessionGate;
+    std::condition_variable sessionClosed;
+    std::uint64_t sessionsClosed = 0;
     ProcessingMutex processingMutex;
     std::recursive_timed_mutex editMutex;
     std::list<std::shared_ptr<PObject>> objects;

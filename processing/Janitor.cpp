@@ -1,0 +1,224 @@
+#include "processing/Janitor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iostream>
+
+#include "tarsel/com/TimedLock.h"
+
+namespace processing {
+
+namespace {
+
+void reportClosingFailure(const char* what) {
+    std::cerr << "graph edit session: closing work failed: " << what << std::endl;
+}
+
+// Lowers the node's copy-buffer count by `edges`, not below 0.
+void dropCopyBuffers(ProcessorNode& node, std::uint64_t edges) {
+    const std::uint64_t count = node.getCopyBufferCount();
+    node.setCopyBufferCount(count > edges ? count - edges : 0);
+}
+
+std::chrono::microseconds editTimeout() {
+    long long forced = tarsel::com::lockTimeouts::overrideForTests.load(std::memory_order_relaxed);
+    return forced > 0 ? std::chrono::microseconds(forced) : tarsel::com::lockTimeouts::thirtySeconds;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and joining.
+
+std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
+    const auto deadline = std::chrono::steady_clock::now() + editTimeout();
+    for (;;) {
+        // Counted before looking, so that a close between the look and the wait is not missed.
+        std::uint64_t closedBefore;
+        {
+            std::lock_guard<std::mutex> gate(sessionGate);
+            closedBefore = sessionsClosed;
+        }
+        {
+            TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds,
+                              tarsel::com::LockFailure::InHouse);
+            std::shared_ptr<Janitor> open = session.lock();
+            if (!open) {
+                // Waits for a running block while the edit mutex keeps other openers out.
+                open = std::shared_ptr<Janitor>(new Janitor(this));
+                session = open;
+                return open;
+            }
+            if (open->getOpener() == std::this_thread::get_id()) return open;
+        }
+        // Another thread edits: wait for its session to close, holding nothing meanwhile.
+        std::unique_lock<std::mutex> gate(sessionGate);
+        if (!sessionClosed.wait_until(gate, deadline, [&] { return sessionsClosed != closedBefore; }))
+            tarsel::com::throwDeadlock(tarsel::com::LockFailure::InHouse, __FILE__, __LINE__);
+    }
+}
+
+Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {
+    if (keep) {
+        graph->processingMutex.lock();
+        lockedProcessing = true;
+    }
+}
+
+Graph::Janitor::~Janitor() {
+    // A session opened before the graph was owned (its construction) neither rebuilds nor unlocks.
+    if (lockedProcessing) {
+        try {
+            if (audioSetupChanged) {
+                for (const auto& object : graph->objects) {
+                    // One object that cannot take the new set-up does not keep it from the others.
+                    try {
+                        object->onAudioSetupChanged();
+                    } catch (const std::exception& e) {
+                        reportClosingFailure(e.what());
+                    }
+                }
+            }
+            graph->rebuildOrder();
+        } catch (const std::exception& e) {
+            reportClosingFailure(e.what());
+        } catch (...) {
+            reportClosingFailure("unknown exception");
+        }
+        graph->processingMutex.unlock();
+    }
+    {
+        std::lock_guard<std::mutex> gate(graph->sessionGate);
+        ++graph->sessionsClosed;
+    }
+    graph->sessionClosed.notify_all();
+    // `keep` goes last, after the members above: the graph may end with it.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio set-up and objects.
+
+void Graph::Janitor::updateAudioSetup() {
+    graph->checkAudioSetup();
+    audioSetupChanged = true;
+}
+
+std::int32_t Graph::Janitor::addObject(const std::shared_ptr<PObject>& object) {
+    return graph->addObject(object) ? 0 : 1;
+}
+
+std::int32_t Graph::Janitor::removeObject(const std::shared_ptr<PObject>& object) {
+    return graph->removeObject(object) ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertices.
+
+std::int32_t Graph::Janitor::addVertex(const std::shared_ptr<ProcessorNode>& node) {
+    if (!node) return 1;
+    graph->addVertex(node);
+    return 0;
+}
+
+std::int32_t Graph::Janitor::addNode(const std::shared_ptr<ProcessorNode>& node) {
+    if (!graph->addObject(node)) return 1;
+    return addVertex(node);
+}
+
+std::int32_t Graph::Janitor::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
+    if (!node || graph->getNode(node->getVertex()) != node) return 1;
+    // Each edge made its source keep one copy buffer more: they go with the edges.
+    const Vertex v = node->getVertex();
+    auto& adjacency = graph->adjacency;
+    for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
+        const Vertex from = boost::source(*edge, adjacency);
+        if (from != v && graph->vertexView[from]) dropCopyBuffers(*graph->vertexView[from], 1);
+    }
+    dropCopyBuffers(*node, boost::out_degree(v, adjacency));
+    graph->removeVertex(node);
+    graph->rebuildOrder();
+    return 0;
+}
+
+void Graph::Janitor::renumberVertices() { graph->renumberVertices(); }
+
+// ---------------------------------------------------------------------------------------------
+// Connections.
+
+std::int32_t Graph::Janitor::connect(const std::shared_ptr<ProcessorNode>& source,
+                                     const std::shared_ptr<ProcessorNode>& target) {
+    if (!source || !target) return 1;
+    if (!graph->contains(source) || !graph->contains(target)) return 1;
+    if (graph->findEdge(source, target)) return 1;
+    if (!graph->addEdge(source, target)) return 1;  // not vertices of this graph
+    try {
+        // At once, so that the cycle flag tells whether the new edge closed a cycle.
+        graph->rebuildOrder();
+    } catch (...) {
+        graph->removeEdge(source, target);
+        throw;
+    }
+    source->setCopyBufferCount(source->getCopyBufferCount() + 1);
+    if (graph->isCycleFound()) {
+        removeConnection(source, target);
+        return 1;
+    }
+    return 0;
+}
+
+std::int32_t Graph::Janitor::removeConnection(const std::shared_ptr<ProcessorNode>& source,
+                                              const std::shared_ptr<ProcessorNode>& target) {
+    if (!source || !target) return 1;
+    if (!graph->removeEdge(source, target)) return 1;
+    dropCopyBuffers(*source, 1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process adapters and their pins.
+
+std::int32_t Graph::Janitor::addInputNode(const std::shared_ptr<ProcessAdapter::InputNode>& pin) {
+    if (!graph->addObject(pin)) return 1;
+    addVertex(pin);
+    if (ProcessAdapter* adapter = pin->getAdapter()) connect(pin, adapter->getNode());
+    return 0;
+}
+
+std::int32_t Graph::Janitor::addOutputNode(const std::shared_ptr<ProcessAdapter::OutputNode>& pin) {
+    if (!graph->addObject(pin)) return 1;
+    addVertex(pin);
+    if (ProcessAdapter* adapter = pin->getAdapter()) connect(adapter->getNode(), pin);
+    return 0;
+}
+
+std::int32_t Graph::Janitor::removeInputNode(const std::shared_ptr<ProcessAdapter::InputNode>& pin) {
+    if (!graph->removeObject(pin)) return 1;
+    return removeVertex(pin);
+}
+
+std::int32_t Graph::Janitor::removeOutputNode(const std::shared_ptr<ProcessAdapter::OutputNode>& pin) {
+    if (!graph->removeObject(pin)) return 1;
+    return removeVertex(pin);
+}
+
+std::int32_t Graph::Janitor::addProcessAdapter(const std::shared_ptr<ProcessAdapter>& adapter) {
+    if (!graph->addObject(adapter)) return 1;
+    graph->addObject(adapter->getNode());
+    addVertex(adapter->getNode());
+    for (std::uint64_t i = 0; i < adapter->getNumInputNodes(); ++i) addInputNode(adapter->getInputNode(i));
+    for (std::uint64_t i = 0; i < adapter->getNumOutputNodes(); ++i) addOutputNode(adapter->getOutputNode(i));
+    graph->connectAdapterListeners(adapter);
+    return 0;
+}
+
+std::int32_t Graph::Janitor::removeProcessAdapter(const std::shared_ptr<ProcessAdapter>& adapter) {
+    if (!graph->removeObject(adapter)) return 1;
+    for (std::uint64_t i = 0; i < adapter->getNumInputNodes(); ++i) removeInputNode(adapter->getInputNode(i));
+    for (std::uint64_t i = 0; i < adapter->getNumOutputNodes(); ++i) removeOutputNode(adapter->getOutputNode(i));
+    removeVertex(adapter->getNode());
+    graph->removeObject(adapter->getNode());
+    return 0;
+}
+
+}  // namespace processing

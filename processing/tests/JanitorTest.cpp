@@ -1,0 +1,406 @@
+// ctest-label: subsystem-2
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com/kexError/KEXError.h"
+#include "processing/Graph.h"
+#include "processing/Janitor.h"
+#include "processing/tests/GraphKit.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
+
+namespace {
+
+using namespace processing;
+using namespace processing::testkit;
+using namespace std::chrono_literals;
+
+/// Records when the graph asks for its latency (every rebuild that reaches it) and when it gets
+/// the new audio set-up; may be told to fail the set-up.
+class WatchedAdapter : public TestAdapter {
+public:
+    WatchedAdapter(const std::shared_ptr<IHostInfo>& host, std::uint64_t in, std::uint64_t out,
+                   std::shared_ptr<std::vector<std::string>> log, std::string name, float gain = 1.0f)
+        : TestAdapter(host, in, out, 0, gain), log(std::move(log)), name(std::move(name)) {}
+    std::uint64_t getLatency() override {
+        ++latencyCalls;
+        if (log) log->push_back(name + " rebuilt");
+        return 0;
+    }
+    void onAudioSetupChanged() override {
+        ++setupCalls;
+        if (log) log->push_back(name + " set-up");
+        if (failSetup) throw std::runtime_error("set-up refused");
+    }
+    std::atomic<int> latencyCalls{0};
+    int setupCalls = 0;
+    bool failSetup = false;
+
+private:
+    std::shared_ptr<std::vector<std::string>> log;
+    std::string name;
+};
+
+struct JanitorFixture : ::testing::Test {
+    std::shared_ptr<TestHostInfo> host = std::make_shared<TestHostInfo>();
+    std::shared_ptr<Graph> graph = Graph::create(host);
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+
+    std::shared_ptr<WatchedAdapter> watched(std::uint64_t in, std::uint64_t out, const std::string& name,
+                                            float gain = 1.0f) {
+        return makePObject<WatchedAdapter>(host, in, out, log, name, gain);
+    }
+    /// start -> adapter -> end, in one session.
+    std::shared_ptr<WatchedAdapter> chained(const std::string& name, float gain = 1.0f) {
+        auto a = watched(1, 1, name, gain);
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->addProcessAdapter(a), 0);
+        EXPECT_EQ(j->connect(graph->getStartNode(), a->getInputNode(0)), 0);
+        EXPECT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
+        return a;
+    }
+    std::size_t vertices() { return boost::num_vertices(graph->getAdjacency()); }
+    std::size_t edges() { return boost::num_edges(graph->getAdjacency()); }
+    void expectVertexFieldsMatch() {
+        for (std::size_t v = 0; v < vertices(); ++v) EXPECT_EQ(graph->getNode(v)->getVertex(), v);
+    }
+};
+
+TEST_F(JanitorFixture, NestedSessionsAreOneAndRebuildOnceWhenTheLastGoes) {
+    auto a = chained("a");
+    const int before = a->latencyCalls.load();
+    auto outer = graph->getJanitor();
+    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+    auto inner = graph->getJanitor();
+    EXPECT_EQ(inner, outer);
+    inner.reset();
+    EXPECT_EQ(a->latencyCalls.load(), before);
+    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+    outer.reset();
+    EXPECT_EQ(a->latencyCalls.load(), before + 1);
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+}
+
+TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
+    auto a = watched(1, 1, "a");
+    auto b = watched(1, 1, "b");
+    auto stranger = makePObject<NOPNode>("stranger");
+    auto j = graph->getJanitor();
+    ASSERT_EQ(j->addProcessAdapter(a), 0);
+    ASSERT_EQ(j->addProcessAdapter(b), 0);
+    std::shared_ptr<ProcessorNode> aIn = a->getInputNode(0), aOut = a->getOutputNode(0);
+    std::shared_ptr<ProcessorNode> bIn = b->getInputNode(0), bOut = b->getOutputNode(0);
+    const auto base = edges();
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<ProcessorNode> source, target;
+        int result;
+        std::size_t edgesAfter;  // over the base
+    };
+    const std::vector<Case> cases = {
+        {"empty source", nullptr, aIn, 1, 0},
+        {"node outside the graph", stranger, aIn, 1, 0},
+        {"to itself", aIn, aIn, 1, 0},
+        {"first time", aOut, bIn, 0, 1},
+        {"same pair again", aOut, bIn, 1, 1},
+        {"closing a cycle", bOut, aIn, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(j->connect(c.source, c.target), c.result);
+        EXPECT_EQ(edges(), base + c.edgesAfter);
+    }
+    EXPECT_EQ(aOut->getCopyBufferCount(), 1u);
+    EXPECT_EQ(bOut->getCopyBufferCount(), 0u);  // the refused cycle left nothing
+    EXPECT_EQ(j->removeConnection(bOut, aIn), 1);
+    EXPECT_EQ(j->removeConnection(aOut, bIn), 0);
+    EXPECT_EQ(aOut->getCopyBufferCount(), 0u);
+    EXPECT_EQ(edges(), base);
+}
+
+TEST_F(JanitorFixture, AddingAndRemovingAnAdapterWithItsPinsAndTheirCopyBuffers) {
+    auto a = watched(2, 1, "a");
+    const auto objects = graph->getObjects().size();
+    const auto v0 = vertices();
+    const auto e0 = edges();
+    {
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->addProcessAdapter(a), 0);
+        EXPECT_EQ(graph->getObjects().size(), objects + 5);
+        EXPECT_EQ(vertices(), v0 + 4);
+        EXPECT_EQ(edges(), e0 + 3);
+        EXPECT_EQ(j->addProcessAdapter(a), 1);
+        EXPECT_EQ(graph->getObjects().size(), objects + 5);
+        EXPECT_EQ(vertices(), v0 + 4);
+        ASSERT_EQ(j->connect(graph->getStartNode(), a->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), a->getInputNode(1)), 0);
+        ASSERT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    EXPECT_EQ(graph->getStartNode()->getCopyBufferCount(), 2u);
+    EXPECT_EQ(a->getNode()->getCopyBufferCount(), 1u);
+    {
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->removeProcessAdapter(a), 0);
+        EXPECT_EQ(j->removeProcessAdapter(a), 1);
+    }
+    EXPECT_EQ(graph->getObjects().size(), objects);
+    EXPECT_EQ(vertices(), v0);
+    EXPECT_EQ(edges(), e0);
+    expectVertexFieldsMatch();
+    // The edges went, and with them the copy buffers they needed.
+    EXPECT_EQ(graph->getStartNode()->getCopyBufferCount(), 0u);
+    EXPECT_EQ(a->getNode()->getCopyBufferCount(), 0u);
+    EXPECT_EQ(a->getOutputNode(0)->getCopyBufferCount(), 0u);
+    // The graph still processes: nothing reaches the end any more.
+    EXPECT_FALSE(graph->isEndNodeActive());
+}
+
+TEST_F(JanitorFixture, RemovingAVertexInTheMiddleRenumbersAndKeepsProcessing) {
+    auto a = chained("a", 2.0f);
+    auto b = chained("b", 3.0f);
+    {
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->removeProcessAdapter(a), 0);
+    }
+    expectVertexFieldsMatch();
+    auto out = runRamp(*graph, {64}, 2);
+    for (std::size_t t = 0; t < out[0].size(); ++t) ASSERT_FLOAT_EQ(out[0][t], 3.0f * float(t + 1)) << t;
+}
+
+TEST_F(JanitorFixture, AudioSetupChecksAndTheHookComesBeforeTheRebuild) {
+    auto a = chained("a");
+    struct Case {
+        std::int32_t blockSize;
+        float sampleRate;
+        const char* message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {0, 44100.0f, "Invalid blockSize: 0"},
+        {-5, 0.0f, "Invalid blockSize: -5"},
+        {64, 0.0f, "Invalid sampleRate: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        host->blockSize = c.blockSize;
+        host->sampleRate = c.sampleRate;
+        auto j = graph->getJanitor();
+        try {
+            j->updateAudioSetup();
+            ADD_FAILURE() << "accepted";
+        } catch (const com::kexError::KEXError& e) {
+            EXPECT_EQ(e.getMessage(), c.message);
+            EXPECT_FALSE(j->isAudioSetupChanged());
+        }
+        host->blockSize = 64;  // the close rebuilds
+    }
+    EXPECT_EQ(a->setupCalls, 0);
+    host->sampleRate = 48000.0f;
+    log->clear();
+    {
+        auto j = graph->getJanitor();
+        j->updateAudioSetup();
+        EXPECT_TRUE(log->empty());
+    }
+    ASSERT_EQ(log->size(), 2u);
+    EXPECT_EQ((*log)[0], "a set-up");
+    EXPECT_EQ((*log)[1], "a rebuilt");
+    EXPECT_EQ(a->setupCalls, 1);
+}
+
+TEST_F(JanitorFixture, ASessionWhoseClosingWorkThrowsStillUnlocks) {
+    auto failing = chained("failing");
+    auto other = chained("other");
+    failing->failSetup = true;
+    {
+        auto j = graph->getJanitor();
+        j->updateAudioSetup();
+    }
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_EQ(other->setupCalls, 1);  // the failure of one object does not keep the others out
+    failing->failSetup = false;
+
+    // The rebuild itself fails once the host info is gone.
+    auto held = graph->getJanitor();
+    host.reset();
+    EXPECT_NO_THROW(held.reset());
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_NE(graph->getJanitor(), nullptr);
+}
+
+TEST_F(JanitorFixture, TheLastHolderMayBeAnotherThread) {
+    auto j = graph->getJanitor();
+    std::thread closer([session = std::move(j)]() mutable { session.reset(); });
+    closer.join();
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    auto again = graph->getJanitor();
+    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+}
+
+TEST_F(JanitorFixture, ASessionKeepsItsGraphUntilItCloses) {
+    std::weak_ptr<Graph> weak = graph;
+    auto j = graph->getJanitor();
+    graph.reset();
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(j->connect(weak.lock()->getStartNode(), weak.lock()->getEndNode()), 0);
+    j.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(Janitor, ASessionOfAGraphNotOwnedNeitherLocksNorRebuilds) {
+    auto graph = std::make_shared<Graph>();  // the self pointer is not set: not owned
+    auto node = makePObject<NOPNode>("n");
+    {
+        auto j = graph->getJanitor();
+        EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+        EXPECT_EQ(j->addNode(node), 0);
+        EXPECT_EQ(j->addNode(node), 1);
+    }
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_TRUE(graph->getProcessingOrder().empty());
+    EXPECT_EQ(node->getVertex(), 0u);
+}
+
+/// Holds the processing of its block until told to go on.
+class HoldingAdapter : public TestAdapter {
+public:
+    using TestAdapter::TestAdapter;
+    void process(std::uint32_t n) override {
+        if (hold.load()) {
+            inside.store(true);
+            auto until = std::chrono::steady_clock::now() + 5s;
+            while (hold.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
+        TestAdapter::process(n);
+    }
+    std::atomic<bool> hold{false};
+    std::atomic<bool> inside{false};
+};
+
+TEST_F(JanitorFixture, ASessionOpenedDuringABlockWaitsForTheBlocksEnd) {
+    auto a = makePObject<HoldingAdapter>(host, 1, 1);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(a);
+        j->connect(graph->getStartNode(), a->getInputNode(0));
+        j->connect(a->getOutputNode(0), graph->getEndNode());
+    }
+    a->hold.store(true);
+    std::thread audio([&] { runRamp(*graph, {64}, 1); });
+    ASSERT_TRUE(waitFor([&] { return a->inside.load(); }));
+    std::atomic<bool> opened{false};
+    std::thread editor([&] {
+        auto j = graph->getJanitor();
+        opened.store(true);
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(opened.load());
+    a->hold.store(false);
+    audio.join();
+    editor.join();
+    EXPECT_TRUE(opened.load());
+}
+
+TEST_F(JanitorFixture, AnEditWhileAnotherThreadProcessesIsSeenWholeByTheNextBlock) {
+    {
+        auto j = graph->getJanitor();
+        j->connect(graph->getStartNode(), graph->getEndNode());
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> edited{0};   // 1 once the edit session has closed
+    std::atomic<bool> wrong{false};
+    std::atomic<int> afterEdit{0};  // blocks begun after the edit closed
+    std::thread audio([&] {
+        constexpr std::uint32_t n = 64;
+        std::vector<float> inL(n), inR(n), outL(n), outR(n);
+        while (!stop.load()) {
+            const bool editDone = edited.load() == 1;
+            float* in[2] = {inL.data(), inR.data()};
+            ramp(in, n, 0);
+            runBlock(*graph, inL, inR, outL, outR, n);
+            // The old graph passes the input, the new one doubles it; nothing in between.
+            const float factor = outL[0];  // the first input sample is 1 (the block is changed in place)
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const float expected = float(k + 1);
+                if (outL[k] != factor * expected || (factor != 1.0f && factor != 2.0f)) {
+                    if (!wrong.exchange(true)) ADD_FAILURE() << "k " << k << " out " << outL[k] << " factor " << factor;
+                }
+            }
+            if (editDone) {
+                if (factor != 2.0f) wrong.store(true);
+                afterEdit.fetch_add(1);
+            }
+        }
+    });
+    std::this_thread::sleep_for(5ms);
+    auto a = makePObject<TestAdapter>(host, 1, 1, 0, 2.0f);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(a);
+        j->connect(graph->getStartNode(), a->getInputNode(0));
+        j->connect(a->getOutputNode(0), graph->getEndNode());
+        j->removeConnection(graph->getStartNode(), graph->getEndNode());
+    }
+    edited.store(1);
+    EXPECT_TRUE(waitFor([&] { return afterEdit.load() >= 10; }));
+    stop.store(true);
+    audio.join();
+    EXPECT_FALSE(wrong.load());
+}
+
+TEST_F(JanitorFixture, SessionsOfTwoThreadsDoNotOverlap) {
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    auto editor = [&](int rounds) {
+        for (int r = 0; r < rounds; ++r) {
+            auto j = graph->getJanitor();
+            if (inside.fetch_add(1) != 0) overlapped.store(true);
+            auto nested = graph->getJanitor();  // joins this thread's own session
+            if (nested != j) overlapped.store(true);
+            auto a = makePObject<TestAdapter>(host, 1, 1);
+            j->addProcessAdapter(a);
+            nested->connect(graph->getStartNode(), a->getInputNode(0));
+            nested->connect(a->getOutputNode(0), graph->getEndNode());
+            nested.reset();
+            j->removeProcessAdapter(a);
+            inside.fetch_sub(1);
+        }
+    };
+    std::thread first(editor, 100), second(editor, 100);
+    std::thread audio([&] { runRamp(*graph, {64}, 200); });
+    first.join();
+    second.join();
+    audio.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(vertices(), 2u);
+    EXPECT_EQ(edges(), 0u);
+    EXPECT_EQ(graph->getStartNode()->getCopyBufferCount(), 0u);
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+}
+
+TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockException) {
+    auto held = graph->getJanitor();
+    tarsel::com::lockTimeouts::overrideForTests.store(50'000);
+    std::string message;
+    std::thread other([&] {
+        try {
+            graph->getJanitor();
+        } catch (const tarsel::com::DeadLockException& e) {
+            message = e.what();
+        }
+    });
+    other.join();
+    tarsel::com::lockTimeouts::overrideForTests.store(0);
+    EXPECT_EQ(message, "deadlock exception");
+    held.reset();
+    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+}
+
+}  // namespace
