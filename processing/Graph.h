@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <boost/graph/adjacency_list.hpp>
+#include <boost/serialization/split_member.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "com/events/EventSender.h"
@@ -198,6 +199,20 @@ public:
     void addToOrder(ProcessorNode& node);
     bool isCycleFound() const { return cycleFound; }
     const std::vector<ProcessorNode*>& getProcessingOrder() const { return processingOrder; }
+
+    // The saved state (text archives; written through a shared pointer, so that the graph's own
+    // pointer comes back as the one that owns it).
+    /// Writes self, host info, start and end node, objects, host parameters, parameter
+    /// connections and the adjacency.
+    template <class Archive>
+    void save(Archive& ar, const unsigned int version) const;
+    /// Reads what save wrote, listens to the adapters again, and renumbers and rebuilds in an
+    /// edit session.
+    template <class Archive>
+    void load(Archive& ar, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+    /// Connects the graph's listeners to every process adapter of the objects list.
+    void reconnectAdapterListeners();
 
 private:
     struct MidiTargets;

@@ -1,0 +1,180 @@
+// The generic animator: a timer that, at every tick, computes the value for the time elapsed since
+// its start with a tween and hands it to an updater, until the duration has passed; then it stops
+// and leaves the updater's target at the end value. The column browser scrolls with it on a
+// toolkit timer, node coronas fade with it, and parameter connections glide with it on the
+// asynchronous timer.
+//
+// Starts, stops and changes of begin, end and duration may come from any thread while the timer's
+// thread ticks: the animation's state is kept under its own lock, which is never held while the
+// updater moves the target (whose listeners may run long). A second lock keeps ticks and stops
+// in order, so that no tick computed before a stop reaches the target after the stop's end value.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/glint/components/animationHelper/AddListenerForTimer.h"
+#include "tarsel/glint/components/defaultTweens/DynamicTween.h"
+
+namespace tarsel::glint::components {
+
+/// `TimerPolicy` is the timer (an animationHelper::AddListenerForTimer), `Tween<T>` gives
+/// `tween(begin, duration, change, elapsed)`, `Updater<T>` gives `update(value)` and may give
+/// `releaseTarget()`, which is called once a stop has delivered the end value (unless the
+/// animation was started again meanwhile).
+template <class T, class TimerPolicy, template <class> class Tween, template <class> class Updater>
+class GenericAnimator : public TimerPolicy, public Tween<T>, public Updater<T> {
+public:
+    using StateLock = std::recursive_timed_mutex;
+
+    GenericAnimator() = default;
+    ~GenericAnimator() override = default;
+
+    /// Starts or restarts: change = end - begin, the elapsed time counts from now; a running timer
+    /// goes on with its rhythm, a stopped one starts endless.
+    void start() override {
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        if (needsListener) {
+            this->addTimerListener([this](void*, const typename TimerPolicy::TimerEvent&) { onTimer(); });
+            needsListener = false;
+        }
+        change = end - begin;
+        startedAt = std::chrono::steady_clock::now();
+        measuring = true;
+        ++starts;
+        if (this->isRunning()) return;
+        this->setRepetitions(-1);
+        TimerPolicy::start();
+    }
+
+    /// Stops the timer and puts the target at the end value.
+    void stop() override {
+        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        T value;
+        std::uint64_t stoppedAt;
+        {
+            TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                              tarsel::com::LockFailure::InHouse);
+            stoppedAt = halt();
+            value = end;
+        }
+        deliverEnd(value, stoppedAt);
+    }
+
+    /// The tick: the value for the elapsed time, or, once the duration has passed, the stop.
+    void onTimer() {
+        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        T value;
+        std::uint64_t stoppedAt = 0;
+        bool finished = false;
+        {
+            TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                              tarsel::com::LockFailure::InHouse);
+            if (!this->isRunning()) return;  // a tick that a stop overtook
+            const std::int64_t elapsed = elapsedMilliseconds();
+            if (elapsed < duration) {
+                current = this->tween(begin, duration, change, static_cast<std::int32_t>(elapsed));
+            } else {
+                stoppedAt = halt();
+                current = end;
+                finished = true;
+            }
+            value = current;
+        }
+        if (finished) {
+            deliverEnd(value, stoppedAt);
+        } else {
+            this->update(value);
+        }
+    }
+
+    /// The lock of the animation's state; hold it to change several values as one.
+    StateLock& getStateLock() const { return stateLock; }
+
+    T getBegin() const { return locked([this] { return begin; }); }
+    T getEnd() const { return locked([this] { return end; }); }
+    T getChange() const { return locked([this] { return change; }); }
+    T getCurrent() const { return locked([this] { return current; }); }
+    std::int32_t getDuration() const { return locked([this] { return duration; }); }
+    void setBegin(T value) { locked([&] { begin = value; }); }
+    void setEnd(T value) { locked([&] { end = value; }); }
+    void setChange(T value) { locked([&] { change = value; }); }
+    void setDuration(std::int32_t value) { locked([&] { duration = value; }); }
+
+private:
+    template <class F>
+    auto locked(F f) const {
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        return f();
+    }
+
+    // Under the state lock: whole milliseconds since the last start.
+    std::int64_t elapsedMilliseconds() const {
+        if (!measuring) return 0;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startedAt);
+        return ns.count() / 1'000'000;
+    }
+
+    // Under the state lock: stops the timer and the stopwatch; returns the start count.
+    std::uint64_t halt() {
+        TimerPolicy::stop();
+        measuring = false;
+        return starts;
+    }
+
+    // Outside the state lock: the end value to the target, then the target is let go unless a
+    // start came in between (whose glide owns it now).
+    void deliverEnd(T value, std::uint64_t stoppedAt) {
+        try {
+            this->update(value);
+        } catch (...) {
+            releaseUnlessRestarted(stoppedAt);
+            throw;
+        }
+        releaseUnlessRestarted(stoppedAt);
+    }
+
+    void releaseUnlessRestarted(std::uint64_t stoppedAt) {
+        if constexpr (requires(Updater<T>& updater) { updater.releaseTarget(); }) {
+            TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                              tarsel::com::LockFailure::InHouse);
+            if (starts == stoppedAt) Updater<T>::releaseTarget();
+        }
+    }
+
+    bool needsListener = true;
+    std::chrono::steady_clock::time_point startedAt{};
+    bool measuring = false;
+    T begin{};
+    T end{};
+    T change{};
+    T current{};
+    std::int32_t duration = 0;
+    std::uint64_t starts = 0;  // every start counts, so that a stop knows whether one overtook it
+    mutable StateLock stateLock;
+    StateLock applyLock;
+};
+
+/// The animator as callers use it, over a timer type (a GenericTimer).
+template <class T, template <class> class Tween, template <class> class Updater, class Timer>
+class Animation : public GenericAnimator<T, animationHelper::AddListenerForTimer<Timer>, Tween, Updater> {
+public:
+    /// A stopped animation under a shared pointer (its self pointer set) from begin to end over
+    /// `duration` milliseconds, ticking every `interval` milliseconds once started.
+    static std::shared_ptr<Animation> create(T begin, T end, std::int32_t duration, std::int32_t interval) {
+        auto animation = std::make_shared<Animation>();
+        animation->setSelf(animation);
+        animation->setInterval(interval);
+        animation->setBegin(begin);
+        animation->setEnd(end);
+        animation->setChange(end - begin);
+        animation->setDuration(duration);
+        return animation;
+    }
+    ~Animation() override = default;
+};
+
+}  // namespace tarsel::glint::components
