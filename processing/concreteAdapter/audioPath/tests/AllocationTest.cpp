@@ -1,6 +1,8 @@
 // ctest-label: subsystem-3
 // Nothing on the audio path allocates once the first block has run. The heap is counted by a
-// replaced operator new, on this thread only, while a test asks for it.
+// replaced operator new, on this thread only, while a test asks for it. This file is a test
+// program of its own (its own folder) so that the replacement leaves the sanitizers' checks of
+// new and delete in the other test programs alone.
 // The replacement pairs malloc with free itself; the compiler cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <gtest/gtest.h>
