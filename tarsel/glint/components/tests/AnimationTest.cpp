@@ -1,0 +1,120 @@
+// ctest-label: subsystem-12
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tarsel/com/AsyncTimer.h"
+#include "tarsel/glint/components/Animation.h"
+#include "tarsel/glint/components/defaultTweens/DynamicTween.h"
+
+namespace {
+
+using namespace tarsel::glint::components;
+using namespace std::chrono_literals;
+
+TEST(DynamicTween, HalfWayOnEachCurve) {
+    struct Case {
+        std::int32_t type;
+        double value;  // at 175 of 350 ms, begin 10, change 100
+    };
+    defaultTweens::DynamicTween<double> tween;
+    for (const Case& c : {Case{0, 60.0}, Case{1, 35.0}, Case{2, 16.25}, Case{3, 13.125}, Case{4, 0.0}, Case{-1, 0.0}}) {
+        tween.setType(c.type);
+        EXPECT_DOUBLE_EQ(tween.tween(10.0, 350, 100.0, 175), c.value) << c.type;
+        if (c.type >= 0 && c.type < 4) {
+            EXPECT_DOUBLE_EQ(tween.tween(10.0, 350, 100.0, 0), 10.0);
+            EXPECT_DOUBLE_EQ(tween.tween(10.0, 350, 100.0, 350), 110.0);
+        }
+    }
+    defaultTweens::DynamicTween<float> single;
+    single.setType(1);
+    EXPECT_FLOAT_EQ(single.tween(0.0f, 350, 100.0f, 175), 25.0f);
+}
+
+TEST(DynamicTween, ParsedByWholeCaseSensitiveNames) {
+    defaultTweens::DynamicTween<double> tween;
+    parseTweenType(tween, "quart");
+    EXPECT_EQ(tween.getType(), 2);
+    for (const char* other : {"Quad", "linear", "", "quint "}) {
+        parseTweenType(tween, other);
+        EXPECT_EQ(tween.getType(), 2) << other;
+    }
+    parseTweenType(tween, "quint");
+    EXPECT_EQ(tween.getType(), 3);
+    parseTweenType(tween, "lin");
+    EXPECT_EQ(tween.getType(), 0);
+}
+
+/// Records what the animation hands it; an updater without a target to release.
+template <class T>
+class RecordingUpdater {
+public:
+    void update(const T& value) {
+        std::lock_guard<std::mutex> guard(lock);
+        values.push_back(value);
+    }
+    std::vector<T> get() {
+        std::lock_guard<std::mutex> guard(lock);
+        return values;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<T> values;
+};
+
+using TestAnimation = Animation<double, defaultTweens::DynamicTween, RecordingUpdater, tarsel::com::AsyncTimer>;
+
+bool waitFor(const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + 3s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(Animation, RunsToItsEndAndStops) {
+    auto a = TestAnimation::create(0.0, 100.0, 80, 10);
+    EXPECT_EQ(a->getInterval(), 10);
+    EXPECT_DOUBLE_EQ(a->getChange(), 100.0);
+    a->start();
+    a->start();  // a second start restarts the clock, not a second timer
+    EXPECT_TRUE(a->isRunning());
+    ASSERT_TRUE(waitFor([&] { return !a->isRunning(); }));
+    auto values = a->get();
+    ASSERT_GE(values.size(), 3u);
+    for (std::size_t k = 1; k < values.size(); ++k) EXPECT_GT(values[k], values[k - 1]);
+    EXPECT_DOUBLE_EQ(values.back(), 100.0);
+    EXPECT_DOUBLE_EQ(a->getCurrent(), 100.0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(a->get().size(), values.size());  // no tick after the end
+}
+
+TEST(Animation, StopJumpsToTheEnd) {
+    auto a = TestAnimation::create(0.0, 50.0, 10'000, 10);
+    a->start();
+    ASSERT_TRUE(waitFor([&] { return !a->get().empty(); }));
+    a->stop();
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_DOUBLE_EQ(a->get().back(), 50.0);
+    const auto count = a->get().size();
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(a->get().size(), count);
+}
+
+TEST(Animation, AZeroDurationEndsAtTheFirstTick) {
+    auto a = TestAnimation::create(5.0, 7.0, 0, 10);
+    a->start();
+    ASSERT_TRUE(waitFor([&] { return !a->isRunning(); }));
+    ASSERT_EQ(a->get().size(), 1u);
+    EXPECT_DOUBLE_EQ(a->get().front(), 7.0);
+}
+
+}  // namespace
