@@ -13,6 +13,7 @@
 #include "processing/IMidiEventProcessor.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
+#include "processing/parameter/ParameterConnectionSet.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 
@@ -97,6 +98,7 @@ std::shared_ptr<Graph> Graph::create(const std::shared_ptr<IHostInfo>& hostInfo)
         graph->hostParameters.push_back(parameter);
         graph->addObject(parameter);
     }
+    graph->connections = std::make_shared<parameter::ParameterConnectionSet>();
     graph->self = graph;
     // The host listener is tracked by the graph's own pointer, so it is connected once that exists.
     graph->setHostInfo(hostInfo);

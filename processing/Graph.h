@@ -135,7 +135,7 @@ public:
     bool removeObject(const std::shared_ptr<PObject>& object);
     const std::list<std::shared_ptr<PObject>>& getObjects() const { return objects; }
 
-    /// The graph's parameter connections (made by their own unit; empty until then).
+    /// The graph's parameter connections (an empty set in a new graph; loading fills it).
     const std::shared_ptr<parameter::ParameterConnectionSet>& getConnectionSet() const { return connections; }
     void setConnectionSet(const std::shared_ptr<parameter::ParameterConnectionSet>& set) { connections = set; }
 

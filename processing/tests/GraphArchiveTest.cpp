@@ -13,11 +13,13 @@
 #include <boost/serialization/shared_ptr.hpp>
 
 #include "processing/Graph.h"
+#include "processing/IMidiEventProcessor.h"
 #include "processing/Janitor.h"
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "processing/tests/GraphKit.h"
+#include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
@@ -69,6 +71,34 @@ private:
     std::deque<float> line[2];
 };
 
+/// A MIDI object without pins: counts what it receives and can send.
+class MidiAdapter : public ProcessAdapter, public IMidiEventProcessor, public com::Serializable {
+public:
+    explicit MidiAdapter(const std::shared_ptr<IHostInfo>& host) : ProcessAdapter(host, 0, 0) {}
+    MidiAdapter() = default;
+    void process(std::uint32_t) override {}
+    void processMidiEvents(tarsel::dsp::IMidiEvents*) override { received.fetch_add(1); }
+    boost::signals2::connection addMidiEventListener(const MidiEventListener& listener) override {
+        return output.connect(listener);
+    }
+    boost::signals2::connection addTrackedMidiEventListener(const MidiEventListener& listener,
+                                                            const std::weak_ptr<void>& owner) override {
+        decltype(output)::slot_type slot(listener);
+        slot.track_foreign(owner);
+        return output.connect(slot);
+    }
+    void send(tarsel::dsp::IMidiEvents* events) { output(this, events); }
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int) {
+        ar & boost::serialization::base_object<ProcessAdapter>(*this);
+    }
+
+    std::atomic<int> received{0};
+
+private:
+    boost::signals2::signal<void(void*, tarsel::dsp::IMidiEvents* const&)> output;
+};
+
 template <class Archive>
 void registerArchiveTypes(Archive& ar) {
     ar.template register_type<Parameter>();
@@ -86,6 +116,7 @@ void registerArchiveTypes(Archive& ar) {
     ar.template register_type<parameter::MultiplierConnection>();
     ar.template register_type<parameter::MinMaxConnection>();
     ar.template register_type<GainAdapter>();
+    ar.template register_type<MidiAdapter>();
 }
 
 /// The host info, then the graph, as the plug-in writes its state; read back the same way.
@@ -214,6 +245,29 @@ TEST_F(ArchiveFixture, ReadAdaptersStillReportTheirDelay) {
     for (const auto& o : back->getObjects())
         if (o->getName() == "fast") std::dynamic_pointer_cast<GainAdapter>(o)->announceLatency(9);
     EXPECT_TRUE(waitFor([&] { return back->getDelay() == 9u; }));
+}
+
+TEST(GraphArchive, ReadMidiObjectsReceiveAndForward) {
+    auto host = std::make_shared<TestHostInfo>();
+    auto graph = Graph::create(host);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(makePObject<MidiAdapter>(host));
+        j->addProcessAdapter(makePObject<MidiAdapter>(host));
+    }
+    std::shared_ptr<IHostInfo> hostBack;
+    auto back = roundTrip(host, graph, hostBack);
+    std::vector<std::shared_ptr<MidiAdapter>> midi;
+    for (const auto& o : back->getObjects())
+        if (auto m = std::dynamic_pointer_cast<MidiAdapter>(o)) midi.push_back(m);
+    ASSERT_EQ(midi.size(), 2u);
+    tarsel::dsp::DefaultMidiEvents events;
+    back->broadcastMidi(&events);
+    EXPECT_EQ(midi[0]->received.load(), 1);
+    EXPECT_EQ(midi[1]->received.load(), 1);
+    midi[0]->send(&events);
+    EXPECT_EQ(midi[0]->received.load(), 1);
+    EXPECT_EQ(midi[1]->received.load(), 2);
 }
 
 TEST(GraphArchive, AGraphWithoutConnectionsReadsBack) {

@@ -230,6 +230,9 @@ TEST_F(JanitorFixture, ASessionWhoseClosingWorkThrowsStillUnlocks) {
     // The rebuild itself fails once the host info is gone.
     auto held = graph->getJanitor();
     host.reset();
+    // A connection whose rebuild fails is not left half made.
+    EXPECT_THROW(held->connect(graph->getStartNode(), graph->getEndNode()), tarsel::com::exceptions::IllegalStateException);
+    EXPECT_FALSE(graph->findEdge(graph->getStartNode(), graph->getEndNode()));
     EXPECT_NO_THROW(held.reset());
     EXPECT_FALSE(graph->getProcessingMutex().isHeld());
     EXPECT_NE(graph->getJanitor(), nullptr);
