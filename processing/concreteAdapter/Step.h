@@ -45,8 +45,10 @@ public:
     /// The per-sample advance: the sample on which the count-down reads 0 or less starts the
     /// next step (cross-fade, switched, count-down reloaded).
     void tick();
-    /// Counts down `samples` ticks that the caller knows change no step: at most remaining.
-    void skipTicks(std::int32_t samples) { remaining -= samples; }
+    /// The ticks of the next sample and of as many following samples as change no step, at most
+    /// `samples` in all; returns how many samples that was (at least 1 when samples > 0). Runs
+    /// exactly as that many calls of tick, so that an owner can mix the stretch in one pass.
+    std::uint32_t tickSpan(std::uint32_t samples);
     /// Selects the next step.
     void next();
     /// Back to the first step with a fresh count-down: the current step fades out, the first in.

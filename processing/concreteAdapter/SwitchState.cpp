@@ -1,0 +1,30 @@
+#include "processing/concreteAdapter/SwitchState.h"
+
+#include <string>
+
+#include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/Switch.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/events/PropertyChanged.h"
+
+namespace processing {
+
+std::size_t checkedChannelCount(long long n, const char* processor, const char* what) {
+    if (n < 1 || n > static_cast<long long>(Switch::maxChannels))
+        TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException,
+                     std::string(processor) + " takes 1 to " + std::to_string(Switch::maxChannels) + " " + what +
+                         ", not " + std::to_string(n));
+    return static_cast<std::size_t>(n);
+}
+
+void SwitchStateAnnouncer::announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex,
+                                    std::size_t newIndex) {
+    if (!box || box.use_count() != 1) box = std::make_shared<Box>();
+    box->value = {Side(inputSide, oldIndex), Side(inputSide, newIndex)};
+    tarsel::com::events::PropertyChanged event;
+    event.name = switchStateProperty;
+    event.value = box;
+    adapter.ProcessAdapter::PropertySender::notifyListeners(&adapter, event);
+}
+
+}  // namespace processing
