@@ -221,4 +221,29 @@ TEST(Step, ArchiveKeepsTheTranslatorAndTheCountDown) {
     }
 }
 
+// Ticking stretch by stretch is ticking sample by sample: the same steps on the same samples.
+TEST(Step, TickSpanIsTickBySample) {
+    SamplesTranslator lengthOf;
+    Step bySample(&lengthOf, 3, 1000.0f), byStretch(&lengthOf, 3, 1000.0f);
+    const float lengths[] = {0.0f, 0.001f, 0.007f};
+    for (int i = 0; i < 3; ++i) {
+        bySample.durationParameter(static_cast<std::size_t>(i))->setValue(lengths[i]);
+        byStretch.durationParameter(static_cast<std::size_t>(i))->setValue(lengths[i]);
+    }
+    bySample.reset();
+    byStretch.reset();
+    std::vector<std::size_t> expected = run(bySample, 500), got;
+    for (std::uint32_t blockLength : {1u, 5u, 64u, 3u, 100u}) {
+        for (std::uint32_t s = 0; s < blockLength;) {
+            const std::uint32_t span = byStretch.tickSpan(blockLength - s);
+            ASSERT_GE(span, 1u);
+            for (std::uint32_t k = 0; k < span; ++k) got.push_back(byStretch.getCurrent());
+            s += span;
+        }
+    }
+    expected.resize(got.size());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(byStretch.tickSpan(0), 0u);
+}
+
 }  // namespace
