@@ -131,7 +131,8 @@ void InputSwitch::afterLoading() {
     for (const ParameterPtr& p : parameters)
         if (!p) refuse("an empty parameter");
     std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);
-    setSamplesPerMs(host->getSampleRate() / 1000.0f);
+    const float rate = host->getSampleRate();
+    if (sampleCounts::isUsable(rate)) setSamplesPerMs(rate / 1000.0f);
     inputBlocks.assign(getCount(), nullptr);
     selectorHandler.connect(selector, this, &InputSwitch::onSelectorChanged);
     const std::int32_t block = host->getBlockSize();

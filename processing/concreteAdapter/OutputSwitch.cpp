@@ -123,7 +123,8 @@ void OutputSwitch::afterLoading() {
     for (const ParameterPtr& p : parameters)
         if (!p) refuse("an empty parameter");
     std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);
-    setSamplesPerMs(host->getSampleRate() / 1000.0f);
+    const float rate = host->getSampleRate();
+    if (sampleCounts::isUsable(rate)) setSamplesPerMs(rate / 1000.0f);
     outputBlocks.assign(getCount(), nullptr);
     selectorHandler.connect(selector, this, &OutputSwitch::onSelectorChanged);
 }
