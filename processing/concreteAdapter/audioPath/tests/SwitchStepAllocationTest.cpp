@@ -2,7 +2,8 @@
 // The switches, steps and the ADSR trigger take nothing from the heap on the audio path once
 // their first block has run, also on a change of step. The heap is counted at malloc, on this
 // thread only, while a test asks for it (operator new of this program ends there as well). Under
-// a sanitizer, which owns malloc, the count is not taken and the test is skipped.
+// a sanitizer, which owns malloc, the count is not taken and the test is skipped. It lives in the
+// audio path's own test program, away from the sanitizer checks of the other programs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
