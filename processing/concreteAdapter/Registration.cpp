@@ -8,6 +8,7 @@
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/SwitchStepRegistration.h"
 #include "processing/concreteAdapter/Volume.h"
 
 namespace processing {
@@ -51,6 +52,7 @@ void registerBuiltinProcessors() {
         factory.registerType<DCTester>(makeKey(privatePackage, "DCTester"), ModelFactory::Creator(createDCTester));
         factory.registerType<DCTester>("private_int.DCTester", ModelFactory::Creator(createDCTester));
     });
+    registerSwitchStepProcessors();
 }
 
 }  // namespace processing

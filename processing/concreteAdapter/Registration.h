@@ -10,6 +10,7 @@
 //   internal.MidiProcessor     MidiProcessor(host)
 //   internal-private.DCTester  DCTester(host), connected to its "Delay" parameter
 //   private_int.DCTester       the same creator (older states name it so)
+// and, through registerSwitchStepProcessors, the switches, the steps and the ADSR trigger.
 // Processors whose pin count comes from the type name (switches, steps) register an indexed
 // creator first and then the plain one, since a key with a plain creator refuses any further one.
 #pragma once
@@ -21,7 +22,7 @@
 
 namespace processing {
 
-/// Registers the built-in processors of this unit with the model factory, once per process.
+/// Registers every built-in processor with the model factory, once per process.
 void registerBuiltinProcessors();
 
 /// The creators, as the model factory calls them: each returns the new processor under a shared

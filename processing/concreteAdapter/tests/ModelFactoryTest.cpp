@@ -7,8 +7,13 @@
 #include <boost/serialization/export.hpp>
 
 #include "processing/ModelFactory.h"
+#include "processing/concreteAdapter/ADSRTrigger.h"
 #include "processing/concreteAdapter/DCTester.h"
+#include "processing/concreteAdapter/InputStep.h"
+#include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
+#include "processing/concreteAdapter/OutputStep.h"
+#include "processing/concreteAdapter/OutputSwitch.h"
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Registration.h"
@@ -47,6 +52,11 @@ TEST(ModelFactory, BuiltinProcessorsByTypeName) {
         std::dynamic_pointer_cast<MidiProcessor>(factory().create("gwl.processing.internal.MidiProcessor", host)));
     EXPECT_TRUE(
         std::dynamic_pointer_cast<DCTester>(factory().create("gwl.processing.internal-private.DCTester", host)));
+    // The one registration call of the plug-in also brings the switches, steps and ADSR trigger.
+    for (const char* name : {"gwl.processing.internal.ADSRTrigger", "gwl.processing.internal.InputSwitch(3, 0)",
+                             "gwl.processing.internal.OutputSwitch", "gwl.processing.internal.InputStep",
+                             "gwl.processing.internal.OutputStep(0, 4)"})
+        EXPECT_TRUE(factory().create(name, host)) << name;
     // Older states name the tester "private_int.DCTester"; a type name admits no underscore, so
     // that key is reached by the archive alone, never by a type name.
     EXPECT_EQ(failure("gwl.processing.private_int.DCTester").first, "gwl.processing.private_int.DCTester not found");
@@ -141,14 +151,15 @@ TEST(ModelFactory, KeysByPattern) {
     std::vector<std::string> keys;
     factory().getKeys(keys, "internal\\..*");
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"internal.MidiProcessor", "internal.Pan", "internal.PeakTracker",
-                                              "internal.Volume"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"internal.ADSRTrigger", "internal.InputStep", "internal.InputSwitch",
+                                              "internal.MidiProcessor", "internal.OutputStep", "internal.OutputSwitch",
+                                              "internal.Pan", "internal.PeakTracker", "internal.Volume"}));
     std::vector<std::string> all{"kept"};
     factory().getKeys(all, "");
     EXPECT_EQ(all.front(), "kept");
     EXPECT_NE(std::find(all.begin(), all.end(), "internal-private.DCTester"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), "private_int.DCTester"), all.end());
-    EXPECT_EQ(all.size(), 7u);
+    EXPECT_EQ(all.size(), 12u);
 }
 
 // Polymorphic classes whose archive numbers tell the order of registration.
@@ -193,7 +204,12 @@ TEST(ModelFactory, ArchiveRegistrarsReplayInKeyOrder) {
         std::stringstream copy(stream.str());
         boost::archive::text_iarchive in(copy);
         in.register_type<DCTester>();  // internal-private.DCTester
+        in.register_type<ADSRTrigger>();
+        in.register_type<InputStep>();
+        in.register_type<InputSwitch>();
         in.register_type<MidiProcessor>();
+        in.register_type<OutputStep>();
+        in.register_type<OutputSwitch>();
         in.register_type<Pan>();
         in.register_type<PeakTracker>();
         in.register_type<Volume>();
