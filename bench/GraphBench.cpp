@@ -16,23 +16,9 @@
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/AllocationCounter.h"
 
-namespace {
-std::atomic<long> allocationCount{0};
-
-void* countedAllocate(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void* operator new[](std::size_t size) { return countedAllocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
@@ -160,7 +146,7 @@ void runGraph(benchmark::State& state, Setup setup, int copies) {
         graph.processOrder(io.out, n);
     };
     for (int i = 0; i < 10; ++i) block();  // warm-up
-    long before = allocationCount.load();
+    long before = tarsel::com::testing::allocationCounter::total();
     auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         block();
@@ -168,7 +154,7 @@ void runGraph(benchmark::State& state, Setup setup, int copies) {
     }
     double graphNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
                      static_cast<double>(state.iterations());
-    long allocations = allocationCount.load() - before;
+    long allocations = tarsel::com::testing::allocationCounter::total() - before;
     double copyNs = memcpyNs(n, copies, std::max<long>(state.iterations(), 1000));
     state.counters["ns_per_adapter"] = graphNs / static_cast<double>(setup.adapters.size());
     state.counters["allocs_after_warmup"] = static_cast<double>(allocations);

@@ -3,29 +3,15 @@
 // event and the allocations made after the first block (which sizes the storage).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "tarsel/com/testing/AllocationCounter.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
+#include "tarsel/dsp/testing/VstEventBlock.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
@@ -33,25 +19,12 @@ using namespace tarsel::dsp;
 
 constexpr int eventCount = 256;
 
-struct HostBlock {
-    std::vector<VstMidiEvent> events;
-    std::vector<std::intptr_t> storage;
-    VstEvents* block;
-
-    HostBlock() : events(eventCount), storage(2 + eventCount, 0) {
-        block = reinterpret_cast<VstEvents*>(storage.data());
-        block->numEvents = eventCount;
-        auto** pointers = reinterpret_cast<VstEvent**>(storage.data() + 2);
+struct HostBlock : tarsel::dsp::testing::VstEventBlock {
+    HostBlock() {
         for (int i = 0; i < eventCount; ++i) {
-            VstMidiEvent& e = events[static_cast<std::size_t>(i)];
-            e.type = kVstMidiType;
-            e.byteSize = 32;
-            e.deltaFrames = i;
-            e.midiData[0] = static_cast<char>(0x90 | (i % 4));  // channels 1 to 4
-            e.midiData[1] = static_cast<char>(i % 128);
-            e.midiData[2] = 100;
-            pointers[i] = reinterpret_cast<VstEvent*>(&e);
+            add({static_cast<unsigned char>(0x90 | (i % 4)), static_cast<unsigned char>(i % 128), 100}, i);  // channels 1 to 4
         }
+        build();
     }
 };
 
@@ -68,9 +41,9 @@ void BM_AdapterFilterAdapter(benchmark::State& state) {
         benchmark::DoNotOptimize(toPlugin.getVstEvents());
     };
     block();  // the first block sizes the storage
-    const long before = allocations.load();
+    const long before = tarsel::com::testing::allocationCounter::total();
     for (int i = 0; i < 1000; ++i) block();
-    const long after = allocations.load();
+    const long after = tarsel::com::testing::allocationCounter::total();
     for (auto _ : state) {
         block();
     }
@@ -92,9 +65,9 @@ void BM_AdapterCopyAdapter(benchmark::State& state) {
         benchmark::DoNotOptimize(toPlugin.getVstEvents());
     };
     block();
-    const long before = allocations.load();
+    const long before = tarsel::com::testing::allocationCounter::total();
     for (int i = 0; i < 1000; ++i) block();
-    const long after = allocations.load();
+    const long after = tarsel::com::testing::allocationCounter::total();
     for (auto _ : state) {
         block();
     }

@@ -3,36 +3,10 @@
 // replaced operator new counts only on the thread that asked for counting.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "processing/tests/GraphKit.h"
+#include "tarsel/com/testing/AllocationCounter.h"
 
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
@@ -56,11 +30,9 @@ public:
 long allocationsOver(Graph& graph, std::uint32_t n, int blocks, const std::vector<std::uint32_t>& lengths) {
     std::vector<float> inL(n, 0.5f), inR(n, 0.25f), outL(n), outR(n);
     for (int b = 0; b < 3; ++b) runBlock(graph, inL, inR, outL, outR, n);  // warm-up
-    allocations = 0;
-    counting = true;
-    for (int b = 0; b < blocks; ++b) runBlock(graph, inL, inR, outL, outR, lengths[b % lengths.size()]);
-    counting = false;
-    return allocations;
+    return tarsel::com::testing::allocationCounter::countOnThisThread([&] {
+        for (int b = 0; b < blocks; ++b) runBlock(graph, inL, inR, outL, outR, lengths[b % lengths.size()]);
+    });
 }
 
 TEST(Allocation, TheProcessingRoadAllocatesNothingAfterWarmUp) {

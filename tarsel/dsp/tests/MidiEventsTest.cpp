@@ -1,37 +1,17 @@
 // ctest-label: subsystem-1
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "tarsel/com/testing/AllocationCounter.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
+#include "tarsel/dsp/testing/VstEventBlock.h"
 
 // Counts the allocations of the thread that asks for it (the refill tests check that a list
 // refilled with the same load allocates nothing).
-namespace {
-thread_local bool countAllocations = false;
-thread_local long allocations = 0;
-}  // namespace
-
-// The replacement pair below allocates with malloc and frees with free, which the compiler cannot
-// see across the two definitions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (countAllocations) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(n ? n : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
@@ -50,43 +30,7 @@ struct VectorEvents : IMidiEvents {
     }
 };
 
-// A host's event block as hosts fill it: byteSize 32 and the event's other fields set.
-struct HostBlock {
-    std::vector<VstMidiEvent> midi;
-    VstMidiSysexEvent sysex{};
-    std::vector<std::intptr_t> storage;
-    VstEvents* block = nullptr;
-
-    void build(int sysexAt = -1) {
-        const std::size_t n = midi.size() + (sysexAt >= 0 ? 1 : 0);
-        storage.assign(2 + n, 0);
-        block = reinterpret_cast<VstEvents*>(storage.data());
-        block->numEvents = static_cast<std::int32_t>(n);
-        auto** pointers = reinterpret_cast<VstEvent**>(storage.data() + 2);
-        std::size_t m = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (static_cast<int>(i) == sysexAt) {
-                sysex.type = kVstSysExType;
-                sysex.byteSize = sizeof(VstMidiSysexEvent);
-                pointers[i] = reinterpret_cast<VstEvent*>(&sysex);
-            } else {
-                pointers[i] = reinterpret_cast<VstEvent*>(&midi[m++]);
-            }
-        }
-    }
-    void add(Bytes status, int delta, std::int32_t noteLength = 0, std::int32_t noteOffset = 0) {
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = 32;
-        e.deltaFrames = delta;
-        e.noteLength = noteLength;
-        e.noteOffset = noteOffset;
-        std::memcpy(e.midiData, status.data(), std::min<std::size_t>(status.size(), 4));
-        e.detune = static_cast<char>(0xC0);
-        e.noteOffVelocity = static_cast<char>(0xE0);
-        midi.push_back(e);
-    }
-};
+using HostBlock = tarsel::dsp::testing::VstEventBlock;
 
 // The channel filter, over one event's bytes.
 TEST(MidiChannelFilter, Table) {
@@ -289,14 +233,13 @@ TEST(DefaultMidiEvents, RefillingWithTheSameLoadAllocatesNothing) {
     VstMidiEventAdapter adapter(static_cast<VstEvents*>(nullptr));
     list.copyFromChannel(source, 0);  // the first block sizes the storage
     adapter.assign(list);
-    countAllocations = true;
-    allocations = 0;
-    for (int block = 0; block < 10; ++block) {
-        list.copyFromChannel(source, 0);
-        adapter.assign(list);
-        list.copyFrom(source);
-    }
-    countAllocations = false;
+    const long allocations = tarsel::com::testing::allocationCounter::countOnThisThread([&] {
+        for (int block = 0; block < 10; ++block) {
+            list.copyFromChannel(source, 0);
+            adapter.assign(list);
+            list.copyFrom(source);
+        }
+    });
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(adapter.getNumEvents(), 64);
 }

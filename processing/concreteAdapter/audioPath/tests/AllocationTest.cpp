@@ -3,46 +3,23 @@
 // replaced operator new, on this thread only, while a test asks for it. This file is a test
 // program of its own (its own folder) so that the replacement leaves the sanitizers' checks of
 // new and delete in the other test programs alone.
-// The replacement pairs malloc with free itself; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
 #include "processing/tests/GraphKit.h"
+#include "tarsel/com/testing/AllocationCounter.h"
 
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
 using namespace processing;
 using namespace processing::testrig;
 
-// Heap allocations made by `work`.
-template <class Work>
-long allocationsOf(Work work) {
-    allocations = 0;
-    counting = true;
-    work();
-    counting = false;
-    return allocations;
-}
+using tarsel::com::testing::allocationCounter::countOnThisThread;
 
 // One block through the processor, with nothing but the processor's own work.
 void block(ProcessAdapter& adapter, Frames& frames, std::uint32_t n) {
@@ -73,7 +50,7 @@ TEST(AudioPath, ProcessorsAllocateNothingAfterTheFirstBlock) {
             // Parameter changes between blocks: ramps restart, the delay line moves, the level
             // refreshes its output parameter inside the block.
             parameters->getParameter(0)->setValue(static_cast<float>(i % 3) * 0.25f);
-            made += allocationsOf([&] { block(*processor, frames, i % 2 ? 512 : 100); });
+            made += countOnThisThread([&] { block(*processor, frames, i % 2 ? 512 : 100); });
         }
         EXPECT_EQ(made, 0) << name;
     }
@@ -102,7 +79,7 @@ TEST(AudioPath, ChainInAGraphAllocatesNothingAfterTheFirstBlock) {
     long made = 0;
     for (int i = 0; i < 32; ++i) {
         volume->setValue(i % 2 ? 0.25f : 0.75f);
-        made += allocationsOf([&] { testkit::runBlock(*graph, inL, inR, outL, outR, i % 3 ? 512 : 64); });
+        made += countOnThisThread([&] { testkit::runBlock(*graph, inL, inR, outL, outR, i % 3 ? 512 : 64); });
     }
     EXPECT_EQ(made, 0);
 }
@@ -111,7 +88,7 @@ TEST(AudioPath, ChainInAGraphAllocatesNothingAfterTheFirstBlock) {
 TEST(AudioPath, VolumeRetargetAllocatesNothing) {
     auto volume = createVolume(std::make_shared<TestHostInfo>());
     auto parameter = std::dynamic_pointer_cast<parameter::HasParameter>(volume)->getParameter(0);
-    EXPECT_EQ(allocationsOf([&] {
+    EXPECT_EQ(countOnThisThread([&] {
                   for (int i = 0; i < 100; ++i) parameter->setValue(i * 0.01f);
               }),
               0);
@@ -129,7 +106,7 @@ TEST(AudioPath, MidiFilteringAllocatesNothing) {
         events.addEvent(tarsel::dsp::MidiEvent{3, i, bytes});
     }
     // From the very first list on.
-    long made = allocationsOf([&] {
+    long made = countOnThisThread([&] {
         for (int i = 0; i < 8; ++i) midi->processMidiEvents(&events);
     });
     EXPECT_EQ(made, 0);

@@ -1,12 +1,12 @@
 // ctest-label: subsystem-3
 // The switches, steps and the ADSR trigger take nothing from the heap on the audio path once
 // their first block has run, also on a change of step. The heap is counted at malloc, on this
-// thread only, while a test asks for it (operator new of this program ends there as well). Under
+// thread only, while a test asks for it (operator new of this program ends there as well, and is
+// counted once). Under
 // a sanitizer, which owns malloc, the count is not taken and the test is skipped. It lives in the
 // audio path's own test program, away from the sanitizer checks of the other programs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,40 +18,16 @@
 #include "processing/concreteAdapter/OutputSwitch.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/events/PropertyChanged.h"
+#include "tarsel/com/testing/AllocationCounter.h"
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define GRIDWELL_COUNT_MALLOC 0
-#else
-#define GRIDWELL_COUNT_MALLOC 1
-namespace {
-thread_local bool countingMalloc = false;
-thread_local long mallocCalls = 0;
-}  // namespace
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) noexcept {
-    if (countingMalloc) ++mallocCalls;
-    return __libc_malloc(size);
-}
-#endif
+TARSEL_COUNT_MALLOC();
 
 namespace {
 
 using namespace processing;
 using switchrig::TimedHostInfo;
 
-template <class Work>
-long allocationsOf(Work work) {
-#if GRIDWELL_COUNT_MALLOC
-    mallocCalls = 0;
-    countingMalloc = true;
-    work();
-    countingMalloc = false;
-    return mallocCalls;
-#else
-    work();
-    return 0;
-#endif
-}
+using tarsel::com::testing::allocationCounter::countOnThisThread;
 
 /// Feeds every active input pin, runs the processor and takes what every active output pin got,
 /// as the graph would.
@@ -76,9 +52,7 @@ struct Runner {
 };
 
 TEST(SwitchStepAllocation, NothingAllocatesAfterTheFirstBlock) {
-#if !GRIDWELL_COUNT_MALLOC
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
+    if (!tarsel::com::testing::mallocIsCounted) GTEST_SKIP() << "the sanitizer owns malloc";
     auto host = std::make_shared<TimedHostInfo>();
     host->blockSize = 512;
     host->setPlaying(true, 2.0);
@@ -114,7 +88,7 @@ TEST(SwitchStepAllocation, NothingAllocatesAfterTheFirstBlock) {
         long made = 0;
         for (int b = 0; b < 64; ++b) {
             if (selectable && b % 8 == 0) selectable->setState(static_cast<std::size_t>(b / 8));  // not the audio path
-            made += allocationsOf([&] { runner.block(b % 3 ? 512 : 100); });
+            made += countOnThisThread([&] { runner.block(b % 3 ? 512 : 100); });
         }
         EXPECT_EQ(made, 0);
         if (std::string(name).find("Step") != std::string::npos) {
