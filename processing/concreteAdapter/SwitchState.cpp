@@ -1,5 +1,6 @@
 #include "processing/concreteAdapter/SwitchState.h"
 
+#include <cstdint>
 #include <string>
 
 #include "processing/concreteAdapter/ProcessorConventions.h"
@@ -15,6 +16,21 @@ std::size_t checkedChannelCount(long long n, const char* processor, const char* 
                      std::string(processor) + " takes 1 to " + std::to_string(Switch::maxChannels) + " " + what +
                          ", not " + std::to_string(n));
     return static_cast<std::size_t>(n);
+}
+
+std::uint64_t pinCount(PinSide side, PinSide pins, long long n, const char* processor) {
+    if (pins != side) return 1;
+    return checkedChannelCount(n, processor, side == PinSide::input ? "inputs" : "outputs");
+}
+
+float sampleRateOf(const std::shared_ptr<IHostInfo>& host) {
+    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    return host->getSampleRate();
+}
+
+void fitToBlockSize(Frames& frames, IHostInfo& host) {
+    const std::int32_t block = host.getBlockSize();
+    if (block > 0 && static_cast<std::uint64_t>(block) != frames.getLength()) frames.resize(static_cast<std::uint64_t>(block));
 }
 
 void SwitchStateAnnouncer::announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex,
