@@ -66,9 +66,13 @@ void ProcessAdapter::setInputDelays(std::uint64_t delay) {
     }
 }
 
-std::shared_ptr<ProcessAdapter> ProcessAdapter::InputNode::getProcessAdapter() const { return ownerOf(adapter); }
+template <class Side>
+std::shared_ptr<ProcessAdapter> ProcessAdapter::PinNode<Side>::getProcessAdapter() const {
+    return ownerOf(adapter);
+}
 
-std::shared_ptr<ProcessAdapter> ProcessAdapter::OutputNode::getProcessAdapter() const { return ownerOf(adapter); }
+template class ProcessAdapter::PinNode<ProcessAdapter::InputSide>;
+template class ProcessAdapter::PinNode<ProcessAdapter::OutputSide>;
 
 void ProcessAdapterNode::setDelay(std::uint64_t value) {
     // The pins are aligned to the latest input; the adapter's own latency comes on top of that.

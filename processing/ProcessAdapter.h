@@ -34,8 +34,14 @@ class ProcessAdapter : public PObject,
                        public com::events::EventSender<IOChangedEvent>,
                        public tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged> {
 public:
-    class InputNode;
-    class OutputNode;
+    // The two kinds of pin are one class on either side: distinct types, so that the graph and the
+    // saved state tell them apart, with one body.
+    struct InputSide;
+    struct OutputSide;
+    template <class Side>
+    class PinNode;
+    using InputNode = PinNode<InputSide>;
+    using OutputNode = PinNode<OutputSide>;
 
     using PropertySender = tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged>;
     using IOChangedSender = com::events::EventSender<IOChangedEvent>;
@@ -89,34 +95,14 @@ protected:
     std::weak_ptr<IHostInfo> hostInfo;
 };
 
-/// An input pin: fed by its adapter's node, popped by the adapter's process.
-class ProcessAdapter::InputNode : public NOPNode {
+/// A pin of an adapter. An input pin is fed by its adapter's node and popped by the adapter's
+/// process; an output pin is filled by its adapter's process and popped by its successors.
+template <class Side>
+class ProcessAdapter::PinNode : public NOPNode {
 public:
-    InputNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed")
-        : NOPNode(name), adapter(adapter) {}
+    PinNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed") : NOPNode(name), adapter(adapter) {}
     void processIn(std::uint32_t) override {}
     /// The owning adapter, empty when it is gone.
-    std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
-    ProcessAdapter* getAdapter() const { return adapter; }
-    /// Called by the adapter's destructor.
-    void detach() { adapter = nullptr; }
-
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar & boost::serialization::base_object<NOPNode>(*this);
-        ar & adapter;
-    }
-
-private:
-    ProcessAdapter* adapter;
-};
-
-/// An output pin: filled by its adapter's process, popped by its successors.
-class ProcessAdapter::OutputNode : public NOPNode {
-public:
-    OutputNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed")
-        : NOPNode(name), adapter(adapter) {}
-    void processIn(std::uint32_t) override {}
     std::shared_ptr<ProcessAdapter> getProcessAdapter() const;
     ProcessAdapter* getAdapter() const { return adapter; }
     /// Called by the adapter's destructor.
