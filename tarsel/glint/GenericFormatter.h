@@ -47,7 +47,7 @@ public:
     double getVgap() const { return vgap; }
 
     /// Places every item, then (with at least one item) replaces `width` and `height` by the size
-    /// of the items' bounding box. The fit test of a box counts the gaps between the boxes already
+    /// of the items' bounding box; the origin `x`, `y` stays as it was. The fit test of a box counts the gaps between the boxes already
     /// in the row, not the gap before the new one; the first box of a row always stays in it.
     void layout() {
         if (components.empty()) return;
@@ -72,7 +72,10 @@ public:
             }
         }
         placeRow(rowStart, components.size(), maxWidth - rowWidth, cursor, rowHeight);
-        computeBounds(x, y, width, height);
+        // x and y stay the origin of the next layout: only the block's size is kept.
+        double blockX = 0.0;
+        double blockY = 0.0;
+        computeBounds(blockX, blockY, width, height);
     }
 
     /// The bounding box of the items where they are now; the outputs stay untouched without items.

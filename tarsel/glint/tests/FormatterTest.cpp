@@ -140,6 +140,27 @@ TEST(FlowFormatter, SecondLayoutUsesTheBoundingWidthAsRowWidth) {
     EXPECT_EQ(b.y, 5.0);  // 60 no longer fits into 30
 }
 
+TEST(FlowFormatter, ASecondLayoutKeepsTheOriginAndTheBoxes) {
+    BoxFormatter f;
+    f.x = 20;
+    f.y = 30;
+    Box a{0, 0, 10, 4}, b{0, 0, 6, 8};
+    f.addComponent(&a);
+    f.addComponent(&b);
+    f.layout();
+    const Box firstA = a, firstB = b;
+    EXPECT_EQ(firstA.x, 20.0);
+    EXPECT_EQ(firstB.x, 30.0);
+    EXPECT_EQ(firstA.y, 32.0);
+    EXPECT_EQ(f.x, 20.0);
+    EXPECT_EQ(f.y, 30.0);
+    EXPECT_EQ(f.getWidth(), 16.0);
+    EXPECT_EQ(f.getHeight(), 8.0);
+    f.layout();  // the width limit is now 16: both boxes still fit on one row
+    EXPECT_EQ(a, firstA);
+    EXPECT_EQ(b, firstB);
+}
+
 TEST(FlowFormatter, GlyphCells) {
     GenericFormatter<GlyphHelper, GlyphHelperAccess, GenFlowLayout> f;
     f.setWidth(800);
