@@ -1,5 +1,6 @@
-// 1000 labels of 20 characters: through the font cache (one cell copy per character from the
-// glyph map) against cairo's own text rendering of the same text, font and colour.
+// 1000 labels of 20 characters: through the font cache (one paint of the text's string image),
+// through the glyph map with one cell copy per character, and with cairo's own text rendering of
+// the same text, font and colour.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -33,6 +34,23 @@ void fontCacheDrawText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * labelsPerRun);
 }
 BENCHMARK(fontCacheDrawText)->Unit(benchmark::kMicrosecond);
+
+void fontCacheDrawTextByCharacters(benchmark::State& state) {
+    IGlintFactory& factory = CairoGlintFactory::getInstance();
+    const auto context = factory.createContext(factory.createImageSurface(400, 40));
+    context->setFont(Font("arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
+    context->setFillColor(ColorRGBA(0, 0, 0, 1));
+    FontCache& cache = FontCache::getInstance();
+    cache.drawTextByCharacters(context, label);
+    for (auto _ : state) {
+        for (int i = 0; i < labelsPerRun; ++i) {
+            context->moveTo(Point2D(2, 2 + i % 20));
+            cache.drawTextByCharacters(context, label);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * labelsPerRun);
+}
+BENCHMARK(fontCacheDrawTextByCharacters)->Unit(benchmark::kMicrosecond);
 
 void cairoShowText(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 40);

@@ -1,6 +1,7 @@
 #include "tarsel/glint/FontCache.h"
 
 #include <cmath>
+#include <limits>
 
 #include <boost/container_hash/hash.hpp>
 #include <loki/Singleton.h>
@@ -167,7 +168,7 @@ std::shared_ptr<ISurface> FontCache::createFontMap(IDrawContext& measuring, Glyp
     return image;
 }
 
-void FontCache::drawText(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
+void FontCache::drawTextByCharacters(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
     context->save();
     try {
         const GlyphMap& map = getGlyphMap(makeKey(*context));
@@ -183,6 +184,94 @@ void FontCache::drawText(const std::shared_ptr<IDrawContext>& context, const std
         }
     } catch (...) {
         // Keep the caller's save stack balanced; the first failure is the one to report.
+        try {
+            context->restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    context->restore();
+}
+
+bool FontCache::StringKeyEqual::operator()(const StringKey& a, const StringKey& b) const {
+    return a.key == b.key && a.text == b.text && same(a.phaseX, b.phaseX) && same(a.phaseY, b.phaseY);
+}
+
+std::size_t FontCache::StringKeyHash::operator()(const StringKey& k) const {
+    std::size_t seed = KeyHash()(k.key);
+    boost::hash_combine(seed, boost::hash<std::string>()(k.text));
+    boost::hash_combine(seed, hashDouble(k.phaseX));
+    boost::hash_combine(seed, hashDouble(k.phaseY));
+    return seed;
+}
+
+const FontCache::StringImage& FontCache::getStringImage(const Key& key, const GlyphMap& map, const std::string& text,
+                                                        double phaseX, double phaseY) {
+    StringKey stringKey{key, text, phaseX, phaseY};
+    if (const auto found = stringIndex.find(stringKey); found != stringIndex.end()) {
+        stringImages.splice(stringImages.begin(), stringImages, found->second);
+        return found->second->second;
+    }
+    // Where each character lands relative to the whole-pixel part of the pen origin.
+    double left = std::numeric_limits<double>::max();
+    double top = std::numeric_limits<double>::max();
+    double right = std::numeric_limits<double>::lowest();
+    double bottom = std::numeric_limits<double>::lowest();
+    double x = phaseX;
+    for (const char c : text) {
+        const GlyphHelper& cell = map.glyphs[getGlyphIndex(c)];
+        if (cell.width > 0.0 && cell.height > 0.0) {
+            left = std::min(left, x + cell.xBearing);
+            top = std::min(top, phaseY + cell.yBearing);
+            right = std::max(right, x + cell.xBearing + cell.width);
+            bottom = std::max(bottom, phaseY + cell.yBearing + cell.height);
+        }
+        x += cell.width;
+    }
+    StringImage image;
+    if (left <= right && std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)) {
+        // A pixel of margin on every side for the antialiased edges of the resampled cells.
+        image.offsetX = std::floor(left) - 1.0;
+        image.offsetY = std::floor(top) - 1.0;
+        image.width = std::ceil(right) + 1.0 - image.offsetX;
+        image.height = std::ceil(bottom) + 1.0 - image.offsetY;
+        IGlintFactory& factory = CairoGlintFactory::getInstance();
+        image.context = factory.createContext(
+            factory.createImageSurface(static_cast<int>(image.width), static_cast<int>(image.height)));
+        const auto source = factory.createContext(map.image);
+        x = phaseX;
+        for (const char c : text) {
+            const GlyphHelper& cell = map.glyphs[getGlyphIndex(c)];
+            source->copyAreaTo(image.context, Rectangle(cell.x, cell.y, cell.width, cell.height),
+                               Point2D(x + cell.xBearing - image.offsetX, phaseY + cell.yBearing - image.offsetY));
+            x += cell.width;
+        }
+    }
+    stringImages.emplace_front(std::move(stringKey), std::move(image));
+    stringIndex.emplace(stringImages.front().first, stringImages.begin());
+    if (stringImages.size() > maxStringImages) {
+        stringIndex.erase(stringImages.back().first);
+        stringImages.pop_back();
+    }
+    return stringImages.front().second;
+}
+
+void FontCache::drawText(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
+    context->save();
+    try {
+        const Key key = makeKey(*context);
+        const GlyphMap& map = getGlyphMap(key);
+        const Point2D start = context->getCurrentPoint();
+        const double baselineX = start.x();
+        const double baselineY = start.y() + map.maxAscent;
+        const double wholeX = std::floor(baselineX);
+        const double wholeY = std::floor(baselineY);
+        const StringImage& image = getStringImage(key, map, text, baselineX - wholeX, baselineY - wholeY);
+        // Drawn at a whole-pixel position, the image is copied pixel for pixel.
+        if (image.context)
+            image.context->copyAreaTo(context, Rectangle(0, 0, image.width, image.height),
+                                      Point2D(wholeX + image.offsetX, wholeY + image.offsetY));
+    } catch (...) {
         try {
             context->restore();
         } catch (...) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,7 +60,12 @@ public:
     /// Draws the text with its line top at the context's current point ((0, 0) without one): the
     /// baseline lies at y + maxAscent. Each byte is one character; bytes outside 32..127 draw
     /// "?". A character advances by its ink width. The context's paints and path stay as they were.
+    /// The characters are put together once per text and sub-pixel position into a string image
+    /// (the last `maxStringImages` are kept), which is then drawn with one paint.
     void drawText(const std::shared_ptr<IDrawContext>& context, const std::string& text);
+    /// The same drawing with one copy per character from the glyph map (the reference of
+    /// drawText's pixels).
+    void drawTextByCharacters(const std::shared_ptr<IDrawContext>& context, const std::string& text);
     /// The rectangle drawText attributes to the text at the current point: the sum of the cells'
     /// widths by their largest height.
     Rectangle getTextBounds(const std::shared_ptr<IDrawContext>& context, const std::string& text);
@@ -68,12 +74,42 @@ public:
 
     /// The number of glyph maps held.
     std::size_t size() const { return maps.size(); }
+    /// The number of string images held.
+    std::size_t stringImageCount() const { return stringImages.size(); }
+    static constexpr std::size_t maxStringImages = 512;
 
 private:
+    /// A text put together from its characters at one sub-pixel position of its pen origin.
+    struct StringImage {
+        std::shared_ptr<IDrawContext> context;  // on the image; empty when no character has ink
+        double offsetX = 0.0;  // whole-pixel position of the image's corner from the pen origin
+        double offsetY = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+    };
+    struct StringKey {
+        Key key;
+        std::string text;
+        double phaseX = 0.0;
+        double phaseY = 0.0;
+    };
+    struct StringKeyHash {
+        std::size_t operator()(const StringKey& key) const;
+    };
+    struct StringKeyEqual {
+        bool operator()(const StringKey& a, const StringKey& b) const;
+    };
+    using StringImages = std::list<std::pair<StringKey, StringImage>>;
+
+    const StringImage& getStringImage(const Key& key, const GlyphMap& map, const std::string& text, double phaseX,
+                                      double phaseY);
+
     void createGlyphMap(const Key& key, GlyphMap& map);
     std::shared_ptr<ISurface> createFontMap(IDrawContext& measuring, GlyphMap& map);
 
     std::unordered_map<Key, GlyphMap, KeyHash> maps;
+    StringImages stringImages;  // most recently used first
+    std::unordered_map<StringKey, StringImages::iterator, StringKeyHash, StringKeyEqual> stringIndex;
 };
 
 }  // namespace tarsel::glint

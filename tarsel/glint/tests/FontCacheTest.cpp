@@ -369,3 +369,61 @@ TEST(FontCache, FailuresOfTheImagePassThroughAndLeaveNoEntry) {
 TEST(FontCache, OneProcessWideCache) { EXPECT_EQ(&FontCache::getInstance(), &FontCache::getInstance()); }
 
 }  // namespace
+
+namespace {
+
+/// The largest difference of one channel between two canvases.
+int largestChannelDifference(const Canvas& a, const Canvas& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
+        }
+    return largest;
+}
+
+TEST(FontCache, OnePaintPerTextGivesThePixelsOfOneCopyPerCharacter) {
+    const std::string text = "Gridwell out 1 (L+R)";
+    for (const Point2D start : {Point2D(2, 3), Point2D(10.5, 7.25), Point2D(-3.3, 0.8)}) {
+        SCOPED_TRACE(start.x());
+        Canvas whole(300, 40), characters(300, 40);
+        for (Canvas* c : {&whole, &characters}) {
+            c->context->setFont(Font("arial", 13, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
+            c->context->setFillColor(ColorRGBA(0.2, 0.1, 0.7, 1));
+            c->context->moveTo(start);
+        }
+        cache().drawText(whole.context, text);
+        cache().drawTextByCharacters(characters.context, text);
+        EXPECT_FALSE(whole.ink().empty());
+        EXPECT_LE(largestChannelDifference(whole, characters), 1);  // rounding of the composition
+        EXPECT_EQ(whole.context->getCurrentPoint(), characters.context->getCurrentPoint());
+    }
+}
+
+TEST(FontCache, StringImagesAreReusedAndBounded) {
+    Canvas canvas(300, 40);
+    canvas.context->setFont(Font("arial", 9, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
+    canvas.context->moveTo(Point2D(1, 1));
+    cache().drawText(canvas.context, "reused text");
+    const std::size_t held = cache().stringImageCount();
+    canvas.context->moveTo(Point2D(50, 9));  // the same sub-pixel position
+    cache().drawText(canvas.context, "reused text");
+    EXPECT_EQ(cache().stringImageCount(), held);
+    canvas.context->moveTo(Point2D(50.5, 9));
+    cache().drawText(canvas.context, "reused text");
+    EXPECT_EQ(cache().stringImageCount(), std::min(held + 1, FontCache::maxStringImages));
+    for (std::size_t i = 0; i < FontCache::maxStringImages + 20; ++i) {
+        canvas.context->moveTo(Point2D(1, 1));
+        cache().drawText(canvas.context, "label " + std::to_string(i));
+    }
+    EXPECT_EQ(cache().stringImageCount(), FontCache::maxStringImages);
+    // Text without ink draws nothing and is kept as such.
+    Canvas blank(50, 20);
+    blank.context->moveTo(Point2D(5, 5));
+    cache().drawText(blank.context, "    ");
+    EXPECT_TRUE(blank.ink().empty());
+}
+
+}  // namespace
