@@ -1,0 +1,125 @@
+// One SVG document in memory: its elements in a directed graph (parent to child; transformation,
+// Style and style-class vertices to their elements), registries by id ("#id"), class (".name")
+// and tag, a hidden flag per element, the cached process list that drawing plays, and the
+// bounds cache. Used by one thread at a time; it only grows.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarsel/glint/svg/graphicElements/ISceneGraph.h"
+#include "tarsel/glint/svg/graphicElements/ProcessList.h"
+
+namespace tarsel::glint::svg::graphicElements {
+
+class SceneGraph : public ISceneGraph {
+public:
+    using Vertex = std::uint64_t;
+    static constexpr Vertex noVertex = ~Vertex(0);
+    enum Kind : int { ELEMENT = 0, TRANSFORMATION = 1, STYLE = 2, STYLE_CLASS = 3 };
+    /// The bit number of the hidden flag (value 2).
+    static constexpr int HIDDEN_FLAG = 1;
+
+    static std::shared_ptr<SceneGraph> create();
+    ~SceneGraph() override;
+
+    // Building.
+    /// False when the element is in the graph already.
+    bool addElement(const Element& element);
+    /// Numbers the child after the parent's children so far; false when either is not in the graph.
+    bool connectElements(const Element& parent, const Element& child);
+    /// Links the element to the class vertex of the key (".name"); false when already linked.
+    bool addClass(const Element& element, const std::string& classKey);
+    bool addStyleClass(const Element& element, const std::string& classKey) { return addClass(element, classKey); }
+    /// The first element registered under a key ("#id") keeps it.
+    bool setIdName(const Element& element, const std::string& idKey);
+    void setTagName(const Element& element, const std::string& tagName);
+
+    Vertex getRelatedVertex(const Element& element) const;
+    Element getSceneElement(Vertex vertex) const;
+    /// Appends the sources of the vertex's in-edges of the kind, in in-edge order.
+    void getChildVertices(Vertex vertex, int kind, std::vector<Vertex>& out) const;
+    void getSourceVertices(Vertex vertex, int kind, std::list<Vertex>& out) const;
+    void setFlag(const Element& element, int bit, bool value);
+    /// Empty when the element has no flag word.
+    std::optional<bool> getFlag(const Element& element, int bit) const;
+    std::size_t vertexCount() const;
+
+    // Selection: "*", "#id", ".class" or a tag name; an empty selector throws std::out_of_range.
+    static void selectElements(const std::string& selector, const std::shared_ptr<ISceneGraph>& graph,
+                               ElementList& out);
+    static void selectElements(const std::string& selector, const std::shared_ptr<ISceneGraph>& graph,
+                               std::list<Element>& out);
+    void getElementsByTag(const std::string& tagName, std::list<Element>& out) const;
+    void getElementsByClass(const std::string& classKey, std::list<Element>& out) const;
+    void getClassNames(const Element& element, std::list<std::string>& out) const;
+
+    // The process list.
+    /// Appends the entries of the whole document (nothing for an empty graph).
+    void updateProcessList(ProcessList& list) const;
+    /// Built first when it is stale.
+    const ProcessList& getProcessList();
+    /// The entries' texts from the back of a fresh list to its front: "{a, b}".
+    std::string toString() const;
+
+    // Bounds.
+    void fillBoundsCache(const std::shared_ptr<IDrawContext>& context);
+    Rectangle computeContainerBounds(const Element& element) const;
+
+    // ISceneGraph.
+    void invalidate() override;
+    void invalidateBounds() override;
+    void update(const Dimension& size) override;
+    void computeBounds(const Dimension& size) override;
+    Element getRootElement() const override;
+    void draw(std::shared_ptr<IDrawContext> context) override;
+    bool setTransformation(const Element& element, const Matrix& matrix) override;
+    bool setStyle(const Element& element, const Style& style) override;
+    bool setTransformationRef(const Element& element, std::shared_ptr<Matrix> matrix) override;
+    bool setStyleRef(const Element& element, std::shared_ptr<Style> style) override;
+    std::shared_ptr<Matrix> getTransformationRef(const Element& element) const override;
+    Matrix getTransformation(const Element& element) const override;
+    Style getStyle(const Element& element) const override;
+    Style calculateStyle(const Element& element) const override;
+    Matrix calculateTransformation(const Element& element) const override;
+    std::shared_ptr<Style> getStyleRef(const Element& element) const override;
+    void getChildren(const Element& element, ElementList& out, bool recursive) const override;
+    void getChildrenByTag(const Element& element, const std::string& name, ElementList& out,
+                          bool recursive) const override;
+    void getChildrenByClass(const Element& element, const std::string& name, ElementList& out,
+                            bool recursive) const override;
+    void getChildrenById(const Element& element, const std::string& name, ElementList& out,
+                         bool recursive) const override;
+    void getClassNames(const Element& element, std::vector<std::string>& out) const override;
+    void getElementsByClass(const std::string& classKey, ElementList& out) const override;
+    void getElementsByTag(const std::string& tagName, ElementList& out) const override;
+    std::string getTagName(const Element& element) const override;
+    std::string getIdName(const Element& element) const override;
+    Element getElementById(const std::string& idKey) const override;
+    Rectangle getBoundingBox(const Element& element) const override;
+    void setVisible(const Element& element, bool visible) override;
+    bool isVisible(const Element& element) const override;
+
+private:
+    SceneGraph();
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    ProcessList processList;
+    std::weak_ptr<SceneGraph> self;
+};
+
+/// Element filters of the child queries: the name compared, lower-cased, with the element's tag,
+/// one of its class keys, or its id key.
+struct ElementFilter {
+    std::string name;
+    const SceneGraph* graph = nullptr;
+};
+bool matchesTag(const ElementFilter& filter, const Element& element);
+bool matchesClass(const ElementFilter& filter, const Element& element);
+bool matchesId(const ElementFilter& filter, const Element& element);
+
+}  // namespace tarsel::glint::svg::graphicElements
