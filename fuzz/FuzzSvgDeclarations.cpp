@@ -8,6 +8,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/StyleDeclarations.h"
 #include "tarsel/glint/svg/tests/GrammarReference.h"
+#include "tarsel/glint/tests/LeakSuppressions.cpp"  // fontconfig's caches live until the end
 
 namespace {
 

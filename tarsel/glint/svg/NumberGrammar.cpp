@@ -41,6 +41,10 @@ bool extractDouble(const char*& it, const char* end, double& value) {
     if (std::any_of(start, it, isDigit)) qi::parse(it, end, -((char_('e') | char_('E')) >> -sign >> *digit));
 
     const std::size_t length = static_cast<std::size_t>(it - start);
+    if (length == 0) {
+        value = 0.0;
+        return false;
+    }
     char small[64];
     std::string large;
     const char* text = small;
@@ -53,7 +57,7 @@ bool extractDouble(const char*& it, const char* end, double& value) {
     }
     char* used = nullptr;
     const double v = strtod_l(text, &used, cLocale());
-    if (length == 0 || used != text + length) {
+    if (used != text + length) {
         value = 0.0;
         return false;
     }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <istream>
 #include <map>
-#include <sstream>
 
 #include "tarsel/glint/svg/ValueGrammars.h"
 #include "tarsel/glint/svg/ValueSyntax.h"
@@ -19,18 +18,13 @@ double leadingNumber(const std::string& text) { return fromString(text, 0.0); }
 /// The colour of a paint value, or nothing when the text names no colour (a paint reference,
 /// "currentColor", a functional notation): such a value leaves the paint as it was, since a
 /// paint of the unset colour would draw opaque white.
+// A value holds no white space but plain spaces, so joining its words (as the stream readers
+// do) and trimming changes nothing that the colour and keyword readers look at: they read the
+// value directly.
 bool paintColour(const std::string& text, ColorRGBA& colour) {
     colour = ColorRGBA(0, 0, 0, 1);
-    std::istringstream in(text);
-    readColor(in, colour);
+    parseColor(text, colour);
     return !(colour == UNSET_COLOR);
-}
-
-template <class T>
-T keyword(const std::string& text, T start, std::istream& (*reader)(std::istream&, T&)) {
-    std::istringstream in(text);
-    reader(in, start);
-    return start;
 }
 
 std::string loweredKeyword(std::string text) {
@@ -103,36 +97,47 @@ const std::map<std::string, StyleSetter>& propertyTable() {
          }},
         {"stroke-linecap",
          [](Style& s, const std::string& v) {
-             s.setLineCap(keyword(v, static_cast<IDrawContext::LineCapStyle>(-1), &readLineCap));
+             const std::string k = loweredKeyword(v);
+             s.setLineCap(k == "butt"     ? IDrawContext::LINE_CAP_BUTT
+                          : k == "round"  ? IDrawContext::LINE_CAP_ROUND
+                          : k == "square" ? IDrawContext::LINE_CAP_SQUARE
+                                          : static_cast<IDrawContext::LineCapStyle>(-1));
          }},
         {"stroke-linejoin",
          [](Style& s, const std::string& v) {
-             s.setLineJoin(keyword(v, static_cast<IDrawContext::LineJoin>(-1), &readLineJoin));
+             const std::string k = loweredKeyword(v);
+             s.setLineJoin(k == "miter"   ? IDrawContext::LINE_JOIN_MITER
+                           : k == "round" ? IDrawContext::LINE_JOIN_ROUND
+                           : k == "bevel" ? IDrawContext::LINE_JOIN_BEVEL
+                                          : static_cast<IDrawContext::LineJoin>(-1));
          }},
         {"stroke-miterlimit", [](Style& s, const std::string& v) { s.setMiterLimit(leadingNumber(v)); }},
     };
     return table;
 }
 
-}  // namespace
-
-StyleSetter getStyleSetter(const std::string& name) {
+const StyleSetter* findSetter(std::string key) {
     const auto& table = propertyTable();
-    std::string key = name;
     const std::locale locale;
     std::use_facet<std::ctype<char>>(locale).tolower(key.data(), key.data() + key.size());
     const auto it = table.find(key);
-    return it == table.end() ? StyleSetter() : it->second;
+    return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+StyleSetter getStyleSetter(const std::string& name) {
+    const StyleSetter* setter = findSetter(name);
+    return setter ? *setter : StyleSetter();
 }
 
 void parseStyleDeclarations(const std::string& text, Style& style) {
     if (text.empty()) return;
-    std::string copy = text;
-    normalizeString(copy, false);
+    const std::string_view copy = detail::trimmed(text);
     grammar::Match m;
     for (std::size_t from = 0; grammar::searchDeclaration(copy, from, m); from = m.whole.end) {
-        if (const StyleSetter setter = getStyleSetter(std::string(m.group[0].of(copy))))
-            setter(style, std::string(m.group[1].of(copy)));
+        if (const StyleSetter* setter = findSetter(std::string(m.group[0].of(copy))))
+            (*setter)(style, std::string(m.group[1].of(copy)));
     }
 }
 

@@ -21,7 +21,7 @@ double numberOf(std::string_view text, double fallback) {
 }
 
 template <class Sequence>
-void readNumbers(const std::string& text, Sequence& numbers) {
+void readNumbers(std::string_view text, Sequence& numbers) {
     const char* it = text.data();
     const char* const end = it + text.size();
     // As a string stream is read: extract a double; on failure clear the state and drop one
@@ -65,6 +65,14 @@ int hexDigit(char c) {
 
 }  // namespace
 
+std::string_view detail::trimmed(std::string_view text) {
+    const std::locale locale;
+    const auto isSpace = [&locale](char c) { return std::isspace(c, locale); };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 void readWords(std::istream& in, std::string& text) {
     std::string word;
     in >> word;
@@ -81,9 +89,10 @@ void readWords(std::istream& in, std::string& text) {
 void normalizeString(std::string& text, bool toLower) {
     const std::locale locale;
     const auto isSpace = [&locale](char c) { return std::isspace(c, locale); };
-    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
-    const auto last = std::find_if_not(text.rbegin(), std::string::reverse_iterator(first), isSpace).base();
-    text = std::string(first, last);
+    // In place: no new buffer for long texts.
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
+    text.erase(last, text.end());
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), isSpace));
     if (toLower) std::use_facet<std::ctype<char>>(locale).tolower(text.data(), text.data() + text.size());
 }
 
@@ -105,6 +114,7 @@ int hexToInt(const std::string& text) {
 
 void readNumberList(const std::string& text, std::vector<double>& numbers) { readNumbers(text, numbers); }
 void readNumberList(const std::string& text, std::list<double>& numbers) { readNumbers(text, numbers); }
+void detail::readNumbers(std::string_view text, std::list<double>& numbers) { svg::readNumbers(text, numbers); }
 
 void parseNumber(const std::string& text, double& value) {
     if (text.empty()) return;

@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarsel/glint/ColorRGBA.h"
@@ -35,6 +36,13 @@ int hexToInt(const std::string& text);
 /// Appends every number of the text; a character that cannot start a number separates.
 void readNumberList(const std::string& text, std::vector<double>& numbers);
 void readNumberList(const std::string& text, std::list<double>& numbers);
+
+namespace detail {
+/// readNumberList on a part of a text.
+void readNumbers(std::string_view text, std::list<double>& numbers);
+/// The text without white space at either end, as normalizeString trims it.
+std::string_view trimmed(std::string_view text);
+}  // namespace detail
 
 // String readers.
 void parseNumber(const std::string& text, double& value);

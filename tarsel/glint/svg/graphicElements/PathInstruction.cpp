@@ -13,9 +13,9 @@ constexpr const char* letters[] = {"?", "z", "M", "m", "L", "l", "C", "c", "Q", 
 
 }  // namespace
 
-const std::map<std::string, InstructionOp>& instructionTable() {
-    static const std::map<std::string, InstructionOp> table = [] {
-        std::map<std::string, InstructionOp> t;
+const std::map<std::string, InstructionOp, std::less<>>& instructionTable() {
+    static const std::map<std::string, InstructionOp, std::less<>> table = [] {
+        std::map<std::string, InstructionOp, std::less<>> t;
         t.emplace("Z", CLOSEPATH);
         for (int code = CLOSEPATH; code <= CURVETO_QUADRATIC_SMOOTH_REL; ++code)
             t.emplace(letters[code], static_cast<InstructionOp>(code));

@@ -61,7 +61,7 @@ using PathInstruction = std::pair<std::list<double>, InstructionOp>;
 using PathInstructions = std::list<PathInstruction>;
 
 /// The letter table (twenty letters, case-sensitive), filled on first use.
-const std::map<std::string, InstructionOp>& instructionTable();
+const std::map<std::string, InstructionOp, std::less<>>& instructionTable();
 /// Fills the letter table (another name of its first use).
 void initInstructionTable();
 
