@@ -33,6 +33,23 @@ std::size_t hashDouble(double v) {
     return boost::hash<double>()(v);
 }
 
+/// Runs `draw` between a save and a restore of the context; the save stack stays balanced when
+/// `draw` throws, and the first failure is the one reported.
+template <class Draw>
+void withSavedState(IDrawContext& context, Draw&& draw) {
+    context.save();
+    try {
+        draw();
+    } catch (...) {
+        try {
+            context.restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    context.restore();
+}
+
 }  // namespace
 
 bool operator==(const FontCache::Key& a, const FontCache::Key& b) {
@@ -169,8 +186,7 @@ std::shared_ptr<ISurface> FontCache::createFontMap(IDrawContext& measuring, Glyp
 }
 
 void FontCache::drawTextByCharacters(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
-    context->save();
-    try {
+    withSavedState(*context, [&] {
         const GlyphMap& map = getGlyphMap(makeKey(*context));
         const auto source = CairoGlintFactory::getInstance().createContext(map.image);
         const Point2D start = context->getCurrentPoint();
@@ -182,15 +198,7 @@ void FontCache::drawTextByCharacters(const std::shared_ptr<IDrawContext>& contex
                                Point2D(x + cell.xBearing, baseline + cell.yBearing));
             x += cell.width;
         }
-    } catch (...) {
-        // Keep the caller's save stack balanced; the first failure is the one to report.
-        try {
-            context->restore();
-        } catch (...) {
-        }
-        throw;
-    }
-    context->restore();
+    });
 }
 
 bool FontCache::StringKeyEqual::operator()(const StringKey& a, const StringKey& b) const {
@@ -257,8 +265,7 @@ const FontCache::StringImage& FontCache::getStringImage(const Key& key, const Gl
 }
 
 void FontCache::drawText(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
-    context->save();
-    try {
+    withSavedState(*context, [&] {
         const Key key = makeKey(*context);
         const GlyphMap& map = getGlyphMap(key);
         const Point2D start = context->getCurrentPoint();
@@ -271,14 +278,7 @@ void FontCache::drawText(const std::shared_ptr<IDrawContext>& context, const std
         if (image.context)
             image.context->copyAreaTo(context, Rectangle(0, 0, image.width, image.height),
                                       Point2D(wholeX + image.offsetX, wholeY + image.offsetY));
-    } catch (...) {
-        try {
-            context->restore();
-        } catch (...) {
-        }
-        throw;
-    }
-    context->restore();
+    });
 }
 
 Rectangle FontCache::getTextBounds(const std::shared_ptr<IDrawContext>& context, const std::string& text) {

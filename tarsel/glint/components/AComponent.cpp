@@ -19,12 +19,11 @@
 namespace tarsel::glint::components {
 
 using tarsel::com::ArbitraryPtr;
-using tarsel::com::LockFailure;
 using tarsel::com::lockTimeouts::thirtySeconds;
 using events::HierarchyEvent;
 using events::MouseEvent;
 
-#define COMPONENT_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, LockFailure::InHouse)
+#define COMPONENT_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse)
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "tarsel/glint/components/RedrawManager.h"
 
+#include <boost/geometry/algorithms/expand.hpp>
+
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -8,17 +10,8 @@
 namespace tarsel::glint::components {
 
 namespace {
-using tarsel::com::LockFailure;
 using tarsel::com::lockTimeouts::thirtySeconds;
 
-/// The union of two rectangles of positive extent.
-Rectangle unite(const Rectangle& a, const Rectangle& b) {
-    const double left = std::min(a.x, b.x);
-    const double top = std::min(a.y, b.y);
-    const double right = std::max(a.x + a.width, b.x + b.width);
-    const double bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
 }  // namespace
 
 std::shared_ptr<RedrawManager> RedrawManager::currentManager(const std::shared_ptr<AComponent>&) {
@@ -29,30 +22,30 @@ void RedrawManager::addDirtyRegion(const std::shared_ptr<AComponent>& component,
     if (!component || r.width <= 0 || r.height <= 0) return;
     if (component->getWidth() <= 0 || component->getHeight() <= 0) return;
     if (!component->isShowing()) return;
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, LockFailure::InHouse);
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     auto found = dirtyRegions.find(component);
     if (found != dirtyRegions.end())
-        found->second = unite(found->second, r);
+        boost::geometry::expand(found->second, r);  // the union of both
     else
         dirtyRegions.emplace(component, r);
 }
 
 void RedrawManager::addInvalidComponent(const std::shared_ptr<AComponent>& component) {
     if (!component) return;
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, LockFailure::InHouse);
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     for (const auto& known : invalidComponents)
         if (known == component) return;
     invalidComponents.push_back(component);
 }
 
 Rectangle RedrawManager::getDirtyRegion(const std::shared_ptr<AComponent>& component) {
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, LockFailure::InHouse);
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     auto found = dirtyRegions.find(component);
     return found == dirtyRegions.end() ? Rectangle() : found->second;
 }
 
 void RedrawManager::markCompletelyClean(const std::shared_ptr<AComponent>& component) {
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, LockFailure::InHouse);
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     dirtyRegions.erase(component);
 }
 
