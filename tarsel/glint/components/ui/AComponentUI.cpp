@@ -4,17 +4,12 @@
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/PatternParser.h"
 #include "tarsel/glint/components/AComponent.h"
+#include "tarsel/glint/components/ui/UIManager.h"
+#include "tarsel/glint/svg/graphicElements/Style.h"
 
 namespace tarsel::glint::components::ui {
 
-namespace {
-
-/// The font of a style that sets none of its font properties.
-Font unsetStyleFont() {
-    return Font("undefined-glint-font", UNSET_VALUE, static_cast<Font::Slant>(-1), static_cast<Font::Weight>(-1));
-}
-
-}  // namespace
+using tarsel::glint::svg::graphicElements::Style;
 
 bool AComponentUI::contains(std::shared_ptr<AComponent> component, const Point2D& p) {
     if (!component) return false;
@@ -33,8 +28,11 @@ Dimension AComponentUI::getPreferredSize(std::shared_ptr<AComponent>) { return D
 
 void AComponentUI::installUI(std::shared_ptr<AComponent> component) {
     if (!component) return;
-    // Without a "global.style" the unset style applies: its font, and no stroke or fill paint.
-    if (!component->isFontSet()) component->setFont(unsetStyleFont());
+    Style style;
+    UIManager::getInstance().getProperty("global.style", style);
+    if (!component->isFontSet()) component->setFont(style.getFont());
+    if (!component->isForegroundSet()) component->setForeground(style.getStrokePattern());
+    if (!component->isBackgroundSet()) component->setBackground(style.getFillPattern());
 }
 
 void AComponentUI::paint(std::shared_ptr<IDrawContext>, std::shared_ptr<AComponent>) {}
