@@ -6,15 +6,19 @@ namespace tarsel::glint::components {
 
 std::shared_ptr<SolidBorder> SolidBorder::create() { return std::make_shared<SolidBorder>(); }
 
-SolidBorder::SolidBorder() {
+SolidBorder::Style SolidBorder::defaultStyle(double fontSize) {
+    Style style;
     style.setFillColor(NULL_COLOR);  // "none": no fill
     style.setStrokeColor(ColorRGBA(0, 0, 0, 1));
     style.setStrokeWidth(2);
     style.setFontFamily("arial");
-    style.setFontSize(11);
+    style.setFontSize(fontSize);
     style.setFontSlant(Font::SLANT_NORMAL);
     style.setFontWeight(Font::WEIGHT_NORMAL);
+    return style;
 }
+
+SolidBorder::SolidBorder() : style(defaultStyle(11)) {}
 
 Rectangle SolidBorder::getBorderInsets(std::shared_ptr<AComponent>) { return {Point2D(15, 15), Point2D(15, 15)}; }
 

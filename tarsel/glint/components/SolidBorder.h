@@ -16,6 +16,9 @@ public:
 
     /// A border with the default style and square corners.
     static std::shared_ptr<SolidBorder> create();
+    /// The borders' style: no fill, a black stroke of width 2, arial of the size, normal slant
+    /// and weight; every other property unset.
+    static Style defaultStyle(double fontSize);
 
     SolidBorder();
     virtual ~SolidBorder() = default;

@@ -12,15 +12,7 @@ constexpr double frameInset = 2.5;
 
 std::shared_ptr<TitledBorder> TitledBorder::create() { return std::make_shared<TitledBorder>(); }
 
-TitledBorder::TitledBorder() {
-    titleStyle.setFillColor(NULL_COLOR);  // "none"
-    titleStyle.setStrokeColor(ColorRGBA(0, 0, 0, 1));
-    titleStyle.setStrokeWidth(2);
-    titleStyle.setFontFamily("arial");
-    titleStyle.setFontSize(12);
-    titleStyle.setFontSlant(Font::SLANT_NORMAL);
-    titleStyle.setFontWeight(Font::WEIGHT_NORMAL);
-}
+TitledBorder::TitledBorder() : titleStyle(SolidBorder::defaultStyle(12)) {}
 
 std::shared_ptr<IBorder> TitledBorder::getBorder() {
     if (!inner) inner = SolidBorder::create();
