@@ -1,0 +1,242 @@
+// A named block of shared memory that carries the conversation between two processes: two
+// one-way request channels, one per direction. The creating side makes the block, the opening
+// side attaches to it by name; each side posts requests on its outgoing channel and serves the
+// peer's requests on its incoming channel with a worker thread of its own. A request is an
+// opcode plus a request and a result buffer of sizes fixed at creation; larger blobs travel as a
+// data transfer in chunks of at most 128 bytes.
+//
+// Session is abstract: each session type defines its opcodes, the buffer sizes and `handle`.
+//
+// The block (little-endian, fields placed front to back without gaps):
+//   0    users      signed 32-bit count of attached sides
+//   4    channelA   ChannelHeader (220 bytes): incoming channel of the creating side
+//   224  channelB   ChannelHeader: outgoing channel of the creating side
+//   444  pollMode   1: both sides poll without sleeping; otherwise waits of at most 50 ms
+//   448  A's request buffer, A's result buffer, B's request buffer, B's result buffer
+//   then, at the next multiple of 4, the pids of the creating and the opening process (4 bytes
+//   each), then unused bytes up to the mapped size: the sizes of the four buffers plus 26,072.
+//
+// Nothing the peer writes is trusted: sizes and offsets are checked against the mapping when a
+// side attaches and are used from this process's own copy afterwards; chunk lengths are checked
+// against the chunk field; a lock word naming a process that no longer exists is taken over.
+// Time-outs run on the steady clock, and the answer is looked at once more before a time-out
+// is declared. A request that timed out keeps its channel blocked until the peer has served it
+// or the session has failed (the peer's process is gone, or `fail` was called).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "processing/interprocess/ShmSync.h"
+#include "tarsel/com/Exception.h"
+
+namespace gwl::processing::interprocess {
+
+class SharedBlock;
+
+class Session {
+public:
+    /// A request, a lock or a transfer that was not finished in time.
+    struct TimeOut : tarsel::com::exceptions::IllegalStateException {
+        using IllegalStateException::IllegalStateException;
+    };
+    /// A block that cannot be set up, or a session that has failed.
+    struct Exception : tarsel::com::exceptions::IllegalStateException {
+        using IllegalStateException::IllegalStateException;
+    };
+
+    /// The request and result buffer sizes of one channel.
+    struct Sizes {
+        std::uint32_t request = 0;
+        std::uint32_t result = 0;
+    };
+
+    /// The header of one channel as it lies in the block.
+    struct ChannelHeader {
+        std::int32_t opcode;          // -1 idle, -2 chunk waiting, -3 transfer begins, else a request
+        std::uint32_t requestSize;
+        std::uint32_t resultSize;
+        shm::LockBytes requestLock;   // held from getRequestMemory until the guard goes
+        std::uint32_t requestOffset;  // buffer address minus this field's address; 1: none
+        std::uint32_t resultOffset;   // the same, relative to this field
+        std::int32_t chunkLength;     // valid bytes in chunk, at most 128
+        std::int32_t transferTag;
+        shm::LockBytes transferLock;  // held for one whole data transfer
+        std::uint8_t chunk[128];
+    };
+
+    static constexpr std::int32_t opIdle = -1;
+    static constexpr std::int32_t opChunk = -2;
+    static constexpr std::int32_t opBegin = -3;
+    static constexpr std::uint32_t chunkBytes = 128;
+    static constexpr std::uint32_t fixedBytes = 448;
+    static constexpr std::uint32_t spareBytes = 26'072;
+    static constexpr std::uint32_t noBuffer = 1;
+    /// An incoming transfer larger than this is refused (its bytes are dropped).
+    static constexpr std::size_t maxTransferBytes = std::size_t{64} << 20;
+    /// The waiting interval of a session that does not poll.
+    static constexpr std::chrono::milliseconds sleepingPoll{50};
+
+    /// Owns the outgoing channel from getRequestMemory until the last copy goes.
+    class MemoryGuard {
+    public:
+        MemoryGuard(std::shared_ptr<SharedBlock> block, shm::LockBytes* lock, std::uint8_t* request,
+                    std::uint32_t requestSize, std::uint8_t* result, std::uint32_t resultSize);
+        ~MemoryGuard();
+        MemoryGuard(const MemoryGuard&) = delete;
+        MemoryGuard& operator=(const MemoryGuard&) = delete;
+
+        /// The outgoing request and result buffers (null for a buffer without room).
+        std::uint8_t* getRequest() const { return request; }
+        std::uint8_t* getResult() const { return result; }
+        std::uint32_t getRequestSize() const { return requestSize; }
+        std::uint32_t getResultSize() const { return resultSize; }
+
+    private:
+        std::shared_ptr<SharedBlock> block;  // keeps the mapping while the guard lives
+        shm::LockBytes* lock;
+        bool owns = true;
+        std::uint8_t* request;
+        std::uint32_t requestSize;
+        std::uint8_t* result;
+        std::uint32_t resultSize;
+    };
+
+    /// Holds the outgoing channel's transfer lock for one data transfer.
+    class TransferSenderGuard {
+    public:
+        TransferSenderGuard(std::shared_ptr<SharedBlock> block, shm::LockBytes* lock, int timeoutMs);
+        ~TransferSenderGuard();
+        TransferSenderGuard(const TransferSenderGuard&) = delete;
+        TransferSenderGuard& operator=(const TransferSenderGuard&) = delete;
+        int getTimeout() const { return timeoutMs; }
+
+    private:
+        std::shared_ptr<SharedBlock> block;
+        shm::LockBytes* lock;
+        int timeoutMs;
+    };
+
+    /// Keeps the bytes of a received transfer readable; the pointer of getData holds it.
+    class TransferReceiverGuard {
+    public:
+        explicit TransferReceiverGuard(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+            : bytes(std::move(bytes)) {}
+        const std::uint8_t* data() const { return bytes->data(); }
+
+    private:
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    };
+
+    /// Creating side: makes the block `name` with the buffer sizes of channel A (the creating
+    /// side's incoming channel) and channel B. A block of that name left behind by processes
+    /// that are all gone is reinitialised in place; one with a live side is refused
+    /// (Session::Exception "Session exist already").
+    Session(const std::string& name, Sizes channelA, Sizes channelB);
+    /// Opening side: attaches to the existing block `name`.
+    explicit Session(const std::string& name);
+    /// Stops the worker, detaches and, when this was the last side (or the peer is gone),
+    /// removes the name.
+    virtual ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Serves one incoming request on the worker thread; an opcode the type does not know raises
+    /// IllegalStateException "unsupported opc". Exceptions are swallowed by the worker.
+    virtual void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) = 0;
+
+    /// Starts the worker thread; call once, when the object is complete.
+    void startWorker();
+
+    /// Takes the outgoing channel (waits for its lock, and for an earlier timed-out request to be
+    /// served, until the time-out).
+    std::shared_ptr<MemoryGuard> getRequestMemory(int timeoutMs);
+    /// Posts `opcode` and returns once the peer has served it. Session::TimeOut when it has not
+    /// within the time-out; Session::Exception when the session failed meanwhile.
+    void request(std::int32_t opcode, std::shared_ptr<MemoryGuard> guard, int timeoutMs);
+
+    std::shared_ptr<TransferSenderGuard> beginDataTransfer(int timeoutMs);
+    /// Sends `length` bytes tagged `tag`, in chunks of at most 128 bytes, each a request that
+    /// waits as long as the time-out given to beginDataTransfer.
+    void transferData(std::int32_t tag, const void* data, std::int32_t length, std::shared_ptr<TransferSenderGuard> guard);
+    /// Bytes of the last incoming transfer when it carried `tag`, else 0.
+    std::int32_t getDataSize(std::int32_t tag);
+    /// The first byte of the last incoming transfer when it carried `tag`, else empty. The bytes
+    /// stay valid as long as the pointer lives.
+    std::shared_ptr<const std::uint8_t> getData(std::int32_t tag);
+
+    std::uint32_t getRequestSize() const { return outgoing ? outgoing->requestSize : 0; }
+    std::uint32_t getResultSize() const { return outgoing ? outgoing->resultSize : 0; }
+    std::uint32_t getIncomingRequestSize() const { return incoming ? incoming->requestSize : 0; }
+    std::uint32_t getIncomingResultSize() const { return incoming ? incoming->resultSize : 0; }
+    /// Writes the polling mode (1: poll without sleeping).
+    void setMode(std::int32_t mode);
+    /// "session-host <name>" on the creating side, "session-client <name>" on the opening side.
+    std::string getName() const;
+    const std::string& getBlockName() const { return name; }
+
+    /// Marks the session as failed: every waiting and later request ends with Session::Exception.
+    void fail();
+    bool isFailed() const { return failed.load(std::memory_order_acquire); }
+    /// False once the peer's process is known to be gone.
+    bool peerAlive();
+
+protected:
+    /// Stops and joins the worker. A session type whose handler uses its own members calls it
+    /// first thing in its destructor.
+    void stopWorker();
+
+private:
+    /// This process's view of one channel, fixed when the side attached.
+    struct Channel {
+        ChannelHeader* header = nullptr;
+        std::uint8_t* request = nullptr;
+        std::uint8_t* result = nullptr;
+        std::uint32_t requestSize = 0;
+        std::uint32_t resultSize = 0;
+    };
+    struct Pids {
+        std::uint32_t creator;
+        std::uint32_t opener;
+    };
+
+    void create(Sizes a, Sizes b);
+    void open();
+    void initMemory(bool creating, Sizes a, Sizes b);
+    static bool blockInUse(const SharedBlock& block);
+    void run();
+    void waitForWork();
+    void wakePeer(std::int32_t& opcode);
+    void receiveChunk();
+    void beginReceive();
+    /// Waits until the outgoing opcode is idle. False at the deadline; throws on failure.
+    bool waitForIdle(shm::Clock::time_point deadline);
+    void checkUsable() const;
+    std::uint32_t peerPid() const;
+    void release() noexcept;
+
+    std::atomic<std::int32_t> receivedTag{0};
+    std::mutex receiveMutex;  // the receive buffer and its state
+    std::shared_ptr<std::vector<std::uint8_t>> receiveBuffer;
+    bool receiveBroken = false;
+    std::shared_ptr<std::thread> worker;
+    std::atomic<bool> running{false};
+    std::atomic<bool> failed{false};
+    Channel channelA, channelB;
+    Channel* incoming = nullptr;
+    Channel* outgoing = nullptr;
+    std::shared_ptr<SharedBlock> block;
+    std::string name;
+    std::int32_t* pollMode = nullptr;
+    std::int32_t* users = nullptr;
+    Pids* pids = nullptr;
+    bool creating = false;
+};
+
+}  // namespace gwl::processing::interprocess
