@@ -50,7 +50,7 @@ RemoteChReceiver::RemoteChReceiver() = default;
 RemoteChReceiver::~RemoteChReceiver() {
     if (pollTimer) pollTimer->stop();
     if (retryTimer) retryTimer->stop();
-    publish(nullptr);
+    retireLive();
 }
 
 std::weak_ptr<RemoteChReceiver> RemoteChReceiver::weakSelf() {
@@ -88,15 +88,25 @@ std::shared_ptr<Parameter> RemoteChReceiver::getParameter(std::uint64_t index) {
 
 // --- connecting (never on the audio thread) ---------------------------------------------------
 
-void RemoteChReceiver::publish(const std::shared_ptr<Stream>& next) {
-    live.store(next.get(), std::memory_order_seq_cst);
-    // The audio thread may still be reading the old stream: wait until it has left its block.
+void RemoteChReceiver::retireLive() {
+    live.store(nullptr, std::memory_order_seq_cst);
+    // The audio thread may still be reading the stream: wait until it has left its block.
     const auto until = std::chrono::steady_clock::now() + audioLeaveLimit;
     while (audioBusy.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
     }
-    stream = next;
+}
+
+void RemoteChReceiver::setStream(std::shared_ptr<Stream> next) {
+    retireLive();
+    stream = std::move(next);  // the audio thread no longer reads the old one
     dropRequested.store(false, std::memory_order_release);
+}
+
+void RemoteChReceiver::goLive() {
+    readPosition = -1;
+    for (auto& channel : fifo) channel.clear();
+    live.store(stream.get(), std::memory_order_seq_cst);
 }
 
 void RemoteChReceiver::updateAudioSetup() {
@@ -137,8 +147,7 @@ void RemoteChReceiver::checkBlockSize() {
                      "interprocess::Stream channels: " + std::to_string(channels));
     }
     setError("");
-    readPosition = -1;
-    publish(stream);
+    goLive();
     fireStatusChanged();
 }
 
@@ -146,7 +155,7 @@ void RemoteChReceiver::connect() {
     GWL_RECEIVER_LOCK(guard);
     auto found = RemoteChannelManager::getInstance().getStream(senderId);
     if (!found) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "stream == NULL");
-    stream = found;
+    setStream(found);
     updateAudioSetup();
     createParameters(found->getPlacedParameters());
     try {
@@ -159,7 +168,10 @@ void RemoteChReceiver::connect() {
 
 void RemoteChReceiver::tryConnect() {
     GWL_RECEIVER_LOCK(guard);
-    if (live.load(std::memory_order_acquire) && !dropRequested.load(std::memory_order_acquire)) return;
+    if (isConnected()) {
+        if (!dropRequested.load(std::memory_order_acquire)) return;
+        setStream(nullptr);  // the audio thread found the sender gone
+    }
     std::shared_ptr<Stream> found;
     try {
         found = RemoteChannelManager::getInstance().getStream(senderId);
@@ -168,12 +180,12 @@ void RemoteChReceiver::tryConnect() {
     }
     if (found) {
         try {
-            stream = found;
+            setStream(found);
             checkBlockSize();
             startParameterPolling();
         } catch (const std::exception& e) {
             setError(e.what());
-            publish(nullptr);
+            setStream(nullptr);
         }
     }
     if (isConnected()) {
@@ -201,7 +213,7 @@ void RemoteChReceiver::tryConnect() {
 
 void RemoteChReceiver::dropStream() {
     GWL_RECEIVER_LOCK(guard);
-    publish(nullptr);
+    setStream(nullptr);
     tryConnect();
 }
 
@@ -242,6 +254,7 @@ void RemoteChReceiver::pollParameters() {
 
 void RemoteChReceiver::onAudioSetupChanged() {
     GWL_RECEIVER_LOCK(guard);
+    retireLive();
     updateAudioSetup();
     if (!stream) return;
     try {

@@ -97,8 +97,12 @@ private:
 
     void afterLoad();
     void createParameters(std::uint32_t count);
-    /// Makes the stream the one the audio thread reads, or none.
-    void publish(const std::shared_ptr<Stream>& stream);
+    /// Takes the stream away from the audio thread and waits until it has left its block.
+    void retireLive();
+    /// Replaces the owned stream (retiring the one the audio thread reads first).
+    void setStream(std::shared_ptr<Stream> next);
+    /// Lets the audio thread read the owned stream from its newest block on.
+    void goLive();
     void onPollTimer();
     void setError(const std::string& text);
     void writeSilence(std::uint32_t n);

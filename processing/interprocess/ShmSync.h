@@ -66,7 +66,7 @@ void unlockSpinWord(std::uint32_t& word, std::uint32_t& owner);
 /// number of sharing owners), word 1 the spin-lock word that guards it.
 ///
 /// Readers run on the audio thread: they try a bounded number of times and never sleep.
-bool tryLockSharable(LockBytes& lock, int attempts = 2000);
+bool tryLockSharable(LockBytes& lock, int attempts = 256);
 void unlockSharable(LockBytes& lock);
 /// The writer waits until `deadline`. A reader holds the lock only for the copy of one block, so
 /// sharing owners still present at the deadline are taken as processes that died while reading
