@@ -1,6 +1,7 @@
 #include "processing/interprocess/ShmSync.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -63,7 +64,21 @@ void futexWait(std::int32_t& word, std::int32_t expected, std::chrono::microseco
 
 void futexWakeAll(std::int32_t& word) { syscall(SYS_futex, &word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
 
-std::uint32_t currentPid() { return static_cast<std::uint32_t>(getpid()); }
+namespace {
+// getpid is a system call on every use; the pid is kept, and a child made by fork learns its own.
+std::atomic<std::uint32_t> cachedPid{0};
+void forgetPid() { cachedPid.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+std::uint32_t currentPid() {
+    std::uint32_t pid = cachedPid.load(std::memory_order_relaxed);
+    if (pid != 0) return pid;
+    static const int registered = pthread_atfork(nullptr, nullptr, forgetPid);
+    (void)registered;
+    pid = static_cast<std::uint32_t>(getpid());
+    cachedPid.store(pid, std::memory_order_relaxed);
+    return pid;
+}
 
 bool processAlive(std::uint32_t pid) {
     if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
