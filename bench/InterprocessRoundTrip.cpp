@@ -43,6 +43,22 @@ void report(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
+/// Times every round trip of `exchange` (payload in, payload out) and reports the percentiles.
+template <class Exchange>
+void measure(benchmark::State& state, Exchange exchange) {
+    std::uint8_t data[payload];
+    std::memset(data, 7, payload);
+    std::vector<double> us;
+    us.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        exchange(data);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(data);
+    }
+    report(state, us);
+}
+
 void BM_SessionRoundTrip(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     const std::string name = benchName("session");
@@ -51,21 +67,12 @@ void BM_SessionRoundTrip(benchmark::State& state) {
     EchoBench peer(name);
     host.startWorker();
     peer.startWorker();
-    std::uint8_t data[payload];
-    std::memset(data, 7, payload);
-    std::vector<double> us;
-    us.reserve(1 << 16);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    measure(state, [&](std::uint8_t* data) {
         auto guard = host.getRequestMemory(30'000);
         std::memcpy(guard->getRequest(), data, payload);
         host.request(1, guard, 30'000);
         std::memcpy(data, guard->getResult(), payload);
-        guard.reset();
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(data);
-    }
-    report(state, us);
+    });
 }
 
 /// The same exchange by hand: a flag word (0 idle, 1 posted), a request and a result buffer.
@@ -97,12 +104,7 @@ void BM_BarePingPong(benchmark::State& state) {
     auto& flag = *reinterpret_cast<std::int32_t*>(mine->data());
     std::uint8_t* request = mine->data() + 64;
     std::uint8_t* result = mine->data() + 64 + payload;
-    std::uint8_t data[payload];
-    std::memset(data, 7, payload);
-    std::vector<double> us;
-    us.reserve(1 << 16);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    measure(state, [&](std::uint8_t* data) {
         std::memcpy(request, data, payload);
         shm::storeRelease(flag, 1);
         if (mode != 1) shm::futexWakeAll(flag);
@@ -116,14 +118,11 @@ void BM_BarePingPong(benchmark::State& state) {
             }
         }
         std::memcpy(data, result, payload);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(data);
-    }
+    });
     running.store(false);
     shm::storeRelease(flag, 0);
     shm::futexWakeAll(flag);
     responder.join();
-    report(state, us);
 }
 
 }  // namespace

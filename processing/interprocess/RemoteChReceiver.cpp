@@ -158,6 +158,10 @@ void RemoteChReceiver::connect() {
     setStream(found);
     updateAudioSetup();
     createParameters(found->getPlacedParameters());
+    checkOrDrop();
+}
+
+void RemoteChReceiver::checkOrDrop() {
     try {
         checkBlockSize();
     } catch (const std::exception& e) {
@@ -256,13 +260,7 @@ void RemoteChReceiver::onAudioSetupChanged() {
     GWL_RECEIVER_LOCK(guard);
     retireLive();
     updateAudioSetup();
-    if (!stream) return;
-    try {
-        checkBlockSize();
-    } catch (const std::exception& e) {
-        setError(e.what());
-        dropStream();
-    }
+    if (stream) checkOrDrop();
 }
 
 void RemoteChReceiver::afterLoad() {

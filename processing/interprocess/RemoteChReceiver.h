@@ -96,6 +96,8 @@ private:
     using Timer = tarsel::com::AsyncTimer;
 
     void afterLoad();
+    /// checkBlockSize; a failure becomes the status text and drops the stream.
+    void checkOrDrop();
     void createParameters(std::uint32_t count);
     /// Takes the stream away from the audio thread and waits until it has left its block.
     void retireLive();

@@ -28,11 +28,19 @@ public:
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    /// True every few hundred rounds once spinning is over: time to look at the holder again.
-    bool timeToCheck() const { return rounds >= 64 && rounds % 256 == 0; }
+    /// True once spinning is over and then every 2 ms: time to look at the holder again. Time
+    /// based, so that a loaded machine, where every yield lasts long, still looks soon.
+    bool timeToCheck() {
+        if (rounds < 64) return false;
+        const auto now = Clock::now();
+        if (now < nextCheck) return false;
+        nextCheck = now + std::chrono::milliseconds(2);
+        return true;
+    }
 
 private:
     unsigned rounds = 0;
+    Clock::time_point nextCheck{};
 };
 
 constexpr std::uint32_t exclusiveBit = 1;

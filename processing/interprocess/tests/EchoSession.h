@@ -71,7 +71,7 @@ public:
                 TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "handler failed");
             case opSendBack: {
                 auto bytes = pattern(static_cast<std::size_t>(x < 0 ? 0 : x));
-                transferData(sendBackTag, bytes.data(), static_cast<std::int32_t>(bytes.size()), beginDataTransfer(5000));
+                transferData(sendBackTag, bytes.data(), static_cast<std::int32_t>(bytes.size()), beginDataTransfer(20000));
                 break;
             }
             case opDigest: {

@@ -75,6 +75,18 @@ std::vector<std::vector<float>> pull(RemoteChReceiver& receiver, std::uint32_t n
             std::vector<float>(out->getChannel(1), out->getChannel(1) + n)};
 }
 
+/// What an archive of a receiver holds besides the receiver.
+template <class Archive>
+void registerArchiveTypes(Archive& ar) {
+    ar.template register_type<processing::parameter::Parameter>();
+    ar.template register_type<processing::NOPNode>();
+    ar.template register_type<processing::ProcessAdapter::OutputNode>();
+    ar.template register_type<processing::ProcessAdapter::InputNode>();
+    ar.template register_type<processing::ProcessAdapterNode>();
+    ar.template register_type<TestHostInfo>();
+    gwl::processing::ModelFactory::instance().registerTypes(ar);
+}
+
 bool silent(const std::vector<std::vector<float>>& block) {
     for (const auto& channel : block)
         for (float s : channel)
@@ -237,13 +249,7 @@ TEST(RemoteChReceiver, MadeByTheModelFactoryAndSavedAndLoaded) {
     std::stringstream archive;
     {
         boost::archive::text_oarchive out(archive);
-        out.register_type<processing::parameter::Parameter>();
-        out.register_type<processing::NOPNode>();
-        out.register_type<processing::ProcessAdapter::OutputNode>();
-        out.register_type<processing::ProcessAdapter::InputNode>();
-        out.register_type<processing::ProcessAdapterNode>();
-        out.register_type<TestHostInfo>();
-        gwl::processing::ModelFactory::instance().registerTypes(out);
+        registerArchiveTypes(out);
         std::shared_ptr<gwl::processing::IHostInfo> h = host;
         std::shared_ptr<processing::PObject> object = receiver;
         out << h << object;
@@ -252,13 +258,7 @@ TEST(RemoteChReceiver, MadeByTheModelFactoryAndSavedAndLoaded) {
     std::shared_ptr<processing::PObject> objectBack;
     {
         boost::archive::text_iarchive in(archive);
-        in.register_type<processing::parameter::Parameter>();
-        in.register_type<processing::NOPNode>();
-        in.register_type<processing::ProcessAdapter::OutputNode>();
-        in.register_type<processing::ProcessAdapter::InputNode>();
-        in.register_type<processing::ProcessAdapterNode>();
-        in.register_type<TestHostInfo>();
-        gwl::processing::ModelFactory::instance().registerTypes(in);
+        registerArchiveTypes(in);
         in >> hostBack >> objectBack;
     }
     auto loaded = std::dynamic_pointer_cast<RemoteChReceiver>(objectBack);

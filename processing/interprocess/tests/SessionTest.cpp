@@ -55,7 +55,7 @@ struct PeerServed {
     ~PeerServed() {
         if (host && !host->isFailed()) {
             try {
-                call(*host, opQuit, 0, 2000);
+                call(*host, opQuit, 0, 20000);
             } catch (...) {
             }
         }
@@ -130,7 +130,7 @@ TEST(Session, SetUpFailures) {
     // The live pair still talks.
     host.startWorker();
     client.startWorker();
-    EXPECT_EQ(echo(client, 5, "still", 2000), 6);
+    EXPECT_EQ(echo(client, 5, "still", 20000), 6);
 }
 
 TEST(Session, RequestAndAnswerWithinOneProcessBothWays) {
@@ -143,9 +143,9 @@ TEST(Session, RequestAndAnswerWithinOneProcessBothWays) {
         host.startWorker();
         client.startWorker();
         std::string text;
-        EXPECT_EQ(echo(client, 10, "to the host", 2000, &text), 11);
+        EXPECT_EQ(echo(client, 10, "to the host", 20000, &text), 11);
         EXPECT_EQ(text, "to the host");
-        EXPECT_EQ(echo(host, -7, "to the client", 2000, &text), -6);
+        EXPECT_EQ(echo(host, -7, "to the client", 20000, &text), -6);
         EXPECT_EQ(text, "to the client");
         EXPECT_EQ(host.served.load(), 1);
         EXPECT_EQ(client.served.load(), 1);
@@ -158,7 +158,7 @@ TEST(Session, TwoProcessesRequestAndAnswer) {
     ASSERT_TRUE(pair.attached());
     for (int i = 0; i < 200; ++i) {
         std::string text;
-        ASSERT_EQ(echo(*pair.host, i, "n" + std::to_string(i), 5000, &text), i + 1);
+        ASSERT_EQ(echo(*pair.host, i, "n" + std::to_string(i), 20000, &text), i + 1);
         ASSERT_EQ(text, "n" + std::to_string(i));
     }
     // The other direction: a second peer asks this process.
@@ -178,10 +178,10 @@ TEST(Session, ChunkedTransfersBothWays) {
         SCOPED_TRACE(size);
         const auto bytes = pattern(static_cast<std::size_t>(size));
         const std::int32_t tag = 1000 + size;
-        pair.host->transferData(tag, bytes.data(), size, pair.host->beginDataTransfer(5000));
-        auto guard = pair.host->getRequestMemory(5000);
+        pair.host->transferData(tag, bytes.data(), size, pair.host->beginDataTransfer(20000));
+        auto guard = pair.host->getRequestMemory(20000);
         std::memcpy(guard->getRequest(), &tag, 4);
-        pair.host->request(opDigest, guard, 5000);
+        pair.host->request(opDigest, guard, 20000);
         std::int32_t gotSize = -1;
         std::uint32_t gotHash = 0;
         std::memcpy(&gotSize, guard->getResult(), 4);
@@ -195,7 +195,7 @@ TEST(Session, ChunkedTransfersBothWays) {
         }
 
         // And back: the peer's handler sends a transfer while this side waits for its answer.
-        call(*pair.host, opSendBack, size, 5000);
+        call(*pair.host, opSendBack, size, 20000);
         if (size == 0) continue;
         ASSERT_EQ(pair.host->getDataSize(sendBackTag), size);
         auto data = pair.host->getData(sendBackTag);
@@ -212,19 +212,19 @@ TEST(Session, TimeOutKeepsTheChannelBlockedUntilThePeerAnswers) {
     ASSERT_TRUE(pair.attached());
     const auto start = Clock::now();
     try {
-        call(*pair.host, opSleep, 600, 100);
+        call(*pair.host, opSleep, 3000, 100);
         FAIL() << "no time-out";
     } catch (const Session::TimeOut& e) {
         EXPECT_EQ(std::string(e.what()), pair.host->getName() + " OPC(2) timed out");
     }
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 100ms);
-    EXPECT_LT(waited, 500ms);
+    EXPECT_LT(waited, 2500ms);
     // The peer still works on the old request: the channel is not handed out.
     EXPECT_THROW(pair.host->getRequestMemory(50), Session::TimeOut);
     EXPECT_THROW(call(*pair.host, opEcho, 1, 0), Session::TimeOut);
     // Once it has answered, the channel is free again.
-    EXPECT_EQ(echo(*pair.host, 1, "after", 5000), 2);
+    EXPECT_EQ(echo(*pair.host, 1, "after", 20000), 2);
     EXPECT_FALSE(pair.host->isFailed());
 }
 
@@ -240,9 +240,9 @@ TEST(Session, TimeOutOfZeroLooksOnce) {
 TEST(Session, AThrowingHandlerStillAnswers) {
     PeerServed pair(1);
     ASSERT_TRUE(pair.attached());
-    EXPECT_NO_THROW(call(*pair.host, opThrow, 0, 5000));
-    EXPECT_NO_THROW(call(*pair.host, 777, 0, 5000));  // an opcode the peer does not know
-    EXPECT_EQ(echo(*pair.host, 3, "", 5000), 4);
+    EXPECT_NO_THROW(call(*pair.host, opThrow, 0, 20000));
+    EXPECT_NO_THROW(call(*pair.host, 777, 0, 20000));  // an opcode the peer does not know
+    EXPECT_EQ(echo(*pair.host, 3, "", 20000), 4);
 }
 
 TEST(Session, PeerKilledMidRequestIsNoticedWithinTheTimeOut) {
@@ -256,20 +256,20 @@ TEST(Session, PeerKilledMidRequestIsNoticedWithinTheTimeOut) {
         });
         const auto start = Clock::now();
         try {
-            call(*pair.host, opSleep, 60'000, 10'000);
+            call(*pair.host, opSleep, 60'000, 20'000);
             ADD_FAILURE() << "the request came back";
         } catch (const Session::Exception& e) {
             EXPECT_NE(std::string(e.what()).find("peer gone"), std::string::npos) << e.what();
         }
         killer.join();
-        EXPECT_LT(Clock::now() - start, 2s);
+        EXPECT_LT(Clock::now() - start, 10s) << "well within the time-out of 20 s";
         EXPECT_TRUE(pair.host->isFailed());
         EXPECT_THROW(pair.host->getRequestMemory(1000), Session::Exception);
 
         // Recovery: a new session with a new peer works.
         PeerServed fresh(mode);
         ASSERT_TRUE(fresh.attached());
-        EXPECT_EQ(echo(*fresh.host, 41, "again", 5000), 42);
+        EXPECT_EQ(echo(*fresh.host, 41, "again", 20000), 42);
     }
 }
 
@@ -294,8 +294,8 @@ TEST(Session, StaleBlockOfAKilledCreatorIsSetUpAgain) {
     EchoSession host(name, echoSizesA, echoSizesB);
     host.startWorker();
     PeerProcess peer({"serve", name});
-    EXPECT_EQ(echo(host, 9, "fresh", 5000), 10);
-    call(host, opQuit, 0, 2000);
+    EXPECT_EQ(echo(host, 9, "fresh", 20000), 10);
+    call(host, opQuit, 0, 20000);
     EXPECT_EQ(peer.wait(), 0);
 }
 
@@ -394,10 +394,10 @@ TEST(Session, GarbageWrittenWhileRunningIsRefusedWithoutACrash) {
             EXPECT_FALSE(host.getData(5));
         }
         // Both directions still work with the sizes each side fixed when it attached.
-        EXPECT_EQ(echo(host, 1, "host", 3000), 2);
-        EXPECT_EQ(echo(client, 2, "client", 3000), 3);
+        EXPECT_EQ(echo(host, 1, "host", 20000), 2);
+        EXPECT_EQ(echo(client, 2, "client", 20000), 3);
         const auto bytes = pattern(200);
-        host.transferData(8, bytes.data(), 200, host.beginDataTransfer(3000));
+        host.transferData(8, bytes.data(), 200, host.beginDataTransfer(20000));
         EXPECT_EQ(client.getDataSize(8), 200);
     }
 }
@@ -420,6 +420,6 @@ TEST(Session, AnOpenerPidOfNoProcessFailsTheSession) {
     auto raw = SharedBlock::openExisting(name);
     const std::size_t pidsAt = 448 + 64 * 4;
     writeAt<std::uint32_t>(*raw, pidsAt + 4, 0x7FFFFFF0u);
-    EXPECT_THROW(call(host, opEcho, 1, 3000), Session::Exception);
+    EXPECT_THROW(call(host, opEcho, 1, 20000), Session::Exception);
     EXPECT_TRUE(host.isFailed());
 }

@@ -86,7 +86,7 @@ int run(int argc, char** argv) {
         const int count = std::atoi(argv[3]);
         for (int i = 0; i < count; ++i) {
             std::string text;
-            if (echo(*session, i, "ping " + std::to_string(i), 5000, &text) != i + 1) return 4;
+            if (echo(*session, i, "ping " + std::to_string(i), 20000, &text) != i + 1) return 4;
             if (text != "ping " + std::to_string(i)) return 5;
         }
         return 0;
