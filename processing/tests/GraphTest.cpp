@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com/kexError/KEXError.h"
@@ -518,11 +520,19 @@ TEST_F(GraphFixture, MidiBroadcastWhileTheObjectListChanges) {
             graph->addObject(m);
         }
     }
+    // Every object was toggled an odd number of times, so all are members now: the broadcasts
+    // must reach them, however late a loaded machine lets the audio thread run.
+    auto received = [&] {
+        int total = 0;
+        for (auto& m : pool) total += m->received.load();
+        return total;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
-    int total = 0;
-    for (auto& m : pool) total += m->received.load();
-    EXPECT_GT(total, 0);
+    EXPECT_GT(received(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
