@@ -29,6 +29,8 @@ class ProcessAdapter;
 
 namespace gwl::processing {
 
+class Plugin;
+
 class ModelFactory {
 public:
     using ProcessAdapterPtr = std::shared_ptr<::processing::ProcessAdapter>;
@@ -84,6 +86,17 @@ public:
     /// creator that fits throws "<typeName> no creator found". A creator's own exceptions pass
     /// through; it may return an empty pointer.
     ProcessAdapterPtr create(const std::string& typeName, HostInfoPtr hostInfo) const;
+
+    /// `create`, cast to a plug-in node; empty (the object released) when it is none. The plug-in
+    /// node's class is known where it is called: `P` is only there to defer the cast until then.
+    template <class P = Plugin>
+    std::shared_ptr<P> createPlugin(const std::string& typeName, HostInfoPtr hostInfo) const {
+        return std::dynamic_pointer_cast<P>(create(typeName, std::move(hostInfo)));
+    }
+
+    /// Makes `key` known without a creator, for a type whose creator is registered by a later
+    /// part of the program: until then, creating it gives "<typeName> no creator found".
+    void declareKey(const std::string& key) { creators.try_emplace(key); }
 
     /// Runs every archive registrar on the archive, in ascending key order.
     void registerTypes(boost::archive::text_oarchive& ar) const;

@@ -29,8 +29,30 @@ void Parameter::setValue(float x) {
     notifyValueChanged(this, stored);
 }
 
+void Parameter::setDisplay(const std::string& text) {
+    std::string copy = text;  // allocate outside the lock
+    std::lock_guard<std::mutex> hold(texts);
+    display.swap(copy);
+}
+
+void Parameter::setUnit(const std::string& text) {
+    std::string copy = text;
+    std::lock_guard<std::mutex> hold(texts);
+    unit.swap(copy);
+}
+
+std::string Parameter::getUnit() const {
+    std::lock_guard<std::mutex> hold(texts);
+    return unit;
+}
+
+std::string Parameter::getDisplayText() const {
+    std::lock_guard<std::mutex> hold(texts);
+    return display;
+}
+
 std::string Parameter::getDisplay() const {
-    if (!display.empty()) return display;
+    if (std::string shown = getDisplayText(); !shown.empty()) return shown;
     // Fixed notation whatever locale the host has set.
     char text[64];
     auto result = std::to_chars(text, text + sizeof text, getValue(), std::chars_format::fixed, 3);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <boost/serialization/base_object.hpp>
@@ -31,12 +32,14 @@ public:
     float getValue() const { return value.load(std::memory_order_relaxed); }
     /// The display text when set, else the value with three decimals ("0.500").
     std::string getDisplay() const;
-    void setDisplay(const std::string& text) { display = text; }
-    void setUnit(const std::string& text) { unit = text; }
+    // The display and unit texts change on whatever thread changes the value (the audio thread
+    // among them) while the editor reads them: both are copied in and out under their own lock.
+    void setDisplay(const std::string& text);
+    void setUnit(const std::string& text);
     void setGroup(const std::string& text) { group = text; }
-    const std::string& getUnit() const { return unit; }
+    std::string getUnit() const;
     const std::string& getGroup() const { return group; }
-    const std::string& getDisplayText() const { return display; }
+    std::string getDisplayText() const;
     void setReadOnly(bool flag) { readOnly = flag; }
     bool isReadOnly() const { return readOnly; }
     std::int32_t getIndex() const { return index; }
@@ -58,8 +61,14 @@ public:
             setName(oldName);
         }
         ar & group;
-        ar & unit;
-        ar & display;
+        std::string unitText = getUnit();
+        ar & unitText;
+        std::string displayText = getDisplayText();
+        ar & displayText;
+        if (Archive::is_loading::value) {
+            setUnit(unitText);
+            setDisplay(displayText);
+        }
         ar & min;
         ar & max;
         float v = getValue();
@@ -79,6 +88,7 @@ private:
     std::int32_t number;
     std::int32_t index;
     std::string group;
+    mutable std::mutex texts;  // guards display and unit
     std::string display;
     std::string unit;
     bool readOnly = false;
