@@ -11,6 +11,7 @@
 #include <boost/serialization/vector.hpp>
 #include <boost/serialization/weak_ptr.hpp>
 
+#include "com/kexError/KEXError.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/ModelObject.h"
 #include "processing/NodeAdapter.h"
@@ -18,6 +19,13 @@
 #include "processing/ParameterConnection.h"
 
 namespace gwl::processing {
+
+namespace {
+// A record that lost a part its object cannot live without.
+[[noreturn]] void refuse(const std::string& record, const std::string& what) {
+    KEX_THROW(com::kexError::SerializationError, "damaged " + record + " in the saved state: " + what);
+}
+}  // namespace
 
 // `self` goes as a weak pointer: while the object itself is being written through a shared
 // pointer this is a back reference to it, and reading it restores the link.
@@ -61,12 +69,14 @@ void ParameterAdapter::serialize(Archive& ar, const unsigned int /*version*/) {
     ar & boost::serialization::base_object<IParameter>(*this);
     ar & parameter;
     ar & hostParameter;
+    if (Archive::is_loading::value && !parameter) refuse("parameter", "no parameter");
 }
 
 template <class Archive>
 void NodeAdapter::serialize(Archive& ar, const unsigned int /*version*/) {
     ar & boost::serialization::base_object<INode>(*this);
     ar & node;
+    if (Archive::is_loading::value && !node) refuse("pin", "no node");
 }
 
 template <class Archive>
@@ -74,6 +84,7 @@ void NodeConnection::serialize(Archive& ar, const unsigned int /*version*/) {
     ar & boost::serialization::base_object<INodeConnection>(*this);
     ar & source;
     ar & destination;
+    if (Archive::is_loading::value && (!source || !destination)) refuse("audio connection", "an end is missing");
 }
 
 // Each operator is written once: the working connection's record refers to the same objects.
@@ -95,6 +106,14 @@ void ParameterConnection::load(Archive& ar, const unsigned int version) {
     ar >> parameterGroups;
     ar >> processingConnection;
     if (version >= 1) ar >> operators;  // older records have no operator list
+    if (!source || !destination || !processingConnection)
+        refuse("parameter connection", "an end or the connection is missing");
+    for (const auto& [group, adapter] : parameterGroups)
+        if (!adapter) refuse("parameter connection", "an empty parameter of " + group);
+    // The list and the working chain hold the same operators in the same order.
+    const auto chain = processingConnection->getOperators();
+    if (version >= 1 && !std::equal(chain->begin(), chain->end(), operators.begin(), operators.end()))
+        refuse("parameter connection", "the operators differ from the chain");
 }
 
 template <class Archive>

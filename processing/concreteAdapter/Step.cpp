@@ -42,7 +42,7 @@ void Step::addDuration(std::size_t i) {
 void Step::connectDisplayHandler(const ParameterPtr& p) {
     parameter::Parameter* raw = p.get();
     displayConnections.push_back(p->addValueChangedListener([this, raw](void*, const float& value) {
-        if (ValueTranslator* t = getTranslator()) raw->setDisplay(t->toText(value));
+        if (ValueTranslator* t = getTranslator()) raw->setDisplay(t->toString(value));
     }));
 }
 

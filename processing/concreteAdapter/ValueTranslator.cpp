@@ -28,7 +28,7 @@ std::uint32_t FixTimeValue::toSamples(float x) {
     return sampleCounts::toSampleCount(samples);
 }
 
-std::string FixTimeValue::toText(float x) {
+std::string FixTimeValue::toString(float x) {
     const float perMs = getSamplesPerMs();
     if (perMs == 0.0f) return "NaN";
     const float ms = (x * span + 1.0f) * getMinSamples() / perMs;
@@ -39,7 +39,7 @@ SyncTranslator::SyncTranslator(const std::shared_ptr<IHostInfo>& hostInfo) : hos
 
 int SyncTranslator::noteIndex(float x) { return optionFromValue(x, noteLengthCount); }
 
-std::string SyncTranslator::toText(float x) { return noteLengths[noteIndex(x)].name; }
+std::string SyncTranslator::toString(float x) { return noteLengths[noteIndex(x)].name; }
 
 void SyncTranslator::checkHostInfo() const {
     if (hostInfo.expired())

@@ -25,7 +25,7 @@ class ValueTranslator {
 public:
     virtual ~ValueTranslator() = default;
     /// The display text of a normalised value.
-    virtual std::string toText(float x) = 0;
+    virtual std::string toString(float x) = 0;
     /// The length in samples of a normalised value.
     virtual std::uint32_t toSamples(float x) = 0;
 
@@ -44,7 +44,7 @@ public:
     /// (x * span + 1) * minSamples, truncated; 0 for NaN, below 0 or without a sample rate.
     std::uint32_t toSamples(float x) override;
     /// The milliseconds with three decimals and " ms" ("356.500 ms"); "NaN" without a sample rate.
-    std::string toText(float x) override;
+    std::string toString(float x) override;
     /// A new sample rate; a rate of 0 (or not a number) keeps the one in use.
     void setSampleRate(float rate);
 
@@ -104,7 +104,7 @@ public:
     /// The index into the note-length table: 0 for x <= 0 (and NaN), the last for x >= 0.99999.
     static int noteIndex(float x);
     /// The note length's name ("1/32T"); needs no host.
-    std::string toText(float x) override;
+    std::string toString(float x) override;
     /// The note length in samples at the tempo and sample rate the host reports now.
     /// tarsel::com::exceptions::IllegalStateException "Hostinfo == NULL" when the host is gone.
     std::uint32_t toSamples(float x) override;

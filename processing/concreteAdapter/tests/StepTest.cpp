@@ -26,7 +26,7 @@ using switchrig::TimedHostInfo;
 /// Lengths chosen by the test: a value of x lasts round(1000 x) samples.
 class SamplesTranslator : public ValueTranslator {
 public:
-    std::string toText(float x) override { return "x" + std::to_string(std::lround(x * 1000.0f)); }
+    std::string toString(float x) override { return "x" + std::to_string(std::lround(x * 1000.0f)); }
     std::uint32_t toSamples(float x) override { return static_cast<std::uint32_t>(std::lround(x * 1000.0f)); }
 };
 

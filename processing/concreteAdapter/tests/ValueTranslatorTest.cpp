@@ -30,7 +30,7 @@ TEST(FixTimeValue, LengthsAndTextsFrom10To1000Ms) {
         EXPECT_EQ(t.getSpan(), 99.0f);
         EXPECT_EQ(t.getMinMs(), 10.0f);
         EXPECT_EQ(t.toSamples(c.x), c.samples);
-        EXPECT_EQ(t.toText(c.x), c.text);
+        EXPECT_EQ(t.toString(c.x), c.text);
     }
 }
 
@@ -38,7 +38,7 @@ TEST(FixTimeValue, WithoutSampleRateNothingIsDividedBy) {
     FixTimeValue loading;
     EXPECT_EQ(loading.getSpan(), 99.0f);
     EXPECT_EQ(loading.getSamplesPerMs(), 0.0f);
-    EXPECT_EQ(loading.toText(0.5f), "NaN");
+    EXPECT_EQ(loading.toString(0.5f), "NaN");
     EXPECT_EQ(loading.toSamples(0.5f), 0u);
 
     FixTimeValue t(10.0f, 44100.0f);
@@ -67,7 +67,7 @@ TEST(SyncTranslator, NoteIndexAndText) {
                    Case{std::numeric_limits<float>::quiet_NaN(), 0, "1/128"}}) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(SyncTranslator::noteIndex(c.x), c.index);
-        EXPECT_EQ(t.toText(c.x), c.text);
+        EXPECT_EQ(t.toString(c.x), c.text);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(SyncTranslator, HostGone) {
         EXPECT_STREQ(e.what(), "Hostinfo == NULL");
     }
     EXPECT_THROW(t.checkHostInfo(), tarsel::com::exceptions::IllegalStateException);
-    EXPECT_EQ(t.toText(0.35f), "1/32T");
+    EXPECT_EQ(t.toString(0.35f), "1/32T");
 }
 
 }  // namespace
