@@ -43,6 +43,13 @@ public:
     template <class Archive>
     void serialize(Archive& ar, const unsigned int) {
         ar & boost::serialization::base_object<IParameterConnection>(*this);
+        fields(ar);
+    }
+
+protected:
+    // Everything after the base, as far as the old record goes.
+    template <class Archive>
+    void fields(Archive& ar) {
         ar & source;
         ar & destination;
         ar & parameterGroups;
@@ -58,10 +65,7 @@ public:
     template <class Archive>
     void serialize(Archive& ar, const unsigned int) {
         ar & boost::serialization::base_object<IParameterConnection>(*this);
-        ar & source;
-        ar & destination;
-        ar & parameterGroups;
-        ar & processingConnection;
+        fields(ar);
         ar & operators;
     }
 };
