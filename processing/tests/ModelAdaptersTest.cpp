@@ -117,6 +117,7 @@ TEST(ParameterAdapter, DisplayReadWhileItChangesIsNeverTorn) {
     const std::string shortText = "lin";
     const std::string longText(200, 'x');
     parameter->setDisplay(shortText);
+    parameter->setUnit(shortText);
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         for (int i = 0; !stop.load(); ++i) {

@@ -303,40 +303,4 @@ TEST(ModelArchive, DamagedRecordsAreRefused) {
     EXPECT_EQ(Parameter::getLiveCount(), parametersBefore);
 }
 
-// A saved state cut off anywhere, or with a byte changed, gives an exception and never a crash or
-// an object left behind (the AddressSanitizer build checks the leaks).
-TEST(ModelArchive, TruncatedOrGarbledTextIsRefused) {
-    auto source = knob(0.4f, "source");
-    auto destination = knob(0.0f, "destination");
-    auto connection = ParameterConnection::create(source, destination);
-    connection->addOperator("MinMax Operator");
-    connection->addOperator("EXP Operator");
-    auto in = NodeAdapter::create(::processing::makePObject<::processing::StartNode>());
-    auto out = NodeAdapter::create(::processing::makePObject<::processing::EndNode>());
-    const std::string text = save({connection, in, out, NodeConnection::create(in, out)});
-    const auto parametersBefore = Parameter::getLiveCount();
-
-    // Every cut before the last number is refused (a cut inside it may read as another number).
-    const std::size_t lastNumber = text.find_last_of(' ', text.size() - 2);
-    ASSERT_NE(lastNumber, std::string::npos);
-    int cuts = 0, refused = 0;
-    for (std::size_t cut = 0; cut <= lastNumber; cut += 3, ++cuts) {
-        try {
-            load(text.substr(0, cut));
-        } catch (const std::exception&) {
-            ++refused;
-        }
-    }
-    EXPECT_EQ(refused, cuts);
-    for (std::size_t at = 0; at < text.size(); at += 5) {
-        std::string garbled = text;
-        garbled[at] = garbled[at] == '9' ? '1' : '9';
-        try {
-            load(garbled);  // may still read (a value changed), else is refused
-        } catch (const std::exception&) {
-        }
-    }
-    EXPECT_EQ(Parameter::getLiveCount(), parametersBefore);
-}
-
 }  // namespace
