@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <set>
 
 namespace tarsel::glint::components {
 
@@ -23,6 +25,35 @@ void logCaughtFailure(const std::string& what) noexcept {
         logToolkitMessage(what + ": " + text);
     } catch (...) {
         // Out of memory while logging: nothing more to do.
+    }
+}
+
+namespace {
+
+std::string caughtText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
+
+void logCaughtFailureOnce(const std::string& what) noexcept {
+    try {
+        const std::string line = what + ": " + caughtText();
+        static std::mutex mutex;
+        static std::set<std::string> written;  // guarded by mutex; bounded so a flood cannot grow it
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (written.count(line) || written.size() >= 256) return;
+            written.insert(line);
+        }
+        logToolkitMessage(line);
+    } catch (...) {
     }
 }
 

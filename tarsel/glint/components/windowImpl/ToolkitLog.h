@@ -14,3 +14,11 @@ void logCaughtFailure(const std::string& what) noexcept;
 void logToolkitMessage(const std::string& message) noexcept;
 
 }  // namespace tarsel::glint::components
+
+namespace tarsel::glint::components {
+
+/// As logCaughtFailure, but a failure with the same `what` and text is written only the first
+/// time (a paint that fails fails again on every repaint).
+void logCaughtFailureOnce(const std::string& what) noexcept;
+
+}  // namespace tarsel::glint::components

@@ -1,0 +1,127 @@
+// ctest-label: subsystem-10
+#include "XvfbServer.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace tarsel::glint::components::windowtests {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+
+struct XTest {
+    FakeMotion motion = nullptr;
+    FakeButton button = nullptr;
+};
+
+const XTest& xtest() {
+    static const XTest loaded = [] {
+        XTest result;
+        void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return result;
+        result.motion = reinterpret_cast<FakeMotion>(dlsym(library, "XTestFakeMotionEvent"));
+        result.button = reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent"));
+        return result;
+    }();
+    return loaded;
+}
+
+// X errors of the test's own connection (a window already gone) are expected; they are not fatal.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XvfbServer::XvfbServer() {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (!exists(xvfb)) {
+        why = "Xvfb is not installed";
+        return;
+    }
+    for (int number = 90; number <= 99; ++number) {
+        const std::string n = std::to_string(number);
+        if (exists("/tmp/.X" + n + "-lock") || exists("/tmp/.X11-unix/X" + n)) continue;
+        displayName = ":" + n;
+        std::string argv0 = xvfb, screenArg = "-screen", screen0 = "0", geometry = "1280x1024x24",
+                    noListen = "-nolisten", tcp = "tcp";
+        char* argv[] = {argv0.data(), displayName.data(), screenArg.data(), screen0.data(), geometry.data(),
+                        noListen.data(), tcp.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawn(&pid, xvfb, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) {
+            pid = -1;
+            why = "Xvfb could not be started";
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {  // lost the race for this number
+                pid = -1;
+                break;
+            }
+            if ((client = XOpenDisplay(displayName.c_str()))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (client) {
+            XSetErrorHandler(ignoreErrors);
+            return;
+        }
+        if (pid > 0) kill();
+    }
+    why = "no free display from :90 to :99 for Xvfb";
+}
+
+XvfbServer::~XvfbServer() { kill(); }
+
+void XvfbServer::kill() {
+    if (client) {
+        // Closed first, while the server still answers; a dead server is never closed here (Xlib
+        // would end the process from its I/O error path).
+        XCloseDisplay(client);
+        client = nullptr;
+    }
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+bool XvfbServer::movePointer(int x, int y) {
+    if (!xtest().motion || !client) return false;
+    xtest().motion(client, -1, x, y, 0);
+    XSync(client, False);
+    return true;
+}
+
+bool XvfbServer::button(unsigned int button, bool press) {
+    if (!xtest().button || !client) return false;
+    xtest().button(client, button, press ? True : False, 0);
+    XSync(client, False);
+    return true;
+}
+
+}  // namespace tarsel::glint::components::windowtests
