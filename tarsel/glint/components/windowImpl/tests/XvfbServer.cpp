@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -56,42 +57,57 @@ XvfbServer::XvfbServer() {
         why = "Xvfb is not installed";
         return;
     }
-    for (int number = 90; number <= 99; ++number) {
-        const std::string n = std::to_string(number);
-        if (exists("/tmp/.X" + n + "-lock") || exists("/tmp/.X11-unix/X" + n)) continue;
-        displayName = ":" + n;
-        std::string argv0 = xvfb, screenArg = "-screen", screen0 = "0", geometry = "1280x1024x24",
-                    noListen = "-nolisten", tcp = "tcp";
-        char* argv[] = {argv0.data(), displayName.data(), screenArg.data(), screen0.data(), geometry.data(),
-                        noListen.data(), tcp.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawn(&pid, xvfb, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) {
-            pid = -1;
-            why = "Xvfb could not be started";
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) {  // lost the race for this number
-                pid = -1;
-                break;
-            }
-            if ((client = XOpenDisplay(displayName.c_str()))) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (client) {
-            XSetErrorHandler(ignoreErrors);
-            return;
-        }
-        if (pid > 0) kill();
+    // The server picks a free display itself and writes its number to our pipe: tests that run
+    // side by side never meet on one server, and the desktop's display is never used.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        why = "no pipe for Xvfb";
+        return;
     }
-    why = "no free display from :90 to :99 for Xvfb";
+    std::string argv0 = xvfb, displayFd = "-displayfd", fdText = "3", screenArg = "-screen", screen0 = "0",
+                geometry = "1280x1024x24", noListen = "-nolisten", tcp = "tcp";
+    char* argv[] = {argv0.data(), displayFd.data(), fdText.data(), screenArg.data(), screen0.data(),
+                    geometry.data(), noListen.data(), tcp.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawn(&pid, xvfb, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (failed) {
+        ::close(fds[0]);
+        pid = -1;
+        why = "Xvfb could not be started";
+        return;
+    }
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.empty() || number.back() != '\n') {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait{fds[0], POLLIN, 0};
+        char c;
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0 || ::read(fds[0], &c, 1) != 1) {
+            break;
+        }
+        number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty() || number.back() != '\n') {
+        kill();
+        why = "Xvfb did not report its display";
+        return;
+    }
+    displayName = ":" + number.substr(0, number.size() - 1);
+    client = XOpenDisplay(displayName.c_str());
+    if (!client) {
+        kill();
+        why = "cannot connect to Xvfb on " + displayName;
+        return;
+    }
+    XSetErrorHandler(ignoreErrors);
 }
 
 XvfbServer::~XvfbServer() { kill(); }

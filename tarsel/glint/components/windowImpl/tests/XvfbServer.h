@@ -12,8 +12,8 @@ namespace tarsel::glint::components::windowtests {
 
 class XvfbServer {
 public:
-    /// Starts Xvfb on the first free display from :90 to :99 and waits until it accepts
-    /// connections. `available` says whether that worked (and why not, in `reason`).
+    /// Starts Xvfb on a free display and connects to it. `available` says whether that worked
+    /// (and why not, in `reason`).
     XvfbServer();
     /// Ends the server (if it still runs) and reaps it.
     ~XvfbServer();
@@ -22,7 +22,7 @@ public:
 
     bool available() const { return pid > 0 && client; }
     const std::string& reason() const { return why; }
-    /// ":9N".
+    /// ":N", the display of the server.
     const std::string& name() const { return displayName; }
     /// A connection of the test's own (the "host" side, and the fake input).
     _XDisplay* display() const { return client; }
