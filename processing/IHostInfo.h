@@ -10,6 +10,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "com/events/EventSender.h"
+#include "platform/vst2/Vst2Abi.h"
 
 namespace tarsel::dsp {
 struct TimeInfo;
@@ -35,6 +36,16 @@ public:
     /// Connects a listener to HostIOChanged, dropped once `owner` is gone.
     virtual boost::signals2::connection addHostIOChangedListener(const HostIOListener& listener,
                                                                  const std::weak_ptr<void>& owner) = 0;
+
+    // The outer host, for the requests of hosted plug-ins that only the outer host can answer.
+    /// 0 inside a VST host; any other value means there is no outer host (the bridge process
+    /// answers 3), so hosted plug-ins' requests are answered here.
+    virtual std::int32_t hostType() { return 0; }
+    /// The outer host's callback; null when there is none.
+    virtual audioMasterCallback getAudioMaster() { return nullptr; }
+    /// The effect by which the outer host knows this plug-in (requests passed on carry it); null
+    /// when there is none.
+    virtual AEffect* getWrapper() { return nullptr; }
 };
 
 }  // namespace gwl::processing

@@ -199,4 +199,24 @@ std::string makeIndexedName(const std::string& name, int n) {
     return name + "@" + std::to_string(n);
 }
 
+std::pair<std::string, int> splitIndexedName(const std::string& location) {
+    // Digits hold no "@", so only the last "@" can be followed by nothing but digits.
+    const auto at = location.rfind('@');
+    if (at == std::string::npos || at + 1 == location.size()) {
+        return {location, 0};
+    }
+    long long n = 0;
+    for (std::size_t i = at + 1; i < location.size(); ++i) {
+        const char c = location[i];
+        if (c < '0' || c > '9') {
+            return {location, 0};
+        }
+        n = n * 10 + (c - '0');
+        if (n > 2147483647LL) {
+            return {location, 0};
+        }
+    }
+    return {location.substr(0, at), static_cast<int>(n)};
+}
+
 }  // namespace tarsel::com

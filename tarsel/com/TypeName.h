@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace tarsel::com {
 
@@ -42,5 +43,10 @@ std::ostream& operator<<(std::ostream& out, const TypeName& typeName);
 
 /// `name` unchanged when `n` is 0, otherwise `name`, "@" and n in decimal.
 std::string makeIndexedName(const std::string& name, int n);
+
+/// Reads a location written by makeIndexedName back: when `location` ends in "@" and a run of
+/// decimal digits that fits 32 bits, the text before that "@" and the number; otherwise the whole
+/// text and 0 (also for a trailing "@" without digits).
+std::pair<std::string, int> splitIndexedName(const std::string& location);
 
 }  // namespace tarsel::com

@@ -16,7 +16,6 @@ VstEvent** eventPointers(VstEvents* block) {
 }
 
 constexpr std::int32_t midiBytes = 3;        // status and two data bytes
-constexpr std::int32_t midiEventRoom = 4;    // midiData's size
 
 }  // namespace
 
@@ -40,7 +39,18 @@ MidiEvent VstMidiEventAdapter::getMidiEvent(std::int32_t index) const {
         return {};
     }
     const VstEvent* e = eventPointers(events)[index];
-    if (e == nullptr || e->type != kVstMidiType) {
+    if (e == nullptr) {
+        return {};
+    }
+    if (e->type == kVstSysExType) {
+        // Its bytes are the dump itself; a dump without bytes or with a negative count is empty.
+        const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(e);
+        if (sysex->sysexDump == nullptr || sysex->dumpBytes <= 0) {
+            return MidiEvent{0, sysex->deltaFrames, nullptr};
+        }
+        return MidiEvent{sysex->dumpBytes, sysex->deltaFrames, reinterpret_cast<const unsigned char*>(sysex->sysexDump)};
+    }
+    if (e->type != kVstMidiType) {
         return {};
     }
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
@@ -90,7 +100,7 @@ void VstMidiEventAdapter::reserveOwnBlock(std::int32_t n) {
 
 VstEvent* VstMidiEventAdapter::fillSlot(Slot& slot, const MidiEvent& record) {
     const std::int32_t size = (record.size > 0 && record.data != nullptr) ? record.size : 0;
-    if (size <= midiEventRoom) {
+    if (size <= midiBytes) {
         auto* midi = new (slot.event) VstMidiEvent{};
         midi->type = kVstMidiType;
         midi->byteSize = sizeof(VstMidiEvent);

@@ -14,12 +14,14 @@ namespace tarsel::dsp {
 /// The record of a VST MIDI event is its MIDI bytes alone: the status byte and its two data
 /// bytes (`midiData[0..2]`), three bytes whatever `byteSize` the host wrote. The event's other
 /// fields (note length, note offset, detune, ...) are never presented as bytes, so channel
-/// filters and controller scans cannot take them for commands. Events of other types give an
-/// empty record.
+/// filters and controller scans cannot take them for commands. The record of a system exclusive
+/// event is its whole dump with its delta frames, so a list filled from records and read back
+/// presents every record again. Events of other types give an empty record.
 ///
-/// Filled from a list of records, a record of up to four bytes becomes a VST MIDI event with the
-/// bytes in `midiData`; a longer record (a system exclusive message, or several messages in one
-/// record) becomes a VST system exclusive event that carries all of its bytes.
+/// Filled from a list of records, a record of up to three bytes (one MIDI message) becomes a VST
+/// MIDI event with the bytes in `midiData`; a longer record (a system exclusive message, or
+/// several messages in one record) becomes a VST system exclusive event that carries all of its
+/// bytes, so none of them is lost on the way to a plug-in or back.
 struct VstMidiEventAdapter : IMidiEvents {
     /// Presents `block` (may be null: no events) without copying or owning it; the block must
     /// outlive the adapter's use.

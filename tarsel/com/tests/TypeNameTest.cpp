@@ -122,6 +122,30 @@ TEST(TypeName, IndexedNames) {
     EXPECT_EQ(makeIndexedName("/plugins/shell.so", 3), "/plugins/shell.so@3");
     EXPECT_EQ(makeIndexedName("x", -2), "x@-2");
     EXPECT_EQ(makeIndexedName("", 12), "@12");
+
+    struct Case {
+        std::string location;
+        std::string path;
+        int n;
+    };
+    const std::vector<Case> cases = {
+        {"/plugins/shell.so@42", "/plugins/shell.so", 42},
+        {"/plugins/shell.so", "/plugins/shell.so", 0},
+        {"/a@b/shell.so@7", "/a@b/shell.so", 7},     // split at the "@" followed only by digits
+        {"/a@1/shell.so", "/a@1/shell.so", 0},       // digits not up to the end
+        {"/plugins/shell.so@", "/plugins/shell.so@", 0},
+        {"/plugins/shell.so@4x", "/plugins/shell.so@4x", 0},
+        {"/p@-3", "/p@-3", 0},
+        {"/p@2147483647", "/p", 2147483647},
+        {"/p@2147483648", "/p@2147483648", 0},  // beyond 32 bits: a plain path
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const auto [path, n] = tarsel::com::splitIndexedName(c.location);
+        EXPECT_EQ(path, c.path) << c.location;
+        EXPECT_EQ(n, c.n) << c.location;
+    }
+    for (int n : {1, 99, 1234}) EXPECT_EQ(tarsel::com::splitIndexedName(makeIndexedName("/x.so", n)).second, n);
 }
 
 // Random short texts made of the pattern's own characters, read by the parser and by an

@@ -307,3 +307,60 @@ TEST(PackedMidiEvents, MalformedBuffersAreRefusedWithoutReadingPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hosted and bridged plug-ins pass adapters on as lists: reading an adapter back as a list must
+// present every record that filled it, system exclusive records with all their bytes.
+TEST(VstMidiEventAdapter, ReadBackPresentsEveryRecordAgain) {
+    VectorEvents source;
+    source.events = {{{0x90, 0x3C, 0x64}, 1},
+                     {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 7},
+                     {{0xF8, 0x90, 0x3D, 0x10}, 9},  // two messages in one record
+                     {{0xC0, 0x05}, 11}};
+    VstMidiEventAdapter adapter(source);
+    DefaultMidiEvents back;
+    back.copyFrom(adapter);
+    ASSERT_EQ(back.getNumEvents(), 4);
+    EXPECT_EQ(bytesOf(back.getMidiEvent(0)), (Bytes{0x90, 0x3C, 0x64}));
+    EXPECT_EQ(back.getMidiEvent(0).deltaFrames, 1);
+    EXPECT_EQ(bytesOf(back.getMidiEvent(1)), (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+    EXPECT_EQ(back.getMidiEvent(1).deltaFrames, 7);
+    EXPECT_EQ(bytesOf(back.getMidiEvent(2)), (Bytes{0xF8, 0x90, 0x3D, 0x10}));
+    EXPECT_EQ(back.getMidiEvent(2).deltaFrames, 9);
+    EXPECT_EQ(bytesOf(back.getMidiEvent(3)), (Bytes{0xC0, 0x05, 0x00}));  // one message, padded
+    EXPECT_EQ(back.getMidiEvent(3).deltaFrames, 11);
+
+    // Through a second adapter (as a bridge passes it on) the records stay the same.
+    VstMidiEventAdapter again(back);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bytesOf(again.getMidiEvent(i)), bytesOf(back.getMidiEvent(i))) << i;
+        EXPECT_EQ(again.getMidiEvent(i).deltaFrames, back.getMidiEvent(i).deltaFrames) << i;
+    }
+}
+
+// A host's sysex event is presented with its dump; a dump without bytes, a negative count or a
+// missing pointer gives an empty record that keeps its delta.
+TEST(VstMidiEventAdapter, HostSysexEventsAreTheirDump) {
+    char dump[] = {static_cast<char>(0xF0), 0x43, 0x10, static_cast<char>(0xF7)};
+    struct Case {
+        char* data;
+        std::int32_t count;
+        Bytes expected;
+    };
+    const std::vector<Case> cases = {{dump, 4, {0xF0, 0x43, 0x10, 0xF7}}, {dump, 0, {}}, {dump, -3, {}}, {nullptr, 4, {}}};
+    for (const Case& c : cases) {
+        HostBlock host;
+        host.add({0x90, 0x3C, 0x64}, 0);
+        host.build(1);
+        host.sysex.sysexDump = c.data;
+        host.sysex.dumpBytes = c.count;
+        host.sysex.deltaFrames = 13;
+        VstMidiEventAdapter adapter(host.block);
+        const MidiEvent e = adapter.getMidiEvent(1);
+        EXPECT_EQ(bytesOf(e), c.expected) << c.count;
+        EXPECT_EQ(e.deltaFrames, 13);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "com/kexError/KEXError.h"
+#include "processing/pluginTypes/VstHostCallback.h"
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/com/TypeName.h"
+
+namespace processing {
+
+namespace {
+
+intptr_t nullDispatcher(AEffect*, int32_t, int32_t, intptr_t, void*, float) { return 0; }
+void nullProcess(AEffect*, float**, float**, int32_t) {}
+void nullProcessDouble(AEffect*, double**, double**, int32_t) {}
+void nullSetParameter(AEffect*, int32_t, float) {}
+float nullGetParameter(AEffect*, int32_t) { return 0.0f; }
+
+AEffect makeNullEffect() {
+    AEffect effect{};
+    effect.magic = kEffectMagic;
+    effect.dispatcher = nullDispatcher;
+    effect.process = nullProcess;
+    effect.setParameter = nullSetParameter;
+    effect.getParameter = nullGetParameter;
+    effect.processReplacing = nullProcess;
+    effect.processDoubleReplacing = nullProcessDouble;
+    return effect;
+}
+
+std::timed_mutex& pluginLoadLock() {
+    static std::timed_mutex lock;
+    return lock;
+}
+
+// This process's ELF class and machine: a plug-in must match both to run in it.
+#if defined(__x86_64__)
+constexpr unsigned char ownClass = ELFCLASS64;
+constexpr std::uint16_t ownMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned char ownClass = ELFCLASS64;
+constexpr std::uint16_t ownMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned char ownClass = ELFCLASS32;
+constexpr std::uint16_t ownMachine = EM_386;
+#else
+#error "Unknown processor architecture for the plug-in architecture check"
+#endif
+
+// Sets the load context for the entry call and clears it again however the call ends.
+class LoadScope {
+public:
+    LoadScope(std::int32_t shellId, const OS_VSTPlugNode2x::LoadContext& context) : ctx(pluginLoadContext()) {
+        ctx.shellId.store(shellId);
+        ctx.outerHost.store(context.first);
+        ctx.outerEffect.store(context.second);
+        ctx.loader.store(std::this_thread::get_id());
+        ctx.loading.store(true, std::memory_order_release);
+    }
+    ~LoadScope() {
+        ctx.loading.store(false, std::memory_order_release);
+        ctx.loader.store(std::thread::id());
+        ctx.outerHost.store(nullptr);
+        ctx.outerEffect.store(nullptr);
+        ctx.shellId.store(0);
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    PluginLoadContext& ctx;
+};
+
+}  // namespace
+
+AEffect& nullEffect() {
+    static AEffect effect = makeNullEffect();
+    return effect;
+}
+
+PluginLoadContext& pluginLoadContext() {
+    static PluginLoadContext context;
+    return context;
+}
+
+OS_VSTPlugNode2x::OS_VSTPlugNode2x(const std::string& location) : loadLocation(location) {}
+
+OS_VSTPlugNode2x::~OS_VSTPlugNode2x() = default;
+
+bool OS_VSTPlugNode2x::load(const LoadContext& context) {
+    if (loadLocation.empty()) {
+        effect = &nullEffect();
+        return false;
+    }
+    auto [file, id] = tarsel::com::splitIndexedName(loadLocation);
+    path = file;
+    shellId = id;
+    checkArchitecture(path);
+    {
+        TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+        LoadScope scope(shellId, context);
+        effect = loadModule(path);
+    }
+    if (effect) return true;
+    effect = &nullEffect();
+    void* failed = module;
+    module = nullptr;
+    unloadModule(failed);
+    return false;
+}
+
+bool OS_VSTPlugNode2x::unload() {
+    try {
+        void* loaded = module;
+        module = nullptr;
+        unloadModule(loaded);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void OS_VSTPlugNode2x::unloadModule(void* module) {
+    if (!module) return;
+    if (dlclose(module) != 0) KEX_THROW(com::kexError::DllError, "dll unload failed.");
+}
+
+void OS_VSTPlugNode2x::checkArchitecture(const std::string& path) {
+    unsigned char header[64] = {};
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return;
+        file.read(reinterpret_cast<char*>(header), sizeof(header));
+        if (file.gcount() < static_cast<std::streamsize>(sizeof(Elf32_Ehdr))) return;
+    }
+    if (std::memcmp(header, ELFMAG, SELFMAG) != 0) return;
+    const unsigned char elfClass = header[EI_CLASS];
+    // e_machine sits at the same offset in both classes, in the file's byte order.
+    const std::uint16_t machine = header[EI_DATA] == ELFDATA2MSB
+                                      ? static_cast<std::uint16_t>((header[18] << 8) | header[19])
+                                      : static_cast<std::uint16_t>(header[18] | (header[19] << 8));
+    if (elfClass != ownClass || machine != ownMachine)
+        TARSEL_THROW(PluginArchitectureMissmatch, "arch missmatch");
+}
+
+AEffect* OS_VSTPlugNode2x::loadModule(const std::string& file) {
+    module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* error = module ? nullptr : dlerror();
+    std::cout << "Err " << (error ? error : "0") << std::endl;
+    if (!module) return nullptr;
+    AEffect* result = nullptr;
+    try {
+        result = callPluginEntry(module);
+    } catch (...) {
+        result = nullptr;
+    }
+    if (result && result->magic != kEffectMagic) result = nullptr;
+    return result;
+}
+
+AEffect* OS_VSTPlugNode2x::callPluginEntry(void* module) {
+    void* entry = dlsym(module, "VSTPluginMain");
+    if (!entry) entry = dlsym(module, "main");
+    if (!entry) return nullptr;
+    auto* main = reinterpret_cast<VstPluginMainProc>(entry);
+    return main(vstHostCallback);
+}
+
+}  // namespace processing

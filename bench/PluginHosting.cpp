@@ -1,0 +1,126 @@
+// What hosting costs on top of the plug-in itself: a plug-in as a node in a graph (start -> node ->
+// end, processing lock, pins, the node's buffers) against the same plug-in loaded by the stand-in
+// host and called directly on the host's buffers, at 64 and 256 frames, in one run. Batches of
+// blocks of either kind alternate, so both see the same machine; the counters give the median and
+// the 99th percentile per block of each, their ratio, and the heap allocations of the graph's
+// blocks after warm-up (a replaced operator new counts them; the figure must be 0).
+//
+// The plug-ins: the gain fixture (the plug-in costs next to nothing: the figure shows hosting's own
+// cost) and Debian's 3-band equaliser (a real plug-in; skipped when dpf-plugins-vst is missing).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "platform/host/HostedEffect.h"
+#include "processing/Frames.h"
+#include "processing/pluginTypes/tests/GraphRig.h"
+#include "tarsel/com/testing/AllocationCounter.h"
+
+TARSEL_COUNT_OPERATOR_NEW();
+
+namespace {
+
+using namespace hostingtest;
+
+constexpr int batch = 32;      // blocks per timed batch
+constexpr int batches = 400;   // batches of each kind per benchmark iteration
+
+struct HostBuffers {
+    explicit HostBuffers(std::uint32_t n) {
+        for (int c = 0; c < 2; ++c) {
+            in[c] = processing::audioMemory::allocate(n);
+            out[c] = processing::audioMemory::allocate(n);
+            for (std::uint32_t k = 0; k < n; ++k)
+                in[c][k] = 0.5f * static_cast<float>(std::sin(0.0575 * static_cast<double>(k) + c));
+        }
+    }
+    ~HostBuffers() {
+        for (int c = 0; c < 2; ++c) {
+            processing::audioMemory::release(in[c]);
+            processing::audioMemory::release(out[c]);
+        }
+    }
+    float* in[2];
+    float* out[2];
+};
+
+double percentile(std::vector<double>& values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+void compare(benchmark::State& state, const std::string& path) {
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError((path + " is not there").c_str());
+        return;
+    }
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    GraphRig rig = makeRig(path, static_cast<std::int32_t>(n), 48000.0f);
+    std::string error;
+    auto direct = gridwell::host::HostedEffect::load(path, error);
+    if (!rig.node || !direct) {
+        state.SkipWithError(("cannot load " + path + ": " + error).c_str());
+        return;
+    }
+    direct->start(48000.0f, static_cast<std::int32_t>(n));
+    HostBuffers graphIo(n), directIo(n);
+    processing::Graph& graph = *rig.graph;
+    auto graphBlock = [&] {
+        processing::Frames input(graphIo.in, n);
+        TARSEL_TIMED_LOCK(lock, graph.getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
+                          tarsel::com::LockFailure::Plugin);
+        graph.processStart(&input, n);
+        graph.processOrder(graphIo.out, n);
+    };
+    auto directBlock = [&] { direct->processReplacing(directIo.in, directIo.out, static_cast<std::int32_t>(n)); };
+    for (int i = 0; i < 200; ++i) {
+        graphBlock();
+        directBlock();
+    }
+
+    std::vector<double> graphNs, directNs;
+    graphNs.reserve(batches);
+    directNs.reserve(batches);
+    long allocations = 0;
+    for (auto _ : state) {
+        graphNs.clear();
+        directNs.clear();
+        for (int b = 0; b < batches; ++b) {
+            const long before = tarsel::com::testing::allocationCounter::total();
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < batch; ++i) graphBlock();
+            auto t1 = std::chrono::steady_clock::now();
+            allocations += tarsel::com::testing::allocationCounter::total() - before;
+            for (int i = 0; i < batch; ++i) directBlock();
+            auto t2 = std::chrono::steady_clock::now();
+            benchmark::ClobberMemory();
+            graphNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / batch);
+            directNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / batch);
+        }
+    }
+    const double graphMedian = percentile(graphNs, 0.5), directMedian = percentile(directNs, 0.5);
+    state.counters["graph_ns_median"] = graphMedian;
+    state.counters["graph_ns_p99"] = percentile(graphNs, 0.99);
+    state.counters["direct_ns_median"] = directMedian;
+    state.counters["direct_ns_p99"] = percentile(directNs, 0.99);
+    state.counters["graph_over_direct"] = graphMedian / directMedian;
+    state.counters["allocs_after_warmup"] = static_cast<double>(allocations);
+    // Both roads must have computed the same signal.
+    double difference = 0;
+    for (int c = 0; c < 2; ++c)
+        for (std::uint32_t k = 0; k < n; ++k) difference = std::max<double>(difference, std::fabs(graphIo.out[c][k] - directIo.out[c][k]));
+    state.counters["max_output_difference"] = difference;
+}
+
+void BM_GainFixture(benchmark::State& state) { compare(state, fixture("gain")); }
+void BM_Dpf3BandEQ(benchmark::State& state) { compare(state, "/usr/lib/vst/3BandEQ-vst.so"); }
+
+BENCHMARK(BM_GainFixture)->Arg(64)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dpf3BandEQ)->Arg(64)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

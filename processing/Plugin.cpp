@@ -1,0 +1,331 @@
+#include "processing/Plugin.h"
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/binary_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include "processing/ModelFactory.h"
+#include "processing/parameter/Parameter.h"
+#include "processing/pluginTypes/PluginFactory.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/glint/Geometry.h"
+
+namespace gwl::processing {
+
+namespace {
+
+const char* const ioMismatchText =
+    " I/O configuration has changed between save and restore. Processing is stopped. Please remove and load new.";
+
+std::shared_ptr<IHostInfo> requireHost(const std::weak_ptr<IHostInfo>& hostInfo) {
+    auto host = hostInfo.lock();
+    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    return host;
+}
+
+}  // namespace
+
+Plugin::Plugin(const std::shared_ptr<IHostInfo>& hostInfo, const std::string& location, std::int32_t pluginType)
+    : ProcessAdapter(hostInfo, 0, 0) {
+    pluginInfo.location = location;
+    pluginInfo.plugin_type = pluginType;
+    openImpl();
+    try {
+        editorX = Parameter::create(0);
+        editorY = Parameter::create(0);
+        editorVisibility = Parameter::create(0);
+        editorX->setName("editor_X");
+        editorY->setName("editor_Y");
+        editorVisibility->setName("editor_visibility");
+        for (const auto& position : {editorX, editorY}) {
+            position->min = -2.0f;
+            position->setDisplay("not set");
+            position->setValue(-1.0f);
+        }
+        editorVisibility->setValue(0.0f);
+        connectEditorListeners();
+        const std::string base = PObject::getName();
+        const std::int32_t inputs = impl->numInputs();
+        const std::int32_t outputs = impl->numOutputs();
+        for (std::int32_t i = 0; i < (inputs + 1) / 2; ++i) addInputNode(base + " InputNode(" + std::to_string(i) + ")");
+        for (std::int32_t i = 0; i < (outputs + 1) / 2; ++i)
+            addOutputNode(base + " OutputNode(" + std::to_string(i) + ")");
+        initBuffers();
+    } catch (...) {
+        closeImpl();
+        throw;
+    }
+}
+
+Plugin::Plugin() : ProcessAdapter() {}
+
+Plugin::~Plugin() { closeImpl(); }
+
+void Plugin::closeImpl() noexcept {
+    propertyConnection.disconnect();
+    midiOutConnection.disconnect();
+    if (!impl) return;
+    try {
+        impl->close();
+    } catch (const std::exception& e) {
+        std::cerr << "plug-in node: closing " << pluginInfo.location << " failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "plug-in node: closing " << pluginInfo.location << " failed" << std::endl;
+    }
+    impl.reset();
+}
+
+void Plugin::openImpl() {
+    closeImpl();
+    auto host = requireHost(hostInfo);
+    impl = PluginFactory::instance().create(host, &parameters, pluginInfo.location, pluginInfo.plugin_type);
+    if (!impl) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "try to creating plugin without impl.");
+    try {
+        propertyConnection = impl->PropertySender::addEventListener(
+            [this](void*, const tarsel::com::events::PropertyChanged& event) { onPropertyChanged(event); });
+        midiOutConnection = impl->connectMidiOutListener(
+            [this](void*, tarsel::dsp::IMidiEvents* const& events) { sendMidiEvents(events); });
+        impl->open();
+        impl->getPluginInfo(pluginInfo);
+        latency.store(static_cast<std::uint64_t>(std::max<std::int64_t>(impl->getInitialDelay(), 0)));
+    } catch (...) {
+        // A failed open released the plug-in already; a failure after it leaves it to be closed.
+        propertyConnection.disconnect();
+        midiOutConnection.disconnect();
+        try {
+            impl->close();
+        } catch (...) {
+        }
+        impl.reset();
+        throw;
+    }
+}
+
+void Plugin::initBuffers() {
+    auto host = requireHost(hostInfo);
+    inputChannels.assign(2 * inputNodes.size(), nullptr);
+    outputChannels.assign(2 * outputNodes.size(), nullptr);
+    outputFrames.clear();
+    outputFrames.resize(outputNodes.size());
+    const auto n = static_cast<std::uint64_t>(std::max(host->getBlockSize(), 0));
+    for (std::size_t i = 0; i < outputFrames.size(); ++i) {
+        ::processing::Frames& block = outputFrames[i];
+        if (block.getLength() != n) block.resize(n);
+        block.clear(n);
+        outputChannels[2 * i] = block.getChannel(0);
+        outputChannels[2 * i + 1] = block.getChannel(1);
+    }
+    if (silence.getLength() != n) silence.resize(n);
+    silence.clear(n);
+}
+
+void Plugin::onAudioSetupChanged() {
+    requireHost(hostInfo);
+    if (!impl) return;
+    impl->suspend();
+    initBuffers();
+    impl->setAudioConfig();
+    impl->resume();
+}
+
+std::string Plugin::getStatusText() { return impl ? impl->getErrorText() : ""; }
+
+void Plugin::process(std::uint32_t n) {
+    for (std::size_t i = 0; i < inputNodes.size(); ++i) {
+        InputNode& pin = *inputNodes[i];
+        // A pin always gives back what was pushed on it, so its stack stays balanced; an inactive
+        // pin's block is not used.
+        ::processing::Frames* block = pin.getFrameStackSize() > 0 ? pin.popFrames() : nullptr;
+        if (!block || !pin.isActive()) block = &silence;
+        inputChannels[2 * i] = block->getChannel(0);
+        inputChannels[2 * i + 1] = block->getChannel(1);
+    }
+    for (auto& block : outputFrames) block.clear(n);
+    if (processingEnabled && impl) {
+        try {
+            impl->process(inputChannels.data(), outputChannels.data(), static_cast<std::int32_t>(n));
+        } catch (...) {
+            for (auto& block : outputFrames) block.clear(n);
+            if (!failureReported.exchange(true))
+                std::cerr << "plug-in node: " << pluginInfo.location << " failed while processing; the block is silent"
+                          << std::endl;
+        }
+    }
+    if (outputNodes.empty()) return;
+    if (impl && impl->numOutputs() == 1) {
+        ::processing::Frames& mono = outputFrames.front();
+        std::copy(mono.getChannel(0), mono.getChannel(0) + n, mono.getChannel(1));
+        outputNodes.front()->PushAndCopy(&mono, n);
+        for (std::size_t i = 1; i < outputNodes.size(); ++i) outputNodes[i]->PushAndCopy(&outputFrames[i], n);
+        return;
+    }
+    for (std::size_t i = 0; i < outputNodes.size(); ++i) outputNodes[i]->PushAndCopy(&outputFrames[i], n);
+}
+
+std::shared_ptr<Plugin::Parameter> Plugin::getParameter(std::uint64_t index) { return parameters.at(index); }
+
+void Plugin::onMidiEvents(tarsel::dsp::IMidiEvents* events) {
+    if (impl) impl->processMidi(events);
+}
+
+bool Plugin::hasEditor() { return impl && impl->hasEditor(); }
+
+void Plugin::openEditor(const std::shared_ptr<IEditorWindow>& window) {
+    if (impl) impl->openEditor(window);
+}
+
+void Plugin::closeEditor(const std::shared_ptr<IEditorWindow>& window) {
+    if (impl) impl->closeEditor(window);
+}
+
+void Plugin::idle() {
+    if (impl) impl->idle();
+}
+
+std::int32_t Plugin::getNumPrograms() { return impl ? impl->numPrograms() : 0; }
+
+std::string Plugin::getProgramName(std::int32_t index) { return impl ? impl->programName(index) : ""; }
+
+void Plugin::setProgram(std::int32_t index) {
+    if (impl) impl->setProgram(index);
+}
+
+std::int32_t Plugin::getProgram() { return impl ? impl->getProgram() : -1; }
+
+void Plugin::onPropertyChanged(const tarsel::com::events::PropertyChanged& event) {
+    if (event.name == processDelayEvent) {
+        std::pair<std::uint64_t, std::uint64_t> delays{latency.load(), latency.load()};
+        tarsel::com::getValue(event.value, delays);
+        latency.store(delays.second);
+        PropertySender::notifyListeners(this, event);
+    } else if (event.name == editorSizeEvent) {
+        std::pair<std::pair<int, int>, std::pair<int, int>> sizes{};
+        tarsel::com::getValue(event.value, sizes);
+        const tarsel::glint::Dimension size(sizes.second.first, sizes.second.second);
+        PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged("editor-size", size, size));
+    }
+}
+
+void Plugin::sendEditorPosition() {
+    const tarsel::glint::Point2D position(editorX->getValue(), editorY->getValue());
+    PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged("editor-position", position, position));
+}
+
+void Plugin::connectEditorListeners() {
+    if (!editorX || !editorY) return;
+    editorXConnection = editorX->addValueChangedListener([this](void*, const float& value) {
+        sendEditorPosition();
+        if (value > 0.0f) editorX->setDisplay("");
+    });
+    editorYConnection = editorY->addValueChangedListener([this](void*, const float& value) {
+        sendEditorPosition();
+        if (value > 0.0f) editorY->setDisplay("");
+    });
+}
+
+void Plugin::readPluginInfo(const std::shared_ptr<IHostInfo>& hostInfo, ::processing::PluginInfo& info) {
+    if (!hostInfo) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    APluginImpl::ParameterList temporary;
+    auto impl = PluginFactory::instance().create(hostInfo, &temporary, info.location, 0);
+    if (!impl) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "failed to open " + info.location);
+    impl->open();
+    impl->getPluginInfo(info);
+    info.access = impl->isValid() ? ::processing::PluginInfo::Usable : ::processing::PluginInfo::Failed;
+    impl->close();
+}
+
+// ---- saved record ------------------------------------------------------------------------------
+
+template <class Archive>
+void Plugin::save(Archive& ar, const unsigned int /*version*/) const {
+    ar << boost::serialization::base_object<::processing::ProcessAdapter>(*this);
+    ar << boost::serialization::base_object<::processing::MidiEventProcessor>(*this);
+    ar << pluginInfo;
+    ar << vendorText;
+    ar << editorX << editorY << editorVisibility;
+    ar << pluginInfo;
+    ar << parameters;
+    saveState(ar);
+}
+
+template <class Archive>
+void Plugin::saveState(Archive& ar) const {
+    std::uint64_t inputs = impl ? static_cast<std::uint64_t>(std::max(impl->numInputs(), 0)) : 0;
+    std::uint64_t outputs = impl ? static_cast<std::uint64_t>(std::max(impl->numOutputs(), 0)) : 0;
+    ar << inputs << outputs;
+    APluginImpl::Chunk chunk = impl ? impl->getChunk() : APluginImpl::Chunk{0, nullptr};
+    std::uint64_t size = chunk.second ? chunk.first : 0;
+    ar << size;
+    if (size != 0) ar << boost::serialization::make_binary_object(chunk.second, size);
+}
+
+template <class Archive>
+void Plugin::load(Archive& ar, const unsigned int /*version*/) {
+    ar >> boost::serialization::base_object<::processing::ProcessAdapter>(*this);
+    ar >> boost::serialization::base_object<::processing::MidiEventProcessor>(*this);
+    ar >> pluginInfo;
+    ar >> vendorText;
+    ar >> editorX >> editorY >> editorVisibility;
+    ar >> pluginInfo;
+    ar >> parameters;
+    loadState(ar);
+    impl->getPluginInfo(pluginInfo);
+    connectEditorListeners();
+}
+
+template <class Archive>
+void Plugin::loadState(Archive& ar) {
+    openImpl();
+    initBuffers();
+    std::uint64_t inputs = 0, outputs = 0, size = 0;
+    ar >> inputs >> outputs;
+    if (inputs != static_cast<std::uint64_t>(std::max(impl->numInputs(), 0)) ||
+        outputs != static_cast<std::uint64_t>(std::max(impl->numOutputs(), 0))) {
+        if (impl->getErrorText().empty()) impl->setErrorText(ioMismatchText);
+        processingEnabled = false;
+    }
+    ar >> size;
+    std::vector<char> data;
+    if (size != 0) {
+        data.resize(size);
+        ar >> boost::serialization::make_binary_object(data.data(), size);
+    }
+    impl->setChunk(size, size != 0 ? data.data() : nullptr);
+}
+
+template void Plugin::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void Plugin::load(boost::archive::text_iarchive&, const unsigned int);
+
+// ---- creators ----------------------------------------------------------------------------------
+
+std::shared_ptr<::processing::ProcessAdapter> createPluginNode(const std::shared_ptr<IHostInfo>& hostInfo,
+                                                               const std::string& location, std::int32_t pluginType) {
+    return ::processing::makePObject<Plugin>(hostInfo, location, pluginType);
+}
+
+void registerPluginNodes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ModelFactory& factory = ModelFactory::instance();
+        using ::processing::PluginInfo;
+        for (std::int32_t type : {PluginInfo::Unknown, PluginInfo::Vst2x, PluginInfo::Vst3x, PluginInfo::AudioUnit,
+                                  PluginInfo::Lua}) {
+            factory.registerType<Plugin>(PluginInfo::packageOf(type) + ".Plugin",
+                                         ModelFactory::TextCreator([type](ModelFactory::HostInfoPtr host, std::string location) {
+                                             return createPluginNode(host, location, type);
+                                         }));
+        }
+    });
+}
+
+}  // namespace gwl::processing

@@ -1,0 +1,410 @@
+#include "processing/pluginTypes/VST2xImpl.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "com/kexError/KEXError.h"
+#include "processing/parameter/Parameter.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
+
+namespace gwl::processing {
+
+namespace {
+
+// A text the plug-in wrote into a buffer: it ends at the first zero or at the buffer's end,
+// whichever comes first (plug-ins that fill a buffer to the brim write no zero).
+std::string textOf(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
+
+constexpr std::size_t parameterTextSize = 255;
+constexpr std::size_t programNameSize = 512;
+constexpr std::size_t effectNameSize = 2048;
+constexpr std::size_t shellNameSize = 256;
+
+}  // namespace
+
+// ---- effect instances --------------------------------------------------------------------------
+
+void EffectInstances::insert(AEffect* effect, VSTPluginImpl* impl) {
+    std::unique_lock guard(lock);
+    map.emplace(effect, impl);
+}
+
+void EffectInstances::erase(AEffect* effect, VSTPluginImpl* impl) {
+    std::unique_lock guard(lock);
+    auto it = map.find(effect);
+    if (it != map.end() && it->second == impl) map.erase(it);
+}
+
+VSTPluginImpl* EffectInstances::find(AEffect* effect) {
+    // Writers hold the lock for one insert or erase, so a short poll always gets it in practice;
+    // the audio thread never sleeps in the kernel for it.
+    if (!lock.try_lock_shared()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        do {
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() > deadline) return nullptr;
+        } while (!lock.try_lock_shared());
+    }
+    std::shared_lock guard(lock, std::adopt_lock);
+    auto it = map.find(effect);
+    return it == map.end() ? nullptr : it->second;
+}
+
+std::size_t EffectInstances::size() {
+    std::shared_lock guard(lock);
+    return map.size();
+}
+
+EffectInstances& effectInstances() {
+    static EffectInstances instances;
+    return instances;
+}
+
+// ---- implementation ----------------------------------------------------------------------------
+
+VSTPluginImpl::VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
+                             const std::string& location)
+    : OS_VSTPlugNode2x(location), APluginImpl(hostInfo, location, parameterList) {
+    LoadContext context{nullptr, nullptr};
+    if (hostInfo) context = {hostInfo->getAudioMaster(), hostInfo->getWrapper()};
+    load(context);
+}
+
+VSTPluginImpl::~VSTPluginImpl() {
+    endParameterBindings();
+    if (registered) effectInstances().erase(registered, this);
+}
+
+intptr_t VSTPluginImpl::dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt) {
+    AEffect* effect = getEffect();
+    return effect->dispatcher ? effect->dispatcher(effect, opcode, index, value, ptr, opt) : 0;
+}
+
+void VSTPluginImpl::setAudioConfig() {
+    auto host = hostInfo.lock();
+    if (!host) return;
+    dispatch(effSetSampleRate, 0, 0, nullptr, host->getSampleRate());
+    dispatch(effSetBlockSize, 0, host->getBlockSize());
+}
+
+void VSTPluginImpl::suspend() { dispatch(effMainsChanged, 0, 0); }
+
+void VSTPluginImpl::resume() { dispatch(effMainsChanged, 0, 1); }
+
+void VSTPluginImpl::open() {
+    const intptr_t category = dispatch(effGetPlugCategory);
+    if (getShellId() == 0 && category == kPlugCategShell) {
+        ::processing::ShellPluginException shell{location, {}};
+        collectShellPlugins(shell.plugins);
+        if (!shell.plugins.empty()) {
+            // The user picks a sub-plug-in, which is loaded anew: this one goes.
+            releaseAfterFailedOpen(false);
+            throw shell;
+        }
+    }
+    bool opened = false;
+    try {
+        initEffect();
+        auto host = hostInfo.lock();
+        if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+        dispatch(effSetSampleRate, 0, 0, nullptr, host->getSampleRate());
+        dispatch(effSetBlockSize, 0, host->getBlockSize());
+        dispatch(effOpen);
+        opened = true;
+        createParameters();
+        readProgramNames();
+        resume();
+        suspend();
+        resume();
+    } catch (...) {
+        releaseAfterFailedOpen(opened);
+        throw;
+    }
+}
+
+void VSTPluginImpl::initEffect() {
+    AEffect* effect = getEffect();
+    effectInstances().insert(effect, this);
+    registered = effect;
+    initialDelay.store(effect->initialDelay);
+    if (isNullEffect()) errorText = "could not load " + location;
+}
+
+void VSTPluginImpl::collectShellPlugins(std::vector<std::pair<std::int32_t, std::string>>& plugins) {
+    char name[shellNameSize] = {};
+    while (true) {
+        const intptr_t id = dispatch(effShellGetNextPlugin, 0, 0, name);
+        if (id == 0) break;
+        std::string text = textOf(name, sizeof(name));
+        if (!text.empty()) plugins.emplace_back(static_cast<std::int32_t>(id), text);
+        name[0] = 0;
+    }
+}
+
+void VSTPluginImpl::releaseAfterFailedOpen(bool opened) noexcept {
+    endParameterBindings();
+    if (registered) {
+        effectInstances().erase(registered, this);
+        registered = nullptr;
+    }
+    if (isNullEffect()) return;
+    try {
+        if (opened) suspend();
+        dispatch(effClose);
+    } catch (...) {
+    }
+    forgetEffect();
+    unload();
+    closed = true;
+}
+
+void VSTPluginImpl::close() {
+    if (closed) return;
+    closed = true;
+    endParameterBindings();
+    suspend();
+    dispatch(effClose);
+    // Out of the instances before the library goes: the next plug-in loaded may get the same
+    // effect address and must not reach this closed implementation.
+    if (registered) {
+        effectInstances().erase(registered, this);
+        registered = nullptr;
+    }
+    if (!isNullEffect()) {
+        forgetEffect();
+        unload();
+    }
+}
+
+void VSTPluginImpl::endParameterBindings() { parameterBindings.clear(); }
+
+// ---- parameters and programs -------------------------------------------------------------------
+
+std::string VSTPluginImpl::parameterText(std::int32_t opcode, std::int32_t index) {
+    char buffer[parameterTextSize] = {};
+    dispatch(opcode, index, 0, buffer);
+    return textOf(buffer, sizeof(buffer));
+}
+
+void VSTPluginImpl::createParameters() {
+    if (!parameterList) return;
+    AEffect* effect = getEffect();
+    const auto count = static_cast<std::size_t>(std::max(effect->numParams, 0));
+    parameterList->resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& parameter = (*parameterList)[i];
+        const auto index = static_cast<std::int32_t>(i);
+        if (!parameter) parameter = ::processing::parameter::Parameter::create(index);
+        parameter->min = -2147483648.0f;
+        parameter->max = 2147483648.0f;
+        parameter->setValue(effect->getParameter ? effect->getParameter(effect, index) : 0.0f);
+        parameter->setName(parameterText(effGetParamName, index));
+        parameter->setUnit(parameterText(effGetParamLabel, index));
+        parameter->setDisplay(parameterText(effGetParamDisplay, index));
+    }
+    parameterBindings.clear();
+    parameterBindings.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        parameterBindings.emplace_back((*parameterList)[i]->addValueChangedListener(
+            [this, index](void*, const float&) { onParameterChanged(index); }));
+    }
+}
+
+void VSTPluginImpl::onParameterChanged(std::int32_t index) {
+    if (!parameterList || index == automatingIndex.load() || index < 0 ||
+        static_cast<std::size_t>(index) >= parameterList->size())
+        return;
+    const auto& parameter = (*parameterList)[static_cast<std::size_t>(index)];
+    if (!parameter) return;
+    AEffect* effect = getEffect();
+    if (effect->setParameter) effect->setParameter(effect, index, parameter->getValue());
+    parameter->setDisplay(parameterText(effGetParamDisplay, index));
+}
+
+void VSTPluginImpl::rereadParameters() {
+    if (!parameterList) return;
+    AEffect* effect = getEffect();
+    for (std::size_t i = 0; i < parameterList->size(); ++i) {
+        auto& parameter = (*parameterList)[i];
+        if (parameter && effect->getParameter)
+            parameter->setValue(effect->getParameter(effect, static_cast<std::int32_t>(i)));
+    }
+}
+
+void VSTPluginImpl::readProgramNames() {
+    const std::int32_t count = numPrograms();
+    if (count <= 0) return;
+    const intptr_t current = dispatch(effGetProgram);
+    bool selected = false;
+    for (std::int32_t i = 0; i < count; ++i) programNames.push_back(programNameAt(i, selected));
+    if (selected) {
+        // Names read by selecting programs left the plug-in on the last one: it goes back to the
+        // program it was on, and the node's parameters show that program's values again.
+        dispatch(effSetProgram, 0, current);
+        rereadParameters();
+    }
+}
+
+std::string VSTPluginImpl::programNameAt(std::int32_t index, bool& selected) {
+    char buffer[programNameSize] = {};
+    if (dispatch(effGetProgramNameIndexed, index, 0, buffer) == 0) {
+        selected = true;
+        dispatch(effSetProgram, 0, index);
+        buffer[0] = 0;
+        dispatch(effGetProgramName, 0, 0, buffer);
+    }
+    std::string name = textOf(buffer, sizeof(buffer));
+    return name.empty() ? "Init " + std::to_string(index) : name;
+}
+
+std::string VSTPluginImpl::programName(std::int32_t index) {
+    if (index < 0 || index >= numPrograms() || static_cast<std::size_t>(index) >= programNames.size()) return "";
+    return programNames[static_cast<std::size_t>(index)];
+}
+
+void VSTPluginImpl::setProgram(std::int32_t index) {
+    if (index < 0 || index >= numPrograms()) return;
+    dispatch(effSetProgram, 0, index);
+    rereadParameters();
+}
+
+std::int32_t VSTPluginImpl::getProgram() {
+    if (numPrograms() == 0) return -1;
+    return static_cast<std::int32_t>(dispatch(effGetProgram));
+}
+
+// ---- automation, I/O and editor requests -------------------------------------------------------
+
+void VSTPluginImpl::onAutomate(std::int32_t index, float value) {
+    if (!parameterList || parameterList->empty()) return;
+    std::unique_lock guard(lock, std::try_to_lock);
+    if (!guard.owns_lock()) return;  // a chunk is being restored: the value is dropped
+    if (index < 0 || static_cast<std::size_t>(index) >= parameterList->size()) return;
+    auto& parameter = (*parameterList)[static_cast<std::size_t>(index)];
+    if (!parameter) return;
+    automatingIndex.store(index);
+    try {
+        parameter->setValue(value);
+    } catch (...) {
+        automatingIndex.store(-1);
+        throw;
+    }
+    automatingIndex.store(-1);
+}
+
+std::int64_t VSTPluginImpl::getInitialDelay() {
+    const std::int64_t delay = getEffect()->initialDelay;
+    initialDelay.store(delay);
+    return delay;
+}
+
+void VSTPluginImpl::onIOChanged() {
+    const std::int64_t old = initialDelay.load();
+    const std::int64_t now = getInitialDelay();
+    if (now == old) return;
+    PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged(
+                                              processDelayEvent, static_cast<std::uint64_t>(std::max<std::int64_t>(old, 0)),
+                                              static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0))));
+}
+
+void VSTPluginImpl::onSizeWindow(std::int32_t width, std::int32_t height) {
+    const auto old = editorSize;
+    editorSize = {width, height};
+    if (old == editorSize) return;
+    PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged(editorSizeEvent, old, editorSize));
+}
+
+void VSTPluginImpl::openEditor(const std::shared_ptr<IEditorWindow>& window) {
+    if (!window) return;
+    const std::uintptr_t handle = window->getSystemHandle();
+    ERect* rect = nullptr;
+    dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect) {
+        editorSize = {0, 0};
+        onSizeWindow(rect->right - rect->left, rect->bottom - rect->top);
+    }
+    dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(handle));
+}
+
+void VSTPluginImpl::closeEditor(const std::shared_ptr<IEditorWindow>& window) {
+    if (!window) return;
+    dispatch(effEditClose, 0, 0, reinterpret_cast<void*>(window->getSystemHandle()));
+}
+
+void VSTPluginImpl::idle() { dispatch(effEditIdle); }
+
+// ---- audio and MIDI ----------------------------------------------------------------------------
+
+bool VSTPluginImpl::canReceiveMidi() {
+    if (getEffect()->flags & effFlagsIsSynth) return true;
+    char text[] = "receiveVstMidiEvent";
+    return dispatch(effCanDo, 0, 0, text) == 1;
+}
+
+void VSTPluginImpl::processMidi(tarsel::dsp::IMidiEvents* events) {
+    if (!events || !canReceiveMidi()) return;
+    midiAdapter.assign(*events);
+    dispatch(effProcessEvents, 0, 0, midiAdapter.getVstEvents());
+}
+
+bool VSTPluginImpl::sendMidiOut(tarsel::dsp::IMidiEvents* events) {
+    try {
+        MidiOutSender::notifyListeners(this, events);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void VSTPluginImpl::process(float** inputs, float** outputs, std::int32_t frames) {
+    AEffect* effect = getEffect();
+    if ((effect->flags & effFlagsCanReplacing) && effect->processReplacing)
+        effect->processReplacing(effect, inputs, outputs, frames);
+    else if (effect->process)
+        effect->process(effect, inputs, outputs, frames);
+}
+
+// ---- state and identity ------------------------------------------------------------------------
+
+APluginImpl::Chunk VSTPluginImpl::getChunk() {
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+    if (size <= 0 || !data) return {0, nullptr};
+    return {static_cast<std::uint64_t>(size), data};
+}
+
+void VSTPluginImpl::setChunk(std::uint64_t size, void* data) {
+    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+    if (size == 0 || !data) return;
+    dispatch(effSetChunk, 0, static_cast<intptr_t>(size), data);
+    suspend();
+    resume();
+    rereadParameters();
+}
+
+void VSTPluginImpl::getPluginInfo(::processing::PluginInfo& info) {
+    std::vector<char> buffer(effectNameSize, 0);
+    dispatch(effGetEffectName, 0, 0, buffer.data());
+    info.name = textOf(buffer.data(), buffer.size());
+    if (info.name.empty()) info.name = std::filesystem::path(getPath().empty() ? location : getPath()).stem().string();
+    std::fill(buffer.begin(), buffer.end(), 0);
+    dispatch(effGetVendorString, 0, 0, buffer.data());
+    info.vendor = textOf(buffer.data(), buffer.size());
+    info.is_synth = (getEffect()->flags & effFlagsIsSynth) ? 1 : 0;
+    info.uid = getEffect()->uniqueID;
+    info.plugin_type = ::processing::PluginInfo::Vst2x;
+}
+
+std::shared_ptr<APluginImpl> createVSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo,
+                                                 APluginImpl::ParameterList* parameterList,
+                                                 const std::string& location) {
+    return std::make_shared<VSTPluginImpl>(hostInfo, parameterList, location);
+}
+
+}  // namespace gwl::processing

@@ -1,0 +1,149 @@
+// The implementation of a VST 2.x plug-in that runs in this process: each operation of a plug-in
+// node becomes calls of the plug-in's effect (dispatcher opcodes, processReplacing, parameters),
+// and the plug-in's own requests (automation, I/O changes, window sizes, MIDI out) come back
+// through the host callback to the handlers here.
+//
+// A plug-in that gave no usable effect runs over the null effect: every operation is harmless,
+// `isValid` is false and the error text says "could not load " and the location.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
+#include "com/Serializable.h"
+#include "processing/pluginTypes/APluginImpl.h"
+#include "tarsel/dsp/VstMidiEventAdapter.h"
+
+namespace processing {
+
+/// Thrown by `open` of a shell plug-in opened without a sub-plug-in: its location and the
+/// sub-plug-ins it offers, (id, name) in the plug-in's order.
+struct ShellPluginException {
+    std::string location;
+    std::vector<std::pair<std::int32_t, std::string>> plugins;
+};
+
+}  // namespace processing
+
+namespace gwl::processing {
+
+class VSTPluginImpl;
+
+/// The process-wide map from a hosted plug-in's effect to the implementation that opened it, read
+/// by the host callback on any thread (the audio thread among them). Writers hold the lock for
+/// one insert or erase; a reader never blocks: it polls a free lock for at most a millisecond and
+/// otherwise finds nothing.
+class EffectInstances {
+public:
+    /// Inserts the pair unless the effect has an entry already.
+    void insert(AEffect* effect, VSTPluginImpl* impl);
+    /// Erases the effect's entry when it belongs to `impl`.
+    void erase(AEffect* effect, VSTPluginImpl* impl);
+    /// The implementation of the effect; null when there is none (or the lock stayed busy).
+    VSTPluginImpl* find(AEffect* effect);
+    std::size_t size();
+
+private:
+    std::shared_mutex lock;
+    std::unordered_map<AEffect*, VSTPluginImpl*> map;
+};
+
+EffectInstances& effectInstances();
+
+class VSTPluginImpl : public ::processing::OS_VSTPlugNode2x, public APluginImpl, public com::Serializable {
+public:
+    /// Loads the plug-in (not opened yet). The load's exceptions leave the constructor.
+    VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList, const std::string& location);
+    /// Erases the effect from the instances; ends the parameter bindings. Does not unload.
+    ~VSTPluginImpl() override;
+
+    void setAudioConfig() override;
+    void suspend() override;
+    void resume() override;
+    /// Asks for the category; a shell without a chosen sub-plug-in throws ShellPluginException
+    /// after releasing the plug-in. Otherwise registers, opens and reads parameters and programs.
+    /// Any failure releases the plug-in and its library before the exception leaves.
+    void open() override;
+    /// Suspends, closes and unloads; the bindings to the node's parameters end.
+    void close() override;
+    std::int32_t numInputs() override { return getEffect()->numInputs; }
+    std::int32_t numOutputs() override { return getEffect()->numOutputs; }
+    bool hasEditor() override { return (getEffect()->flags & effFlagsHasEditor) != 0; }
+    void openEditor(const std::shared_ptr<IEditorWindow>& window) override;
+    void closeEditor(const std::shared_ptr<IEditorWindow>& window) override;
+    void idle() override;
+    bool isValid() override { return !isNullEffect(); }
+    std::int32_t numPrograms() override { return getEffect()->numPrograms; }
+    std::string programName(std::int32_t index) override;
+    void setProgram(std::int32_t index) override;
+    std::int32_t getProgram() override;
+    bool canReceiveMidi() override;
+    void processMidi(tarsel::dsp::IMidiEvents* events) override;
+    std::int64_t getInitialDelay() override;
+    void getPluginInfo(::processing::PluginInfo& info) override;
+    void process(float** inputs, float** outputs, std::int32_t frames) override;
+    Chunk getChunk() override;
+    void setChunk(std::uint64_t size, void* data) override;
+
+    /// A node parameter changed: sends its stored value to the plug-in and refreshes its display
+    /// text, unless the change came from the plug-in itself.
+    void onParameterChanged(std::int32_t index);
+
+    // Handlers of the plug-in's requests (from the host callback).
+    /// Automation: applied to node parameter `index` unless a chunk is being restored.
+    void onAutomate(std::int32_t index, float value);
+    /// Reads the initial delay again and announces a change as "process delay".
+    void onIOChanged();
+    /// Announces a new editor size as "editor size".
+    void onSizeWindow(std::int32_t width, std::int32_t height);
+
+    /// The time info record handed to the plug-in for audioMasterGetTime.
+    VstTimeInfo& getTimeInfoRecord() { return timeInfo; }
+    /// Sends the plug-in's MIDI on the MIDI-out signal with this as sender; false when a listener threw.
+    bool sendMidiOut(tarsel::dsp::IMidiEvents* events);
+
+    std::pair<std::int32_t, std::int32_t> getEditorSize() const { return editorSize; }
+
+private:
+    intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f);
+    void collectShellPlugins(std::vector<std::pair<std::int32_t, std::string>>& plugins);
+    void initEffect();
+    void createParameters();
+    void readProgramNames();
+    std::string programNameAt(std::int32_t index, bool& selected);
+    void rereadParameters();
+    std::string parameterText(std::int32_t opcode, std::int32_t index);
+    /// After a failed open: out of the instances, closed and unloaded, over the null effect.
+    void releaseAfterFailedOpen(bool opened) noexcept;
+    void endParameterBindings();
+
+    VstTimeInfo timeInfo{};
+    std::pair<std::int32_t, std::int32_t> editorSize{0, 0};
+    std::atomic<std::int64_t> initialDelay{0};
+    tarsel::dsp::VstMidiEventAdapter midiAdapter{static_cast<VstEvents*>(nullptr)};
+    std::vector<std::string> programNames;
+    std::timed_mutex lock;
+    std::atomic<std::int32_t> automatingIndex{-1};
+    std::vector<boost::signals2::scoped_connection> parameterBindings;
+    AEffect* registered = nullptr;  // the effect this implementation entered into the instances
+    bool closed = false;
+};
+
+/// Creates the implementation for the node's parameter list and the location (a full path,
+/// optionally "@" and a sub-plug-in index).
+std::shared_ptr<APluginImpl> createVSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo,
+                                                 APluginImpl::ParameterList* parameterList,
+                                                 const std::string& location);
+
+}  // namespace gwl::processing

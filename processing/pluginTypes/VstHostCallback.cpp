@@ -1,0 +1,157 @@
+#include "processing/pluginTypes/VstHostCallback.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
+#include "processing/pluginTypes/VST2xImpl.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/dsp/TimeInfo.h"
+#include "tarsel/dsp/VstMidiEventAdapter.h"
+
+namespace processing {
+
+namespace {
+
+struct CanDoAnswer {
+    const char* text;
+    intptr_t answer;
+};
+
+// Compared exactly, in this order.
+constexpr CanDoAnswer canDoAnswers[] = {
+    {"sizeWindow", 1},      {"shellCategory", 1},    {"receiveVstMidiEvent", 1},      {"sendVstMidiEvent", 1},
+    {"sendVstTimeInfo", 1}, {"acceptIOChanges", -1}, {"reportConnectionChanges", -1},
+};
+
+// A request that failed inside is reported on standard error once per process, not per block.
+void reportFailure(const char* what) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    std::cerr << "VST host callback: a request failed: " << what << std::endl;
+}
+
+// Clears the load context's outer host for the duration of a forwarded call: a request that comes
+// back while the outer host answers is one outside the load.
+class ForwardScope {
+public:
+    explicit ForwardScope(PluginLoadContext& loadContext)
+        : context(loadContext),
+          host(loadContext.outerHost.exchange(nullptr)),
+          effect(loadContext.outerEffect.exchange(nullptr)),
+          wasLoading(loadContext.loading.exchange(false)) {}
+    ~ForwardScope() {
+        context.outerHost.store(host);
+        context.outerEffect.store(effect);
+        context.loading.store(wasLoading);
+    }
+    ForwardScope(const ForwardScope&) = delete;
+    ForwardScope& operator=(const ForwardScope&) = delete;
+
+    PluginLoadContext& context;
+    const audioMasterCallback host;
+    AEffect* const effect;
+    const bool wasLoading;
+};
+
+}  // namespace
+
+intptr_t vstHostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr,
+                         float opt) {
+    try {
+        switch (opcode) {
+            case audioMasterVersion: return hostVersion;
+            case audioMasterBeginEdit:
+            case audioMasterEndEdit: return 0;
+            case audioMasterCanDo:
+                if (ptr) {
+                    const char* text = static_cast<const char*>(ptr);
+                    for (const CanDoAnswer& entry : canDoAnswers)
+                        if (std::strcmp(text, entry.text) == 0) return entry.answer;
+                }
+                break;
+            default: break;
+        }
+        return dispatchHostRequest(effect, opcode, index, value, ptr, opt);
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("unknown exception");
+    }
+    return 0;
+}
+
+intptr_t dispatchHostRequest(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr,
+                             float opt) {
+    PluginLoadContext& context = pluginLoadContext();
+    if (context.isLoadRequest()) {
+        if (opcode == audioMasterCurrentId) return context.shellId.load();
+        ForwardScope forward(context);
+        if (forward.host && forward.effect) return forward.host(forward.effect, opcode, index, value, ptr, opt);
+        return 0;
+    }
+    gwl::processing::VSTPluginImpl* impl = effect ? gwl::processing::effectInstances().find(effect) : nullptr;
+    if (!impl) return 0;
+    switch (opcode) {
+        case audioMasterAutomate: impl->onAutomate(index, opt); return 0;
+        case audioMasterIOChanged: impl->onIOChanged(); return 0;
+        case audioMasterSizeWindow: impl->onSizeWindow(index, static_cast<std::int32_t>(value)); return 1;
+        default: break;
+    }
+    auto host = impl->getHostInfo();
+    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    if (host->hostType() != 0 || opcode == audioMasterProcessEvents) {
+        auto [answer, handled] = gwl::processing::answerHostRequest(*impl, *host, effect, opcode, index, value, ptr, opt);
+        return handled ? answer : 0;
+    }
+    if (audioMasterCallback outer = host->getAudioMaster()) return outer(host->getWrapper(), opcode, index, value, ptr, opt);
+    return 0;
+}
+
+}  // namespace processing
+
+namespace gwl::processing {
+
+std::pair<intptr_t, bool> answerHostRequest(VSTPluginImpl& impl, IHostInfo& hostInfo, AEffect* /*effect*/,
+                                            std::int32_t opcode, std::int32_t /*index*/, intptr_t value, void* ptr,
+                                            float /*opt*/) {
+    switch (opcode) {
+        case audioMasterAutomate:
+        case audioMasterWantMidi:
+        case audioMasterGetPreviousPlug:
+        case audioMasterGetNextPlug:
+        case audioMasterWillReplaceOrAccumulate:
+        case audioMasterGetCurrentProcessLevel:
+        case audioMasterUpdateDisplay:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit: return {0, true};
+        case audioMasterIdle:
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return {0, true};
+        case audioMasterGetTime: {
+            const auto request = static_cast<std::int32_t>(value);
+            VstTimeInfo& record = impl.getTimeInfoRecord();
+            record = VstTimeInfo{};
+            record.sampleRate = hostInfo.getSampleRate();
+            if (tarsel::dsp::TimeInfo* info = hostInfo.getTimeInfo(tarsel::dsp::fromVstTimeFilter(request)))
+                tarsel::dsp::toVstTimeInfo(record, *info);
+            record.flags |= request;
+            return {reinterpret_cast<intptr_t>(&record), true};
+        }
+        case audioMasterProcessEvents: {
+            auto* block = static_cast<VstEvents*>(ptr);
+            if (!block || block->numEvents <= 0) return {0, true};
+            tarsel::dsp::VstMidiEventAdapter events(block);
+            return {impl.sendMidiOut(&events) ? 1 : 0, true};
+        }
+        case audioMasterGetSampleRate: return {static_cast<intptr_t>(hostInfo.getSampleRate()), true};
+        case audioMasterGetBlockSize: return {hostInfo.getBlockSize(), true};
+        default: return {0, false};
+    }
+}
+
+}  // namespace gwl::processing
