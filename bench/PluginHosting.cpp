@@ -2,8 +2,10 @@
 // end, processing lock, pins, the node's buffers) against the same plug-in loaded by the stand-in
 // host and called directly on the host's buffers, at 64 and 256 frames, in one run. Batches of
 // blocks of either kind alternate, so both see the same machine; the counters give the median and
-// the 99th percentile per block of each, their ratio, and the heap allocations of the graph's
-// blocks after warm-up (a replaced operator new counts them; the figure must be 0).
+// the 99th percentile per block of each, their ratio, the heap allocations of the graph's blocks
+// after warm-up (a replaced operator new counts them; the figure must be 0), and the cost of the
+// graph's road alone (a pass-through adapter in the plug-in's place), which leaves the plug-in
+// node's own share.
 //
 // The plug-ins: the gain fixture (the plug-in costs next to nothing: the figure shows hosting's own
 // cost) and Debian's 3-band equaliser (a real plug-in; skipped when dpf-plugins-vst is missing).
@@ -48,6 +50,13 @@ struct HostBuffers {
     float* out[2];
 };
 
+/// Hands its input block on unchanged: a graph around it costs the graph's road alone.
+class PassThrough : public processing::ProcessAdapter {
+public:
+    explicit PassThrough(const std::shared_ptr<gwl::processing::IHostInfo>& host) : ProcessAdapter(host, 1, 1) {}
+    void process(std::uint32_t n) override { outputNodes[0]->PushAndCopy(inputNodes[0]->popFrames(), n); }
+};
+
 double percentile(std::vector<double>& values, double p) {
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
@@ -78,18 +87,38 @@ void compare(benchmark::State& state, const std::string& path) {
         graph.processOrder(graphIo.out, n);
     };
     auto directBlock = [&] { direct->processReplacing(directIo.in, directIo.out, static_cast<std::int32_t>(n)); };
+    // The same road with a pass-through adapter in the plug-in's place.
+    auto road = processing::Graph::create(rig.host);
+    auto pass = processing::makePObject<PassThrough>(rig.host);
+    {
+        auto j = road->getJanitor();
+        j->addProcessAdapter(pass);
+        j->connect(road->getStartNode(), pass->getInputNode(0));
+        j->connect(pass->getOutputNode(0), road->getEndNode());
+    }
+    HostBuffers roadIo(n);
+    auto roadBlock = [&] {
+        processing::Frames input(roadIo.in, n);
+        TARSEL_TIMED_LOCK(lock, road->getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
+                          tarsel::com::LockFailure::Plugin);
+        road->processStart(&input, n);
+        road->processOrder(roadIo.out, n);
+    };
     for (int i = 0; i < 200; ++i) {
         graphBlock();
         directBlock();
+        roadBlock();
     }
 
-    std::vector<double> graphNs, directNs;
+    std::vector<double> graphNs, directNs, roadNs;
     graphNs.reserve(batches);
     directNs.reserve(batches);
+    roadNs.reserve(batches);
     long allocations = 0;
     for (auto _ : state) {
         graphNs.clear();
         directNs.clear();
+        roadNs.clear();
         for (int b = 0; b < batches; ++b) {
             const long before = tarsel::com::testing::allocationCounter::total();
             auto t0 = std::chrono::steady_clock::now();
@@ -98,9 +127,12 @@ void compare(benchmark::State& state, const std::string& path) {
             allocations += tarsel::com::testing::allocationCounter::total() - before;
             for (int i = 0; i < batch; ++i) directBlock();
             auto t2 = std::chrono::steady_clock::now();
+            for (int i = 0; i < batch; ++i) roadBlock();
+            auto t3 = std::chrono::steady_clock::now();
             benchmark::ClobberMemory();
             graphNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / batch);
             directNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / batch);
+            roadNs.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / batch);
         }
     }
     const double graphMedian = percentile(graphNs, 0.5), directMedian = percentile(directNs, 0.5);
@@ -109,6 +141,11 @@ void compare(benchmark::State& state, const std::string& path) {
     state.counters["direct_ns_median"] = directMedian;
     state.counters["direct_ns_p99"] = percentile(directNs, 0.99);
     state.counters["graph_over_direct"] = graphMedian / directMedian;
+    // The graph's road (start, pins, end node's aligned sum) with nothing in it, and what is left
+    // for the plug-in node itself.
+    const double roadMedian = percentile(roadNs, 0.5);
+    state.counters["road_ns_median"] = roadMedian;
+    state.counters["node_own_ns"] = graphMedian - directMedian - roadMedian;
     state.counters["allocs_after_warmup"] = static_cast<double>(allocations);
     // Both roads must have computed the same signal.
     double difference = 0;

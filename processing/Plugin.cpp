@@ -14,6 +14,7 @@
 #include <boost/serialization/vector.hpp>
 
 #include "processing/ModelFactory.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
 #include "tarsel/com/ArbitraryType.h"
@@ -26,12 +27,6 @@ namespace {
 
 const char* const ioMismatchText =
     " I/O configuration has changed between save and restore. Processing is stopped. Please remove and load new.";
-
-std::shared_ptr<IHostInfo> requireHost(const std::weak_ptr<IHostInfo>& hostInfo) {
-    auto host = hostInfo.lock();
-    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
-    return host;
-}
 
 }  // namespace
 
@@ -87,7 +82,7 @@ void Plugin::closeImpl() noexcept {
 
 void Plugin::openImpl() {
     closeImpl();
-    auto host = requireHost(hostInfo);
+    auto host = GWL_REQUIRE_HOST_INFO(*this);
     impl = PluginFactory::instance().create(host, &parameters, pluginInfo.location, pluginInfo.plugin_type);
     if (!impl) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "try to creating plugin without impl.");
     try {
@@ -112,7 +107,7 @@ void Plugin::openImpl() {
 }
 
 void Plugin::initBuffers() {
-    auto host = requireHost(hostInfo);
+    auto host = GWL_REQUIRE_HOST_INFO(*this);
     inputChannels.assign(2 * inputNodes.size(), nullptr);
     outputChannels.assign(2 * outputNodes.size(), nullptr);
     outputFrames.clear();
@@ -130,7 +125,7 @@ void Plugin::initBuffers() {
 }
 
 void Plugin::onAudioSetupChanged() {
-    requireHost(hostInfo);
+    GWL_REQUIRE_HOST_INFO(*this);
     if (!impl) return;
     impl->suspend();
     initBuffers();

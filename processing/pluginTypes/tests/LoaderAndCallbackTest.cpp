@@ -3,6 +3,7 @@
 // answers, with the fixture plug-ins.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -359,6 +360,69 @@ TEST(VstHostCallback, LostHostInfoAnswersZero) {
     host.reset();
     EXPECT_EQ(callFromPlugin(impl.getEffect(), audioMasterGetSampleRate), 0);
     impl.close();
+}
+
+}  // namespace
+
+namespace {
+
+// An open that fails after the plug-in was loaded releases it and its library.
+TEST(VstImplOpen, FailureUnloadsTheLibrary) {
+    auto host = std::make_shared<TestHost>();
+    std::vector<std::shared_ptr<processing::parameter::Parameter>> parameters;
+    VSTPluginImpl impl(host, &parameters, fixture("threein"));
+    ASSERT_TRUE(isLoaded(fixture("threein")));
+    host.reset();  // the plug-in object went away before the open
+    try {
+        impl.open();
+        ADD_FAILURE() << "open did not fail";
+    } catch (const tarsel::com::exceptions::IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "Hostinfo == NULL");
+    }
+    EXPECT_FALSE(isLoaded(fixture("threein")));
+    EXPECT_FALSE(impl.isValid());
+    EXPECT_EQ(gwl::processing::effectInstances().size(), 0u);
+    impl.close();
+}
+
+// Readers of the instance map (the audio thread among them) meet inserts and erases of other
+// threads without waiting long and without finding a torn entry.
+TEST(EffectInstances, ReadersMeetWritersSafely) {
+    gwl::processing::EffectInstances instances;
+    std::vector<AEffect> effects(64);
+    auto* owner = reinterpret_cast<VSTPluginImpl*>(&effects);  // only compared, never called
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int round = 0; round < 200; ++round) {
+            for (auto& e : effects) instances.insert(&e, owner);
+            for (auto& e : effects) instances.erase(&e, owner);
+        }
+        stop = true;
+    });
+    long found = 0, slowest = 0;
+    while (!stop) {
+        for (auto& e : effects) {
+            const auto t0 = std::chrono::steady_clock::now();
+            VSTPluginImpl* impl = instances.find(&e);
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            slowest = std::max<long>(slowest, us);
+            if (impl) {
+                EXPECT_EQ(impl, owner);
+                ++found;
+            }
+        }
+    }
+    writer.join();
+    EXPECT_EQ(instances.size(), 0u);
+    EXPECT_LT(slowest, 100000) << "a lookup waited " << slowest << " us";
+    // An existing entry stays; an erase by another implementation leaves it alone.
+    auto* other = reinterpret_cast<VSTPluginImpl*>(&stop);
+    instances.insert(&effects[0], owner);
+    instances.insert(&effects[0], other);
+    EXPECT_EQ(instances.find(&effects[0]), owner);
+    instances.erase(&effects[0], other);
+    EXPECT_EQ(instances.find(&effects[0]), owner);
+    (void)found;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "processing/pluginTypes/PluginFactory.h"
 #include "processing/pluginTypes/VST2xImpl.h"
@@ -380,6 +382,64 @@ TEST(PluginFactory, TypesAndPaths) {
     sub->getPluginInfo(info);
     EXPECT_EQ(info.name, "Alpha");
     sub->close();
+}
+
+// A plug-in of another architecture runs bridged; inside the bridge process it is refused.
+TEST(PluginFactory, ArchitectureMismatchGoesToTheBridge) {
+    using gwl::processing::PluginFactory;
+    const auto path = std::filesystem::temp_directory_path() / ("gw-x86-" + std::to_string(::getpid()) + ".so");
+    {
+        std::vector<unsigned char> bytes(64, 0);
+        bytes[0] = 0x7F, bytes[1] = 'E', bytes[2] = 'L', bytes[3] = 'F', bytes[4] = 1, bytes[5] = 1, bytes[18] = 3;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    }
+    auto host = std::make_shared<TestHost>();
+    gwl::processing::APluginImpl::ParameterList parameters;
+    auto& factory = PluginFactory::instance();
+    EXPECT_THROW(factory.create(host, &parameters, path.string(), 0), processing::PluginArchitectureMissmatch);
+
+    std::string bridged;
+    auto stand = std::make_shared<gwl::processing::VSTPluginImpl>(host, &parameters, "");
+    factory.setBridgeCreator([&](const std::shared_ptr<gwl::processing::IHostInfo>&,
+                                 gwl::processing::APluginImpl::ParameterList*, const std::string& location) {
+        bridged = location;
+        return stand;
+    });
+    EXPECT_EQ(factory.create(host, &parameters, path.string(), 0), stand);
+    EXPECT_EQ(bridged, path.string());
+
+    factory.setBridgeProcess(true);
+    try {
+        factory.create(host, &parameters, path.string(), 0);
+        ADD_FAILURE() << "no refusal inside the bridge";
+    } catch (const tarsel::com::exceptions::IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "bridge: unsupportet architecture.");
+    }
+    factory.setBridgeProcess(false);
+    factory.setBridgeCreator({});
+    std::filesystem::remove(path);
+}
+
+TEST(PluginNode, NoImplementationIsRefused) {
+    gwl::processing::registerPluginNodes();
+    auto host = std::make_shared<TestHost>();
+    PluginInfo vst3;
+    vst3.location = fixture("gain");
+    vst3.plugin_type = PluginInfo::Vst3x;
+    try {
+        gwl::processing::ModelFactory::instance().create(vst3.getTypeName(), host);
+        ADD_FAILURE() << "a node without implementation was made";
+    } catch (const tarsel::com::exceptions::IllegalStateException& e) {
+        EXPECT_STREQ(e.what(), "try to creating plugin without impl.");
+    }
+    PluginInfo script;
+    script.location = "/plugins/script.lua";  // no Lua implementation registered
+    try {
+        Plugin::readPluginInfo(host, script);
+        ADD_FAILURE() << "no failure for a plug-in without implementation";
+    } catch (const tarsel::com::exceptions::IllegalStateException& e) {
+        EXPECT_EQ(std::string(e.what()), "failed to open /plugins/script.lua");
+    }
 }
 
 TEST(VstImpl, ChunksAndTextsFromThePlugin) {
