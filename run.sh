@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+./tools/install-deps.sh
 
 build_dir=${GRIDWELL_RELEASE_DIR:-build-release}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDWELL_BUILD_TESTS=OFF -DGRIDWELL_BUILD_BENCH=OFF

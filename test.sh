@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+./tools/install-deps.sh
+./tools/check-layers.sh
 
 build_dir=${GRIDWELL_BUILD_DIR:-build}
 jobs=${GRIDWELL_JOBS:-$(nproc)}

@@ -12,10 +12,10 @@
 #include <new>
 #include <vector>
 
+#include "com/kexError/DeadlockPolicy.h"
 #include "processing/Frames.h"
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
-#include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 TARSEL_COUNT_OPERATOR_NEW();

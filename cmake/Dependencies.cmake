@@ -1,3 +1,5 @@
+# The external packages. Each area links only the ones it uses itself (see CMakeLists.txt);
+# scripts in tools/ install them (tools/install-deps.sh).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS
@@ -7,12 +9,17 @@ pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft cairo-xlib fontconfig)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 
-# Every external library of the plug-in, in one interface target.
-add_library(gridwell_deps INTERFACE)
-target_include_directories(gridwell_deps INTERFACE ${CMAKE_SOURCE_DIR})
-target_link_libraries(gridwell_deps INTERFACE
-  Boost::serialization Boost::thread Boost::filesystem Boost::system Boost::regex
-  Boost::date_time Boost::chrono Boost::timer
-  PkgConfig::LUA PkgConfig::SQLITE PkgConfig::CAIRO PkgConfig::TINYXML PkgConfig::X11
-  Threads::Threads rt ${CMAKE_DL_LIBS})
+# Every target is compiled with the definitions of all boost libraries (BOOST_*_DYN_LINK and
+# kin), not only those of the libraries it links: the targets share one precompiled header,
+# which is only valid where the definitions are the same.
+foreach(component IN ITEMS headers serialization thread atomic filesystem system regex date_time chrono timer)
+  if(NOT TARGET Boost::${component})
+    continue()
+  endif()
+  get_target_property(definitions Boost::${component} INTERFACE_COMPILE_DEFINITIONS)
+  if(definitions)
+    add_compile_definitions(${definitions})
+  endif()
+endforeach()

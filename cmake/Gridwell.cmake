@@ -1,45 +1,110 @@
-# Build helpers: source areas, the core library, the tests and the benchmarks.
+# Build helpers: the areas (one library per layer), the test-support library, the tests and
+# the benchmarks.
 #
-# Sources are found by globbing, so adding a file to an area needs no edit here. Test sources
-# live in a `tests/` folder beside the code they test, benchmarks in `bench/`; both are left out
-# of the areas. Every test file names its label in a line of the form
+# Sources are found by globbing, so adding a file to an area needs no edit here. An area with no
+# source file yet is an interface library that only carries its dependencies; its first source
+# file makes it a static library (the globs re-run at build time). Test sources live in a
+# `tests/` folder beside the code they test, benchmarks in `bench/`; both are left out of the
+# areas. Code in a `testing/` folder (fakes, rigs, helpers shared by tests) is left out of the
+# areas too and goes into the one test-support library, linked into every test program and
+# benchmark and never into the plug-ins. Every test file names its label in a line of the form
 #     // ctest-label: subsystem-N
-# and the test files of one folder that share a label build into one test program.
+# and the test files of one folder that share a label build into one test program, linked
+# against the area that owns the folder (and what that area depends on), not against the
+# whole plug-in.
 
 set(GRIDWELL_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 set(GRIDWELL_AREAS "" CACHE INTERNAL "")
+set(GRIDWELL_AREA_DIRS "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_OWNER "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_EXE_OWNER "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_TEST_OWNER "" CACHE INTERNAL "")
+
+# The top folders that hold code: where tests and test-support code are looked for.
+set(GRIDWELL_CODE_ROOTS com gui processing scripts tarsel OS_Specific platform)
 
 function(gridwell_sources out)
   cmake_parse_arguments(A "" "" "DIRS;EXCLUDE" ${ARGN})
   set(result)
   foreach(dir IN LISTS A_DIRS)
+    if(dir MATCHES "\\.(cpp|c|h)$")
+      # A single file of a folder that belongs to another area.
+      if(dir MATCHES "\\.c(pp)?$")
+        list(APPEND result ${CMAKE_SOURCE_DIR}/${dir})
+      endif()
+      continue()
+    endif()
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND result ${found})
   endforeach()
-  list(FILTER result EXCLUDE REGEX "/(tests|bench|fuzz)/")
+  list(FILTER result EXCLUDE REGEX "/(tests|testing|bench|fuzz)/")
   foreach(ex IN LISTS A_EXCLUDE)
-    list(FILTER result EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
+    list(FILTER result EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}(/|$)")
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# gridwell_area(name DIRS dir... [EXCLUDE dir...] [STATIC])
-# An object library of the area (or a static library with STATIC, for code outside the plug-in).
+# gridwell_area(name DIRS dir-or-file... [EXCLUDE dir-or-file...] [DEPENDS target...] [TEST_DEPENDS target...]
+#               [NOT_IN_PLUGIN])
+# One layer of the source tree: a static library of the sources below DIRS (an interface library
+# while there are none), linked against DEPENDS (other areas and the external packages this area
+# itself uses). TEST_DEPENDS are linked into the test programs of the area only. The plug-ins
+# link every area but those marked NOT_IN_PLUGIN (the stand-in host).
 function(gridwell_area name)
-  cmake_parse_arguments(A "STATIC" "" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "NOT_IN_PLUGIN" "" "DIRS;EXCLUDE;DEPENDS;TEST_DEPENDS" ${ARGN})
   gridwell_sources(srcs DIRS ${A_DIRS} EXCLUDE ${A_EXCLUDE})
-  if(A_STATIC)
-    add_library(${name} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+    gridwell_use_pch(${name})
   else()
-    add_library(${name} OBJECT ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPENDS})
+  endif()
+  set_property(GLOBAL PROPERTY GW_AREA_${name}_TEST_DEPENDS ${A_TEST_DEPENDS})
+  if(NOT A_NOT_IN_PLUGIN)
     set(GRIDWELL_AREAS ${GRIDWELL_AREAS} ${name} CACHE INTERNAL "")
   endif()
-  target_link_libraries(${name} PUBLIC gridwell_deps)
-  gridwell_use_pch(${name})
+  set(dirs ${GRIDWELL_AREA_DIRS})
+  foreach(dir IN LISTS A_DIRS)
+    list(APPEND dirs "${dir}=${name}")
+  endforeach()
+  foreach(dir IN LISTS A_EXCLUDE)
+    list(APPEND dirs "${dir}=")
+  endforeach()
+  set(GRIDWELL_AREA_DIRS ${dirs} CACHE INTERNAL "")
+endfunction()
+
+# The area that owns <dir> (a path below the source tree): the longest area folder above it,
+# or nothing when no area holds it.
+function(gridwell_area_of dir out)
+  set(best "")
+  set(best_length -1)
+  foreach(entry IN LISTS GRIDWELL_AREA_DIRS)
+    string(REGEX REPLACE "=.*" "" area_dir "${entry}")
+    string(REGEX REPLACE ".*=" "" area "${entry}")
+    string(LENGTH "${area_dir}" length)
+    if((dir STREQUAL area_dir OR dir MATCHES "^${area_dir}/") AND length GREATER best_length)
+      set(best "${area}")
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# gridwell_link_check(area)
+# A program that links every object of the area with only the area's declared dependencies:
+# an undeclared dependency, or a reference up the layers, fails the build here.
+function(gridwell_link_check area)
+  get_target_property(type ${area} TYPE)
+  if(NOT type STREQUAL "STATIC_LIBRARY")
+    return()
+  endif()
+  add_executable(linkcheck_${area} ${CMAKE_SOURCE_DIR}/cmake/LinkCheck.cpp)
+  target_link_libraries(linkcheck_${area} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${area}>")
 endfunction()
 
 # One precompiled header (standard library and the heavy boost headers), built once for the
@@ -66,20 +131,66 @@ function(gridwell_use_pch target)
   endif()
 endfunction()
 
-function(gridwell_core_library name)
-  set(objs)
-  foreach(area IN LISTS GRIDWELL_AREAS)
-    list(APPEND objs $<TARGET_OBJECTS:${area}>)
+# The compile usage (include folders, definitions, options) of <targets> and of every target
+# they link, without linking them.
+function(gridwell_compile_usage target)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending t)
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      set_property(TARGET ${target} APPEND PROPERTY ${property} "$<TARGET_PROPERTY:${t},INTERFACE_${property}>")
+    endforeach()
+    get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
+    if(deps)
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
+endfunction()
+
+# The test-support library `gw_testing`: every source of a `testing/` folder, in one static
+# library linked into every test program and benchmark. It is compiled with the usage of the
+# areas that own those folders but does not link them: each test program links its own area
+# after it, so a test program of the foundation pulls no support code of a higher layer and
+# needs no higher library (the support of a layer is only pulled by tests that call it).
+function(gridwell_testing_library)
+  find_package(GTest REQUIRED)
+  set(srcs)
+  set(areas)
+  foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
+    list(FILTER found INCLUDE REGEX "/testing/")
+    foreach(f IN LISTS found)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      string(REGEX REPLACE "/testing/.*" "" owner_dir "${rel}")
+      gridwell_area_of(${owner_dir} area)
+      list(APPEND areas ${area})
+      list(APPEND srcs ${f})
+    endforeach()
   endforeach()
-  add_library(${name} STATIC ${objs})
-  target_link_libraries(${name} PUBLIC gridwell_deps)
+  if(srcs)
+    add_library(gw_testing STATIC ${srcs})
+    target_include_directories(gw_testing PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(gw_testing PUBLIC GTest::gtest GTest::gmock)
+    gridwell_compile_usage(gw_testing ${areas})
+    target_compile_definitions(gw_testing PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                  GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  else()
+    add_library(gw_testing INTERFACE)
+    target_include_directories(gw_testing INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(gw_testing INTERFACE GTest::gtest GTest::gmock)
+  endif()
 endfunction()
 
 function(gridwell_collect_tests)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   set(test_files)
-  foreach(top IN ITEMS com gui processing scripts tarsel OS_Specific platform)
+  foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
     list(APPEND test_files ${found})
   endforeach()
@@ -98,14 +209,25 @@ function(gridwell_collect_tests)
     list(APPEND groups ${group})
     set_property(GLOBAL APPEND PROPERTY GW_TEST_${group}_FILES ${f})
     set_property(GLOBAL PROPERTY GW_TEST_${group}_LABEL ${label})
+    string(REGEX REPLACE "/tests(/.*)?$" "" owner_dir "${rel}")
+    set_property(GLOBAL PROPERTY GW_TEST_${group}_DIR ${owner_dir})
   endforeach()
   list(REMOVE_DUPLICATES groups)
   foreach(group IN LISTS groups)
     get_property(files GLOBAL PROPERTY GW_TEST_${group}_FILES)
     get_property(label GLOBAL PROPERTY GW_TEST_${group}_LABEL)
+    get_property(owner_dir GLOBAL PROPERTY GW_TEST_${group}_DIR)
+    # The tests of an area link that area; tests outside any area link them all.
+    gridwell_area_of(${owner_dir} area)
+    if(area)
+      get_property(extra GLOBAL PROPERTY GW_AREA_${area}_TEST_DEPENDS)
+      set(libs ${area} ${extra})
+    else()
+      set(libs ${GRIDWELL_AREAS})
+    endif()
     set(exe test_${group})
     add_executable(${exe} ${files})
-    target_link_libraries(${exe} PRIVATE gridwell_core gw_host GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE gw_testing ${libs} gw_host GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe} TEST)

@@ -1,4 +1,8 @@
+option(GRIDWELL_WERROR "Treat compiler warnings as errors" ON)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
                     -Wno-missing-field-initializers)
+if(GRIDWELL_WERROR)
+  add_compile_options(-Werror)
+endif()
 # boost 1.74 headers use deprecated bind placeholders and std::iterator; keep our own output clean.
 add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS BOOST_ALLOW_DEPRECATED_HEADERS)

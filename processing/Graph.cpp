@@ -15,7 +15,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "tarsel/com/Exception.h"
-#include "tarsel/com/TimedLock.h"
+#include "com/kexError/DeadlockPolicy.h"
 
 namespace processing {
 

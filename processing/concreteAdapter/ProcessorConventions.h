@@ -22,11 +22,11 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "com/kexError/DeadlockPolicy.h"
 #include "processing/IHostInfo.h"
 #include "processing/PObject.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
-#include "tarsel/com/TimedLock.h"
 
 namespace processing {
 

@@ -10,7 +10,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/parameter/Parameter.h"
 #include "tarsel/com/Exception.h"
-#include "tarsel/com/TimedLock.h"
+#include "com/kexError/DeadlockPolicy.h"
 
 namespace gwl::processing {
 

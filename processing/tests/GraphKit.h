@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "com/kexError/DeadlockPolicy.h"
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/tests/TestKit.h"
-#include "tarsel/com/TimedLock.h"
 
 namespace processing::testkit {
 

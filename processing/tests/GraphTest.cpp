@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/kexError/DeadlockPolicy.h"
 #include "com/kexError/KEXError.h"
 #include "processing/Graph.h"
 #include "processing/GraphIdleHandler.h"

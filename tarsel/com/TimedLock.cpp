@@ -2,9 +2,8 @@
 
 namespace tarsel::com {
 
-void throwDeadlock(LockFailure kind, const char* file, int line) {
-    if (kind == LockFailure::InHouse) throw DeadLockException("deadlock exception", file, std::to_string(line));
-    throw ::com::kexError::DeadlockException("DeadlockException.", file, line);
+void InHouseDeadlock::fail(const char* file, int line) {
+    throw DeadLockException("deadlock exception", file, std::to_string(line));
 }
 
 }  // namespace tarsel::com

@@ -8,16 +8,24 @@
 #include <thread>
 #include <type_traits>
 
-#include "com/kexError/KEXError.h"
 #include "tarsel/com/Exception.h"
 
 namespace tarsel::com {
 
-/// Which family reports a lock that was not had in time.
-enum class LockFailure {
-    InHouse,  // tarsel::com::DeadLockException "deadlock exception" (the 30 s sites)
-    Plugin,   // com::kexError::DeadlockException "DeadlockException." (the 1 s, 10 s and 120 s sites)
+/// What a lock that was not had in time throws is the site's failure policy: a type with
+///     [[noreturn]] static void fail(const char* file, int line);
+/// passed by value. The in-house library knows only its own family; the plug-in code adds its
+/// policy, `LockFailure::Plugin` (com::kexError::DeadlockException "DeadlockException.", the 1 s,
+/// 10 s and 120 s sites), in com/kexError/DeadlockPolicy.h.
+struct InHouseDeadlock {
+    /// Throws tarsel::com::DeadLockException "deadlock exception" with the site.
+    [[noreturn]] static void fail(const char* file, int line);
 };
+
+namespace LockFailure {
+/// The in-house family (the 30 s sites).
+inline constexpr InHouseDeadlock InHouse{};
+}  // namespace LockFailure
 
 namespace lockTimeouts {
 /// Time-outs of the guarded-lock sites.
@@ -31,21 +39,26 @@ constexpr std::chrono::microseconds twoMinutes{120'000'000};
 inline std::atomic<long long> overrideForTests{0};
 }  // namespace lockTimeouts
 
-[[noreturn]] void throwDeadlock(LockFailure kind, const char* file, int line);
+/// Throws what the policy throws for a lock not had in time at the site.
+template <class FailurePolicy>
+[[noreturn]] void throwDeadlock(FailurePolicy, const char* file, int line) {
+    FailurePolicy::fail(file, line);
+}
 
 /// A scoped guarded lock over any timed mutex (std::timed_mutex, std::recursive_timed_mutex, the
 /// boost ones, or a semaphore-like lock that another thread may release).
 template <class Mutex>
 class TimedLock {
 public:
-    TimedLock(Mutex& mutex, std::chrono::microseconds timeout, LockFailure kind, const char* file, int line)
+    template <class FailurePolicy>
+    TimedLock(Mutex& mutex, std::chrono::microseconds timeout, FailurePolicy, const char* file, int line)
         : mutex(mutex) {
         if (mutex.try_lock()) return;  // the uncontended path reads no clock
         long long forced = lockTimeouts::overrideForTests.load(std::memory_order_relaxed);
         if (forced > 0) timeout = std::chrono::microseconds(forced);
         // An absolute deadline on the steady clock: an early wake-up keeps the same deadline.
         auto deadline = std::chrono::steady_clock::now() + timeout;
-        if (!waitUntil(deadline)) throwDeadlock(kind, file, line);
+        if (!waitUntil(deadline)) FailurePolicy::fail(file, line);
     }
     ~TimedLock() { mutex.unlock(); }
 
@@ -72,7 +85,8 @@ private:
 
 }  // namespace tarsel::com
 
-/// Declares a guarded lock named `name` on `mutex` with the calling site's file and line.
-#define TARSEL_TIMED_LOCK(name, mutex, timeout, kind)                                               \
-    ::tarsel::com::TimedLock<std::remove_reference_t<decltype(mutex)>> name((mutex), (timeout), (kind), \
-                                                                           __FILE__, __LINE__)
+/// Declares a guarded lock named `name` on `mutex` with the calling site's file and line;
+/// `failure` is the failure policy (LockFailure::InHouse, or the plug-in's LockFailure::Plugin).
+#define TARSEL_TIMED_LOCK(name, mutex, timeout, failure)                                                             \
+    ::tarsel::com::TimedLock<std::remove_reference_t<decltype(mutex)>> name((mutex), (timeout), (failure), __FILE__, \
+                                                                            __LINE__)

@@ -10,7 +10,7 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/pluginTypes/VstHostCallback.h"
-#include "tarsel/com/TimedLock.h"
+#include "com/kexError/DeadlockPolicy.h"
 #include "tarsel/com/TypeName.h"
 
 namespace processing {

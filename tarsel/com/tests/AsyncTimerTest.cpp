@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "processing/GwlAsyncDSPTimer.h"
 #include "tarsel/com/AsyncTimer.h"
 
 namespace {
@@ -222,22 +221,6 @@ TEST(AsyncTimer, StopAllTimersThenStartAgain) {
     timer->start();
     EXPECT_TRUE(ticks.waitFor(atStop + 3));
     timer->stop();
-}
-
-TEST(AsyncTimer, ProcessingTimerTicksOnTheService) {
-    auto timer = std::make_shared<gwl::processing::GwlAsyncDSPTimer>();
-    timer->setSelf(timer);
-    timer->setInterval(1);
-    timer->setRepetitions(2);
-    Ticks ticks;
-    std::thread::id where;
-    timer->addEventListener([&](void*, const BoostTimerIIEvent&) {
-        where = std::this_thread::get_id();
-        ticks.tick();
-    });
-    timer->start();
-    ASSERT_TRUE(ticks.waitFor(2));
-    EXPECT_NE(where, std::this_thread::get_id());
 }
 
 // Eight threads start, stop, retune, make and drop timers at once, shared ones and their own.

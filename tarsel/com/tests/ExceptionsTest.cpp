@@ -5,14 +5,15 @@
 #include <mutex>
 #include <thread>
 
-#include "com/kexError/KEXError.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/HeldMutex.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using tarsel::com::LockFailure;
+namespace LockFailure = tarsel::com::LockFailure;
+using tarsel::com::testing::HeldMutex;
 
 TEST(Exceptions, InHouseWhatIsTheMessageAlone) {
     tarsel::com::exceptions::IllegalArgumentException e("m", "f", "7");
@@ -24,22 +25,6 @@ TEST(Exceptions, InHouseWhatIsTheMessageAlone) {
     EXPECT_STREQ(tarsel::com::DeadLockException("deadlock exception", "x", "1").what(), "deadlock exception");
 }
 
-TEST(Exceptions, KexReportAndCopies) {
-    com::kexError::NullPointer e("null pointer", "x", 324);
-    const std::string expected = "! Exception: null pointer throwed in: source:x line:324";
-    EXPECT_EQ(e.what(), expected);
-    EXPECT_EQ(e.what(), expected);  // rebuilt, the same again
-
-    com::kexError::KEXError copy = e;
-    EXPECT_EQ(copy.getMessage(), "null pointer");
-    EXPECT_EQ(copy.getFile(), "x");
-    EXPECT_EQ(copy.getLine(), 324);
-    EXPECT_EQ(copy.what(), expected);
-
-    EXPECT_STREQ(com::kexError::StackUnderflow("StackUnderflow", "F", -2).what(),
-                 "! Exception: StackUnderflow throwed in: source:F line:-2");
-}
-
 TEST(Exceptions, ThrowMacrosCarryTheSite) {
     try {
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
@@ -48,12 +33,6 @@ TEST(Exceptions, ThrowMacrosCarryTheSite) {
         EXPECT_STREQ(e.what(), "Hostinfo == NULL");
         EXPECT_EQ(e.file, "tarsel/com/tests/ExceptionsTest.cpp");  // relative to the source tree
         EXPECT_EQ(e.line, std::to_string(__LINE__ - 5));
-    }
-    try {
-        KEX_THROW(com::kexError::OwnerLock, "Object owned by another Graph.");
-        FAIL();
-    } catch (const com::kexError::KEXError& e) {
-        EXPECT_EQ(e.getLine(), __LINE__ - 3);
     }
 }
 
@@ -73,30 +52,9 @@ TEST_F(TimedLockTest, FreeMutexIsTakenAndReleased) {
     m.unlock();
 }
 
-// Holds `m` on another thread until released.
-template <class Mutex>
-class Holder {
-public:
-    explicit Holder(Mutex& m) : thread([this, &m] {
-        std::lock_guard<Mutex> hold(m);
-        held = true;
-        while (!release) std::this_thread::sleep_for(1ms);
-    }) {
-        while (!held) std::this_thread::sleep_for(1ms);
-    }
-    ~Holder() {
-        release = true;
-        thread.join();
-    }
-
-private:
-    std::atomic<bool> held{false}, release{false};
-    std::thread thread;
-};
-
 TEST_F(TimedLockTest, HeldMutexThrowsTheSitesFamilyAfterTheTimeout) {
     std::timed_mutex m;
-    Holder<std::timed_mutex> holder(m);
+    HeldMutex<std::timed_mutex> holder(m);
 
     auto before = std::chrono::steady_clock::now();
     int line = 0;
@@ -110,15 +68,30 @@ TEST_F(TimedLockTest, HeldMutexThrowsTheSitesFamilyAfterTheTimeout) {
         EXPECT_EQ(e.line, std::to_string(line));
     }
     EXPECT_GE(std::chrono::steady_clock::now() - before, 50ms);
+}
 
+// A site's own failure policy decides what a lock not had in time throws.
+struct SiteFailure {
+    const char* file;
+    int line;
+};
+struct SitePolicy {
+    [[noreturn]] static void fail(const char* file, int line) { throw SiteFailure{file, line}; }
+};
+
+TEST_F(TimedLockTest, TheSitesPolicyReportsTheFailure) {
+    std::timed_mutex m;
+    HeldMutex<std::timed_mutex> holder(m);
+    int line = 0;
     try {
         line = __LINE__ + 1;
-        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::oneSecond, LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::oneSecond, SitePolicy{});
         FAIL();
-    } catch (const com::kexError::DeadlockException& e) {
-        EXPECT_EQ(e.getMessage(), "DeadlockException.");
-        EXPECT_EQ(e.getLine(), line);
+    } catch (const SiteFailure& e) {
+        EXPECT_STREQ(e.file, "tarsel/com/tests/ExceptionsTest.cpp");
+        EXPECT_EQ(e.line, line);
     }
+    EXPECT_THROW(tarsel::com::throwDeadlock(LockFailure::InHouse, "f", 1), tarsel::com::DeadLockException);
 }
 
 TEST_F(TimedLockTest, RecursiveReentryAndLateRelease) {
@@ -137,7 +110,7 @@ TEST_F(TimedLockTest, RecursiveReentryAndLateRelease) {
         std::this_thread::sleep_for(20ms);
     });
     while (!held) std::this_thread::sleep_for(1ms);
-    EXPECT_NO_THROW({ TARSEL_TIMED_LOCK(lock, plain, tarsel::com::lockTimeouts::tenSeconds, LockFailure::Plugin); });
+    EXPECT_NO_THROW({ TARSEL_TIMED_LOCK(lock, plain, tarsel::com::lockTimeouts::tenSeconds, LockFailure::InHouse); });
     t.join();
 }
 

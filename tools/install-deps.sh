@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and test tools
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libboost-all-dev liblua5.2-dev libsqlite3-dev libcairo2-dev libtinyxml-dev libloki-dev

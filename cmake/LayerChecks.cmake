@@ -1,0 +1,20 @@
+# Checks that the layers stay apart, run by ctest.
+
+# The foundation's test program links the foundation and no library of a higher layer: it loads
+# none of the drawing, window, Lua or XML libraries and holds no code of the drawing, toolkit or
+# plug-in layers (the link check of each area proves the area's own objects need nothing more).
+set(foundation_tests test_tarsel_com_tests_subsystem1)
+if(TARGET ${foundation_tests})
+  add_test(NAME Layers.FoundationTestProgramHoldsNoHigherLayer
+           COMMAND sh -c [[
+             if ldd "$1" | grep -E 'lib(cairo|X11|Xtst|lua|tinyxml|fontconfig)'; then exit 1; fi
+             if nm -C "$1" | grep -E '(^|[^:[:alnum:]_])(gwl::|processing::|com::kexError::|tarsel::glint::)' | head -5 | grep .; then exit 1; fi
+             exit 0]] sh $<TARGET_FILE:${foundation_tests}>)
+  set_tests_properties(Layers.FoundationTestProgramHoldsNoHigherLayer PROPERTIES LABELS subsystem-1)
+endif()
+
+# No include runs up the layers, and the check itself finds a planted one.
+add_test(NAME Layers.IncludesKeepToTheLayers COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME Layers.CheckFailsOnAPlantedUpwardInclude COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/check-layers-test.sh)
+set_tests_properties(Layers.IncludesKeepToTheLayers Layers.CheckFailsOnAPlantedUpwardInclude
+                     PROPERTIES LABELS subsystem-1)

@@ -1,1 +1,0 @@
-// Keeps an area's library valid while the area has no sources of its own yet.

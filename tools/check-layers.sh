@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Fails on an #include that runs up the layers (or sideways into a layer this one does not build
+# on). Usage: tools/check-layers.sh [source-root]   (default: the tree this script is in)
+#
+# Every file belongs to the area of the longest folder (or file) that holds it; a quoted include
+# "dir/.../file.h" belongs to an area the same way. A file may include its own area and the areas
+# its area builds on (transitively). Test code (tests/ and testing/ folders) follows its area's
+# rule and may also use the stand-in host. main/, bench/, tools/ and fuzz/ sit on top of all and
+# are not checked. Includes of files outside every area (system headers, a header beside the
+# file) are not checked either.
+set -euo pipefail
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+cd "$root"
+
+# area        folders (the longest one holding a file wins)
+folders=(
+  "vst2       platform/vst2"
+  "foundation tarsel/com tarsel/math tarsel/dsp tarsel/cpsqlite OS_Specific/linux/com"
+  "lua        tarsel/lua"
+  "xml        tarsel/xml"
+  "geometry   tarsel/glint/Geometry.h tarsel/glint/Geometry.cpp"
+  "drawing    tarsel/glint"
+  "svg        tarsel/glint/svg"
+  "animation  tarsel/glint/components/Animation.h tarsel/glint/components/animationHelper tarsel/glint/components/defaultTweens"
+  "toolkit    tarsel/glint/components"
+  "plugin     processing com OS_Specific/linux/processing"
+  "gui        gui"
+  "scripts    scripts"
+  "host       platform/host"
+)
+# area        builds on (the same list as the libraries in CMakeLists.txt)
+builds_on=(
+  "vst2"
+  "foundation vst2"
+  "lua        foundation"
+  "xml        foundation"
+  "geometry   foundation"
+  "drawing    foundation geometry"
+  "svg        drawing xml"
+  "animation  foundation"
+  "toolkit    drawing svg animation"
+  "plugin     foundation lua geometry animation"
+  "gui        plugin toolkit svg"
+  "scripts    gui lua"
+  "host       vst2"
+)
+
+# One pass over every include line: grep finds them, awk judges them.
+find . \( -name 'build' -o -name 'build-*' -o -name .git \) -prune -o \
+       -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) -print0 |
+  xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' |
+  awk -v folders="$(printf '%s\n' "${folders[@]}")" -v builds_on="$(printf '%s\n' "${builds_on[@]}")" '
+    # The area of a path: that of the longest folder (or file) holding it.
+    function area_of(path,    d, best, best_length) {
+      best = ""; best_length = -1
+      for (d in folder_area)
+        if ((index(path, d "/") == 1 || path == d) && length(d) > best_length) {
+          best = folder_area[d]; best_length = length(d)
+        }
+      return best
+    }
+    BEGIN {
+      n = split(folders, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        k = split(lines[i], w, " ")
+        for (j = 2; j <= k; j++) folder_area[w[j]] = w[1]
+      }
+      n = split(builds_on, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        k = split(lines[i], w, " ")
+        if (k == 0) continue
+        deps[w[1]] = ""
+        for (j = 2; j <= k; j++) deps[w[1]] = deps[w[1]] " " w[j]
+      }
+      # may[a, b]: area a may include area b (itself and, transitively, what it builds on).
+      for (a in deps) {
+        todo = a; may[a, a] = 1
+        while (todo != "") {
+          split(todo, t, " "); head = t[1]; sub(/^[^ ]+ ?/, "", todo)
+          k = split(deps[head], w, " ")
+          for (j = 1; j <= k; j++) if (!((a, w[j]) in may)) { may[a, w[j]] = 1; todo = todo " " w[j] }
+          sub(/^ +/, "", todo)
+        }
+      }
+      failures = 0
+    }
+    {
+      # ./path/file.h:12:#include "dir/file.h"
+      file = $0; sub(/^\.\//, "", file); sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 4); number = rest; sub(/:.*/, "", number)
+      included = $0; sub(/^[^"]*"/, "", included); sub(/".*/, "", included)
+      if (!(file in area_cache)) area_cache[file] = area_of(file)
+      area = area_cache[file]
+      if (area == "") next
+      target = area_of(included)
+      if (target == "" || (area, target) in may) next
+      if (target == "host" && file ~ /\/(tests|testing)\//) next
+      printf "%s:%s: includes \"%s\": the %s layer may not include the %s layer\n", file, number, included, area, target > "/dev/stderr"
+      failures++
+    }
+    END {
+      if (failures > 0) {
+        printf "check-layers: %d include(s) run up the layers (see the Layers paragraph of README.md)\n", failures > "/dev/stderr"
+        exit 1
+      }
+      print "check-layers: every include keeps to the layers"
+    }'

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# ctest-label: subsystem-1
+# The layer check on a small tree of temporary files: clean includes pass; a planted upward
+# include fails the check and is named with its file and line.
+set -euo pipefail
+check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+cd "$tree"
+mkdir -p tarsel/com/tests tarsel/glint/components/tests processing/parameter platform/vst2 main
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# Downward and sideways-allowed includes, tests using the stand-in host, the top.
+echo '#include "platform/vst2/Vst2Abi.h"' >tarsel/com/Lock.h
+printf '#include "tarsel/com/Lock.h"\n#include "platform/host/HostedEffect.h"\n' >tarsel/com/tests/LockTest.cpp
+printf '#include "tarsel/glint/components/Animation.h"\n#include "tarsel/com/Lock.h"\n' >processing/parameter/Inertia.h
+echo '#include "tarsel/glint/Graphics.h"' >tarsel/glint/components/Window.h
+echo '#include "processing/Graph.h"' >main/pluginMain.cpp
+"$check" "$tree" >/dev/null 2>&1 || fail "a clean tree is refused"
+
+# One planted upward include (indented, as in a conditional block) fails the check.
+printf '#pragma once\n#if 1\n  #  include "processing/Graph.h"\n#endif\n' >tarsel/com/Planted.h
+if "$check" "$tree" >out.txt 2>&1; then fail "the planted include passed"; fi
+grep -q 'tarsel/com/Planted.h:3: includes "processing/Graph.h": the foundation layer may not include the plugin layer' out.txt ||
+  fail "the report does not name the planted include: $(cat out.txt)"
+[ "$(grep -c 'may not include' out.txt)" = 1 ] || fail "more than the planted include reported: $(cat out.txt)"
+rm tarsel/com/Planted.h
+
+# The plug-in code may not reach the windows, nor product code the stand-in host.
+echo '#include "tarsel/glint/components/Window.h"' >processing/Editor.h
+echo '#include "platform/host/HostedEffect.h"' >processing/Hosting.h
+if "$check" "$tree" >out.txt 2>&1; then fail "plug-in code including the windows passed"; fi
+grep -q 'processing/Editor.h:1: .*the plugin layer may not include the toolkit layer' out.txt || fail "$(cat out.txt)"
+grep -q 'processing/Hosting.h:1: .*the plugin layer may not include the host layer' out.txt || fail "$(cat out.txt)"
+echo "check-layers test passed"
