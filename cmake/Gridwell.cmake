@@ -19,6 +19,7 @@ set(GRIDWELL_AREA_DIRS "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_OWNER "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_EXE_OWNER "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_TEST_OWNER "" CACHE INTERNAL "")
+set(GRIDWELL_PCH_BENCH_OWNER "" CACHE INTERNAL "")
 
 # The top folders that hold code: where tests and test-support code are looked for.
 set(GRIDWELL_CODE_ROOTS com gui processing scripts tarsel OS_Specific platform)
@@ -108,13 +109,17 @@ function(gridwell_link_check area)
 endfunction()
 
 # One precompiled header (standard library and the heavy boost headers), built once for the
-# libraries, once for the test programs (GoogleTest adds definitions) and once for the other
-# programs (they differ in -fPIC and -fPIE).
+# libraries, once for the test programs and once for the benchmarks (GoogleTest and Google
+# Benchmark add definitions) and once for the other programs (they differ in -fPIC and -fPIE).
 function(gridwell_use_pch target)
-  cmake_parse_arguments(A "TEST" "" "" ${ARGN})
+  cmake_parse_arguments(A "TEST;BENCH" "" "" ${ARGN})
   get_target_property(type ${target} TYPE)
   if(A_TEST)
     set(owner_var GRIDWELL_PCH_TEST_OWNER)
+  elseif(A_BENCH)
+    set(owner_var GRIDWELL_PCH_BENCH_OWNER)
+    target_compile_definitions(${target} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                                 GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   elseif(type STREQUAL "EXECUTABLE")
     set(owner_var GRIDWELL_PCH_EXE_OWNER)
     # Every program is compiled with the same definitions, so that all of them can share one header.
