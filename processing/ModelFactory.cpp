@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include "processing/GraphArchiveClasses.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TypeName.h"
 
@@ -59,10 +60,12 @@ ModelFactory::ProcessAdapterPtr ModelFactory::create(const std::string& typeName
 }
 
 void ModelFactory::registerTypes(boost::archive::text_oarchive& ar) const {
+    ::processing::registerGraphArchiveClasses(ar);
     for (const auto& [key, registrar] : saveRegistrars) registrar(ar);
 }
 
 void ModelFactory::registerTypes(boost::archive::text_iarchive& ar) const {
+    ::processing::registerGraphArchiveClasses(ar);
     for (const auto& [key, registrar] : loadRegistrars) registrar(ar);
 }
 

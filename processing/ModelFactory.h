@@ -98,7 +98,8 @@ public:
     /// part of the program: until then, creating it gives "<typeName> no creator found".
     void declareKey(const std::string& key) { creators.try_emplace(key); }
 
-    /// Runs every archive registrar on the archive, in ascending key order.
+    /// Registers the graph's own archive classes (registerGraphArchiveClasses), then runs every
+    /// archive registrar on the archive, in ascending key order.
     void registerTypes(boost::archive::text_oarchive& ar) const;
     void registerTypes(boost::archive::text_iarchive& ar) const;
 

@@ -9,6 +9,7 @@
 #include <boost/archive/text_oarchive.hpp>
 
 #include "com/kexError/KEXError.h"
+#include "processing/GraphArchiveClasses.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorNode.h"
 #include "processing/tests/TestKit.h"
@@ -233,12 +234,7 @@ TEST(Archive, NodesAndAdaptersComeBackWithTheirPinsAndCopyBuffers) {
     std::shared_ptr<IHostInfo> hostRoot = host;
 
     auto registerTypes = [](auto& ar) {
-        ar.template register_type<NOPNode>();
-        ar.template register_type<StartNode>();
-        ar.template register_type<EndNode>();
-        ar.template register_type<ProcessAdapter::InputNode>();
-        ar.template register_type<ProcessAdapter::OutputNode>();
-        ar.template register_type<ProcessAdapterNode>();
+        registerGraphArchiveClasses(ar);
         ar.template register_type<TestAdapter>();
         ar.template register_type<TestHostInfo>();
     };

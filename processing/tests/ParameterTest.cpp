@@ -9,6 +9,7 @@
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 
+#include "processing/GraphArchiveClasses.h"
 #include "processing/parameter/Parameter.h"
 
 namespace {
@@ -89,13 +90,13 @@ TEST(Parameter, ArchiveKeepsFieldsAsLoadedWithoutNotifying) {
     std::stringstream text;
     {
         boost::archive::text_oarchive out(text);
-        out.register_type<Parameter>();
+        processing::registerGraphArchiveClasses(out);
         out << p;
     }
     std::shared_ptr<Parameter> back;
     {
         boost::archive::text_iarchive in(text);
-        in.register_type<Parameter>();
+        processing::registerGraphArchiveClasses(in);
         in >> back;
     }
     EXPECT_EQ(back->getName(), "cutoff");

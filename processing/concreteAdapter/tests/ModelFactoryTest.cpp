@@ -6,6 +6,7 @@
 
 #include <boost/serialization/export.hpp>
 
+#include "processing/GraphArchiveClasses.h"
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
 #include "processing/concreteAdapter/DCTester.h"
@@ -203,6 +204,7 @@ TEST(ModelFactory, ArchiveRegistrarsReplayInKeyOrder) {
     {
         std::stringstream copy(stream.str());
         boost::archive::text_iarchive in(copy);
+        processing::registerGraphArchiveClasses(in);  // always first
         in.register_type<DCTester>();  // internal-private.DCTester
         in.register_type<ADSRTrigger>();
         in.register_type<InputStep>();

@@ -11,6 +11,7 @@
 #include <boost/archive/text_oarchive.hpp>
 
 #include "processing/Frames.h"
+#include "processing/GraphArchiveClasses.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/tests/TestKit.h"
@@ -53,13 +54,7 @@ inline Stereo run(ProcessAdapter& adapter, const Stereo& input, std::uint32_t bl
 /// Registers what a processor's archive holds besides the processors themselves.
 template <class Archive>
 void registerGraphTypes(Archive& ar) {
-    ar.template register_type<parameter::Parameter>();
-    ar.template register_type<NOPNode>();
-    ar.template register_type<ProcessAdapter::OutputNode>();
-    ar.template register_type<ProcessAdapter::InputNode>();
-    ar.template register_type<StartNode>();
-    ar.template register_type<EndNode>();
-    ar.template register_type<ProcessAdapterNode>();
+    registerGraphArchiveClasses(ar);
     ar.template register_type<TestHostInfo>();
 }
 

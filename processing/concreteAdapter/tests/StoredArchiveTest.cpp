@@ -40,23 +40,11 @@ using testkit::TestHostInfo;
 using Objects = std::vector<std::shared_ptr<PObject>>;
 
 // The class order of the saved state: the test host first (the plug-in's own host info is not
-// part of this order), then the graph's classes, then the factory's in key order.
+// part of this order), then the factory's registration (the graph's classes, then the
+// processors in key order).
 template <class Archive>
 void registerStoredOrder(Archive& ar) {
     ar.template register_type<TestHostInfo>();
-    ar.template register_type<parameter::Parameter>();
-    ar.template register_type<NOPNode>();
-    ar.template register_type<ProcessAdapter::OutputNode>();
-    ar.template register_type<ProcessAdapter::InputNode>();
-    ar.template register_type<StartNode>();
-    ar.template register_type<EndNode>();
-    ar.template register_type<ProcessAdapterNode>();
-    ar.template register_type<parameter::InverseConnection>();
-    ar.template register_type<parameter::OffsetConnection>();
-    ar.template register_type<parameter::ExpConnection>();
-    ar.template register_type<parameter::LogConnection>();
-    ar.template register_type<parameter::MultiplierConnection>();
-    ar.template register_type<parameter::MinMaxConnection>();
     ModelFactory::instance().registerTypes(ar);
 }
 

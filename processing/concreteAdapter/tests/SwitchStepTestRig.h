@@ -17,6 +17,7 @@
 #include <boost/serialization/vector.hpp>
 
 #include "processing/Frames.h"
+#include "processing/GraphArchiveClasses.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/tests/TestKit.h"
@@ -90,11 +91,7 @@ inline void activate(ProcessorNode& node, std::uint64_t successors) {
 /// Registers what the archives of these tests hold besides the processors themselves.
 template <class Archive>
 void registerGraphTypes(Archive& ar) {
-    ar.template register_type<parameter::Parameter>();
-    ar.template register_type<NOPNode>();
-    ar.template register_type<ProcessAdapter::OutputNode>();
-    ar.template register_type<ProcessAdapter::InputNode>();
-    ar.template register_type<ProcessAdapterNode>();
+    registerGraphArchiveClasses(ar);
     ar.template register_type<testkit::TestHostInfo>();
     ar.template register_type<TimedHostInfo>();
 }

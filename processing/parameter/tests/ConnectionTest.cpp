@@ -12,6 +12,7 @@
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 
+#include "processing/GraphArchiveClasses.h"
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
@@ -268,17 +269,6 @@ TEST(ParameterConnection, ARingOfConnectionsSettles) {
 // ---------------------------------------------------------------------------------------------
 // The connection set and the archive.
 
-template <class Archive>
-void registerOperators(Archive& ar) {
-    ar.template register_type<Parameter>();
-    ar.template register_type<InverseConnection>();
-    ar.template register_type<OffsetConnection>();
-    ar.template register_type<ExpConnection>();
-    ar.template register_type<LogConnection>();
-    ar.template register_type<MultiplierConnection>();
-    ar.template register_type<MinMaxConnection>();
-}
-
 TEST(ParameterConnectionSet, OneConnectionPerPairEitherWayRound) {
     auto a = parameter(), b = parameter(), d = parameter();
     ParameterConnectionSet set;
@@ -314,14 +304,14 @@ TEST(ParameterConnectionSet, LoadingKeepsTheFirstConnectionOfAPair) {
     std::stringstream text;
     {
         boost::archive::text_oarchive out(text);
-        registerOperators(out);
+        processing::registerGraphArchiveClasses(out);
         const ListedConnections& written = listed;
         out << written;
     }
     ParameterConnectionSet set;
     {
         boost::archive::text_iarchive in(text);
-        registerOperators(in);
+        processing::registerGraphArchiveClasses(in);
         in >> set;
     }
     ASSERT_EQ(set.size(), 1u);
@@ -344,13 +334,13 @@ TEST(ParameterConnection, ArchiveKeepsChainInertiaAndSharing) {
     std::stringstream text;
     {
         boost::archive::text_oarchive out(text);
-        registerOperators(out);
+        processing::registerGraphArchiveClasses(out);
         out << c;
     }
     std::shared_ptr<ParameterConnection> back;
     {
         boost::archive::text_iarchive in(text);
-        registerOperators(in);
+        processing::registerGraphArchiveClasses(in);
         in >> back;
     }
     ASSERT_EQ(back->getOperators()->size(), 3u);
