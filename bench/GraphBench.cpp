@@ -16,6 +16,7 @@
 #include "processing/Frames.h"
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
+#include "processing/testing/GraphAccess.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 TARSEL_COUNT_OPERATOR_NEW();
@@ -23,6 +24,7 @@ TARSEL_COUNT_OPERATOR_NEW();
 namespace {
 
 using namespace processing;
+using processing::testkit::GraphAccess;
 
 class BenchHost : public IHostInfo {
 public:
@@ -47,7 +49,7 @@ public:
 
 /// The edit primitives, used the way the edit session uses them.
 void connect(Graph& graph, const std::shared_ptr<ProcessorNode>& from, const std::shared_ptr<ProcessorNode>& to) {
-    graph.addEdge(from, to);
+    GraphAccess::addEdge(graph, from, to);
     from->setCopyBufferCount(from->getCopyBufferCount() + 1);
 }
 
@@ -58,7 +60,7 @@ std::shared_ptr<PassThrough> addPassThrough(Graph& graph, const std::shared_ptr<
          {std::static_pointer_cast<ProcessorNode>(a->getInputNode(0)), std::static_pointer_cast<ProcessorNode>(a->getNode()),
           std::static_pointer_cast<ProcessorNode>(a->getOutputNode(0))}) {
         graph.addObject(node);
-        graph.addVertex(node);
+        GraphAccess::addVertex(graph, node);
     }
     connect(graph, a->getInputNode(0), a->getNode());
     connect(graph, a->getNode(), a->getOutputNode(0));
@@ -81,7 +83,7 @@ Setup makeChain(std::int32_t block, int length) {
         previous = s.adapters.back()->getOutputNode(0);
     }
     connect(*s.graph, previous, s.graph->getEndNode());
-    s.graph->rebuildOrder();
+    GraphAccess::rebuildOrder(*s.graph);
     return s;
 }
 
@@ -93,7 +95,7 @@ Setup makeFanOut(std::int32_t block, int width) {
         connect(*s.graph, s.graph->getStartNode(), s.adapters.back()->getInputNode(0));
         connect(*s.graph, s.adapters.back()->getOutputNode(0), s.graph->getEndNode());
     }
-    s.graph->rebuildOrder();
+    GraphAccess::rebuildOrder(*s.graph);
     return s;
 }
 
@@ -140,10 +142,7 @@ void runGraph(benchmark::State& state, Setup setup, int copies) {
     Graph& graph = *setup.graph;
     auto block = [&] {
         Frames input(io.in, n);
-        TARSEL_TIMED_LOCK(lock, graph.getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                          tarsel::com::LockFailure::Plugin);
-        graph.processStart(&input, n);
-        graph.processOrder(io.out, n);
+        graph.processBlock(&input, io.out, n);
     };
     for (int i = 0; i < 10; ++i) block();  // warm-up
     long before = tarsel::com::testing::allocationCounter::total();

@@ -50,7 +50,7 @@ struct ChainGraph {
         }
         j->connect(last, graph->getEndNode());
     }
-    std::size_t nodes() { return boost::num_vertices(graph->getAdjacency()); }
+    std::size_t nodes() { return graph->getNumVertices(); }
 };
 
 void timedEdits(benchmark::State& state, bool wire) {

@@ -81,10 +81,7 @@ void compare(benchmark::State& state, const std::string& path) {
     processing::Graph& graph = *rig.graph;
     auto graphBlock = [&] {
         processing::Frames input(graphIo.in, n);
-        TARSEL_TIMED_LOCK(lock, graph.getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                          tarsel::com::LockFailure::Plugin);
-        graph.processStart(&input, n);
-        graph.processOrder(graphIo.out, n);
+        graph.processBlock(&input, graphIo.out, n);
     };
     auto directBlock = [&] { direct->processReplacing(directIo.in, directIo.out, static_cast<std::int32_t>(n)); };
     // The same road with a pass-through adapter in the plug-in's place.
@@ -99,10 +96,7 @@ void compare(benchmark::State& state, const std::string& path) {
     HostBuffers roadIo(n);
     auto roadBlock = [&] {
         processing::Frames input(roadIo.in, n);
-        TARSEL_TIMED_LOCK(lock, road->getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                          tarsel::com::LockFailure::Plugin);
-        road->processStart(&input, n);
-        road->processOrder(roadIo.out, n);
+        road->processBlock(&input, roadIo.out, n);
     };
     for (int i = 0; i < 200; ++i) {
         graphBlock();

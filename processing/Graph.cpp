@@ -9,6 +9,7 @@
 #include <boost/graph/reverse_graph.hpp>
 
 #include "com/kexError/KEXError.h"
+#include "processing/GraphStructure.h"
 #include "processing/GraphIdleHandler.h"
 #include "processing/IMidiEventProcessor.h"
 #include "processing/ProcessAdapter.h"
@@ -18,37 +19,6 @@
 #include "com/kexError/DeadlockPolicy.h"
 
 namespace processing {
-
-// ---------------------------------------------------------------------------------------------
-// The processing lock.
-
-bool ProcessingMutex::waitUntil(const std::chrono::steady_clock::time_point* deadline) {
-    if (try_lock()) return true;
-    std::unique_lock<std::mutex> guard(gate);
-    waiters.fetch_add(1);
-    for (;;) {
-        if (try_lock()) break;
-        if (!deadline) {
-            wake.wait(guard);
-        } else if (wake.wait_until(guard, *deadline) == std::cv_status::timeout) {
-            bool had = try_lock();
-            waiters.fetch_sub(1);
-            return had;
-        }
-    }
-    waiters.fetch_sub(1);
-    return true;
-}
-
-void ProcessingMutex::unlock() {
-    held.store(false);
-    // A waiter counts itself before its last try, under the gate; passing the gate here means
-    // it is either asleep (and is woken) or has not tried yet (and will find the lock free).
-    if (waiters.load() > 0) {
-        { std::lock_guard<std::mutex> pass(gate); }
-        wake.notify_all();
-    }
-}
 
 // ---------------------------------------------------------------------------------------------
 // MIDI targets: the list the readers walk without a lock.
@@ -72,7 +42,7 @@ struct MidiReading {
 // ---------------------------------------------------------------------------------------------
 // Construction.
 
-Graph::Graph() : vertexView(boost::get(bgl::processor_node_t(), adjacency)) {}
+Graph::Graph() : structure(std::make_unique<Structure>()) {}
 
 Graph::~Graph() {
     MidiTargets* list = midiTargets.exchange(nullptr);
@@ -174,56 +144,60 @@ bool Graph::removeObject(const std::shared_ptr<PObject>& object) {
 // ---------------------------------------------------------------------------------------------
 // Structure primitives.
 
-namespace {
-bool isVertexOf(const Graph::AdjacencyList& adjacency, const Graph::VertexView& view,
-                const std::shared_ptr<ProcessorNode>& node) {
-    return node && node->getVertex() < boost::num_vertices(adjacency) && view[node->getVertex()] == node;
-}
-}  // namespace
-
 std::uint64_t Graph::addVertex(const std::shared_ptr<ProcessorNode>& node) {
-    Vertex v = boost::add_vertex(NodeProperty(node), adjacency);
+    const auto v = boost::add_vertex(Structure::NodeProperty(node), structure->adjacency);
     if (node) node->setVertex(v);
     return v;
 }
 
 bool Graph::findEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) const {
-    if (!isVertexOf(adjacency, vertexView, source) || !isVertexOf(adjacency, vertexView, target)) return false;
-    return boost::edge(source->getVertex(), target->getVertex(), adjacency).second;
+    if (!structure->holds(source) || !structure->holds(target)) return false;
+    return boost::edge(source->getVertex(), target->getVertex(), structure->adjacency).second;
 }
 
 bool Graph::addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
-    if (!isVertexOf(adjacency, vertexView, source) || !isVertexOf(adjacency, vertexView, target)) return false;
+    if (!structure->holds(source) || !structure->holds(target)) return false;
     if (findEdge(source, target)) return false;
-    boost::add_edge(source->getVertex(), target->getVertex(), adjacency);
+    boost::add_edge(source->getVertex(), target->getVertex(), structure->adjacency);
     return true;
 }
 
 bool Graph::removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
     if (!findEdge(source, target)) return false;
-    boost::remove_edge(source->getVertex(), target->getVertex(), adjacency);
+    boost::remove_edge(source->getVertex(), target->getVertex(), structure->adjacency);
     return true;
 }
 
 void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
-    if (!isVertexOf(adjacency, vertexView, node)) return;
+    if (!structure->holds(node)) return;
     // The order must never point at a node that may be gone before the next rebuild.
     processingOrder.erase(std::remove(processingOrder.begin(), processingOrder.end(), node.get()),
                           processingOrder.end());
-    Vertex v = node->getVertex();
-    boost::clear_vertex(v, adjacency);
-    boost::remove_vertex(v, adjacency);
+    const Structure::Vertex v = node->getVertex();
+    boost::clear_vertex(v, structure->adjacency);
+    boost::remove_vertex(v, structure->adjacency);
     renumberVertices();
 }
 
 void Graph::renumberVertices() {
-    for (Vertex v = 0; v < boost::num_vertices(adjacency); ++v)
-        if (vertexView[v]) vertexView[v]->setVertex(v);
+    for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v)
+        if (structure->view[v]) structure->view[v]->setVertex(v);
 }
 
 std::shared_ptr<ProcessorNode> Graph::getNode(std::uint64_t vertex) const {
-    if (vertex >= boost::num_vertices(adjacency)) return {};
-    return vertexView[vertex];
+    if (vertex >= boost::num_vertices(structure->adjacency)) return {};
+    return structure->view[vertex];
+}
+
+std::uint64_t Graph::getNumVertices() const { return boost::num_vertices(structure->adjacency); }
+
+std::uint64_t Graph::getNumEdges() const { return boost::num_edges(structure->adjacency); }
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> Graph::getEdges() const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
+    for (auto [e, last] = boost::edges(structure->adjacency); e != last; ++e)
+        edges.emplace_back(boost::source(*e, structure->adjacency), boost::target(*e, structure->adjacency));
+    return edges;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,6 +298,16 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
     }
 }
 
+void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
+    if (!isEndNodeActive()) {
+        for (int c = 0; c < 2; ++c) std::fill(outputs[c], outputs[c] + n, 0.0f);
+        return;
+    }
+    TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    processStart(input, n);
+    processOrder(outputs, n);
+}
+
 void Graph::discardFailedBlock() noexcept {
     // Half-summed streams would sound twice at the next block: start them again from silence.
     startNode->clearFrameStack();
@@ -396,8 +380,8 @@ void Graph::rebuildOrder() {
     } catch (...) {
         // Without the host's block size nothing can be sized: leave nothing to process.
         processingOrder.clear();
-        for (Vertex v = 0; v < boost::num_vertices(adjacency); ++v)
-            if (vertexView[v]) vertexView[v]->resetRebuildState();
+        for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v)
+            if (structure->view[v]) structure->view[v]->resetRebuildState();
         throw;
     }
     const std::uint64_t before = totalDelay.load();
@@ -406,9 +390,10 @@ void Graph::rebuildOrder() {
     endReached = false;
     orderBlockSize = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
 
+    auto& adjacency = structure->adjacency;
     const std::size_t count = boost::num_vertices(adjacency);
-    for (Vertex v = 0; v < count; ++v) {
-        ProcessorNode* node = vertexView[v].get();
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        ProcessorNode* node = structure->view[v].get();
         if (!node) continue;
         node->resetRebuildState();
         node->getFrames().setLength(orderBlockSize);
@@ -419,13 +404,13 @@ void Graph::rebuildOrder() {
         // finishes each after all of its predecessors.
         std::vector<boost::default_color_type> colours(count, boost::white_color);
         auto colourMap = boost::make_iterator_property_map(colours.begin(), boost::get(boost::vertex_index, adjacency));
-        Vertex start = (endNode && isVertexOf(adjacency, vertexView, endNode)) ? endNode->getVertex() : 0;
+        Structure::Vertex start = (endNode && structure->holds(endNode)) ? endNode->getVertex() : 0;
         boost::depth_first_search(boost::make_reverse_graph(adjacency), OrderVisitor(this), colourMap, start);
     }
 
     // Pushing one entry per successor never allocates during processing.
-    for (Vertex v = 0; v < count; ++v) {
-        ProcessorNode* node = vertexView[v].get();
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        ProcessorNode* node = structure->view[v].get();
         if (node) node->reserveFrameStack(std::max<std::uint64_t>(node->getOutCount(), 1));
     }
 
@@ -433,8 +418,8 @@ void Graph::rebuildOrder() {
     if (totalDelay.load() != before) postDelayChanged();
 }
 
-void Graph::onFinishVertex(Vertex v) {
-    ProcessorNode* node = vertexView[v].get();
+void Graph::onFinishVertex(std::uint64_t v) {
+    ProcessorNode* node = structure->view[v].get();
     if (!node) return;
     if (node->isStart()) {
         node->setActive(true);
@@ -442,7 +427,7 @@ void Graph::onFinishVertex(Vertex v) {
     }
     if (node == endNode.get()) {
         endReached = true;
-        if (boost::in_degree(v, adjacency) > 0) {
+        if (boost::in_degree(v, structure->adjacency) > 0) {
             node->setActive(true);
             addToOrder(*node);
         }
@@ -455,11 +440,12 @@ void Graph::onFinishVertex(Vertex v) {
 }
 
 void Graph::addToOrder(ProcessorNode& node) {
-    const Vertex v = node.getVertex();
+    const Structure::Vertex v = node.getVertex();
+    const auto& adjacency = structure->adjacency;
     const std::uint64_t latency = node.getLatency();
     std::uint64_t latestInput = 0;
     for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
-        ProcessorNode& predecessor = *vertexView[boost::source(*edge, adjacency)];
+        ProcessorNode& predecessor = *structure->view[boost::source(*edge, adjacency)];
         predecessor.setOutCount(predecessor.getOutCount() + 1);
         if (predecessor.isActive()) node.addPredecessor(&predecessor);
         latestInput = std::max(latestInput, predecessor.getDelay());

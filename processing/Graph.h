@@ -14,12 +14,12 @@
 #include <mutex>
 #include <vector>
 
-#include <boost/graph/adjacency_list.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "com/events/EventSender.h"
 #include "processing/IHostInfo.h"
+#include "processing/ProcessingMutex.h"
 #include "processing/ProcessorNode.h"
 
 namespace tarsel::dsp {
@@ -34,13 +34,9 @@ namespace parameter {
 class Parameter;
 class ParameterConnectionSet;
 }  // namespace parameter
-
-namespace bgl {
-/// The vertex property of the graph's adjacency: the node of the vertex.
-struct processor_node_t {
-    typedef boost::vertex_property_tag kind;
-};
-}  // namespace bgl
+namespace testkit {
+struct GraphAccess;
+}  // namespace testkit
 
 /// The graph's new total delay in samples.
 struct GraphDelayChanged : com::events::Event {
@@ -48,46 +44,8 @@ struct GraphDelayChanged : com::events::Event {
     explicit GraphDelayChanged(std::uint64_t delay = 0) : delay(delay) {}
 };
 
-/// The lock that keeps processing and editing apart. Unlike a mutex it may be released by a
-/// thread other than the one that took it: an edit session is closed by whichever thread lets
-/// go of it last. Taking it when it is free costs one atomic exchange, so the audio thread never
-/// enters the kernel unless an edit holds it.
-class ProcessingMutex {
-public:
-    bool try_lock() {
-        bool expected = false;
-        return held.compare_exchange_strong(expected, true, std::memory_order_seq_cst);
-    }
-    void lock() { waitUntil(nullptr); }
-    template <class Clock, class Duration>
-    bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
-        auto steady = std::chrono::steady_clock::now() + (deadline - Clock::now());
-        return waitUntil(&steady);
-    }
-    template <class Rep, class Period>
-    bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout) {
-        auto steady = std::chrono::steady_clock::now() + timeout;
-        return waitUntil(&steady);
-    }
-    void unlock();
-    bool isHeld() const { return held.load(); }
-
-private:
-    bool waitUntil(const std::chrono::steady_clock::time_point* deadline);
-
-    std::atomic<bool> held{false};
-    std::atomic<int> waiters{0};
-    std::mutex gate;
-    std::condition_variable wake;
-};
-
 class Graph : public com::events::EventSender<GraphDelayChanged> {
 public:
-    using NodeProperty = boost::property<bgl::processor_node_t, std::shared_ptr<ProcessorNode>>;
-    using AdjacencyList = boost::adjacency_list<boost::listS, boost::vecS, boost::bidirectionalS, NodeProperty>;
-    using Vertex = AdjacencyList::vertex_descriptor;
-    using Edge = AdjacencyList::edge_descriptor;
-    using VertexView = boost::property_map<AdjacencyList, bgl::processor_node_t>::type;
     using Task = std::function<void()>;
 
     /// The graph's edit session (its own unit).
@@ -139,34 +97,19 @@ public:
     const std::shared_ptr<parameter::ParameterConnectionSet>& getConnectionSet() const { return connections; }
     void setConnectionSet(const std::shared_ptr<parameter::ParameterConnectionSet>& set) { connections = set; }
 
-    // Structure primitives of the edit session: call them only while the processing mutex is
-    // held (or before the graph is owned). None of them rebuilds the order.
-    /// Appends a vertex for the node, stores its index in the node and returns it.
-    std::uint64_t addVertex(const std::shared_ptr<ProcessorNode>& node);
-    /// Adds the edge from source to target (both must be vertices); false when it exists.
-    bool addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
-    /// Removes the edge from source to target; false when there is none.
-    bool removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
+    // Structure queries (from the editing thread; changes go through an edit session).
     /// Whether an edge runs from source's vertex to target's vertex.
     bool findEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) const;
-    /// Removes the node's edges and its vertex, then renumbers the vertices.
-    void removeVertex(const std::shared_ptr<ProcessorNode>& node);
-    /// Stores every vertex's index in its node.
-    void renumberVertices();
-    AdjacencyList& getAdjacency() { return adjacency; }
-    VertexView& getVertexView() { return vertexView; }
     std::shared_ptr<ProcessorNode> getNode(std::uint64_t vertex) const;
+    std::uint64_t getNumVertices() const;
+    std::uint64_t getNumEdges() const;
+    /// Every edge as (source vertex, target vertex), in the adjacency's order.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> getEdges() const;
 
     // Edit sessions.
     /// The open edit session of this thread, or a new one once no other thread's session is
     /// open (defined with the session). DeadLockException after 30 s of waiting.
     std::shared_ptr<Janitor> getJanitor();
-    /// Held by an open edit session and by the processing of a block.
-    ProcessingMutex& getProcessingMutex() { return processingMutex; }
-    /// Guards opening or joining the edit session.
-    std::recursive_timed_mutex& getEditMutex() { return editMutex; }
-    /// The graph's weak pointer to its open session.
-    std::weak_ptr<Janitor>& getSessionSlot() { return session; }
     const std::weak_ptr<Graph>& getSelf() const { return self; }
     /// For loading: the shared pointer that owns this graph.
     void setSelf(const std::weak_ptr<Graph>& owner) { self = owner; }
@@ -181,22 +124,18 @@ public:
     std::shared_ptr<IdleHandler> getIdleHandler();
     void postTask(const Task& task);
 
-    // The processing road (the caller holds the processing mutex for both calls).
-    /// Hands the host's block to the start node's successors.
-    void processStart(Frames* input, std::uint32_t n);
-    /// Walks the processing order and writes n samples to both output channels.
-    void processOrder(float** outputs, std::uint32_t n);
+    // The processing road.
+    /// One host block, as the plug-in runs it: silence to both outputs while the end node is
+    /// inactive, else, under the processing lock (taken with the plug-in's deadline), the block
+    /// handed to the start node's successors and the processing order walked, n samples written
+    /// to both output channels.
+    void processBlock(Frames* input, float** outputs, std::uint32_t n);
     bool isEndNodeActive() const;
     /// Hands the events to every MIDI-processing object of the graph.
     void broadcastMidi(tarsel::dsp::IMidiEvents* events);
     std::uint64_t getNumProcessAdapters() const;
 
-    // Order and delay compensation.
-    /// Rebuilds active flags, processing order, predecessors, successor counts, delays and
-    /// buffer sizes; posts GraphDelayChanged when the total delay changed.
-    void rebuildOrder();
-    /// Computes the node's delay and appends it to the processing order.
-    void addToOrder(ProcessorNode& node);
+    // Order and delay compensation (rebuilt by the close of an edit session).
     bool isCycleFound() const { return cycleFound; }
     const std::vector<ProcessorNode*>& getProcessingOrder() const { return processingOrder; }
 
@@ -216,9 +155,36 @@ public:
 
 private:
     struct MidiTargets;
+    struct Structure;
     friend struct OrderVisitor;
+    friend struct testkit::GraphAccess;
 
-    void onFinishVertex(Vertex v);
+    // Structure primitives of the edit session: only while the processing lock is held (or
+    // before the graph is owned). None of them rebuilds the order.
+    /// Appends a vertex for the node, stores its index in the node and returns it.
+    std::uint64_t addVertex(const std::shared_ptr<ProcessorNode>& node);
+    /// Adds the edge from source to target (both must be vertices); false when it exists.
+    bool addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
+    /// Removes the edge from source to target; false when there is none.
+    bool removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
+    /// Removes the node's edges and its vertex, then renumbers the vertices.
+    void removeVertex(const std::shared_ptr<ProcessorNode>& node);
+    /// Stores every vertex's index in its node.
+    void renumberVertices();
+    /// Rebuilds active flags, processing order, predecessors, successor counts, delays and
+    /// buffer sizes; posts GraphDelayChanged when the total delay changed.
+    void rebuildOrder();
+    /// Computes the node's delay and appends it to the processing order.
+    void addToOrder(ProcessorNode& node);
+
+    // The two halves of a block (the caller holds the processing lock for both).
+    /// Hands the host's block to the start node's successors.
+    void processStart(Frames* input, std::uint32_t n);
+    /// Walks the processing order and writes n samples to both output channels.
+    void processOrder(float** outputs, std::uint32_t n);
+
+    void onFinishVertex(std::uint64_t v);
+
     void rebuildNow();
     void publishMidiTargets();
     void forwardMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* from);
@@ -228,8 +194,7 @@ private:
 
     std::vector<ProcessorNode*> processingOrder;
     bool cycleFound = false;
-    AdjacencyList adjacency;
-    VertexView vertexView;
+    std::unique_ptr<Structure> structure;  // the adjacency of the nodes (boost graph)
     std::weak_ptr<Janitor> session;
     // Closed sessions are counted, so that a thread waiting for another thread's session to close
     // sees every close that came after it looked.

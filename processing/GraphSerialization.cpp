@@ -12,6 +12,7 @@
 #include <boost/serialization/weak_ptr.hpp>
 
 #include "processing/Graph.h"
+#include "processing/GraphStructure.h"
 #include "processing/Janitor.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/ParameterConnectionSet.h"
@@ -28,7 +29,7 @@ void Graph::save(Archive& ar, const unsigned int /*version*/) const {
     ar << hostParameters;
     const parameter::ParameterConnectionSet none;
     ar << (connections ? *connections : none);
-    ar << adjacency;
+    ar << structure->adjacency;
 }
 
 template <class Archive>
@@ -42,7 +43,7 @@ void Graph::load(Archive& ar, const unsigned int /*version*/) {
     auto set = std::make_shared<parameter::ParameterConnectionSet>();
     ar >> *set;
     connections = set;
-    ar >> adjacency;
+    ar >> structure->adjacency;
 
     // The MIDI objects were read into the list directly.
     publishMidiTargets();

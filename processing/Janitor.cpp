@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "processing/GraphStructure.h"
 #include "tarsel/com/TimedLock.h"
 
 namespace processing {
@@ -129,11 +130,11 @@ std::int32_t Graph::Janitor::addNode(const std::shared_ptr<ProcessorNode>& node)
 std::int32_t Graph::Janitor::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     if (!node || graph->getNode(node->getVertex()) != node) return 1;
     // Each edge made its source keep one copy buffer more: they go with the edges.
-    const Vertex v = node->getVertex();
-    auto& adjacency = graph->adjacency;
+    const Structure::Vertex v = node->getVertex();
+    auto& adjacency = graph->structure->adjacency;
     for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
-        const Vertex from = boost::source(*edge, adjacency);
-        if (from != v && graph->vertexView[from]) dropCopyBuffers(*graph->vertexView[from], 1);
+        const Structure::Vertex from = boost::source(*edge, adjacency);
+        if (from != v && graph->structure->view[from]) dropCopyBuffers(*graph->structure->view[from], 1);
     }
     dropCopyBuffers(*node, boost::out_degree(v, adjacency));
     graph->removeVertex(node);

@@ -13,11 +13,13 @@
 #include <boost/serialization/shared_ptr.hpp>
 
 #include "processing/Graph.h"
+#include "processing/GraphArchiveClasses.h"
 #include "processing/IMidiEventProcessor.h"
 #include "processing/Janitor.h"
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/tests/GraphKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
@@ -101,20 +103,8 @@ private:
 
 template <class Archive>
 void registerArchiveTypes(Archive& ar) {
-    ar.template register_type<Parameter>();
-    ar.template register_type<NOPNode>();
-    ar.template register_type<ProcessAdapter::OutputNode>();
-    ar.template register_type<ProcessAdapter::InputNode>();
-    ar.template register_type<StartNode>();
-    ar.template register_type<EndNode>();
-    ar.template register_type<ProcessAdapterNode>();
+    registerGraphArchiveClasses(ar);
     ar.template register_type<TestHostInfo>();
-    ar.template register_type<parameter::InverseConnection>();
-    ar.template register_type<parameter::OffsetConnection>();
-    ar.template register_type<parameter::ExpConnection>();
-    ar.template register_type<parameter::LogConnection>();
-    ar.template register_type<parameter::MultiplierConnection>();
-    ar.template register_type<parameter::MinMaxConnection>();
     ar.template register_type<GainAdapter>();
     ar.template register_type<MidiAdapter>();
 }
@@ -149,12 +139,7 @@ std::vector<std::string> names(const Graph& graph) {
     return result;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> edgeList(Graph& graph) {
-    std::vector<std::pair<std::size_t, std::size_t>> result;
-    for (auto [e, last] = boost::edges(graph.getAdjacency()); e != last; ++e)
-        result.emplace_back(boost::source(*e, graph.getAdjacency()), boost::target(*e, graph.getAdjacency()));
-    return result;
-}
+std::vector<std::pair<std::uint64_t, std::uint64_t>> edgeList(Graph& graph) { return graph.getEdges(); }
 
 struct ArchiveFixture : ::testing::Test {
     std::shared_ptr<TestHostInfo> host = std::make_shared<TestHostInfo>();
@@ -211,8 +196,8 @@ TEST_F(ArchiveFixture, StructureAndSharedObjectsComeBackTheSame) {
     auto back = roundTrip(host, graph, hostBack);
     EXPECT_EQ(names(*back), names(*graph));
     EXPECT_EQ(edgeList(*back), edgeList(*graph));
-    ASSERT_EQ(boost::num_vertices(back->getAdjacency()), boost::num_vertices(graph->getAdjacency()));
-    for (std::size_t v = 0; v < boost::num_vertices(back->getAdjacency()); ++v) {
+    ASSERT_EQ(back->getNumVertices(), graph->getNumVertices());
+    for (std::size_t v = 0; v < back->getNumVertices(); ++v) {
         auto node = back->getNode(v);
         EXPECT_EQ(node->getName(), graph->getNode(v)->getName());
         EXPECT_EQ(node->getVertex(), v);
@@ -277,7 +262,7 @@ TEST(GraphArchive, AGraphWithoutConnectionsReadsBack) {
     auto back = roundTrip(host, graph, hostBack);
     ASSERT_NE(back->getConnectionSet(), nullptr);
     EXPECT_EQ(back->getConnectionSet()->size(), 0u);
-    EXPECT_FALSE(back->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*back).isHeld());
     EXPECT_EQ(names(*back), names(*graph));
 }
 

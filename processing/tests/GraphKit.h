@@ -11,6 +11,7 @@
 #include "com/kexError/DeadlockPolicy.h"
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/tests/TestKit.h"
 
 namespace processing::testkit {
@@ -19,11 +20,11 @@ namespace processing::testkit {
 inline int connect(Graph& graph, const std::shared_ptr<ProcessorNode>& source,
                    const std::shared_ptr<ProcessorNode>& target) {
     if (!source || !target || !graph.contains(source) || !graph.contains(target)) return 1;
-    if (!graph.addEdge(source, target)) return 1;
-    graph.rebuildOrder();
+    if (!GraphAccess::addEdge(graph, source, target)) return 1;
+    GraphAccess::rebuildOrder(graph);
     source->setCopyBufferCount(source->getCopyBufferCount() + 1);
     if (graph.isCycleFound()) {
-        graph.removeEdge(source, target);
+        GraphAccess::removeEdge(graph, source, target);
         source->setCopyBufferCount(source->getCopyBufferCount() - 1);
         return 1;
     }
@@ -32,7 +33,7 @@ inline int connect(Graph& graph, const std::shared_ptr<ProcessorNode>& source,
 
 inline void addNode(Graph& graph, const std::shared_ptr<ProcessorNode>& node) {
     graph.addObject(node);
-    graph.addVertex(node);
+    GraphAccess::addVertex(graph, node);
 }
 
 inline void addAdapter(Graph& graph, const std::shared_ptr<ProcessAdapter>& adapter) {
@@ -56,15 +57,7 @@ inline void runBlock(Graph& graph, std::vector<float>& inL, std::vector<float>& 
     float* inputs[2] = {inL.data(), inR.data()};
     float* outputs[2] = {outL.data(), outR.data()};
     Frames input(inputs, n);
-    if (!graph.isEndNodeActive()) {
-        input.clear(n);
-        input.copyTo(outputs, n);
-        return;
-    }
-    TARSEL_TIMED_LOCK(lock, graph.getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                      tarsel::com::LockFailure::Plugin);
-    graph.processStart(&input, n);
-    graph.processOrder(outputs, n);
+    graph.processBlock(&input, outputs, n);
 }
 
 /// Runs `blocks` blocks of the given lengths (cycled) over a ramp that starts at 1 and returns

@@ -15,6 +15,7 @@
 #include "processing/GraphIdleHandler.h"
 #include "processing/IMidiEventProcessor.h"
 #include "processing/parameter/Parameter.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/tests/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/dsp/MidiEvents.h"
@@ -121,7 +122,7 @@ TEST(Graph, HostInfoGoneOrMissing) {
     connect(*graph, graph->getStartNode(), graph->getEndNode());
     EXPECT_TRUE(graph->isEndNodeActive());
     host.reset();
-    EXPECT_THROW(graph->rebuildOrder(), tarsel::com::exceptions::IllegalStateException);
+    EXPECT_THROW(GraphAccess::rebuildOrder(*graph), tarsel::com::exceptions::IllegalStateException);
     EXPECT_FALSE(graph->isEndNodeActive());  // nothing left to process
     EXPECT_TRUE(graph->getProcessingOrder().empty());
 }
@@ -151,15 +152,15 @@ TEST_F(GraphFixture, AudioSetupTexts) {
 }
 
 TEST_F(GraphFixture, UnconnectedGraphProcessesNothing) {
-    graph->rebuildOrder();
+    GraphAccess::rebuildOrder(*graph);
     EXPECT_TRUE(graph->getStartNode()->isActive());
     EXPECT_FALSE(graph->isEndNodeActive());
     EXPECT_TRUE(graph->getProcessingOrder().empty());
     EXPECT_EQ(graph->getDelay(), 0u);
     float l[4] = {9, 9, 9, 9}, r[4] = {9, 9, 9, 9}, *out[2] = {l, r};
     Frames input(4);
-    graph->processStart(&input, 4);
-    graph->processOrder(out, 4);
+    GraphAccess::processStart(*graph, &input, 4);
+    GraphAccess::processOrder(*graph, out, 4);
     EXPECT_EQ(l[0], 9.0f);  // the outputs are the caller's
     EXPECT_EQ(graph->getStartNode()->getFrameStackSize(), 0);
 }
@@ -251,7 +252,7 @@ TEST_F(GraphFixture, FanOutGivesEverySuccessorItsOwnBlock) {
     std::vector<float> inL(64), inR(64);
     float* in[2] = {inL.data(), inR.data()};
     Frames input(in, 64);
-    graph->processStart(&input, 64);
+    GraphAccess::processStart(*graph, &input, 64);
     const auto& order = graph->getProcessingOrder();
     std::vector<ProcessorNode*> firstPins;
     for (ProcessorNode* node : order)
@@ -302,17 +303,17 @@ TEST_F(GraphFixture, CyclesAreRefusedAndTheEdgeUndone) {
     EXPECT_EQ(connect(*graph, a, a), 1);
     EXPECT_FALSE(graph->findEdge(a, a));
     EXPECT_EQ(connect(*graph, a, b), 1);  // already there
-    graph->rebuildOrder();
+    GraphAccess::rebuildOrder(*graph);
     EXPECT_FALSE(graph->isCycleFound());
     EXPECT_EQ(graph->getProcessingOrder(), (std::vector<ProcessorNode*>{a.get(), b.get(), end().get()}));
     auto stranger = makePObject<NOPNode>();
     EXPECT_EQ(connect(*graph, a, stranger), 1);  // not in the graph
 
     // Removing a vertex renumbers the rest.
-    graph->removeVertex(a);
+    GraphAccess::removeVertex(*graph, a);
     graph->removeObject(a);
-    graph->rebuildOrder();
-    for (std::uint64_t v = 0; v < boost::num_vertices(graph->getAdjacency()); ++v)
+    GraphAccess::rebuildOrder(*graph);
+    for (std::uint64_t v = 0; v < graph->getNumVertices(); ++v)
         EXPECT_EQ(graph->getNode(v)->getVertex(), v);
     EXPECT_FALSE(graph->isEndNodeActive() && graph->getStartNode()->getOutCount() > 0);
 }
@@ -399,7 +400,7 @@ TEST_F(GraphFixture, ARebuildThatKeepsTheDelaySendsNothing) {
     ASSERT_EQ(connect(*graph, start(), end()), 0);
     std::atomic<int> events{0};
     graph->addEventListener([&](void*, const GraphDelayChanged&) { ++events; });
-    graph->rebuildOrder();
+    GraphAccess::rebuildOrder(*graph);
     EXPECT_EQ(graph->getIdleHandler()->getPendingCount(), 0u);
     EXPECT_EQ(events.load(), 0);
 }

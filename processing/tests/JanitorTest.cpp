@@ -12,6 +12,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/tests/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
@@ -66,8 +67,8 @@ struct JanitorFixture : ::testing::Test {
         EXPECT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
         return a;
     }
-    std::size_t vertices() { return boost::num_vertices(graph->getAdjacency()); }
-    std::size_t edges() { return boost::num_edges(graph->getAdjacency()); }
+    std::size_t vertices() { return graph->getNumVertices(); }
+    std::size_t edges() { return graph->getNumEdges(); }
     void expectVertexFieldsMatch() {
         for (std::size_t v = 0; v < vertices(); ++v) EXPECT_EQ(graph->getNode(v)->getVertex(), v);
     }
@@ -77,15 +78,15 @@ TEST_F(JanitorFixture, NestedSessionsAreOneAndRebuildOnceWhenTheLastGoes) {
     auto a = chained("a");
     const int before = a->latencyCalls.load();
     auto outer = graph->getJanitor();
-    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+    EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
     auto inner = graph->getJanitor();
     EXPECT_EQ(inner, outer);
     inner.reset();
     EXPECT_EQ(a->latencyCalls.load(), before);
-    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+    EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
     outer.reset();
     EXPECT_EQ(a->latencyCalls.load(), before + 1);
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
 }
 
 TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
@@ -223,7 +224,7 @@ TEST_F(JanitorFixture, ASessionWhoseClosingWorkThrowsStillUnlocks) {
         auto j = graph->getJanitor();
         j->updateAudioSetup();
     }
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     EXPECT_EQ(other->setupCalls, 1);  // the failure of one object does not keep the others out
     failing->failSetup = false;
 
@@ -234,7 +235,7 @@ TEST_F(JanitorFixture, ASessionWhoseClosingWorkThrowsStillUnlocks) {
     EXPECT_THROW(held->connect(graph->getStartNode(), graph->getEndNode()), tarsel::com::exceptions::IllegalStateException);
     EXPECT_FALSE(graph->findEdge(graph->getStartNode(), graph->getEndNode()));
     EXPECT_NO_THROW(held.reset());
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     EXPECT_NE(graph->getJanitor(), nullptr);
 }
 
@@ -242,9 +243,9 @@ TEST_F(JanitorFixture, TheLastHolderMayBeAnotherThread) {
     auto j = graph->getJanitor();
     std::thread closer([session = std::move(j)]() mutable { session.reset(); });
     closer.join();
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     auto again = graph->getJanitor();
-    EXPECT_TRUE(graph->getProcessingMutex().isHeld());
+    EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
 }
 
 TEST_F(JanitorFixture, ASessionKeepsItsGraphUntilItCloses) {
@@ -262,11 +263,11 @@ TEST(Janitor, ASessionOfAGraphNotOwnedNeitherLocksNorRebuilds) {
     auto node = makePObject<NOPNode>("n");
     {
         auto j = graph->getJanitor();
-        EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+        EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
         EXPECT_EQ(j->addNode(node), 0);
         EXPECT_EQ(j->addNode(node), 1);
     }
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     EXPECT_TRUE(graph->getProcessingOrder().empty());
     EXPECT_EQ(node->getVertex(), 0u);
 }
@@ -385,7 +386,7 @@ TEST_F(JanitorFixture, SessionsOfTwoThreadsDoNotOverlap) {
     EXPECT_EQ(vertices(), 2u);
     EXPECT_EQ(edges(), 0u);
     EXPECT_EQ(graph->getStartNode()->getCopyBufferCount(), 0u);
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
 }
 
 TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockException) {
@@ -403,7 +404,7 @@ TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockExcepti
     tarsel::com::lockTimeouts::overrideForTests.store(0);
     EXPECT_EQ(message, "deadlock exception");
     held.reset();
-    EXPECT_FALSE(graph->getProcessingMutex().isHeld());
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
 }
 
 }  // namespace

@@ -78,13 +78,8 @@ std::vector<std::vector<float>> pull(RemoteChReceiver& receiver, std::uint32_t n
 /// What an archive of a receiver holds besides the receiver.
 template <class Archive>
 void registerArchiveTypes(Archive& ar) {
-    ar.template register_type<processing::parameter::Parameter>();
-    ar.template register_type<processing::NOPNode>();
-    ar.template register_type<processing::ProcessAdapter::OutputNode>();
-    ar.template register_type<processing::ProcessAdapter::InputNode>();
-    ar.template register_type<processing::ProcessAdapterNode>();
-    ar.template register_type<TestHostInfo>();
     gwl::processing::ModelFactory::instance().registerTypes(ar);
+    ar.template register_type<TestHostInfo>();
 }
 
 bool silent(const std::vector<std::vector<float>>& block) {

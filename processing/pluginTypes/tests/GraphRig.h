@@ -21,7 +21,6 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "processing/pluginTypes/tests/HostingTestKit.h"
-#include "tarsel/com/TimedLock.h"
 
 namespace hostingtest {
 
@@ -37,10 +36,7 @@ struct GraphRig {
         float* inputs[2] = {inL.data(), inR.data()};
         float* outputs[2] = {outL.data(), outR.data()};
         processing::Frames input(inputs, n);
-        TARSEL_TIMED_LOCK(lock, graph->getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                          tarsel::com::LockFailure::Plugin);
-        graph->processStart(&input, n);
-        graph->processOrder(outputs, n);
+        graph->processBlock(&input, outputs, n);
     }
 
     /// Blocks of a sine (amplitude 0.5, 440 Hz) on both inputs; returns both outputs concatenated.
@@ -92,15 +88,8 @@ inline GraphRig makeRig(const std::string& location, std::int32_t blockSize = 64
 
 template <class Archive>
 void registerArchiveTypes(Archive& ar) {
-    ar.template register_type<processing::parameter::Parameter>();
-    ar.template register_type<processing::NOPNode>();
-    ar.template register_type<processing::ProcessAdapter::OutputNode>();
-    ar.template register_type<processing::ProcessAdapter::InputNode>();
-    ar.template register_type<processing::StartNode>();
-    ar.template register_type<processing::EndNode>();
-    ar.template register_type<processing::ProcessAdapterNode>();
-    ar.template register_type<TestHost>();
     gwl::processing::ModelFactory::instance().registerTypes(ar);
+    ar.template register_type<TestHost>();
 }
 
 /// The state as the plug-in object writes it: the host info, then the graph.
