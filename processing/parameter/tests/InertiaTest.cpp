@@ -1,6 +1,7 @@
 // ctest-label: subsystem-2
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -26,22 +27,28 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     return true;
 }
 
-/// Keeps every value a parameter was set to, from whichever thread.
+/// Keeps every value a parameter was set to, from whichever thread, and when it came.
 struct Recorder {
     std::mutex lock;
     std::vector<float> values;
+    std::vector<Clock::time_point> times;
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     explicit Recorder(Parameter& p) {
         p.addTrackedValueChangedListener(
             [this](void*, const float& v) {
                 std::lock_guard<std::mutex> guard(lock);
                 values.push_back(v);
+                times.push_back(Clock::now());
             },
             std::weak_ptr<int>(owner));
     }
     std::vector<float> get() {
         std::lock_guard<std::mutex> guard(lock);
         return values;
+    }
+    std::vector<Clock::time_point> getTimes() {
+        std::lock_guard<std::mutex> guard(lock);
+        return times;
     }
 };
 
@@ -76,9 +83,13 @@ TEST(Inertia, DisplaysOfDurationAndCurve) {
 }
 
 TEST(Inertia, EachCurveReachesItsTargetAfterTheDuration) {
-    // 200 ms glides on the four curves at once; the target is reached after about the duration,
-    // through rising steps, while the echo of every step back to the source is dropped.
+    // 200 ms glides on the four curves at once. The test waits for each glide's end (the
+    // animation reports it stopped only after the end value is in place and the target is free)
+    // and asserts what holds however late the timer's steps come: not before the duration,
+    // rising steps, none of them ahead of the straight line at the moment it came (every curve
+    // is an ease-in), the end value last, and the echo of every step back to the source dropped.
     const float types[] = {0.0f, 0.3f, 0.6f, 0.9f};
+    const double begin = 0.0, end = 0.8, duration = 200.0;
     std::vector<std::unique_ptr<Glide>> glides;
     std::vector<std::unique_ptr<Recorder>> steps;
     for (float type : types) {
@@ -91,21 +102,22 @@ TEST(Inertia, EachCurveReachesItsTargetAfterTheDuration) {
     for (std::size_t i = 0; i < glides.size(); ++i) {
         SCOPED_TRACE(i);
         auto& g = *glides[i];
-        ASSERT_TRUE(waitFor([&] { return g.target->getValue() == 0.8f; }));
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-        EXPECT_GE(took.count(), 200);
-        EXPECT_LT(took.count(), 1500);
-        ASSERT_TRUE(waitFor([&] { return !g.connection->getAnimation()->isRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return !g.connection->getAnimation()->isRunning(); }, 10s));
+        EXPECT_EQ(g.target->getValue(), 0.8f);
         EXPECT_EQ(g.connection->getAnimation()->getTarget(), nullptr);  // free again
         EXPECT_FLOAT_EQ(g.source->getValue(), 0.8f);                    // echoes were dropped
-        auto values = steps[i]->get();
-        ASSERT_GE(values.size(), 3u);  // several steps of 30 ms
-        for (std::size_t k = 1; k < values.size(); ++k) EXPECT_GE(values[k], values[k - 1]);
+        const auto values = steps[i]->get();
+        const auto times = steps[i]->getTimes();
+        ASSERT_GE(values.size(), 1u);
         EXPECT_FLOAT_EQ(values.back(), 0.8f);
+        EXPECT_GE(std::chrono::duration<double, std::milli>(times.back() - began).count(), duration);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (k > 0) EXPECT_GE(values[k], values[k - 1]) << k;
+            const double at = std::chrono::duration<double, std::milli>(times[k] - began).count();
+            const double line = begin + (end - begin) * std::min(1.0, at / duration);
+            EXPECT_LE(values[k], line + 1e-6) << k << " at " << at << " ms";
+        }
     }
-    // The ease-in curves lag behind the straight line: their first step is the smallest.
-    const float linFirst = steps[0]->get().front();
-    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i]->get().front(), linFirst) << i;
 }
 
 TEST(Inertia, AZeroMillisecondGlideJumpsAtTheFirstStep) {

@@ -50,7 +50,8 @@ public:
         TimerPolicy::start();
     }
 
-    /// Stops the timer and puts the target at the end value.
+    /// Puts the target at the end value, then stops the timer: whoever sees the animation not
+    /// running sees its end value in place.
     void stop() override {
         TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
         T value;
@@ -58,7 +59,7 @@ public:
         {
             TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
                               tarsel::com::LockFailure::InHouse);
-            stoppedAt = halt();
+            stoppedAt = starts;
             value = end;
         }
         deliverEnd(value, stoppedAt);
@@ -78,7 +79,7 @@ public:
             if (elapsed < duration) {
                 current = this->tween(begin, duration, change, static_cast<std::int32_t>(elapsed));
             } else {
-                stoppedAt = halt();
+                stoppedAt = starts;
                 current = end;
                 finished = true;
             }
@@ -118,31 +119,27 @@ private:
         return ns.count() / 1'000'000;
     }
 
-    // Under the state lock: stops the timer and the stopwatch; returns the start count.
-    std::uint64_t halt() {
-        TimerPolicy::stop();
-        measuring = false;
-        return starts;
-    }
-
-    // Outside the state lock: the end value to the target, then the target is let go unless a
-    // start came in between (whose glide owns it now).
+    // Outside the state lock, under the apply lock (so that no tick comes in between): the end
+    // value to the target; then, unless a start came meanwhile (whose glide owns the target and
+    // the running timer now), the target is let go and the timer and the stopwatch stop. The
+    // stop comes last, so that a listener on the end value still finds the animation running,
+    // and whoever finds it stopped finds the end value delivered and the target free.
     void deliverEnd(T value, std::uint64_t stoppedAt) {
         try {
             this->update(value);
         } catch (...) {
-            releaseUnlessRestarted(stoppedAt);
+            finishUnlessRestarted(stoppedAt);
             throw;
         }
-        releaseUnlessRestarted(stoppedAt);
+        finishUnlessRestarted(stoppedAt);
     }
 
-    void releaseUnlessRestarted(std::uint64_t stoppedAt) {
-        if constexpr (requires(Updater<T>& updater) { updater.releaseTarget(); }) {
-            TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
-                              tarsel::com::LockFailure::InHouse);
-            if (starts == stoppedAt) Updater<T>::releaseTarget();
-        }
+    void finishUnlessRestarted(std::uint64_t stoppedAt) {
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        if (starts != stoppedAt) return;
+        if constexpr (requires(Updater<T>& updater) { updater.releaseTarget(); }) Updater<T>::releaseTarget();
+        TimerPolicy::stop();
+        measuring = false;
     }
 
     bool needsListener = true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tarsel/com/AsyncTimer.h"
@@ -71,6 +72,27 @@ private:
 
 using TestAnimation = Animation<double, defaultTweens::DynamicTween, RecordingUpdater, tarsel::com::AsyncTimer>;
 
+/// Records each value with whether the animation reported itself running as the value came.
+template <class T>
+class RunningProbe {
+public:
+    static inline std::function<bool()> running;
+    void update(const T& value) {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.emplace_back(value, running && running());
+    }
+    std::vector<std::pair<T, bool>> get() {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<T, bool>> seen;
+};
+
+using ProbedAnimation = Animation<double, defaultTweens::DynamicTween, RunningProbe, tarsel::com::AsyncTimer>;
+
 bool waitFor(const std::function<bool()>& done) {
     auto until = std::chrono::steady_clock::now() + 3s;
     while (!done()) {
@@ -115,6 +137,28 @@ TEST(Animation, AZeroDurationEndsAtTheFirstTick) {
     ASSERT_TRUE(waitFor([&] { return !a->isRunning(); }));
     ASSERT_EQ(a->get().size(), 1u);
     EXPECT_DOUBLE_EQ(a->get().front(), 7.0);
+}
+
+TEST(Animation, TheEndValueComesBeforeTheAnimationReportsItStopped) {
+    // A listener that asks on the last value must see a glide that ended, not one that was cut;
+    // and whoever sees it stopped finds the end value delivered. Both for the end of the
+    // duration and for a stop.
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        auto a = ProbedAnimation::create(5.0, 7.0, stopped ? 10'000 : 0, 10);
+        RunningProbe<double>::running = [raw = a.get()] { return raw->isRunning(); };
+        a->start();
+        if (stopped) {
+            ASSERT_TRUE(waitFor([&] { return !a->get().empty(); }));
+            a->stop();
+        }
+        ASSERT_TRUE(waitFor([&] { return !a->isRunning(); }));
+        const auto seen = a->get();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_DOUBLE_EQ(seen.back().first, 7.0);
+        EXPECT_TRUE(seen.back().second);
+        RunningProbe<double>::running = nullptr;
+    }
 }
 
 }  // namespace
