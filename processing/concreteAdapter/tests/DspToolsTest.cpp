@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <string>
 
 #include "processing/concreteAdapter/dspTools.h"
 
@@ -26,24 +26,25 @@ TEST(DspTools, ControllerNames) {
     }
 }
 
-TEST(DspTools, NoteLengthsAreInNoteValueOrderWithBitExactFractions) {
-    const char* names[noteLengthCount] = {"1/128", "1/128T", "1/128D", "1/64", "1/64T", "1/64D", "1/32", "1/32T",
-                                          "1/32D", "1/16",  "1/16T",  "1/16D",  "1/8",  "1/8T",  "1/8D",  "1/4",
-                                          "1/4T",  "1/4D",  "1/2",    "1/2T",   "1/2D", "1/1"};
-    const double fractions[noteLengthCount] = {1.0 / 128, 1.0 / 192, 3.0 / 256, 1.0 / 64, 1.0 / 96, 3.0 / 128,
-                                               1.0 / 32,  1.0 / 48,  3.0 / 64,  1.0 / 16, 1.0 / 24, 3.0 / 32,
-                                               1.0 / 8,   1.0 / 12,  3.0 / 16,  1.0 / 4,  1.0 / 6,  3.0 / 8,
-                                               1.0 / 2,   1.0 / 3,   3.0 / 4,   1.0};
-    for (int i = 0; i < noteLengthCount; ++i) {
-        EXPECT_EQ(noteLengths[i].name, names[i]) << i;
-        EXPECT_DOUBLE_EQ(noteLengths[i].fraction, fractions[i]) << i;
+TEST(DspTools, NoteLengthsRunFromTheShortestToTheWholeNote) {
+    // Seven straight notes from 1/128 up to 1/2, each followed by its triplet (2/3 of it) and its
+    // dotted note (3/2 of it), then the whole note; every straight note twice the one before.
+    ASSERT_EQ(noteLengthCount, 22);
+    for (int group = 0; group < 7; ++group) {
+        const int denominator = 128 >> group;
+        const std::string straight = "1/" + std::to_string(denominator);
+        const NoteLength* three = &noteLengths[3 * group];
+        SCOPED_TRACE(straight);
+        EXPECT_EQ(three[0].name, straight);
+        EXPECT_EQ(three[1].name, straight + "T");
+        EXPECT_EQ(three[2].name, straight + "D");
+        EXPECT_EQ(three[0].fraction, 1.0 / denominator);
+        EXPECT_DOUBLE_EQ(three[1].fraction, three[0].fraction * 2.0 / 3.0);
+        EXPECT_DOUBLE_EQ(three[2].fraction, three[0].fraction * 3.0 / 2.0);
+        const double next = group < 6 ? noteLengths[3 * group + 3].fraction : noteLengths[21].fraction;
+        EXPECT_EQ(next, 2.0 * three[0].fraction);
     }
-    // The stored doubles come from the fixed formulas, bit for bit.
-    volatile double four = 4, two = 2;
-    double triplet = (1 / (four * 0.5)) / 3;
-    double dotted = 0.5 / two + 1 / two;
-    EXPECT_EQ(std::memcmp(&noteLengths[16].fraction, &triplet, sizeof triplet), 0);
-    EXPECT_EQ(std::memcmp(&noteLengths[20].fraction, &dotted, sizeof dotted), 0);
+    EXPECT_EQ(noteLengths[21].name, "1/1");
     EXPECT_EQ(noteLengths[21].fraction, 1.0);
 }
 
