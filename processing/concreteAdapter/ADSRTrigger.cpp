@@ -5,6 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/unique_ptr.hpp>
+
 #include "com/kexError/KEXError.h"
 
 namespace processing {
@@ -72,5 +78,26 @@ void ADSRTrigger::afterLoading() {
         KEX_THROW(com::kexError::SerializationError, "damaged ADSR trigger in the saved state: pins");
     sampleCounter = 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void ADSRTrigger::save(Archive& ar, const unsigned int /*version*/) const {
+    ar << boost::serialization::base_object<ProcessAdapter>(*this);
+    ar << output;
+    ar << adsr;
+}
+
+template <class Archive>
+void ADSRTrigger::load(Archive& ar, const unsigned int /*version*/) {
+    ar >> boost::serialization::base_object<ProcessAdapter>(*this);
+    ar >> output;
+    ar >> adsr;
+    afterLoading();
+}
+
+template void ADSRTrigger::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void ADSRTrigger::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
-#include <boost/serialization/unique_ptr.hpp>
 
 #include "com/Serializable.h"
 #include "processing/ProcessAdapter.h"
@@ -48,18 +45,9 @@ public:
     ADSR& getEnvelope() { return *adsr; }
 
     template <class Archive>
-    void save(Archive& ar, const unsigned int /*version*/) const {
-        ar << boost::serialization::base_object<ProcessAdapter>(*this);
-        ar << output;
-        ar << adsr;
-    }
+    void save(Archive& ar, const unsigned int version) const;
     template <class Archive>
-    void load(Archive& ar, const unsigned int /*version*/) {
-        ar >> boost::serialization::base_object<ProcessAdapter>(*this);
-        ar >> output;
-        ar >> adsr;
-        afterLoading();
-    }
+    void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:

@@ -1,6 +1,13 @@
+#include "processing/concreteAdapter/Announcements.h"
 #include "processing/concreteAdapter/DCTester.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 
 #include <algorithm>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
 
 namespace processing {
 
@@ -62,5 +69,24 @@ void DCTester::afterLoading() {
 }
 
 std::shared_ptr<parameter::Parameter> DCTester::getParameter(std::uint64_t) { return delay; }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void DCTester::save(Archive& ar, const unsigned int /*version*/) const {
+    ar << boost::serialization::base_object<ProcessAdapter>(*this);
+    ar << delay;
+}
+
+template <class Archive>
+void DCTester::load(Archive& ar, const unsigned int /*version*/) {
+    ar >> boost::serialization::base_object<ProcessAdapter>(*this);
+    ar >> delay;
+    afterLoading();
+}
+
+template void DCTester::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void DCTester::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
 
 #include "com/Serializable.h"
 #include "processing/GenericDCStream.h"
 #include "processing/ProcessAdapter.h"
-#include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/ParameterHandler.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
 
@@ -51,16 +49,9 @@ public:
     const GenericDCStream<float>& getStream() const { return stream; }
 
     template <class Archive>
-    void save(Archive& ar, const unsigned int /*version*/) const {
-        ar << boost::serialization::base_object<ProcessAdapter>(*this);
-        ar << delay;
-    }
+    void save(Archive& ar, const unsigned int version) const;
     template <class Archive>
-    void load(Archive& ar, const unsigned int /*version*/) {
-        ar >> boost::serialization::base_object<ProcessAdapter>(*this);
-        ar >> delay;
-        afterLoading();
-    }
+    void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:

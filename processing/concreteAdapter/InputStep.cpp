@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
 #include "processing/concreteAdapter/FadeMix.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 
 namespace processing {
 
@@ -70,5 +74,22 @@ void InputStep::afterLoading() {
     takeSampleRate(host->getSampleRate());
     inputBlocks.assign(static_cast<std::size_t>(step->getStepCount()), nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void InputStep::save(Archive& ar, const unsigned int /*version*/) const {
+    saveSteps(ar, *this);
+}
+
+template <class Archive>
+void InputStep::load(Archive& ar, const unsigned int /*version*/) {
+    loadSteps(ar, *this);
+    afterLoading();
+}
+
+template void InputStep::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void InputStep::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

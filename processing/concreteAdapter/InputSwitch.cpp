@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
 #include "processing/concreteAdapter/FadeMix.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 #include "tarsel/com/Exception.h"
 
 namespace processing {
@@ -63,5 +67,22 @@ void InputSwitch::afterLoading() {
     inputBlocks.assign(getCount(), nullptr);
     fitToBlockSize(frames, *GWL_REQUIRE_HOST_INFO(*this));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void InputSwitch::save(Archive& ar, const unsigned int /*version*/) const {
+    saveSwitch(ar, *this);
+}
+
+template <class Archive>
+void InputSwitch::load(Archive& ar, const unsigned int /*version*/) {
+    loadSwitch(ar, *this);
+    afterLoading();
+}
+
+template void InputSwitch::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void InputSwitch::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

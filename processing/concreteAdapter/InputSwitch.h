@@ -33,14 +33,9 @@ public:
     std::shared_ptr<ProcessAdapter::InputNode> addInput() override;
 
     template <class Archive>
-    void save(Archive& ar, const unsigned int /*version*/) const {
-        saveSwitch(ar, *this);
-    }
+    void save(Archive& ar, const unsigned int version) const;
     template <class Archive>
-    void load(Archive& ar, const unsigned int /*version*/) {
-        loadSwitch(ar, *this);
-        afterLoading();
-    }
+    void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:

@@ -13,7 +13,7 @@
 #include <boost/serialization/version.hpp>
 
 #include "processing/IMidiEventProcessor.h"
-#include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/ParameterHandler.h"
 #include "processing/parameter/Parameter.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/dsp/MidiEvents.h"

@@ -2,6 +2,12 @@
 
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/vector.hpp>
+
 #include "processing/concreteAdapter/dspTools.h"
 
 namespace processing {
@@ -59,5 +65,19 @@ void MidiProcessor::onMidiEvents(tarsel::dsp::IMidiEvents* list) {
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void MidiProcessor::serialize(Archive& ar, const unsigned int /*version*/) {
+    ar & boost::serialization::base_object<ProcessAdapter>(*this);
+    ar & boost::serialization::base_object<MidiEventProcessor>(*this);
+    ar & parameters;
+    ar & extraParameter;
+}
+
+template void MidiProcessor::serialize(boost::archive::text_oarchive&, const unsigned int);
+template void MidiProcessor::serialize(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -7,10 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/shared_ptr.hpp>
-#include <boost/serialization/vector.hpp>
-
 #include "com/Serializable.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/concreteAdapter/MidiEventProcessor.h"
@@ -50,12 +46,7 @@ public:
     void onMidiEvents(tarsel::dsp::IMidiEvents* events) override;
 
     template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar & boost::serialization::base_object<ProcessAdapter>(*this);
-        ar & boost::serialization::base_object<MidiEventProcessor>(*this);
-        ar & parameters;
-        ar & extraParameter;
-    }
+    void serialize(Archive& ar, const unsigned int version);
 
 private:
     std::shared_ptr<parameter::Parameter> extraParameter;

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
 #include "processing/concreteAdapter/FadeMix.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 
 namespace processing {
 
@@ -56,5 +60,22 @@ void OutputStep::afterLoading() {
     // Loading needs no host; when there is one, the fades take its rate at once.
     if (std::shared_ptr<IHostInfo> host = getHostInfo()) takeSampleRate(host->getSampleRate());
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void OutputStep::save(Archive& ar, const unsigned int /*version*/) const {
+    saveSteps(ar, *this);
+}
+
+template <class Archive>
+void OutputStep::load(Archive& ar, const unsigned int /*version*/) {
+    loadSteps(ar, *this);
+    afterLoading();
+}
+
+template void OutputStep::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void OutputStep::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

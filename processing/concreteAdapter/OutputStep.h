@@ -31,14 +31,9 @@ public:
     std::shared_ptr<ProcessAdapter::OutputNode> addOutput() override;
 
     template <class Archive>
-    void save(Archive& ar, const unsigned int /*version*/) const {
-        saveSteps(ar, *this);
-    }
+    void save(Archive& ar, const unsigned int version) const;
     template <class Archive>
-    void load(Archive& ar, const unsigned int /*version*/) {
-        loadSteps(ar, *this);
-        afterLoading();
-    }
+    void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:

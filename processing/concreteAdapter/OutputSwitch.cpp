@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
 #include "processing/concreteAdapter/FadeMix.h"
+#include "processing/concreteAdapter/StateLock.h"
 #include "tarsel/com/Exception.h"
 
 namespace processing {
@@ -51,5 +55,22 @@ void OutputSwitch::afterLoading() {
     afterLoadingSwitch();
     outputBlocks.assign(getCount(), nullptr);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void OutputSwitch::save(Archive& ar, const unsigned int /*version*/) const {
+    saveSwitch(ar, *this);
+}
+
+template <class Archive>
+void OutputSwitch::load(Archive& ar, const unsigned int /*version*/) {
+    loadSwitch(ar, *this);
+    afterLoading();
+}
+
+template void OutputSwitch::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void OutputSwitch::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+
 namespace processing {
 
 Pan::Pan(const std::shared_ptr<IHostInfo>& hostInfo) : ProcessAdapter(hostInfo, 1, 1) {
@@ -36,5 +41,17 @@ void Pan::process(std::uint32_t n) {
 }
 
 std::shared_ptr<parameter::Parameter> Pan::getParameter(std::uint64_t) { return pan; }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void Pan::serialize(Archive& ar, const unsigned int /*version*/) {
+    ar & boost::serialization::base_object<ProcessAdapter>(*this);
+    ar & pan;
+}
+
+template void Pan::serialize(boost::archive::text_oarchive&, const unsigned int);
+template void Pan::serialize(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

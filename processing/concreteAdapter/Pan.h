@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/shared_ptr.hpp>
-
 #include "com/Serializable.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/HasParameter.h"
@@ -31,10 +28,7 @@ public:
     std::uint64_t numParameters() override { return 1; }
 
     template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar & boost::serialization::base_object<ProcessAdapter>(*this);
-        ar & pan;
-    }
+    void serialize(Archive& ar, const unsigned int version);
 
 private:
     std::shared_ptr<parameter::Parameter> pan;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+
 namespace processing {
 
 PeakTracker::PeakTracker(const std::shared_ptr<IHostInfo>& hostInfo) : ProcessAdapter(hostInfo, 1, 1) {
@@ -44,5 +49,18 @@ void PeakTracker::process(std::uint32_t n) {
 std::shared_ptr<parameter::Parameter> PeakTracker::getParameter(std::uint64_t) { return offset; }
 
 std::shared_ptr<parameter::Parameter> PeakTracker::getOutParameter(std::uint64_t) { return output; }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void PeakTracker::serialize(Archive& ar, const unsigned int /*version*/) {
+    ar & boost::serialization::base_object<ProcessAdapter>(*this);
+    ar & offset;
+    ar & output;
+}
+
+template void PeakTracker::serialize(boost::archive::text_oarchive&, const unsigned int);
+template void PeakTracker::serialize(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "processing/ModelFactory.h"
+#include "processing/concreteAdapter/BuiltinKeys.h"
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Pan.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "com/kexError/KEXError.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/concreteAdapter/SampleCounts.h"
 #include "processing/concreteAdapter/Switch.h"
 #include "tarsel/com/Exception.h"

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "com/kexError/KEXError.h"
+#include "processing/concreteAdapter/Announcements.h"
+#include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/concreteAdapter/SampleCounts.h"
 #include "processing/concreteAdapter/dspTools.h"
 

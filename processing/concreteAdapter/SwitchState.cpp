@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/Announcements.h"
 #include "processing/concreteAdapter/Switch.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"

@@ -4,6 +4,7 @@
 
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
+#include "processing/concreteAdapter/BuiltinKeys.h"
 #include "processing/concreteAdapter/InputStep.h"
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputStep.h"

@@ -1,9 +1,15 @@
+#include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/concreteAdapter/Volume.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/shared_ptr.hpp>
 
 namespace processing {
 
@@ -104,5 +110,24 @@ void Volume::afterLoading() {
     // A restored Volume fades in from silence to its stored gain.
     if (volume) fade.retarget(volume->getValue());
 }
+
+// ---------------------------------------------------------------------------------------------
+// The saved state (instantiated here for the two text archives).
+
+template <class Archive>
+void Volume::save(Archive& ar, const unsigned int /*version*/) const {
+    ar << boost::serialization::base_object<ProcessAdapter>(*this);
+    ar << volume;
+}
+
+template <class Archive>
+void Volume::load(Archive& ar, const unsigned int /*version*/) {
+    ar >> boost::serialization::base_object<ProcessAdapter>(*this);
+    ar >> volume;
+    afterLoading();
+}
+
+template void Volume::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void Volume::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace processing

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
 
 #include "com/Serializable.h"
 #include "processing/ProcessAdapter.h"
-#include "processing/concreteAdapter/ProcessorConventions.h"
+#include "processing/concreteAdapter/ParameterHandler.h"
 #include "processing/concreteAdapter/Tweens.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
@@ -47,16 +45,9 @@ public:
     float getRampLength() const { return fade.duration; }
 
     template <class Archive>
-    void save(Archive& ar, const unsigned int /*version*/) const {
-        ar << boost::serialization::base_object<ProcessAdapter>(*this);
-        ar << volume;
-    }
+    void save(Archive& ar, const unsigned int version) const;
     template <class Archive>
-    void load(Archive& ar, const unsigned int /*version*/) {
-        ar >> boost::serialization::base_object<ProcessAdapter>(*this);
-        ar >> volume;
-        afterLoading();
-    }
+    void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:

@@ -8,6 +8,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST(ADSRTrigger, ArchiveContinuesTheEnvelope) {
     for (int b = 0; b < 7; ++b) runBlock(*trigger, block, 512, 0.0f);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<ADSRTrigger>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     auto objects = switchrig::roundTrip(host, {trigger}, registerTypes, hostBack);
     auto back = std::dynamic_pointer_cast<ADSRTrigger>(objects.at(0));
     ASSERT_TRUE(back);
@@ -148,7 +149,7 @@ TEST(ADSRTrigger, ArchiveContinuesTheEnvelope) {
 TEST(ADSRTrigger, LoadingTakesTheHostsFactsAndNeedsTheHost) {
     auto host = std::make_shared<TimedHostInfo>();
     auto trigger = makePObject<ADSRTrigger>(host);
-    auto registerTypes = [](auto& ar) { ar.template register_type<ADSRTrigger>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     std::shared_ptr<TimedHostInfo> hostBack;
     auto objects = switchrig::roundTrip(host, {trigger}, registerTypes, hostBack, 48000.0f);
     auto back = std::dynamic_pointer_cast<ADSRTrigger>(objects.at(0));

@@ -4,6 +4,7 @@
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(DCTester, LoadedDelayAboveOneIsClamped) {
     tester->getParameter(0)->max = 4.0f;
     tester->getParameter(0)->setValue(2.0f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tester}, [](auto& ar) { ar.template register_type<DCTester>(); }, hostBack);
+    auto back = roundTrip(host, {tester}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<DCTester>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 2.0f);
@@ -149,7 +150,7 @@ TEST(DCTester, ReadFromAnArchiveWithItsDelayAndHandler) {
     tester->getParameter(0)->setValue(0.1f);
     run(*tester, impulse(64, 0), 64);  // the line's content is not stored
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tester}, [](auto& ar) { ar.template register_type<DCTester>(); }, hostBack);
+    auto back = roundTrip(host, {tester}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<DCTester>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "DC_Tester");

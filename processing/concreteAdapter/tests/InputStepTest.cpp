@@ -12,6 +12,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/InputStep.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/events/PropertyChanged.h"
@@ -211,7 +212,7 @@ TEST(InputStep, ArchiveContinuesWithTheSameOutput) {
         rig.run(5000);
 
         std::shared_ptr<TimedHostInfo> hostBack;
-        auto registerTypes = [](auto& ar) { ar.template register_type<InputStep>(); };
+        auto registerTypes = testkit::factoryRegistrars;
         auto objects = switchrig::roundTrip(rig.host, {rig.step}, registerTypes, hostBack);
         auto back = std::dynamic_pointer_cast<InputStep>(objects.at(0));
         ASSERT_TRUE(back);

@@ -12,6 +12,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
@@ -237,7 +238,7 @@ TEST(InputSwitch, ArchiveContinuesWithTheSameOutput) {
     rig.block(64, {1.0f, 2.0f, 4.0f}, {3, 5, 7});  // in the middle of the cross-fade
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<InputSwitch>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     auto objects = switchrig::roundTrip(rig.host, {rig.sw}, registerTypes, hostBack);
     Rig other(1);
     other.sw = std::dynamic_pointer_cast<InputSwitch>(objects.at(0));
@@ -263,7 +264,7 @@ TEST(InputSwitch, DamagedArchiveIsRefused) {
     auto sw = makePObject<InputSwitch>(host, 2);
     sw->addInputNode("a pin without a channel");
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<InputSwitch>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     EXPECT_THROW(switchrig::roundTrip(host, {sw}, registerTypes, hostBack), com::kexError::SerializationError);
 }
 

@@ -7,6 +7,7 @@
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
 
 namespace {
@@ -297,7 +298,7 @@ TEST(MidiProcessor, ReadFromAnArchiveWithItsParametersAndHandlers) {
     p->getParameter(8)->setValue(0.25f);
     p->getParameter(0)->setValue(0.75f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {p}, [](auto& ar) { ar.template register_type<MidiProcessor>(); }, hostBack);
+    auto back = roundTrip(host, {p}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<MidiProcessor>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "midi_receiver");

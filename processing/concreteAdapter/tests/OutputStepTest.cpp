@@ -9,6 +9,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
@@ -148,7 +149,7 @@ TEST(OutputStep, ArchiveContinuesWithTheSameOutput) {
     rig.run(3000);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<OutputStep>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     auto objects = switchrig::roundTrip(rig.host, {rig.step}, registerTypes, hostBack);
     Rig other(1);
     other.host = hostBack;
@@ -166,7 +167,7 @@ TEST(OutputStep, ArchiveContinuesWithTheSameOutput) {
 TEST(OutputStep, LoadingWithoutHostSucceedsAndTheFirstBlockThrows) {
     Rig rig(2);
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<OutputStep>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     auto orphanHost = std::make_shared<TimedHostInfo>();
     auto orphan = makePObject<OutputStep>(orphanHost, 2);
     orphanHost.reset();

@@ -11,6 +11,7 @@
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
 #include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "processing/tests/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
@@ -163,7 +164,7 @@ TEST(OutputSwitch, ArchiveContinuesWithTheSameOutput) {
     rig.run(1, 1.0f);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ar.template register_type<OutputSwitch>(); };
+    auto registerTypes = testkit::factoryRegistrars;
     auto objects = switchrig::roundTrip(rig.host, {rig.sw}, registerTypes, hostBack);
     Rig other(1);
     other.sw = std::dynamic_pointer_cast<OutputSwitch>(objects.at(0));

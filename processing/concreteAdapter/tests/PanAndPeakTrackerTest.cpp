@@ -5,6 +5,7 @@
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(Pan, ReadFromAnArchiveWithItsValue) {
     auto pan = std::dynamic_pointer_cast<Pan>(createPan(host));
     pan->getParameter(0)->setValue(0.0f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {pan}, [](auto& ar) { ar.template register_type<Pan>(); }, hostBack);
+    auto back = roundTrip(host, {pan}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<Pan>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 0.0f);
@@ -145,7 +146,7 @@ TEST(PeakTracker, ReadFromAnArchiveRefreshesAfter1024Samples) {
     tracker->getParameter(0)->setValue(0.125f);
     run(*tracker, Stereo(512, 1.0f, 1.0f), 512);  // count 512 is not stored
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tracker}, [](auto& ar) { ar.template register_type<PeakTracker>(); }, hostBack);
+    auto back = roundTrip(host, {tracker}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<PeakTracker>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 0.125f);

@@ -7,6 +7,7 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Volume.h"
 #include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/FactoryRegistrars.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST(Volume, LoadedVolumeFadesInFromSilence) {
     auto volume = newVolume(host);
     volume->getParameter(0)->setValue(0.5f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {volume}, [](auto& ar) { ar.template register_type<Volume>(); }, hostBack);
+    auto back = roundTrip(host, {volume}, testkit::factoryRegistrars, hostBack);
     auto loaded = std::dynamic_pointer_cast<Volume>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "Volume");
@@ -139,13 +140,13 @@ TEST(Volume, LoadingWithoutHostInfoFails) {
     {
         boost::archive::text_oarchive out(stream);
         registerGraphTypes(out);
-        out.register_type<Volume>();
+        testkit::factoryRegistrars(out);
         std::shared_ptr<PObject> object = volume;
         out << object;
     }
     boost::archive::text_iarchive in(stream);
     registerGraphTypes(in);
-    in.register_type<Volume>();
+    testkit::factoryRegistrars(in);
     std::shared_ptr<PObject> back;
     try {
         in >> back;
