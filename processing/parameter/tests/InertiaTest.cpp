@@ -110,10 +110,13 @@ TEST(Inertia, EachCurveReachesItsTargetAfterTheDuration) {
         const auto times = steps[i]->getTimes();
         ASSERT_GE(values.size(), 1u);
         EXPECT_FLOAT_EQ(values.back(), 0.8f);
-        EXPECT_GE(std::chrono::duration<double, std::milli>(times.back() - began).count(), duration);
+        auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - began).count(); };
+        EXPECT_GE(since(times.back()), duration);
         for (std::size_t k = 0; k < values.size(); ++k) {
-            if (k > 0) EXPECT_GE(values[k], values[k - 1]) << k;
-            const double at = std::chrono::duration<double, std::milli>(times[k] - began).count();
+            if (k > 0) {
+                EXPECT_GE(values[k], values[k - 1]) << k;
+            }
+            const double at = since(times[k]);
             const double line = begin + (end - begin) * std::min(1.0, at / duration);
             EXPECT_LE(values[k], line + 1e-6) << k << " at " << at << " ms";
         }

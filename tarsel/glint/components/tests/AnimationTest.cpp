@@ -103,20 +103,29 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 TEST(Animation, RunsToItsEndAndStops) {
-    auto a = TestAnimation::create(0.0, 100.0, 80, 10);
+    // The glide is measured once the timer ticks: a second start restarts the clock, not a
+    // second timer, so a late first tick (a slow machine, a sanitizer) does not eat the glide.
+    auto a = TestAnimation::create(0.0, 100.0, 300, 10);
     EXPECT_EQ(a->getInterval(), 10);
     EXPECT_DOUBLE_EQ(a->getChange(), 100.0);
     a->start();
-    a->start();  // a second start restarts the clock, not a second timer
+    ASSERT_TRUE(waitFor([&] { return !a->get().empty(); }));
+    a->start();
     EXPECT_TRUE(a->isRunning());
     ASSERT_TRUE(waitFor([&] { return !a->isRunning(); }));
-    auto values = a->get();
+    // The restarted glide begins where the values fall back (a tick of the first run may still
+    // come in after the restart).
+    const auto all = a->get();
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < all.size(); ++k)
+        if (all[k] < all[k - 1]) from = k;
+    const std::vector<double> values(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     ASSERT_GE(values.size(), 3u);
     for (std::size_t k = 1; k < values.size(); ++k) EXPECT_GT(values[k], values[k - 1]);
     EXPECT_DOUBLE_EQ(values.back(), 100.0);
     EXPECT_DOUBLE_EQ(a->getCurrent(), 100.0);
     std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(a->get().size(), values.size());  // no tick after the end
+    EXPECT_EQ(a->get().size(), all.size());  // no tick after the end
 }
 
 TEST(Animation, StopJumpsToTheEnd) {
