@@ -128,8 +128,10 @@ TEST(Inertia, AZeroMillisecondGlideJumpsAtTheFirstStep) {
     Recorder steps(*g.target);
     g.source->setValue(0.6f);
     EXPECT_FLOAT_EQ(g.target->getValue(), 0.0f);
-    ASSERT_TRUE(waitFor([&] { return g.target->getValue() == 0.6f; }));
-    EXPECT_EQ(steps.get().size(), 1u);
+    // The glide's end, not the value: the value is stored before its listeners hear of it.
+    ASSERT_TRUE(waitFor([&] { return !g.connection->getAnimation()->isRunning(); }));
+    EXPECT_EQ(g.target->getValue(), 0.6f);
+    EXPECT_EQ(steps.get(), std::vector<float>{0.6f});
 }
 
 TEST(Inertia, TheFirstGlideMayGoToZero) {
