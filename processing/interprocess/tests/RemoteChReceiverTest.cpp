@@ -51,6 +51,10 @@ struct LocalSender {
     }
     ~LocalSender() { RemoteChannelManager::getInstance().removeSession(id); }
 
+    /// A live sender stamps every block it plays, written or not: a receiver that finds no new
+    /// block drops a sender whose stamp is from an earlier second.
+    void keepAlive() { stream->setTimeStamp(SessionManager::nowSeconds()); }
+
     /// Block number b: channel 0 holds 1000 b + k, channel 1 its negative.
     void write() {
         const std::uint32_t f = stream->getBlockSize();
@@ -296,7 +300,9 @@ TEST(RemoteChReceiver, ASineFromAnotherProcessThroughAGraph) {
         // Every block played is one whole block of the sender's sine.
         bool found = false;
         for (std::uint64_t j = 0; j < 400 && !found; ++j) {
-            if (std::fabs(outL[0] - sineSample(j * frames)) > 1e-6f || std::fabs(outL[1] - sineSample(j * frames + 1)) > 1e-6f) continue;
+            if (std::fabs(outL[0] - sineSample(j * frames)) > 1e-6f ||
+                std::fabs(outL[1] - sineSample(j * frames + 1)) > 1e-6f)
+                continue;
             found = true;
             for (std::uint32_t k = 0; k < frames; ++k) {
                 ASSERT_NEAR(outL[k], sineSample(j * frames + k), 1e-6f) << b << " " << k;
@@ -333,6 +339,7 @@ TEST(RemoteChReceiver, InAGraphTheSenderIsHeardOneBlockLater) {
     std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
     for (int b = 0; b < 6; ++b) {
         // The graph plays block b while the sender writes its block b for the next one.
+        sender.keepAlive();
         processing::testkit::runBlock(*graph, inL, inR, outL, outR, frames);
         for (std::uint32_t k = 0; k < frames; ++k) {
             const float expected = b == 0 ? 0.0f : static_cast<float>(1000 * (b - 1) + static_cast<int>(k));
