@@ -30,8 +30,8 @@ std::vector<Box> layout() {
     const char* names[] = {"red", "gold", "royalblue", "seagreen", "orchid", "tomato", "teal"};
     for (int i = 0; i < count; ++i) {
         const double x = (i % 25) * 32.0 - 4.0, y = (i / 25) * 30.0 - 3.0;
-        boxes.push_back({x, y, 40.0, 36.0, ColorRGBA(names[i % 7]), ColorRGBA(names[(i + 3) % 7]),
-                         "node " + std::to_string(i)});
+        boxes.push_back(
+            {x, y, 40.0, 36.0, ColorRGBA(names[i % 7]), ColorRGBA(names[(i + 3) % 7]), "node " + std::to_string(i)});
     }
     return boxes;
 }

@@ -56,9 +56,9 @@ void connect(Graph& graph, const std::shared_ptr<ProcessorNode>& from, const std
 std::shared_ptr<PassThrough> addPassThrough(Graph& graph, const std::shared_ptr<IHostInfo>& host) {
     auto a = makePObject<PassThrough>(host);
     graph.addObject(a);
-    for (const std::shared_ptr<ProcessorNode>& node :
-         {std::static_pointer_cast<ProcessorNode>(a->getInputNode(0)), std::static_pointer_cast<ProcessorNode>(a->getNode()),
-          std::static_pointer_cast<ProcessorNode>(a->getOutputNode(0))}) {
+    for (const std::shared_ptr<ProcessorNode>& node : {std::static_pointer_cast<ProcessorNode>(a->getInputNode(0)),
+                                                       std::static_pointer_cast<ProcessorNode>(a->getNode()),
+                                                       std::static_pointer_cast<ProcessorNode>(a->getOutputNode(0))}) {
         graph.addObject(node);
         GraphAccess::addVertex(graph, node);
     }
@@ -162,7 +162,9 @@ void runGraph(benchmark::State& state, Setup setup, int copies) {
 }
 
 // The chain moves one stereo block from input to output: the baseline is one block copy.
-void BM_Chain32(benchmark::State& state) { runGraph(state, makeChain(static_cast<std::int32_t>(state.range(0)), 32), 1); }
+void BM_Chain32(benchmark::State& state) {
+    runGraph(state, makeChain(static_cast<std::int32_t>(state.range(0)), 32), 1);
+}
 // The fan-out hands every branch its own block: the baseline is 16 block copies.
 void BM_FanOut16(benchmark::State& state) {
     runGraph(state, makeFanOut(static_cast<std::int32_t>(state.range(0)), 16), 16);

@@ -22,7 +22,8 @@ constexpr int eventCount = 256;
 struct HostBlock : tarsel::dsp::testing::VstEventBlock {
     HostBlock() {
         for (int i = 0; i < eventCount; ++i) {
-            add({static_cast<unsigned char>(0x90 | (i % 4)), static_cast<unsigned char>(i % 128), 100}, i);  // channels 1 to 4
+            add({static_cast<unsigned char>(0x90 | (i % 4)), static_cast<unsigned char>(i % 128), 100},
+                i);  // channels 1 to 4
         }
         build();
     }

@@ -28,8 +28,8 @@ namespace {
 
 using namespace hostingtest;
 
-constexpr int batch = 32;      // blocks per timed batch
-constexpr int batches = 400;   // batches of each kind per benchmark iteration
+constexpr int batch = 32;     // blocks per timed batch
+constexpr int batches = 400;  // batches of each kind per benchmark iteration
 
 struct HostBuffers {
     explicit HostBuffers(std::uint32_t n) {
@@ -144,7 +144,8 @@ void compare(benchmark::State& state, const std::string& path) {
     // Both roads must have computed the same signal.
     double difference = 0;
     for (int c = 0; c < 2; ++c)
-        for (std::uint32_t k = 0; k < n; ++k) difference = std::max<double>(difference, std::fabs(graphIo.out[c][k] - directIo.out[c][k]));
+        for (std::uint32_t k = 0; k < n; ++k)
+            difference = std::max<double>(difference, std::fabs(graphIo.out[c][k] - directIo.out[c][k]));
     state.counters["max_output_difference"] = difference;
 }
 

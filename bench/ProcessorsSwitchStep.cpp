@@ -32,9 +32,8 @@ constexpr std::uint32_t frames = 512;
 constexpr int channels = 16;
 
 void perSample(benchmark::State& state) {
-    state.counters["ns/sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * frames * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 std::vector<Frames> makeBlocks(int count) {
@@ -43,7 +42,8 @@ std::vector<Frames> makeBlocks(int count) {
     for (int b = 0; b < count; ++b) {
         blocks.emplace_back(frames);
         for (std::uint32_t k = 0; k < frames; ++k) {
-            blocks.back().getChannel(0)[k] = std::sin(0.01f * static_cast<float>(k + 7 * static_cast<std::uint32_t>(b)));
+            blocks.back().getChannel(0)[k] =
+                std::sin(0.01f * static_cast<float>(k + 7 * static_cast<std::uint32_t>(b)));
             blocks.back().getChannel(1)[k] = std::cos(0.013f * static_cast<float>(k));
         }
     }
@@ -67,7 +67,8 @@ void BM_MemcpyOneStereoBlock(benchmark::State& state) {
 void BM_Memcpy16StereoBlocks(benchmark::State& state) {
     auto from = makeBlocks(channels), to = makeBlocks(channels);
     for (auto _ : state) {
-        for (int c = 0; c < channels; ++c) copyBlock(from[static_cast<std::size_t>(c)], to[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < channels; ++c)
+            copyBlock(from[static_cast<std::size_t>(c)], to[static_cast<std::size_t>(c)]);
         benchmark::ClobberMemory();
     }
     perSample(state);
@@ -109,7 +110,8 @@ void runInputSide(benchmark::State& state, std::shared_ptr<P> processor, Change 
     for (auto _ : state) {
         change(*processor, i++);
         for (int c = 0; c < channels; ++c)
-            processor->getInputNode(static_cast<std::uint64_t>(c))->PushAndCopy(&inputs[static_cast<std::size_t>(c)], frames);
+            processor->getInputNode(static_cast<std::uint64_t>(c))
+                ->PushAndCopy(&inputs[static_cast<std::size_t>(c)], frames);
         processor->process(frames);
         benchmark::DoNotOptimize(processor->getOutputNode(0)->popFrames());
         benchmark::ClobberMemory();

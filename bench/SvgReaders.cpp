@@ -49,8 +49,8 @@ const std::string& declarationText() {
         std::string t;
         while (t.size() < textSize) {
             t += "stroke-width: " + number(random) + "px; fill: #a0b0c0; stroke: darkgrey; opacity: 0.5; ";
-            t += "font-size: " + number(random) + "; stroke-dasharray: " + number(random) + ", " + number(random)
-                 + "; stroke-miterlimit: " + number(random) + "; font-family: arial;\n";
+            t += "font-size: " + number(random) + "; stroke-dasharray: " + number(random) + ", " + number(random) +
+                 "; stroke-miterlimit: " + number(random) + "; font-family: arial;\n";
         }
         return t;
     }();

@@ -35,7 +35,7 @@ struct Item {
 
 struct Layout {
     std::vector<std::pair<double, double>> offsets;  // per group
-    std::vector<Item> items;                          // perGroup per group
+    std::vector<Item> items;                         // perGroup per group
 };
 
 const Layout& layout() {
@@ -75,7 +75,8 @@ std::shared_ptr<SceneGraph> buildScene() {
         auto group = Compound::create();
         graph->addElement(group);
         graph->connectElements(root, group);
-        graph->setTransformation(group, tarsel::math::translate2D(layout().offsets[g].first, layout().offsets[g].second));
+        graph->setTransformation(group,
+                                 tarsel::math::translate2D(layout().offsets[g].first, layout().offsets[g].second));
         Style groupStyle;
         groupStyle.setStrokeWidth(1);
         graph->setStyle(group, groupStyle);
@@ -158,8 +159,10 @@ void plainCairo(benchmark::State& state) {
             for (int i = 0; i < perGroup; ++i, ++k) {
                 const Item& it = layout().items[k];
                 cairo_save(cr);
-                if (it.kind == 3) cairo_set_source(cr, gradients[gi++]);
-                else cairo_set_source_rgba(cr, it.colour.red(), it.colour.green(), it.colour.blue(), 1);
+                if (it.kind == 3)
+                    cairo_set_source(cr, gradients[gi++]);
+                else
+                    cairo_set_source_rgba(cr, it.colour.red(), it.colour.green(), it.colour.blue(), 1);
                 if (it.kind == 0 || it.kind == 3) {
                     cairo_rectangle(cr, it.x, it.y, it.w, it.h);
                     cairo_fill(cr);
@@ -168,8 +171,8 @@ void plainCairo(benchmark::State& state) {
                     cairo_rel_line_to(cr, it.w, 0);
                     double x0, y0;
                     cairo_get_current_point(cr, &x0, &y0);
-                    cairo_rel_curve_to(cr, 2.0 / 3 * 5, 2.0 / 3 * it.h, -it.w + 2.0 / 3 * (5 + it.w), it.h - 2.0 / 3 * 0,
-                                       -it.w, it.h);
+                    cairo_rel_curve_to(cr, 2.0 / 3 * 5, 2.0 / 3 * it.h, -it.w + 2.0 / 3 * (5 + it.w),
+                                       it.h - 2.0 / 3 * 0, -it.w, it.h);
                     cairo_close_path(cr);
                     cairo_fill_preserve(cr);
                     cairo_set_source_rgba(cr, 0, 0, 0, 1);

@@ -16,11 +16,13 @@ using namespace std::chrono_literals;
 using namespace tarsel::glint::components;
 
 double guiThreadCpuSeconds() {
-    return getWindowToolkit().invokeAndWait([] {
-        timespec used{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-        return used.tv_sec + used.tv_nsec / 1e9;
-    }, 10s);
+    return getWindowToolkit().invokeAndWait(
+        [] {
+            timespec used{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            return used.tv_sec + used.tv_nsec / 1e9;
+        },
+        10s);
 }
 
 void measure(benchmark::State& state, int timerIntervalMs) {

@@ -75,10 +75,12 @@ void invokeLaterLatency(benchmark::State& state, bool randomPhase) {
         }
         std::atomic<long long> ranAt{0};
         const Clock::time_point called = Clock::now();
-        getWindowToolkit().invokeLater([&ranAt] {
-            ranAt.store(Clock::now().time_since_epoch().count());
-            ranAt.notify_one();
-        }, 0);
+        getWindowToolkit().invokeLater(
+            [&ranAt] {
+                ranAt.store(Clock::now().time_since_epoch().count());
+                ranAt.notify_one();
+            },
+            0);
         ranAt.wait(0);
         record(state, mine, Clock::time_point(Clock::duration(ranAt.load())) - called);
     }
@@ -91,23 +93,39 @@ void stopAfterInvokeLaterAtRandomPhases(const benchmark::State&) {
 }
 
 void InvokeLaterLatencyBackToBack(benchmark::State& state) { invokeLaterLatency(state, false); }
-BENCHMARK(InvokeLaterLatencyBackToBack)->Threads(4)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond)
-    ->Setup(startGuiThread)->Teardown(stopAfterInvokeLater);
+BENCHMARK(InvokeLaterLatencyBackToBack)
+    ->Threads(4)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Setup(startGuiThread)
+    ->Teardown(stopAfterInvokeLater);
 
 void InvokeLaterLatencyRandomPhase(benchmark::State& state) { invokeLaterLatency(state, true); }
-BENCHMARK(InvokeLaterLatencyRandomPhase)->Threads(4)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond)
-    ->Setup(startGuiThread)->Teardown(stopAfterInvokeLaterAtRandomPhases);
+BENCHMARK(InvokeLaterLatencyRandomPhase)
+    ->Threads(4)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Setup(startGuiThread)
+    ->Teardown(stopAfterInvokeLaterAtRandomPhases);
 
 void InvokeAndWaitLatency(benchmark::State& state) {
     std::vector<double> mine;
     for (auto _ : state) {
         const Clock::time_point called = Clock::now();
-        Clock::time_point ranAt = getWindowToolkit().invokeAndWait([] { return Clock::now(); }, std::chrono::seconds(10));
+        Clock::time_point ranAt =
+            getWindowToolkit().invokeAndWait([] { return Clock::now(); }, std::chrono::seconds(10));
         record(state, mine, ranAt - called);
     }
     collect(mine);
 }
-BENCHMARK(InvokeAndWaitLatency)->Threads(4)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond)
-    ->Setup(startGuiThread)->Teardown(stopAfterInvokeAndWait);
+BENCHMARK(InvokeAndWaitLatency)
+    ->Threads(4)
+    ->Iterations(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Setup(startGuiThread)
+    ->Teardown(stopAfterInvokeAndWait);
 
 }  // namespace

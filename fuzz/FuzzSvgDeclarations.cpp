@@ -16,7 +16,8 @@ void compareSearch(const char* name, const std::string& text) {
     for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
         const auto& c = svgtest::searchCases()[k];
         if (std::string(c.name) != name) continue;
-        if (svgtest::viaGrammar(c.search, text, c.groups) != svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
+        if (svgtest::viaGrammar(c.search, text, c.groups) !=
+            svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
             std::abort();
     }
 }

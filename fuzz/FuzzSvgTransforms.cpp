@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
             const auto& c = svgtest::searchCases()[k];
             if (std::string(c.name) != "transform function") continue;
-            if (svgtest::viaGrammar(c.search, text, c.groups) != svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
+            if (svgtest::viaGrammar(c.search, text, c.groups) !=
+                svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
                 std::abort();
         }
     }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size <= 256) {
         for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
             const auto& c = svgtest::searchCases()[k];
-            if (svgtest::viaGrammar(c.search, text, c.groups) != svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
+            if (svgtest::viaGrammar(c.search, text, c.groups) !=
+                svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
                 std::abort();
         }
         for (std::size_t k = 0; k < svgtest::wholeCases().size(); ++k) {
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream s(text);
         while (!s.eof()) {
             double v = 0;
-            if (s >> v) expected.push_back(v);
+            if (s >> v)
+                expected.push_back(v);
             else {
                 s.clear();
                 s.get();

@@ -133,12 +133,16 @@ private:
         for (; k < n; ++k) to[k] += from[k];
     }
     static T* allocateRing(std::uint64_t n) {
-        if constexpr (std::is_same_v<T, float>) return audioMemory::allocate(n);
-        else return new T[n];
+        if constexpr (std::is_same_v<T, float>)
+            return audioMemory::allocate(n);
+        else
+            return new T[n];
     }
     static void releaseRing(T* ring) noexcept {
-        if constexpr (std::is_same_v<T, float>) audioMemory::release(ring);
-        else delete[] ring;
+        if constexpr (std::is_same_v<T, float>)
+            audioMemory::release(ring);
+        else
+            delete[] ring;
     }
     void freeRings() noexcept {
         if (rings) {

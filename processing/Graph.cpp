@@ -82,8 +82,8 @@ void Graph::setHostInfo(const std::shared_ptr<IHostInfo>& info) {
     if (!info) return;
     if (hostListener.connected()) hostListener.disconnect();
     hostInfo = info;
-    hostListener = info->addHostIOChangedListener([](void*, const gwl::processing::HostIOChanged&) {},
-                                                  std::weak_ptr<void>(self));
+    hostListener =
+        info->addHostIOChangedListener([](void*, const gwl::processing::HostIOChanged&) {}, std::weak_ptr<void>(self));
 }
 
 float Graph::getSampleRate() const {

@@ -215,9 +215,9 @@ private:
     std::shared_ptr<EndNode> endNode;
 
     bool endReached = false;
-    std::uint64_t orderBlockSize = 0;       // the block size of the last rebuild
+    std::uint64_t orderBlockSize = 0;          // the block size of the last rebuild
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
-    std::atomic<bool> rebuildPending{false};  // a rebuild task is queued and has not started
+    std::atomic<bool> rebuildPending{false};   // a rebuild task is queued and has not started
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
     // entry and the forwarding). A replaced list is freed once no reader is inside it.
     std::atomic<MidiTargets*> midiTargets{nullptr};

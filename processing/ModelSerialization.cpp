@@ -121,7 +121,7 @@ void ParameterConnection::serialize(Archive& ar, const unsigned int version) {
     boost::serialization::split_member(ar, *this, version);
 }
 
-#define GWL_MODEL_ARCHIVES(Class)                                                          \
+#define GWL_MODEL_ARCHIVES(Class)                                                       \
     template void Class::serialize(boost::archive::text_oarchive&, const unsigned int); \
     template void Class::serialize(boost::archive::text_iarchive&, const unsigned int);
 

@@ -52,7 +52,8 @@ Plugin::Plugin(const std::shared_ptr<IHostInfo>& hostInfo, const std::string& lo
         const std::string base = PObject::getName();
         const std::int32_t inputs = impl->numInputs();
         const std::int32_t outputs = impl->numOutputs();
-        for (std::int32_t i = 0; i < (inputs + 1) / 2; ++i) addInputNode(base + " InputNode(" + std::to_string(i) + ")");
+        for (std::int32_t i = 0; i < (inputs + 1) / 2; ++i)
+            addInputNode(base + " InputNode(" + std::to_string(i) + ")");
         for (std::int32_t i = 0; i < (outputs + 1) / 2; ++i)
             addOutputNode(base + " OutputNode(" + std::to_string(i) + ")");
         initBuffers();
@@ -313,12 +314,13 @@ void registerPluginNodes() {
     std::call_once(once, [] {
         ModelFactory& factory = ModelFactory::instance();
         using ::processing::PluginInfo;
-        for (std::int32_t type : {PluginInfo::Unknown, PluginInfo::Vst2x, PluginInfo::Vst3x, PluginInfo::AudioUnit,
-                                  PluginInfo::Lua}) {
-            factory.registerType<Plugin>(PluginInfo::packageOf(type) + ".Plugin",
-                                         ModelFactory::TextCreator([type](ModelFactory::HostInfoPtr host, std::string location) {
-                                             return createPluginNode(host, location, type);
-                                         }));
+        for (std::int32_t type :
+             {PluginInfo::Unknown, PluginInfo::Vst2x, PluginInfo::Vst3x, PluginInfo::AudioUnit, PluginInfo::Lua}) {
+            factory.registerType<Plugin>(
+                PluginInfo::packageOf(type) + ".Plugin",
+                ModelFactory::TextCreator([type](ModelFactory::HostInfoPtr host, std::string location) {
+                    return createPluginNode(host, location, type);
+                }));
         }
     });
 }

@@ -31,7 +31,9 @@ public:
     }
 
     /// Calls every listener in connection order on this thread.
-    void notifyValueChanged(const void* sender, const T& value) { valueChangedSignal(const_cast<void*>(sender), value); }
+    void notifyValueChanged(const void* sender, const T& value) {
+        valueChangedSignal(const_cast<void*>(sender), value);
+    }
 
 protected:
     Signal valueChangedSignal;

@@ -9,7 +9,8 @@ const char* KEXError::what() const noexcept {
     // throws would terminate, so such a failure leaves the previous report in place.
     try {
         std::ostringstream out;
-        out << "! Exception: " << message << " throwed in: " << "source:" << file << " line:" << line;
+        out << "! Exception: " << message << " throwed in: "
+            << "source:" << file << " line:" << line;
         report = out.str();
     } catch (...) {
     }

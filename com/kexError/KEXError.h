@@ -27,11 +27,10 @@ private:
     int line;
 };
 
-#define GWL_KEX_ERROR_CLASS(Name)                                                                  \
-    class Name : public KEXError {                                                                 \
-    public:                                                                                        \
-        Name(std::string message, std::string file, int line)                                      \
-            : KEXError(std::move(message), std::move(file), line) {}                               \
+#define GWL_KEX_ERROR_CLASS(Name)                                                                                      \
+    class Name : public KEXError {                                                                                     \
+    public:                                                                                                            \
+        Name(std::string message, std::string file, int line) : KEXError(std::move(message), std::move(file), line) {} \
     }
 
 GWL_KEX_ERROR_CLASS(DeadlockException);

@@ -9,9 +9,7 @@ namespace {
 // The plug-in may call back during its entry point, before the host knows its AEffect.
 thread_local HostedEffect* loading = nullptr;
 
-std::string copyString(const char* buffer, size_t capacity) {
-    return std::string(buffer, strnlen(buffer, capacity));
-}
+std::string copyString(const char* buffer, size_t capacity) { return std::string(buffer, strnlen(buffer, capacity)); }
 }  // namespace
 
 std::unique_ptr<HostedEffect> HostedEffect::load(const std::string& path, std::string& error) {
@@ -119,8 +117,7 @@ intptr_t HostedEffect::setChunk(const std::vector<char>& chunk, bool isPreset) {
                     const_cast<char*>(chunk.data()));
 }
 
-intptr_t HostedEffect::callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                float opt) {
+intptr_t HostedEffect::callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     HostedEffect* self = effect && effect->user ? static_cast<HostedEffect*>(effect->user) : loading;
     if (self) return self->answer(opcode, index, value, ptr, opt);
     // Called from the entry point, before the effect is known: only the version can be asked.
@@ -131,41 +128,31 @@ intptr_t HostedEffect::callback(AEffect* effect, int32_t opcode, int32_t index, 
 intptr_t HostedEffect::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     (void)value;
     switch (opcode) {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterAutomate:
-        host.automated.emplace_back(index, opt);
-        return 0;
-    case audioMasterGetTime:
-        host.timeInfo.flags |= kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
-        return reinterpret_cast<intptr_t>(&host.timeInfo);
-    case audioMasterGetSampleRate:
-        return static_cast<intptr_t>(host.sampleRate);
-    case audioMasterGetBlockSize:
-        return host.blockSize;
-    case audioMasterIOChanged:
-        host.lastIoChangedDelay = aeffect ? aeffect->initialDelay : -1;
-        return 1;
-    case audioMasterGetCurrentProcessLevel:
-        return 0;
-    case audioMasterGetVendorString:
-        if (ptr) std::strncpy(static_cast<char*>(ptr), "Gridwell", kVstMaxVendorStrLen - 1);
-        return 1;
-    case audioMasterGetProductString:
-        if (ptr) std::strncpy(static_cast<char*>(ptr), "gridwell-host", kVstMaxProductStrLen - 1);
-        return 1;
-    case audioMasterGetVendorVersion:
-        return 1;
-    case audioMasterCanDo: {
-        const char* what = static_cast<const char*>(ptr);
-        if (!what) return 0;
-        for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-                                "receiveVstMidiEvent", "sizeWindow"})
-            if (std::strcmp(what, yes) == 0) return 1;
-        return 0;
-    }
-    default:
-        return 0;
+        case audioMasterVersion: return kVstVersion;
+        case audioMasterAutomate: host.automated.emplace_back(index, opt); return 0;
+        case audioMasterGetTime:
+            host.timeInfo.flags |= kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
+            return reinterpret_cast<intptr_t>(&host.timeInfo);
+        case audioMasterGetSampleRate: return static_cast<intptr_t>(host.sampleRate);
+        case audioMasterGetBlockSize: return host.blockSize;
+        case audioMasterIOChanged: host.lastIoChangedDelay = aeffect ? aeffect->initialDelay : -1; return 1;
+        case audioMasterGetCurrentProcessLevel: return 0;
+        case audioMasterGetVendorString:
+            if (ptr) std::strncpy(static_cast<char*>(ptr), "Gridwell", kVstMaxVendorStrLen - 1);
+            return 1;
+        case audioMasterGetProductString:
+            if (ptr) std::strncpy(static_cast<char*>(ptr), "gridwell-host", kVstMaxProductStrLen - 1);
+            return 1;
+        case audioMasterGetVendorVersion: return 1;
+        case audioMasterCanDo: {
+            const char* what = static_cast<const char*>(ptr);
+            if (!what) return 0;
+            for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+                                    "receiveVstMidiEvent", "sizeWindow"})
+                if (std::strcmp(what, yes) == 0) return 1;
+            return 0;
+        }
+        default: return 0;
     }
 }
 

@@ -13,7 +13,8 @@ const std::array<std::string, ADSR::stageCount> ADSR::stageNames = {"attack", "d
 
 ADSR::ADSR(const std::shared_ptr<IHostInfo>& host, float maxSeconds) : hostInfo(host), maxSeconds(maxSeconds) {
     if (!sampleCounts::isUsable(maxSeconds))
-        TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException, "an envelope needs a positive longest duration");
+        TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException,
+                     "an envelope needs a positive longest duration");
     takeHostFacts();
 
     mode = parameter::Parameter::create(0);
@@ -25,8 +26,8 @@ ADSR::ADSR(const std::shared_ptr<IHostInfo>& host, float maxSeconds) : hostInfo(
         ParameterPtr slope = parameter::Parameter::create(k);
         slope->setName(s + " slope type");
         parameter::Parameter* raw = slope.get();
-        connections.push_back(slope->addValueChangedListener(
-            [this, raw](void*, const float& value) { onSlopeTypeChanged(raw, value); }));
+        connections.push_back(
+            slope->addValueChangedListener([this, raw](void*, const float& value) { onSlopeTypeChanged(raw, value); }));
         slope->setValue(0.0f);
         slope->setGroup(s);
 
@@ -64,8 +65,8 @@ ADSR::ADSR(const std::shared_ptr<IHostInfo>& host, float maxSeconds) : hostInfo(
     hold = parameter::Parameter::create(0);
     hold->setValue(0.1f);
     parameter::Parameter* rawHold = hold.get();
-    connections.push_back(
-        hold->addValueChangedListener([this, rawHold](void*, const float& value) { onTriggerHoldChanged(rawHold, value); }));
+    connections.push_back(hold->addValueChangedListener(
+        [this, rawHold](void*, const float& value) { onTriggerHoldChanged(rawHold, value); }));
     hold->setName("trigger_hold");
     hold->setUnit("s");
     parameters.push_back(hold);
@@ -175,9 +176,7 @@ void ADSR::input(float level) {
             holdCounter = samples > 0 ? samples : 0;
             break;
         }
-        case ClockEdge::falling:
-            setStage(release);
-            break;
+        case ClockEdge::falling: setStage(release); break;
         default: {
             // Only whether it is above 0 matters: it stops at 0 instead of running out of range.
             const std::int32_t block = getBlockSize();
@@ -226,16 +225,16 @@ void ADSR::connectHandlers() {
         connections.push_back(durations[i]->addValueChangedListener(
             [this, duration](void*, const float& value) { onDurationChanged(duration, value); }));
         parameter::Parameter* level = levels[i].get();
-        connections.push_back(
-            levels[i]->addValueChangedListener([this, level](void*, const float& value) { onLevelChanged(level, value); }));
+        connections.push_back(levels[i]->addValueChangedListener(
+            [this, level](void*, const float& value) { onLevelChanged(level, value); }));
         parameter::Parameter* slope = slopeTypes[i].get();
         connections.push_back(slopeTypes[i]->addValueChangedListener(
             [this, slope](void*, const float& value) { onSlopeTypeChanged(slope, value); }));
     }
     connections.push_back(mode->addValueChangedListener([this](void*, const float&) { onModeChanged(); }));
     parameter::Parameter* rawHold = hold.get();
-    connections.push_back(
-        hold->addValueChangedListener([this, rawHold](void*, const float& value) { onTriggerHoldChanged(rawHold, value); }));
+    connections.push_back(hold->addValueChangedListener(
+        [this, rawHold](void*, const float& value) { onTriggerHoldChanged(rawHold, value); }));
 }
 
 }  // namespace processing

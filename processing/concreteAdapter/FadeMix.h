@@ -77,8 +77,8 @@ inline std::uint32_t movingGains(FadeValue& fade, float* __restrict gains, std::
 
 /// out += gain × in for m samples of both channels, the fade stepping once per sample; with no
 /// input (null) the fade only steps.
-inline void addFaded(FadeValue& fade, const float* __restrict inL, const float* __restrict inR,
-                     float* __restrict outL, float* __restrict outR, std::uint32_t m) {
+inline void addFaded(FadeValue& fade, const float* __restrict inL, const float* __restrict inR, float* __restrict outL,
+                     float* __restrict outR, std::uint32_t m) {
     std::uint32_t i = 0;
     float gains[chunk];
     while (i < m) {

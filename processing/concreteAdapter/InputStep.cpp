@@ -16,7 +16,8 @@ InputStep::InputStep(const std::shared_ptr<IHostInfo>& hostInfo, int n)
     output.allocate(0);
     setName("StepInputAdapter");
     getOutputNode(0)->setName(getName() + " OutputNode");
-    for (std::size_t i = 0; i < getNumInputNodes(); ++i) getInputNode(i)->setName("StepInputNode[" + std::to_string(i + 1) + "]");
+    for (std::size_t i = 0; i < getNumInputNodes(); ++i)
+        getInputNode(i)->setName("StepInputNode[" + std::to_string(i + 1) + "]");
     fitToBlockSize(output, *hostInfo);
 }
 
@@ -50,8 +51,8 @@ void InputStep::process(std::uint32_t n) {
         std::fill(outR + s, outR + s + span, 0.0f);
         for (std::size_t j = 0; j < steps; ++j) {
             const Frames* in = inputBlocks[j];
-            fadeMix::addFaded(step->getFade(j), in ? in->getChannel(0) + s : nullptr, in ? in->getChannel(1) + s : nullptr,
-                              outL + s, outR + s, span);
+            fadeMix::addFaded(step->getFade(j), in ? in->getChannel(0) + s : nullptr,
+                              in ? in->getChannel(1) + s : nullptr, outL + s, outR + s, span);
         }
         s += span;
     }

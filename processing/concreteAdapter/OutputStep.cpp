@@ -14,7 +14,8 @@ OutputStep::OutputStep(const std::shared_ptr<IHostInfo>& hostInfo, int n)
     : StepProcessor(hostInfo, n), outputBlocks(static_cast<std::size_t>(n), nullptr) {
     setName("StepOutputAdapter");
     getInputNode(0)->setName(getName() + " InputNode");
-    for (std::size_t i = 0; i < getNumOutputNodes(); ++i) getOutputNode(i)->setName("StepOutputode[" + std::to_string(i + 1) + "]");
+    for (std::size_t i = 0; i < getNumOutputNodes(); ++i)
+        getOutputNode(i)->setName("StepOutputode[" + std::to_string(i + 1) + "]");
 }
 
 OutputStep::OutputStep() = default;
@@ -28,8 +29,7 @@ void OutputStep::process(std::uint32_t n) {
     Frames* in = getInputNode(0)->popFrames();
     node->PushAndCopy(in, n);
     const std::size_t steps = static_cast<std::size_t>(step->getStepCount());
-    for (std::size_t i = 0; i < steps; ++i)
-        outputBlocks[i] = outputNodes[i]->isActive() ? node->popFrames() : nullptr;
+    for (std::size_t i = 0; i < steps; ++i) outputBlocks[i] = outputNodes[i]->isActive() ? node->popFrames() : nullptr;
     // Stretch by stretch: a change of step happens only on the first sample of a stretch.
     for (std::uint32_t s = 0; s < n;) {
         const std::uint32_t span = step->tickSpan(n - s);

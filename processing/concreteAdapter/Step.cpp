@@ -78,8 +78,7 @@ std::uint32_t Step::tickSpan(std::uint32_t samples) {
     if (samples == 0) return 0;
     tick();
     // The ticks of the following samples only count down while the count-down is above 0.
-    const std::uint32_t quiet =
-        remaining > 0 ? std::min(static_cast<std::uint32_t>(remaining), samples - 1) : 0u;
+    const std::uint32_t quiet = remaining > 0 ? std::min(static_cast<std::uint32_t>(remaining), samples - 1) : 0u;
     remaining -= static_cast<std::int32_t>(quiet);
     return quiet + 1;
 }

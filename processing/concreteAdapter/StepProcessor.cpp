@@ -94,8 +94,8 @@ template <PinSide side>
 void StepProcessor<side>::checkRoomForStep() const {
     if (step->getCount() >= Switch::maxChannels)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
-                     std::string(processorName<side>) + " takes at most " +
-                         std::to_string(Switch::maxChannels) + (onInputs<side> ? " inputs" : " outputs"));
+                     std::string(processorName<side>) + " takes at most " + std::to_string(Switch::maxChannels) +
+                         (onInputs<side> ? " inputs" : " outputs"));
 }
 
 template <PinSide side>
@@ -110,7 +110,8 @@ template <PinSide side>
 void StepProcessor<side>::afterLoadingSteps() {
     auto refuse = [](const std::string& what) {
         KEX_THROW(com::kexError::SerializationError,
-                  std::string(onInputs<side> ? "damaged input step" : "damaged output step") + " in the saved state: " + what);
+                  std::string(onInputs<side> ? "damaged input step" : "damaged output step") +
+                      " in the saved state: " + what);
     };
     if (!step || !sync || !stepType) refuse("a part is missing");
     if (step->getTranslator() != &fixTime && step->getTranslator() != sync.get()) refuse("a foreign translator");
@@ -120,7 +121,8 @@ void StepProcessor<side>::afterLoadingSteps() {
     if (stepPins != step->getCount() || otherPins != 1 || (!onInputs<side> && !node))
         refuse(std::to_string(stepPins) + (onInputs<side> ? " inputs for " : " outputs for ") +
                std::to_string(step->getCount()) + " steps");
-    if (parameters.size() != 1 + 5 * step->getCount()) refuse("the parameter list holds " + std::to_string(parameters.size()));
+    if (parameters.size() != 1 + 5 * step->getCount())
+        refuse("the parameter list holds " + std::to_string(parameters.size()));
     for (const ParameterPtr& p : parameters)
         if (!p) refuse("an empty parameter");
     step->setOnSwitched([this](std::size_t o, std::size_t k) { onStepSwitched(o, k); });

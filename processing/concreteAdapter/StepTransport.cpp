@@ -37,10 +37,12 @@ void realign(IHostInfo& host, Step& step, TempoFacts& tempo) {
     if (f == 0.0) return;
     const double wholeNote = tempo.wholeNoteSamples();
     // A quarter of a whole note is one beat.
-    const std::int64_t shift = f < 0.5 ? -static_cast<std::int64_t>(sampleCounts::truncateToInt32(wholeNote * (f * 0.25)))
-                                       : static_cast<std::int64_t>(sampleCounts::truncateToInt32(wholeNote * ((1.0 - f) * 0.25)));
+    const std::int64_t shift =
+        f < 0.5 ? -static_cast<std::int64_t>(sampleCounts::truncateToInt32(wholeNote * (f * 0.25)))
+                : static_cast<std::int64_t>(sampleCounts::truncateToInt32(wholeNote * ((1.0 - f) * 0.25)));
     const std::int64_t moved = static_cast<std::int64_t>(step.getRemaining()) + shift;
-    const std::int64_t lowest = std::numeric_limits<std::int32_t>::min(), highest = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t lowest = std::numeric_limits<std::int32_t>::min(),
+                       highest = std::numeric_limits<std::int32_t>::max();
     step.setRemaining(static_cast<std::int32_t>(moved < lowest ? lowest : moved > highest ? highest : moved));
 }
 

@@ -108,7 +108,8 @@ void SwitchProcessor<side>::afterLoadingSwitch() {
     if (channelPins != getCount() || otherPins != 1 || (!onInputs<side> && !node))
         refuse(std::to_string(channelPins) + (onInputs<side> ? " inputs for " : " outputs for ") +
                std::to_string(getCount()) + " channels");
-    if (parameters.size() != 4 * getCount() + 1) refuse("the parameter list holds " + std::to_string(parameters.size()));
+    if (parameters.size() != 4 * getCount() + 1)
+        refuse("the parameter list holds " + std::to_string(parameters.size()));
     for (const ParameterPtr& p : parameters)
         if (!p) refuse("an empty parameter");
     std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);

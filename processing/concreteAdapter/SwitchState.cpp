@@ -12,9 +12,9 @@ namespace processing {
 
 std::size_t checkedChannelCount(long long n, const char* processor, const char* what) {
     if (n < 1 || n > static_cast<long long>(Switch::maxChannels))
-        TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException,
-                     std::string(processor) + " takes 1 to " + std::to_string(Switch::maxChannels) + " " + what +
-                         ", not " + std::to_string(n));
+        TARSEL_THROW(tarsel::com::exceptions::IllegalArgumentException, std::string(processor) + " takes 1 to " +
+                                                                            std::to_string(Switch::maxChannels) + " " +
+                                                                            what + ", not " + std::to_string(n));
     return static_cast<std::size_t>(n);
 }
 
@@ -30,7 +30,8 @@ float sampleRateOf(const std::shared_ptr<IHostInfo>& host) {
 
 void fitToBlockSize(Frames& frames, IHostInfo& host) {
     const std::int32_t block = host.getBlockSize();
-    if (block > 0 && static_cast<std::uint64_t>(block) != frames.getLength()) frames.resize(static_cast<std::uint64_t>(block));
+    if (block > 0 && static_cast<std::uint64_t>(block) != frames.getLength())
+        frames.resize(static_cast<std::uint64_t>(block));
 }
 
 void SwitchStateAnnouncer::announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex,

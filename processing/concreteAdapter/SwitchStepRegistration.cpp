@@ -45,12 +45,14 @@ void registerSwitchStepProcessors() {
         using builtinKeys::internalPackage;
         using builtinKeys::makeKey;
         ModelFactory& factory = ModelFactory::instance();
-        factory.registerType<ADSRTrigger>(makeKey(internalPackage, "ADSRTrigger"), ModelFactory::Creator(createADSRTrigger));
+        factory.registerType<ADSRTrigger>(makeKey(internalPackage, "ADSRTrigger"),
+                                          ModelFactory::Creator(createADSRTrigger));
         // The counted creator first: a key with a plain creator takes no further one.
         auto counted = [&factory]<class T>(const std::string& key, ModelFactory::IndexedCreator creator, int inputs,
                                            int outputs) {
             if (!factory.registerType<T>(key, creator)) return;
-            factory.registerCreator(key, ModelFactory::Creator([creator, inputs, outputs](ModelFactory::HostInfoPtr host) {
+            factory.registerCreator(key,
+                                    ModelFactory::Creator([creator, inputs, outputs](ModelFactory::HostInfoPtr host) {
                                         return creator(std::move(host), inputs, outputs);
                                     }));
         };

@@ -42,8 +42,7 @@ int SyncTranslator::noteIndex(float x) { return optionFromValue(x, noteLengthCou
 std::string SyncTranslator::toString(float x) { return noteLengths[noteIndex(x)].name; }
 
 void SyncTranslator::checkHostInfo() const {
-    if (hostInfo.expired())
-        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    if (hostInfo.expired()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
 }
 
 std::uint32_t SyncTranslator::toSamples(float x) {

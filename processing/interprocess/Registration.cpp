@@ -11,8 +11,8 @@ void registerInterprocessProcessors() {
     static std::once_flag once;
     std::call_once(once, [] {
         ModelFactory::instance().registerType<RemoteChReceiver>(
-            RemoteChReceiver::typeKey,
-            ModelFactory::TextCreator([](ModelFactory::HostInfoPtr host, std::string id) -> ModelFactory::ProcessAdapterPtr {
+            RemoteChReceiver::typeKey, ModelFactory::TextCreator([](ModelFactory::HostInfoPtr host,
+                                                                    std::string id) -> ModelFactory::ProcessAdapterPtr {
                 return RemoteChReceiver::create(std::move(host), id);
             }));
     });

@@ -136,10 +136,11 @@ void RemoteChReceiver::checkBlockSize() {
     const std::uint32_t senderBlock = stream->getBlockSize();
     auto host = getHostInfo();
     const std::int32_t receiverBlock = host ? host->getBlockSize() : 0;
-    if (receiverBlock <= 0 || senderBlock != static_cast<std::uint32_t>(receiverBlock) || senderBlock > blockCapacity()) {
-        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
-                     "Different Blocksizes: sender(" + std::to_string(senderBlock) + "), receiver(" +
-                         std::to_string(receiverBlock) + ")");
+    if (receiverBlock <= 0 || senderBlock != static_cast<std::uint32_t>(receiverBlock) ||
+        senderBlock > blockCapacity()) {
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Different Blocksizes: sender(" +
+                                                                         std::to_string(senderBlock) + "), receiver(" +
+                                                                         std::to_string(receiverBlock) + ")");
     }
     const std::uint32_t channels = stream->getChannels();
     if (channels == 0 || channels > 2) {

@@ -118,10 +118,10 @@ private:
     std::vector<std::shared_ptr<::processing::parameter::Parameter>> parameters;
     ::processing::Frames block;
     boost::circular_buffer<float> fifo[2];
-    std::uint32_t hostBlockSize = 0;      // B when the block was sized
-    std::shared_ptr<Stream> stream;        // owned here, under the lock
-    std::atomic<Stream*> live{nullptr};    // what the audio thread reads
-    std::atomic<bool> audioBusy{false};    // the audio thread is inside process
+    std::uint32_t hostBlockSize = 0;     // B when the block was sized
+    std::shared_ptr<Stream> stream;      // owned here, under the lock
+    std::atomic<Stream*> live{nullptr};  // what the audio thread reads
+    std::atomic<bool> audioBusy{false};  // the audio thread is inside process
     std::atomic<bool> dropRequested{false};
     std::string senderId;
     mutable std::mutex errorMutex;

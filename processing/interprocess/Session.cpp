@@ -40,7 +40,11 @@ constexpr auto peerCheckInterval = std::chrono::milliseconds(5);
 
 Session::MemoryGuard::MemoryGuard(std::shared_ptr<SharedBlock> block, shm::LockBytes* lock, std::uint8_t* request,
                                   std::uint32_t requestSize, std::uint8_t* result, std::uint32_t resultSize)
-    : block(std::move(block)), lock(lock), request(request), requestSize(requestSize), result(result),
+    : block(std::move(block)),
+      lock(lock),
+      request(request),
+      requestSize(requestSize),
+      result(result),
       resultSize(resultSize) {}
 
 Session::MemoryGuard::~MemoryGuard() {

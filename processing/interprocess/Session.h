@@ -59,7 +59,7 @@ public:
 
     /// The header of one channel as it lies in the block.
     struct ChannelHeader {
-        std::int32_t opcode;          // -1 idle, -2 chunk waiting, -3 transfer begins, else a request
+        std::int32_t opcode;  // -1 idle, -2 chunk waiting, -3 transfer begins, else a request
         std::uint32_t requestSize;
         std::uint32_t resultSize;
         shm::LockBytes requestLock;   // held from getRequestMemory until the guard goes
@@ -164,7 +164,8 @@ public:
     std::shared_ptr<TransferSenderGuard> beginDataTransfer(int timeoutMs);
     /// Sends `length` bytes tagged `tag`, in chunks of at most 128 bytes, each a request that
     /// waits as long as the time-out given to beginDataTransfer.
-    void transferData(std::int32_t tag, const void* data, std::int32_t length, std::shared_ptr<TransferSenderGuard> guard);
+    void transferData(std::int32_t tag, const void* data, std::int32_t length,
+                      std::shared_ptr<TransferSenderGuard> guard);
     /// Bytes of the last incoming transfer when it carried `tag`, else 0.
     std::int32_t getDataSize(std::int32_t tag);
     /// The first byte of the last incoming transfer when it carried `tag`, else empty. The bytes

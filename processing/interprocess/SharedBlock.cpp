@@ -29,8 +29,8 @@ std::shared_ptr<SharedBlock> SharedBlock::createNew(const std::string& name, std
     std::shared_ptr<SharedBlock> block(new SharedBlock());
     block->name = name;
     try {
-        block->object = std::make_unique<bip::shared_memory_object>(bip::create_only, name.c_str(), bip::read_write,
-                                                                    ownerOnly);
+        block->object =
+            std::make_unique<bip::shared_memory_object>(bip::create_only, name.c_str(), bip::read_write, ownerOnly);
     } catch (const bip::interprocess_exception& e) {
         if (e.get_error_code() == bip::already_exists_error) return nullptr;
         throw;
@@ -52,8 +52,7 @@ std::shared_ptr<SharedBlock> SharedBlock::createOrOpen(const std::string& name, 
         try {
             std::shared_ptr<SharedBlock> block(new SharedBlock());
             block->name = name;
-            block->object =
-                std::make_unique<bip::shared_memory_object>(bip::open_only, name.c_str(), bip::read_write);
+            block->object = std::make_unique<bip::shared_memory_object>(bip::open_only, name.c_str(), bip::read_write);
             bip::offset_t existing = 0;
             block->object->get_size(existing);
             if (static_cast<std::uint64_t>(existing) < size) block->object->truncate(static_cast<bip::offset_t>(size));

@@ -100,13 +100,14 @@ bool lockExclusive(LockBytes& lock, Clock::time_point deadline) {
     Backoff backoff;
     for (;;) {
         std::uint32_t holder = 0;
-        if (atom(holderWord).compare_exchange_strong(holder, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if (atom(holderWord)
+                .compare_exchange_strong(holder, me, std::memory_order_acquire, std::memory_order_relaxed)) {
             return true;
         }
         if (backoff.timeToCheck() && !processAlive(holder)) {
             // The holder died holding the lock (or the word holds no process at all): take it over.
-            if (atom(holderWord).compare_exchange_strong(holder, me, std::memory_order_acquire,
-                                                         std::memory_order_relaxed)) {
+            if (atom(holderWord)
+                    .compare_exchange_strong(holder, me, std::memory_order_acquire, std::memory_order_relaxed)) {
                 atom(lock.words[1]).fetch_add(1, std::memory_order_relaxed);
                 return true;
             }
@@ -115,8 +116,8 @@ bool lockExclusive(LockBytes& lock, Clock::time_point deadline) {
         if (Clock::now() >= deadline) {
             holder = 0;
             // A last look before giving up.
-            return atom(holderWord).compare_exchange_strong(holder, me, std::memory_order_acquire,
-                                                            std::memory_order_relaxed);
+            return atom(holderWord)
+                .compare_exchange_strong(holder, me, std::memory_order_acquire, std::memory_order_relaxed);
         }
         backoff.pause();
     }
@@ -180,8 +181,10 @@ void unlockSharable(LockBytes& lock) {
     const bool guarded = takeGuardWord(guard, 100000);
     const std::uint32_t value = atom(control).load(std::memory_order_relaxed);
     if (value >= sharingUnit) atom(control).store(value - sharingUnit, std::memory_order_relaxed);
-    if (guarded) releaseGuardWord(guard);
-    else atom(guard).store(0, std::memory_order_release);
+    if (guarded)
+        releaseGuardWord(guard);
+    else
+        atom(guard).store(0, std::memory_order_release);
 }
 
 void lockStreamExclusive(LockBytes& lock, Clock::time_point deadline) {
@@ -213,8 +216,10 @@ void unlockStreamExclusive(LockBytes& lock) {
     std::uint32_t& guard = lock.words[1];
     const bool guarded = takeGuardWord(guard, 100000);
     atom(control).fetch_and(~(exclusiveBit | upgradableBit), std::memory_order_release);
-    if (guarded) releaseGuardWord(guard);
-    else atom(guard).store(0, std::memory_order_release);
+    if (guarded)
+        releaseGuardWord(guard);
+    else
+        atom(guard).store(0, std::memory_order_release);
 }
 
 }  // namespace gwl::processing::interprocess::shm

@@ -110,9 +110,10 @@ std::shared_ptr<Stream> Stream::create(const std::string& name, std::uint32_t fr
     ring.channel1Offset = 1;
     shm::storeRelease(ring.writeCount, 0);
     ring.reserved = 0;
-    tarsel::com::PlacementAlloc rest(reinterpret_cast<std::uint8_t*>(stream->ring) + sizeof(StreamRing),
-                                     stream->size - static_cast<std::uint64_t>(reinterpret_cast<std::uint8_t*>(stream->ring) +
-                                                                               sizeof(StreamRing) - stream->start));
+    tarsel::com::PlacementAlloc rest(
+        reinterpret_cast<std::uint8_t*>(stream->ring) + sizeof(StreamRing),
+        stream->size - static_cast<std::uint64_t>(reinterpret_cast<std::uint8_t*>(stream->ring) + sizeof(StreamRing) -
+                                                  stream->start));
     float* buffer0 = rest.alloc<float>(2 * std::uint64_t{frames});
     float* buffer1 = rest.alloc<float>(2 * std::uint64_t{frames});
     ring.channel0Offset = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(buffer0) -

@@ -98,7 +98,8 @@ float MultiplierConnection::inverse(float x) {
 
 // ---------------------------------------------------------------------------------------------
 
-MinMaxConnection::MinMaxConnection() : ConnectionOperator(getName()), min(Parameter::create(0)), max(Parameter::create(0)) {
+MinMaxConnection::MinMaxConnection()
+    : ConnectionOperator(getName()), min(Parameter::create(0)), max(Parameter::create(0)) {
     min->min = 0.0f;
     min->max = 1.0f;
     min->setName("min");

@@ -35,8 +35,9 @@ private:
 };
 
 /// The animation of a parameter connection.
-using InertiaAnimation = tarsel::glint::components::Animation<double, tarsel::glint::components::defaultTweens::DynamicTween,
-                                                              Updater, gwl::processing::GwlAsyncDSPTimer>;
+using InertiaAnimation =
+    tarsel::glint::components::Animation<double, tarsel::glint::components::defaultTweens::DynamicTween, Updater,
+                                         gwl::processing::GwlAsyncDSPTimer>;
 
 namespace inertia {
 

@@ -23,7 +23,8 @@ std::shared_ptr<ParameterConnection> ParameterConnection::create(const std::shar
     return connection;
 }
 
-ParameterConnection::ParameterConnection(const std::shared_ptr<Parameter>& source, const std::shared_ptr<Parameter>& target)
+ParameterConnection::ParameterConnection(const std::shared_ptr<Parameter>& source,
+                                         const std::shared_ptr<Parameter>& target)
     : source(source), target(target), operators(std::make_shared<const Operators>()) {
     createInertiaParameters();
 }
@@ -50,8 +51,10 @@ void ParameterConnection::createInertiaParameters() {
 
 void ParameterConnection::connectListeners() {
     using namespace std::placeholders;
-    if (source) source->addTrackedValueChangedListener(std::bind(&ParameterConnection::onSourceChanged, this, _1, _2), self);
-    if (target) target->addTrackedValueChangedListener(std::bind(&ParameterConnection::onTargetChanged, this, _1, _2), self);
+    if (source)
+        source->addTrackedValueChangedListener(std::bind(&ParameterConnection::onSourceChanged, this, _1, _2), self);
+    if (target)
+        target->addTrackedValueChangedListener(std::bind(&ParameterConnection::onTargetChanged, this, _1, _2), self);
     if (inertiaDuration)
         inertiaDuration->addTrackedValueChangedListener(
             std::bind(&ParameterConnection::onInertiaDurationChanged, this, _1, _2), self);

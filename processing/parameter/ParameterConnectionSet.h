@@ -32,7 +32,8 @@ public:
     /// connection between its two parameters, either way round, is in the set already.
     bool insert(const std::shared_ptr<ParameterConnection>& connection);
     /// The connection between the two parameters, either way round; empty when there is none.
-    std::shared_ptr<ParameterConnection> find(const std::shared_ptr<Parameter>& a, const std::shared_ptr<Parameter>& b) const;
+    std::shared_ptr<ParameterConnection> find(const std::shared_ptr<Parameter>& a,
+                                              const std::shared_ptr<Parameter>& b) const;
     std::size_t size() const { return entries.size(); }
     /// The connections in the set's own order (the order in which they are saved).
     std::vector<std::shared_ptr<ParameterConnection>> getConnections() const;

@@ -21,8 +21,8 @@ namespace gwl::processing {
 
 class PluginFactory {
 public:
-    using ImplCreator = std::function<std::shared_ptr<APluginImpl>(
-        const std::shared_ptr<IHostInfo>&, APluginImpl::ParameterList*, const std::string&)>;
+    using ImplCreator = std::function<std::shared_ptr<APluginImpl>(const std::shared_ptr<IHostInfo>&,
+                                                                   APluginImpl::ParameterList*, const std::string&)>;
 
     /// The factory of the process.
     static PluginFactory& instance();

@@ -308,9 +308,10 @@ void VSTPluginImpl::onIOChanged() {
     const std::int64_t old = initialDelay.load();
     const std::int64_t now = getInitialDelay();
     if (now == old) return;
-    PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged(
-                                              processDelayEvent, static_cast<std::uint64_t>(std::max<std::int64_t>(old, 0)),
-                                              static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0))));
+    PropertySender::notifyListeners(
+        this, tarsel::com::events::PropertyChanged(processDelayEvent,
+                                                   static_cast<std::uint64_t>(std::max<std::int64_t>(old, 0)),
+                                                   static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0))));
 }
 
 void VSTPluginImpl::onSizeWindow(std::int32_t width, std::int32_t height) {

@@ -63,7 +63,8 @@ EffectInstances& effectInstances();
 class VSTPluginImpl : public ::processing::OS_VSTPlugNode2x, public APluginImpl, public com::Serializable {
 public:
     /// Loads the plug-in (not opened yet). The load's exceptions leave the constructor.
-    VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList, const std::string& location);
+    VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
+                  const std::string& location);
     /// Erases the effect from the instances; ends the parameter bindings. Does not unload.
     ~VSTPluginImpl() override;
 

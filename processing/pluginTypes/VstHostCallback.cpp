@@ -105,10 +105,12 @@ intptr_t dispatchHostRequest(AEffect* effect, std::int32_t opcode, std::int32_t 
     auto host = impl->getHostInfo();
     if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
     if (host->hostType() != 0 || opcode == audioMasterProcessEvents) {
-        auto [answer, handled] = gwl::processing::answerHostRequest(*impl, *host, effect, opcode, index, value, ptr, opt);
+        auto [answer, handled] =
+            gwl::processing::answerHostRequest(*impl, *host, effect, opcode, index, value, ptr, opt);
         return handled ? answer : 0;
     }
-    if (audioMasterCallback outer = host->getAudioMaster()) return outer(host->getWrapper(), opcode, index, value, ptr, opt);
+    if (audioMasterCallback outer = host->getAudioMaster())
+        return outer(host->getWrapper(), opcode, index, value, ptr, opt);
     return 0;
 }
 
@@ -129,9 +131,7 @@ std::pair<intptr_t, bool> answerHostRequest(VSTPluginImpl& impl, IHostInfo& host
         case audioMasterUpdateDisplay:
         case audioMasterBeginEdit:
         case audioMasterEndEdit: return {0, true};
-        case audioMasterIdle:
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return {0, true};
+        case audioMasterIdle: std::this_thread::sleep_for(std::chrono::milliseconds(20)); return {0, true};
         case audioMasterGetTime: {
             const auto request = static_cast<std::int32_t>(value);
             VstTimeInfo& record = impl.getTimeInfoRecord();

@@ -183,9 +183,8 @@ TEST_F(ArchiveFixture, AGraphReadBackProcessesAsTheOriginal) {
     // The parameter connection came back alive.
     graph->getHostParameter(0)->setValue(0.7f);
     back->getHostParameter(0)->setValue(0.7f);
-    auto backSlow = std::dynamic_pointer_cast<GainAdapter>(
-        *std::find_if(back->getObjects().begin(), back->getObjects().end(),
-                      [](const auto& o) { return o->getName() == "slow"; }));
+    auto backSlow = std::dynamic_pointer_cast<GainAdapter>(*std::find_if(
+        back->getObjects().begin(), back->getObjects().end(), [](const auto& o) { return o->getName() == "slow"; }));
     ASSERT_NE(backSlow, nullptr);
     EXPECT_FLOAT_EQ(backSlow->getParameter(0)->getValue(), slow->getParameter(0)->getValue());
     EXPECT_EQ(runRamp(*back, {64}, 4), runRamp(*graph, {64}, 4));

@@ -41,7 +41,8 @@ struct GraphFixture : ::testing::Test {
 /// Two inputs summed into one output, delayed by its latency.
 class SumAdapter : public ProcessAdapter {
 public:
-    SumAdapter(const std::shared_ptr<IHostInfo>& host, std::uint64_t latency) : ProcessAdapter(host, 2, 1), latency(latency) {}
+    SumAdapter(const std::shared_ptr<IHostInfo>& host, std::uint64_t latency)
+        : ProcessAdapter(host, 2, 1), latency(latency) {}
     std::uint64_t getLatency() override { return latency; }
     void process(std::uint32_t n) override {
         Frames* a = inputNodes[0]->popFrames();
@@ -266,9 +267,9 @@ TEST_F(GraphFixture, FanOutGivesEverySuccessorItsOwnBlock) {
 
 TEST_F(GraphFixture, InactiveBranchesAreSkipped) {
     auto used = adapter(1, 1);
-    auto deadEnd = adapter(1, 1);    // its output leads nowhere
-    auto pinless = adapter(0, 0);    // no pins at all
-    auto twoOut = adapter(1, 2);     // only output 1 leads to the end
+    auto deadEnd = adapter(1, 1);  // its output leads nowhere
+    auto pinless = adapter(0, 0);  // no pins at all
+    auto twoOut = adapter(1, 2);   // only output 1 leads to the end
     ASSERT_EQ(connect(*graph, start(), used->getInputNode(0)), 0);
     ASSERT_EQ(connect(*graph, used->getOutputNode(0), end()), 0);
     ASSERT_EQ(connect(*graph, start(), deadEnd->getInputNode(0)), 0);
@@ -313,8 +314,7 @@ TEST_F(GraphFixture, CyclesAreRefusedAndTheEdgeUndone) {
     GraphAccess::removeVertex(*graph, a);
     graph->removeObject(a);
     GraphAccess::rebuildOrder(*graph);
-    for (std::uint64_t v = 0; v < graph->getNumVertices(); ++v)
-        EXPECT_EQ(graph->getNode(v)->getVertex(), v);
+    for (std::uint64_t v = 0; v < graph->getNumVertices(); ++v) EXPECT_EQ(graph->getNode(v)->getVertex(), v);
     EXPECT_FALSE(graph->isEndNodeActive() && graph->getStartNode()->getOutCount() > 0);
 }
 

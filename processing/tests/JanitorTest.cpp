@@ -107,12 +107,9 @@ TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
         std::size_t edgesAfter;  // over the base
     };
     const std::vector<Case> cases = {
-        {"empty source", nullptr, aIn, 1, 0},
-        {"node outside the graph", stranger, aIn, 1, 0},
-        {"to itself", aIn, aIn, 1, 0},
-        {"first time", aOut, bIn, 0, 1},
-        {"same pair again", aOut, bIn, 1, 1},
-        {"closing a cycle", bOut, aIn, 1, 1},
+        {"empty source", nullptr, aIn, 1, 0}, {"node outside the graph", stranger, aIn, 1, 0},
+        {"to itself", aIn, aIn, 1, 0},        {"first time", aOut, bIn, 0, 1},
+        {"same pair again", aOut, bIn, 1, 1}, {"closing a cycle", bOut, aIn, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +229,8 @@ TEST_F(JanitorFixture, ASessionWhoseClosingWorkThrowsStillUnlocks) {
     auto held = graph->getJanitor();
     host.reset();
     // A connection whose rebuild fails is not left half made.
-    EXPECT_THROW(held->connect(graph->getStartNode(), graph->getEndNode()), tarsel::com::exceptions::IllegalStateException);
+    EXPECT_THROW(held->connect(graph->getStartNode(), graph->getEndNode()),
+                 tarsel::com::exceptions::IllegalStateException);
     EXPECT_FALSE(graph->findEdge(graph->getStartNode(), graph->getEndNode()));
     EXPECT_NO_THROW(held.reset());
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
@@ -318,7 +316,7 @@ TEST_F(JanitorFixture, AnEditWhileAnotherThreadProcessesIsSeenWholeByTheNextBloc
         j->connect(graph->getStartNode(), graph->getEndNode());
     }
     std::atomic<bool> stop{false};
-    std::atomic<int> edited{0};   // 1 once the edit session has closed
+    std::atomic<int> edited{0};  // 1 once the edit session has closed
     std::atomic<bool> wrong{false};
     std::atomic<int> afterEdit{0};  // blocks begun after the edit closed
     std::thread audio([&] {

@@ -71,8 +71,9 @@ TEST(ParameterAdapter, OutputParameterIgnoresSetValueAndSendsNothing) {
 
 TEST(ParameterAdapter, NamesAreTrimmedByEverySetter) {
     using Setter = void (ParameterAdapter::*)(const std::string&);
-    for (Setter set : {static_cast<Setter>(&ParameterAdapter::setName), static_cast<Setter>(&ParameterAdapter::setParameterName),
-                       static_cast<Setter>(&ParameterAdapter::changeParameterName)}) {
+    for (Setter set :
+         {static_cast<Setter>(&ParameterAdapter::setName), static_cast<Setter>(&ParameterAdapter::setParameterName),
+          static_cast<Setter>(&ParameterAdapter::changeParameterName)}) {
         auto adapter = adapterOf();
         (adapter.get()->*set)("  \t cutoff freq \n ");
         EXPECT_EQ(adapter->getName(), "cutoff freq");

@@ -28,7 +28,9 @@ public:
     bool removeConnection(std::shared_ptr<IConnection> connection) override {
         return record("removeConnection", connection);
     }
-    bool removeProcessor(std::shared_ptr<IProcessor> processor) override { return record("removeProcessor", processor); }
+    bool removeProcessor(std::shared_ptr<IProcessor> processor) override {
+        return record("removeProcessor", processor);
+    }
     std::shared_ptr<INode> getEntryNode() override { return {}; }
     std::shared_ptr<INode> getExitNode() override { return {}; }
     std::shared_ptr<IHostInfo> getHostInfo() override { return {}; }

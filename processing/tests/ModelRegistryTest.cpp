@@ -151,13 +151,14 @@ TEST(ModelTypeRegistry, DeclaredKeysTakeTheirCreatorLater) {
     f.declareKey("testlater.Plugin");
     f.declareKey("testlater.Plugin");
     auto host = std::make_shared<::processing::testkit::TestHostInfo>();
-    EXPECT_THROW(f.create("gwl.processing.testlater.Plugin('x')", host), tarsel::com::exceptions::IllegalArgumentException);
+    EXPECT_THROW(f.create("gwl.processing.testlater.Plugin('x')", host),
+                 tarsel::com::exceptions::IllegalArgumentException);
     std::string location;
-    EXPECT_TRUE(f.registerCreator("testlater.Plugin",
-                                  ModelFactory::TextCreator([&location](ModelFactory::HostInfoPtr h, std::string text) {
-                                      location = text;
-                                      return ModelFactory::ProcessAdapterPtr(::processing::makePObject<::processing::Pan>(h));
-                                  })));
+    EXPECT_TRUE(f.registerCreator(
+        "testlater.Plugin", ModelFactory::TextCreator([&location](ModelFactory::HostInfoPtr h, std::string text) {
+            location = text;
+            return ModelFactory::ProcessAdapterPtr(::processing::makePObject<::processing::Pan>(h));
+        })));
     EXPECT_TRUE(f.create("gwl.processing.testlater.Plugin('/a b/c.so')", host));
     EXPECT_EQ(location, "/a b/c.so");
     // Declaring a key that has creators leaves them.

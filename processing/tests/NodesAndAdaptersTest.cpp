@@ -182,8 +182,10 @@ TEST(ProcessAdapter, PinsAreNamedFromOneAndPointBack) {
     };
     for (Case c : {Case{true, 2, "OutOfBound-InputNodes"}, Case{false, 3, "OutOfBound-OutputNodes"}}) {
         try {
-            if (c.input) adapter->getInputNode(c.index);
-            else adapter->getOutputNode(c.index);
+            if (c.input)
+                adapter->getInputNode(c.index);
+            else
+                adapter->getOutputNode(c.index);
             FAIL();
         } catch (const com::kexError::IndexOutOfBoundException& e) {
             EXPECT_EQ(e.getMessage(), c.text);

@@ -81,12 +81,8 @@ TEST(ParameterConnectionModel, AddingOperatorsOfEveryKind) {
         Names parameters;
     };
     const std::vector<Case> cases = {
-        {"Inverse Operator", {}},
-        {"LOG Operator", {"LOG/EXP slope"}},
-        {"EXP Operator", {"EXP/LOG slope"}},
-        {"Offset Operator", {"offset"}},
-        {"Multiplier Operator", {"multiplier"}},
-        {"MinMax Operator", {"min", "max"}},
+        {"Inverse Operator", {}},        {"LOG Operator", {"LOG/EXP slope"}},     {"EXP Operator", {"EXP/LOG slope"}},
+        {"Offset Operator", {"offset"}}, {"Multiplier Operator", {"multiplier"}}, {"MinMax Operator", {"min", "max"}},
     };
     for (const Case& c : cases) {
         auto connection = ParameterConnection::create(knob(0), knob(0));
@@ -134,7 +130,8 @@ TEST(ParameterConnectionModel, TwoOperatorsOfOneKindShareAGroup) {
     ASSERT_EQ(offsets.size(), 2u);
     auto first = std::dynamic_pointer_cast<ParameterAdapter>(offsets[0]);
     auto second = std::dynamic_pointer_cast<ParameterAdapter>(offsets[1]);
-    auto firstOperator = std::dynamic_pointer_cast<::processing::parameter::HasParameter>(connection->getOperators()[0]);
+    auto firstOperator =
+        std::dynamic_pointer_cast<::processing::parameter::HasParameter>(connection->getOperators()[0]);
     EXPECT_EQ(first->getParameter(), firstOperator->getParameter(0));  // in the order added
 
     // "*" lists every group in group order; other names are ordinary group names.
@@ -183,8 +180,7 @@ TEST(ParameterConnectionModel, RemovalAsksEveryAdapterButNotTheEnds) {
     ModelObject::ParameterList all;
     connection->getParameters("*", all);
     ASSERT_EQ(all.size(), 4u);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i]->connectRemovalListener(listener(log, all[i]->getName(), true));
+    for (std::size_t i = 0; i < all.size(); ++i) all[i]->connectRemovalListener(listener(log, all[i]->getName(), true));
     connection->connectRemovalListener(listener(log, "connection", true));
 
     auto controller = std::make_shared<RecordingController>();

@@ -30,14 +30,14 @@ constexpr std::chrono::seconds stopAllWait{10};
 // Process-wide state. Never destroyed: timers may be destroyed by static destructors at exit,
 // after any ordinary static would be gone.
 struct Globals {
-    std::mutex registryMutex;                        // guards registry and every deadlineTimer field
-    std::unordered_set<BoostTimerImpl2*> registry;   // every live asynchronous timer
-    std::mutex serviceMutex;                         // guards the two service references
-    std::weak_ptr<WorkerThread> service;             // the service while anybody holds it
-    std::shared_ptr<WorkerThread> pending;           // held from creation until startTimerService
-    std::mutex ownerMutex;                           // serialises first/last owner transitions
+    std::mutex registryMutex;                       // guards registry and every deadlineTimer field
+    std::unordered_set<BoostTimerImpl2*> registry;  // every live asynchronous timer
+    std::mutex serviceMutex;                        // guards the two service references
+    std::weak_ptr<WorkerThread> service;            // the service while anybody holds it
+    std::shared_ptr<WorkerThread> pending;          // held from creation until startTimerService
+    std::mutex ownerMutex;                          // serialises first/last owner transitions
     std::atomic<int> owners{0};
-    std::shared_ptr<WorkerThread> ownedService;      // the owners' reference (ownerMutex)
+    std::shared_ptr<WorkerThread> ownedService;  // the owners' reference (ownerMutex)
 };
 
 Globals& globals() {

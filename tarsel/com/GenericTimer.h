@@ -107,7 +107,7 @@ protected:
     std::atomic<int> initialDelay{-1};  // milliseconds to the first tick; -1: the interval
     std::weak_ptr<GenericTimer> self;   // the owning shared pointer
     std::atomic<bool> running{false};
-    std::atomic<int> numCalled{0};      // ticks since the last start
+    std::atomic<int> numCalled{0};  // ticks since the last start
 };
 
 }  // namespace tarsel::com

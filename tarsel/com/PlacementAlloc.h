@@ -33,7 +33,8 @@ public:
     T* alloc(std::uint64_t n = 1) {
         static_assert(std::is_trivially_copyable_v<T>, "only plain layout types are placed in shared memory");
         if (cursor.next == nullptr) TARSEL_THROW(exceptions::IllegalStateException, "PointerIterator==NULL");
-        if (n > cursor.left / sizeof(T)) TARSEL_THROW(exceptions::IllegalStateException, "PlacementAlloc out of bounds.");
+        if (n > cursor.left / sizeof(T))
+            TARSEL_THROW(exceptions::IllegalStateException, "PlacementAlloc out of bounds.");
         if (reinterpret_cast<std::uintptr_t>(cursor.next) % alignof(T) != 0) {
             TARSEL_THROW(exceptions::IllegalStateException, "PlacementAlloc misaligned field.");
         }

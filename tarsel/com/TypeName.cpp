@@ -33,8 +33,8 @@ public:
         for (std::size_t k = n + 1; k-- > 0;) {
             std::size_t next = none;
             const std::size_t textStart = textPartStart(k);
-            tail[k] = lineEnds(k) || (textStart != none && closer[textStart] != none) ||
-                      (indexPart(k, next) && tail[next]);
+            tail[k] =
+                lineEnds(k) || (textStart != none && closer[textStart] != none) || (indexPart(k, next) && tail[next]);
             const std::size_t end = k < n ? closerEnd(k) : none;
             closer[k] = (end != none && tail[end]) ? k : closer[k + 1];
         }

@@ -27,9 +27,7 @@ const char* skipWhiteSpace(const char* text) {
 }
 
 /// Copies `text` into memory of SQLite's allocator; null when that fails.
-char* copyForCaller(const char* text) {
-    return sqlite3_mprintf("%s", text != nullptr ? text : "");
-}
+char* copyForCaller(const char* text) { return sqlite3_mprintf("%s", text != nullptr ? text : ""); }
 
 }  // namespace
 
@@ -54,7 +52,7 @@ int execWithBindHook(sqlite3* connection, const char* sql, RowCallback rowCallba
         statement = nullptr;
         rc = sqlite3_prepare_v2(connection, rest, -1, &statement, &tail);
         if (rc != SQLITE_OK) continue;  // only SQLITE_SCHEMA may lead to another attempt
-        if (statement == nullptr) {    // white space or a comment only
+        if (statement == nullptr) {     // white space or a comment only
             rest = tail;
             continue;
         }

@@ -6,7 +6,9 @@ namespace tarsel::cpsqlite {
 
 namespace {
 /// SQLite takes the index as an int; an index beyond it can name no placeholder.
-int placeholder(std::uint64_t index) { return index > static_cast<std::uint64_t>(INT_MAX) ? 0 : static_cast<int>(index); }
+int placeholder(std::uint64_t index) {
+    return index > static_cast<std::uint64_t>(INT_MAX) ? 0 : static_cast<int>(index);
+}
 }  // namespace
 
 int IntParameter::bind(sqlite3_stmt* statement) { return sqlite3_bind_int(statement, placeholder(index), value); }

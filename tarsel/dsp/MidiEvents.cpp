@@ -18,15 +18,14 @@ void putLittleEndian(std::vector<unsigned char>& out, std::int32_t value) {
 }
 
 std::int32_t getLittleEndian(const unsigned char* p) {
-    const std::uint32_t u = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-                            (std::uint32_t{p[3]} << 24);
+    const std::uint32_t u =
+        std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
     return static_cast<std::int32_t>(u);
 }
 
 }  // namespace
 
-std::int32_t filterMidiChannel(const unsigned char* in, std::int32_t length, std::int32_t channel,
-                               unsigned char* out) {
+std::int32_t filterMidiChannel(const unsigned char* in, std::int32_t length, std::int32_t channel, unsigned char* out) {
     std::int32_t r = 0;
     std::int32_t w = 0;
     while (r < length) {
@@ -173,8 +172,7 @@ void packMidiEvents(const IMidiEvents& source, std::vector<unsigned char>& out) 
     }
 }
 
-std::shared_ptr<DefaultMidiEvents> unpackMidiEvents(const unsigned char* bytes, std::int64_t length,
-                                                     bool& wellFormed) {
+std::shared_ptr<DefaultMidiEvents> unpackMidiEvents(const unsigned char* bytes, std::int64_t length, bool& wellFormed) {
     auto list = std::make_shared<DefaultMidiEvents>();
     wellFormed = length == 0 || (length > 0 && bytes != nullptr);
     if (!wellFormed) {

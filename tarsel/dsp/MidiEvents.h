@@ -32,8 +32,7 @@ struct IMidiEvents {
 /// differs; system exclusive messages and every other byte are kept. A channel message of the
 /// channel that lacks its last bytes ends the filtering. Writes at most `length` bytes to `out`
 /// (which may not overlap `in`) and returns how many.
-std::int32_t filterMidiChannel(const unsigned char* in, std::int32_t length, std::int32_t channel,
-                               unsigned char* out);
+std::int32_t filterMidiChannel(const unsigned char* in, std::int32_t length, std::int32_t channel, unsigned char* out);
 
 /// The owning list. Its records either share another list's bytes (`assignShared`) or point
 /// into byte storage the list owns (`copyFrom`, `copyFromChannel`, `addEvent`). The storage is
@@ -75,8 +74,8 @@ private:
     void refill(const IMidiEvents& source, Fill fill);
 
     std::vector<Entry> entries;
-    std::vector<unsigned char> bytes;   // owned copies, back to back
-    std::vector<Entry> spareEntries;    // the other half of a refill (kept for its storage)
+    std::vector<unsigned char> bytes;  // owned copies, back to back
+    std::vector<Entry> spareEntries;   // the other half of a refill (kept for its storage)
     std::vector<unsigned char> spareBytes;
 };
 
@@ -89,8 +88,7 @@ void packMidiEvents(const IMidiEvents& source, std::vector<unsigned char>& out);
 /// inside `length`, and its size must not be negative; reading stops at the first record that
 /// does not hold (nothing is read past `length`), keeping the records before it.
 /// `wellFormed` tells whether every byte was consumed by whole records.
-std::shared_ptr<DefaultMidiEvents> unpackMidiEvents(const unsigned char* bytes, std::int64_t length,
-                                                     bool& wellFormed);
+std::shared_ptr<DefaultMidiEvents> unpackMidiEvents(const unsigned char* bytes, std::int64_t length, bool& wellFormed);
 std::shared_ptr<DefaultMidiEvents> unpackMidiEvents(const unsigned char* bytes, std::int64_t length);
 
 }  // namespace tarsel::dsp

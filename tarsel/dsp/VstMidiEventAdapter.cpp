@@ -15,7 +15,7 @@ VstEvent** eventPointers(VstEvents* block) {
     return reinterpret_cast<VstEvent**>(reinterpret_cast<unsigned char*>(block) + offsetof(VstEvents, events));
 }
 
-constexpr std::int32_t midiBytes = 3;        // status and two data bytes
+constexpr std::int32_t midiBytes = 3;  // status and two data bytes
 
 }  // namespace
 
@@ -48,7 +48,8 @@ MidiEvent VstMidiEventAdapter::getMidiEvent(std::int32_t index) const {
         if (sysex->sysexDump == nullptr || sysex->dumpBytes <= 0) {
             return MidiEvent{0, sysex->deltaFrames, nullptr};
         }
-        return MidiEvent{sysex->dumpBytes, sysex->deltaFrames, reinterpret_cast<const unsigned char*>(sysex->sysexDump)};
+        return MidiEvent{sysex->dumpBytes, sysex->deltaFrames,
+                         reinterpret_cast<const unsigned char*>(sysex->sysexDump)};
     }
     if (e->type != kVstMidiType) {
         return {};

@@ -44,10 +44,7 @@ bool isUsableDash(const Dash& d) {
 }  // namespace
 
 CairoDrawContext::CairoDrawContext(std::shared_ptr<CairoSurface> surface_)
-    : surface(std::move(surface_)),
-      cairoSurface(surface ? surface->getCairoSurface() : nullptr),
-      font(),
-      cr(nullptr) {
+    : surface(std::move(surface_)), cairoSurface(surface ? surface->getCairoSurface() : nullptr), font(), cr(nullptr) {
     if (cairoSurface == nullptr) throw std::runtime_error("CairoDrawContext needs a cairo surface");
     cr = cairo_create(cairoSurface);
     try {
@@ -113,16 +110,16 @@ void CairoDrawContext::quadTo(const Point2D& c, const Point2D& e) {
     if (!cairo_has_current_point(cr)) moveTo(Point2D(0.0, 0.0));
     const Point2D p = getCurrentPoint();
     const double cx = c.x(), cy = c.y(), ex = e.x(), ey = e.y();
-    cairo_curve_to(cr, third * p.x() + twoThirds * cx, third * p.y() + twoThirds * cy,
-                   third * ex + twoThirds * cx, third * ey + twoThirds * cy, ex, ey);
+    cairo_curve_to(cr, third * p.x() + twoThirds * cx, third * p.y() + twoThirds * cy, third * ex + twoThirds * cx,
+                   third * ey + twoThirds * cy, ex, ey);
 }
 
 void CairoDrawContext::relQuadTo(const Point2D& c, const Point2D& e) {
     constexpr double third = 1.0 / 3.0, twoThirds = 2.0 / 3.0;
     if (!cairo_has_current_point(cr)) moveTo(Point2D(0.0, 0.0));
     const double cx = c.x(), cy = c.y(), ex = e.x(), ey = e.y();
-    cairo_rel_curve_to(cr, twoThirds * cx, twoThirds * cy, third * ex + twoThirds * cx,
-                       third * ey + twoThirds * cy, ex, ey);
+    cairo_rel_curve_to(cr, twoThirds * cx, twoThirds * cy, third * ex + twoThirds * cx, third * ey + twoThirds * cy, ex,
+                       ey);
 }
 
 void CairoDrawContext::arc(const Point2D& c, double radius, double a1, double a2) {
@@ -328,27 +325,19 @@ std::shared_ptr<Dash> CairoDrawContext::getDash() const { return dash; }
 
 void CairoDrawContext::disableDash() { cairo_set_dash(cr, nullptr, 0, 0.0); }
 
-void CairoDrawContext::setLineCap(LineCapStyle cap) {
-    cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(cap));
-}
+void CairoDrawContext::setLineCap(LineCapStyle cap) { cairo_set_line_cap(cr, static_cast<cairo_line_cap_t>(cap)); }
 
 IDrawContext::LineCapStyle CairoDrawContext::getLineCap() const {
     return static_cast<LineCapStyle>(cairo_get_line_cap(cr));
 }
 
-void CairoDrawContext::setFillRule(FillRule rule) {
-    cairo_set_fill_rule(cr, static_cast<cairo_fill_rule_t>(rule));
-}
+void CairoDrawContext::setFillRule(FillRule rule) { cairo_set_fill_rule(cr, static_cast<cairo_fill_rule_t>(rule)); }
 
 FillRule CairoDrawContext::getFillRule() const { return static_cast<FillRule>(cairo_get_fill_rule(cr)); }
 
-void CairoDrawContext::setLineJoin(LineJoin join) {
-    cairo_set_line_join(cr, static_cast<cairo_line_join_t>(join));
-}
+void CairoDrawContext::setLineJoin(LineJoin join) { cairo_set_line_join(cr, static_cast<cairo_line_join_t>(join)); }
 
-IDrawContext::LineJoin CairoDrawContext::getLineJoin() const {
-    return static_cast<LineJoin>(cairo_get_line_join(cr));
-}
+IDrawContext::LineJoin CairoDrawContext::getLineJoin() const { return static_cast<LineJoin>(cairo_get_line_join(cr)); }
 
 void CairoDrawContext::setMiterLimit(double limit) { cairo_set_miter_limit(cr, limit); }
 
@@ -448,8 +437,8 @@ void CairoDrawContext::paintArea(CairoDrawContext& dst, const Rectangle* src, co
     }
     // Nothing sensible can be copied with numbers that are not finite, and cairo would take
     // them as a matrix it cannot invert, which ruins the destination for good.
-    if (!std::isfinite(src->x) || !std::isfinite(src->y) || !std::isfinite(src->width) ||
-        !std::isfinite(src->height) || !std::isfinite(px) || !std::isfinite(py))
+    if (!std::isfinite(src->x) || !std::isfinite(src->y) || !std::isfinite(src->width) || !std::isfinite(src->height) ||
+        !std::isfinite(px) || !std::isfinite(py))
         return;
 
     // The area is filled as a rectangle of its own: the destination's path is put aside and
@@ -510,8 +499,7 @@ void CairoDrawContext::copyTo(std::shared_ptr<IDrawContext> destination) {
     dst->checkStatus();
 }
 
-void CairoDrawContext::copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src,
-                                  const Point2D& pos) {
+void CairoDrawContext::copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src, const Point2D& pos) {
     CairoDrawContext* dst = innermost(destination.get());
     if (dst == nullptr) throw std::runtime_error("CairoDrawContext::copyAreaTo wrong DST type");
     paintArea(*dst, &src, pos);

@@ -22,9 +22,7 @@ std::string CairoGlintFactory::getInfoString() const {
     return out.str();
 }
 
-std::shared_ptr<IDrawContext> CairoGlintFactory::createContext() {
-    return createContext(createRecordingSurface());
-}
+std::shared_ptr<IDrawContext> CairoGlintFactory::createContext() { return createContext(createRecordingSurface()); }
 
 std::shared_ptr<IDrawContext> CairoGlintFactory::createContext(std::shared_ptr<ISurface> surface) {
     auto cairoSurface = std::dynamic_pointer_cast<CairoSurface>(surface);
@@ -32,8 +30,7 @@ std::shared_ptr<IDrawContext> CairoGlintFactory::createContext(std::shared_ptr<I
     return std::make_shared<CairoDrawContext>(std::move(cairoSurface));
 }
 
-std::shared_ptr<IImageSurface> CairoGlintFactory::createImageSurface(
-    std::shared_ptr<tarsel::com::IDataHandler> data) {
+std::shared_ptr<IImageSurface> CairoGlintFactory::createImageSurface(std::shared_ptr<tarsel::com::IDataHandler> data) {
     return CairoImageSurface::createFromPng(std::move(data));
 }
 
@@ -41,8 +38,7 @@ std::shared_ptr<IImageSurface> CairoGlintFactory::createImageSurface(const int& 
     return CairoImageSurface::create(width, height);
 }
 
-std::shared_ptr<IRecordingSurface> CairoGlintFactory::createRecordingSurface(const int& width,
-                                                                             const int& height) {
+std::shared_ptr<IRecordingSurface> CairoGlintFactory::createRecordingSurface(const int& width, const int& height) {
     return CairoRecordingSurface::create(width, height);
 }
 
@@ -54,13 +50,12 @@ std::shared_ptr<ISolidPattern> CairoGlintFactory::createSolidPattern(const Color
     return CairoSolidPattern::create(color);
 }
 
-std::shared_ptr<ILinearPattern> CairoGlintFactory::createLinearPattern(const Point2D& start,
-                                                                       const Point2D& end) {
+std::shared_ptr<ILinearPattern> CairoGlintFactory::createLinearPattern(const Point2D& start, const Point2D& end) {
     return CairoLinearPattern::create(start, end);
 }
 
-std::shared_ptr<IRadialPattern> CairoGlintFactory::createRadialPattern(const Point2D& c0, double r0,
-                                                                       const Point2D& c1, double r1) {
+std::shared_ptr<IRadialPattern> CairoGlintFactory::createRadialPattern(const Point2D& c0, double r0, const Point2D& c1,
+                                                                       double r1) {
     return CairoRadialPattern::create(c0, r0, c1, r1);
 }
 

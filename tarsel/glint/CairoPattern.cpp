@@ -65,32 +65,20 @@ tarsel::math::Matrix3 CairoPatternBase::getMatrix() const {
 void CairoPatternBase::setExtend(Extend extend) {
     cairo_extend_t e = CAIRO_EXTEND_NONE;
     switch (extend) {
-        case EXTEND_REPEAT:
-            e = CAIRO_EXTEND_REPEAT;
-            break;
-        case EXTEND_REFLECT:
-            e = CAIRO_EXTEND_REFLECT;
-            break;
-        case EXTEND_PAD:
-            e = CAIRO_EXTEND_PAD;
-            break;
-        default:
-            e = CAIRO_EXTEND_NONE;
-            break;
+        case EXTEND_REPEAT: e = CAIRO_EXTEND_REPEAT; break;
+        case EXTEND_REFLECT: e = CAIRO_EXTEND_REFLECT; break;
+        case EXTEND_PAD: e = CAIRO_EXTEND_PAD; break;
+        default: e = CAIRO_EXTEND_NONE; break;
     }
     cairo_pattern_set_extend(pattern.get(), e);
 }
 
 IPattern::Extend CairoPatternBase::getExtend() const {
     switch (cairo_pattern_get_extend(pattern.get())) {
-        case CAIRO_EXTEND_REPEAT:
-            return EXTEND_REPEAT;
-        case CAIRO_EXTEND_REFLECT:
-            return EXTEND_REFLECT;
-        case CAIRO_EXTEND_PAD:
-            return EXTEND_PAD;
-        default:
-            return EXTEND_NONE;
+        case CAIRO_EXTEND_REPEAT: return EXTEND_REPEAT;
+        case CAIRO_EXTEND_REFLECT: return EXTEND_REFLECT;
+        case CAIRO_EXTEND_PAD: return EXTEND_PAD;
+        default: return EXTEND_NONE;
     }
 }
 
@@ -155,8 +143,8 @@ void CairoGradientPattern::addColorStops(const ColorStops& stops) {
 
 void CairoGradientPattern::addColorStop(const ColorRGBA& color, const double& offset) {
     addedStops.emplace_back(color, offset);
-    cairo_pattern_add_color_stop_rgba(getCairoPatternRef().get(), offset, color.red(), color.green(),
-                                      color.blue(), color.alpha() * opacity);
+    cairo_pattern_add_color_stop_rgba(getCairoPatternRef().get(), offset, color.red(), color.green(), color.blue(),
+                                      color.alpha() * opacity);
 }
 
 void CairoGradientPattern::addColorStop(const ColorStop& stop) { addColorStop(stop.get<0>(), stop.get<1>()); }
@@ -192,8 +180,8 @@ CairoPatternBase::CairoPatternPtr CairoLinearPattern::createSameGeometry() const
     return wrap(cairo_pattern_create_linear(p.start.x(), p.start.y(), p.end.x(), p.end.y()));
 }
 
-std::shared_ptr<CairoRadialPattern> CairoRadialPattern::create(const Point2D& c0, double r0,
-                                                               const Point2D& c1, double r1) {
+std::shared_ptr<CairoRadialPattern> CairoRadialPattern::create(const Point2D& c0, double r0, const Point2D& c1,
+                                                               double r1) {
     return std::make_shared<CairoRadialPattern>(
         wrap(cairo_pattern_create_radial(c0.x(), c0.y(), r0, c1.x(), c1.y(), r1)));
 }
@@ -206,8 +194,8 @@ IRadialPattern::Circles CairoRadialPattern::getRadialCircles() const {
 
 CairoPatternBase::CairoPatternPtr CairoRadialPattern::createSameGeometry() const {
     const Circles c = getRadialCircles();
-    return wrap(cairo_pattern_create_radial(c.centre0.x(), c.centre0.y(), c.radius0, c.centre1.x(),
-                                            c.centre1.y(), c.radius1));
+    return wrap(
+        cairo_pattern_create_radial(c.centre0.x(), c.centre0.y(), c.radius0, c.centre1.x(), c.centre1.y(), c.radius1));
 }
 
 Rectangle ILinearPattern::getBounds() const {
@@ -225,8 +213,8 @@ Rectangle IRadialPattern::getBounds() const {
 std::shared_ptr<CairoSurfacePattern> CairoSurfacePattern::create(std::shared_ptr<ISurface> surface) {
     auto cairoSurface = std::dynamic_pointer_cast<CairoSurface>(surface);
     if (!cairoSurface) return nullptr;
-    auto pattern = std::make_shared<CairoSurfacePattern>(
-        wrap(cairo_pattern_create_for_surface(cairoSurface->getCairoSurface())));
+    auto pattern =
+        std::make_shared<CairoSurfacePattern>(wrap(cairo_pattern_create_for_surface(cairoSurface->getCairoSurface())));
     pattern->surface = std::move(cairoSurface);
     return pattern;
 }

@@ -98,8 +98,8 @@ protected:
 class CairoRadialPattern : public CairoGradientPattern, public virtual IRadialPattern {
 public:
     explicit CairoRadialPattern(CairoPatternPtr pattern) : CairoGradientPattern(std::move(pattern)) {}
-    static std::shared_ptr<CairoRadialPattern> create(const Point2D& centre0, double radius0,
-                                                      const Point2D& centre1, double radius1);
+    static std::shared_ptr<CairoRadialPattern> create(const Point2D& centre0, double radius0, const Point2D& centre1,
+                                                      double radius1);
 
     Circles getRadialCircles() const override;
 

@@ -23,8 +23,7 @@ CairoSurface::~CairoSurface() {
 Rectangle CairoSurface::getClipRect() { return getSize(); }
 
 std::shared_ptr<CairoImageSurface> CairoImageSurface::create(const int& width, const int& height) {
-    return std::make_shared<CairoImageSurface>(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    return std::make_shared<CairoImageSurface>(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
 
 Rectangle CairoImageSurface::getSize() {
@@ -37,14 +36,12 @@ int CairoImageSurface::writeToPng(const std::string& path) {
 }
 
 std::shared_ptr<CairoRecordingSurface> CairoRecordingSurface::create() {
-    return std::make_shared<CairoRecordingSurface>(
-        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    return std::make_shared<CairoRecordingSurface>(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
 }
 
 std::shared_ptr<CairoRecordingSurface> CairoRecordingSurface::create(const int& width, const int& height) {
     const cairo_rectangle_t extents{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
-    return std::make_shared<CairoRecordingSurface>(
-        cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+    return std::make_shared<CairoRecordingSurface>(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
 }
 
 Rectangle CairoRecordingSurface::getSize() {

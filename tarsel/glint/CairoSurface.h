@@ -50,8 +50,7 @@ public:
     static std::shared_ptr<CairoImageSurface> create(const int& width, const int& height);
     /// The image decoded from the PNG bytes of the handler's stream; empty for an empty handler.
     /// Unreadable or invalid data throws SurfaceCreationFailed.
-    static std::shared_ptr<CairoImageSurface> createFromPng(
-        std::shared_ptr<tarsel::com::IDataHandler> handler);
+    static std::shared_ptr<CairoImageSurface> createFromPng(std::shared_ptr<tarsel::com::IDataHandler> handler);
     /// cairo's read function over a data handler (the closure): reads on where the last read
     /// stopped, never seeks.
     static cairo_status_t readPngChunk(void* closure, unsigned char* data, unsigned int length);

@@ -16,8 +16,7 @@ std::shared_ptr<CairoImageSurface> CairoImageSurface::createFromPng(
 
 cairo_status_t CairoImageSurface::readPngChunk(void* closure, unsigned char* data, unsigned int length) {
     if (closure == nullptr) return CAIRO_STATUS_NULL_POINTER;
-    const std::shared_ptr<std::istream> stream =
-        static_cast<tarsel::com::IDataHandler*>(closure)->getDataStream();
+    const std::shared_ptr<std::istream> stream = static_cast<tarsel::com::IDataHandler*>(closure)->getDataStream();
     // A missing stream is a read that failed: cairo's PNG reader reports a null-pointer status
     // as "out of memory", which would mislead whoever reads the message.
     if (!stream) return CAIRO_STATUS_READ_ERROR;

@@ -208,8 +208,7 @@ const ColorTable& colorTable() {
     static const ColorTable table = [] {
         ColorTable t;
         t.reserve(std::size(keywords) + 1);
-        for (const Keyword& k : keywords)
-            t.emplace(k.name, ColorRGBA(channel(k.r), channel(k.g), channel(k.b), 1.0));
+        for (const Keyword& k : keywords) t.emplace(k.name, ColorRGBA(channel(k.r), channel(k.g), channel(k.b), 1.0));
         t.emplace("none", NULL_COLOR);
         return t;
     }();
@@ -230,9 +229,9 @@ ColorRGBA::ColorRGBA(const std::string& name) {
 ColorRGBA getNextPaletteColor(const std::shared_ptr<const void>& /*wearer*/) {
     static const std::vector<ColorRGBA> palette = [] {
         std::vector<ColorRGBA> p;
-        for (const char* name : {"red", "CornflowerBlue", "DeepPink", "Gold", "HotPink", "Khaki", "Orchid",
-                                 "SpringGreen", "MediumVioletRed", "LightSteelBlue", "SlateBlue",
-                                 "YellowGreen", "Fuchsia", "DeepPink", "MintCream"})
+        for (const char* name :
+             {"red", "CornflowerBlue", "DeepPink", "Gold", "HotPink", "Khaki", "Orchid", "SpringGreen",
+              "MediumVioletRed", "LightSteelBlue", "SlateBlue", "YellowGreen", "Fuchsia", "DeepPink", "MintCream"})
             p.emplace_back(std::string(name));
         return p;
     }();

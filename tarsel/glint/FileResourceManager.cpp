@@ -94,8 +94,7 @@ std::shared_ptr<ISurface> FileResourceManager::createImage(const std::string& na
     const std::string path = getPath(name);
     if (!exists(path)) TARSEL_THROW(IllegalStateException, "file: " + path + " dosent exists.");
     const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension == ".svg")
-        TARSEL_THROW(IllegalStateException, "file: " + path + ": svg images are not available.");
+    if (extension == ".svg") TARSEL_THROW(IllegalStateException, "file: " + path + ": svg images are not available.");
     if (extension == ".png")
         return CairoGlintFactory::getInstance().createImageSurface(tarsel::com::FileHandler::create(path));
     return nullptr;

@@ -34,7 +34,5 @@ std::size_t hash_value(const Font& font);
 
 template <>
 struct std::hash<tarsel::glint::Font> {
-    std::size_t operator()(const tarsel::glint::Font& f) const noexcept {
-        return tarsel::glint::hash_value(f);
-    }
+    std::size_t operator()(const tarsel::glint::Font& f) const noexcept { return tarsel::glint::hash_value(f); }
 };

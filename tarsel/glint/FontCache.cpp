@@ -67,9 +67,7 @@ std::size_t FontCache::KeyHash::operator()(const Key& key) const {
     return seed;
 }
 
-FontCache& FontCache::getInstance() {
-    return Loki::SingletonHolder<FontCache, Loki::CreateUsingNew>::Instance();
-}
+FontCache& FontCache::getInstance() { return Loki::SingletonHolder<FontCache, Loki::CreateUsingNew>::Instance(); }
 
 std::size_t FontCache::getGlyphIndex(char c) {
     const std::size_t index = static_cast<std::size_t>(static_cast<unsigned char>(c)) - 32;
@@ -161,7 +159,8 @@ std::shared_ptr<ISurface> FontCache::createFontMap(IDrawContext& measuring, Glyp
         TARSEL_THROW(IllegalStateException, "creating fontmap failed.");
 
     IGlintFactory& factory = CairoGlintFactory::getInstance();
-    const auto image = factory.createImageSurface(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    const auto image =
+        factory.createImageSurface(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
     const auto painter = factory.createContext(image);
     painter->setFont(measuring.getCurrentFont());
     painter->setFillColor(measuring.getFillColor());

@@ -82,7 +82,7 @@ private:
     /// A text put together from its characters at one sub-pixel position of its pen origin.
     struct StringImage {
         std::shared_ptr<IDrawContext> context;  // on the image; empty when no character has ink
-        double offsetX = 0.0;  // whole-pixel position of the image's corner from the pen origin
+        double offsetX = 0.0;                   // whole-pixel position of the image's corner from the pen origin
         double offsetY = 0.0;
         double width = 0.0;
         double height = 0.0;

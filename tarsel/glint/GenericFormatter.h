@@ -111,8 +111,10 @@ public:
 private:
     void placeRow(std::size_t begin, std::size_t end, double freeSpace, double cursor, int rowHeight) {
         double cx = hgap;
-        if (alignment == CENTER) cx += freeSpace * 0.5;
-        else if (alignment == RIGHT) cx += freeSpace;
+        if (alignment == CENTER)
+            cx += freeSpace * 0.5;
+        else if (alignment == RIGHT)
+            cx += freeSpace;
         for (std::size_t i = begin; i < end; ++i) {
             Item& item = *components[i];
             const double w = A::getItemWidth(item);

@@ -7,19 +7,14 @@
 
 namespace tarsel::glint {
 
-bool operator==(const Point2D& a, const Point2D& b) {
-    return a.x().value == b.x().value && a.y().value == b.y().value;
-}
+bool operator==(const Point2D& a, const Point2D& b) { return a.x().value == b.x().value && a.y().value == b.y().value; }
 
 std::ostream& operator<<(std::ostream& out, const Point2D& p) {
     return out << "Point2D(" << p.x().value << ", " << p.y().value << ")";
 }
 
 Rectangle::Rectangle(const Point2D& topLeft, const Point2D& bottomRight)
-    : x(topLeft.x()),
-      y(topLeft.y()),
-      width(bottomRight.x() - topLeft.x()),
-      height(bottomRight.y() - topLeft.y()) {}
+    : x(topLeft.x()), y(topLeft.y()), width(bottomRight.x() - topLeft.x()), height(bottomRight.y() - topLeft.y()) {}
 
 bool Rectangle::containsStrict(const Point2D& p) const {
     const double px = p.x(), py = p.y();

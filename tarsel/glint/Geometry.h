@@ -32,7 +32,7 @@ struct Coordinate {
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& value;
+        ar & value;
     }
 };
 
@@ -115,9 +115,7 @@ struct indexed_access<tarsel::glint::Rectangle, min_corner, Dimension> {
 
 template <std::size_t Dimension>
 struct indexed_access<tarsel::glint::Rectangle, max_corner, Dimension> {
-    static double get(const tarsel::glint::Rectangle& r) {
-        return Dimension == 0 ? r.x + r.width : r.y + r.height;
-    }
+    static double get(const tarsel::glint::Rectangle& r) { return Dimension == 0 ? r.x + r.width : r.y + r.height; }
     static void set(tarsel::glint::Rectangle& r, double v) {
         if (Dimension == 0)
             r.width = v - r.x;

@@ -42,9 +42,7 @@ void Graphics::lineTo(const Point2D& p) { wrapped->lineTo(p); }
 void Graphics::relMoveTo(const Point2D& offset) { wrapped->relMoveTo(offset); }
 void Graphics::relLineTo(const Point2D& offset) { wrapped->relLineTo(offset); }
 void Graphics::closePath() { wrapped->closePath(); }
-void Graphics::curveTo(const Point2D& c1, const Point2D& c2, const Point2D& end) {
-    wrapped->curveTo(c1, c2, end);
-}
+void Graphics::curveTo(const Point2D& c1, const Point2D& c2, const Point2D& end) { wrapped->curveTo(c1, c2, end); }
 void Graphics::relCurveTo(const Point2D& c1, const Point2D& c2, const Point2D& end) {
     wrapped->relCurveTo(c1, c2, end);
 }
@@ -88,12 +86,8 @@ void Graphics::setLineCap(LineCapStyle cap) { wrapped->setLineCap(cap); }
 IDrawContext::LineCapStyle Graphics::getLineCap() const { return wrapped->getLineCap(); }
 void Graphics::setFillRule(FillRule rule) { wrapped->setFillRule(rule); }
 FillRule Graphics::getFillRule() const { return wrapped->getFillRule(); }
-void Graphics::setFillPattern(std::shared_ptr<IPattern> pattern) {
-    wrapped->setFillPattern(std::move(pattern));
-}
-void Graphics::setStrokePattern(std::shared_ptr<IPattern> pattern) {
-    wrapped->setStrokePattern(std::move(pattern));
-}
+void Graphics::setFillPattern(std::shared_ptr<IPattern> pattern) { wrapped->setFillPattern(std::move(pattern)); }
+void Graphics::setStrokePattern(std::shared_ptr<IPattern> pattern) { wrapped->setStrokePattern(std::move(pattern)); }
 void Graphics::setLineJoin(LineJoin join) { wrapped->setLineJoin(join); }
 IDrawContext::LineJoin Graphics::getLineJoin() const { return wrapped->getLineJoin(); }
 void Graphics::setMiterLimit(double limit) { wrapped->setMiterLimit(limit); }
@@ -118,8 +112,7 @@ void Graphics::copyTo(std::shared_ptr<IDrawContext> destination) { wrapped->copy
 bool Graphics::isInStroke(const Point2D& p) const { return wrapped->isInStroke(p); }
 bool Graphics::isInFill(const Point2D& p) const { return wrapped->isInFill(p); }
 void Graphics::clone(std::shared_ptr<IDrawContext> destination) { wrapped->clone(std::move(destination)); }
-void Graphics::copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src,
-                          const Point2D& pos) {
+void Graphics::copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src, const Point2D& pos) {
     wrapped->copyAreaTo(std::move(destination), src, pos);
 }
 void Graphics::translate(const Point2D& offset) { wrapped->translate(offset); }

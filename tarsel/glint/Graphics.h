@@ -103,8 +103,7 @@ public:
     bool isInStroke(const Point2D& p) const override;
     bool isInFill(const Point2D& p) const override;
     void clone(std::shared_ptr<IDrawContext> destination) override;
-    void copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src,
-                    const Point2D& pos) override;
+    void copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src, const Point2D& pos) override;
     void translate(const Point2D& offset) override;
     void scale(const Point2D& factors) override;
     void rotate(double radians) override;

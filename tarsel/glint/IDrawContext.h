@@ -140,8 +140,7 @@ public:
     virtual void clone(std::shared_ptr<IDrawContext> destination) = 0;
     /// Copies the area src of this context's surface to the point pos of the destination
     /// (which may be this very context: overlapping areas copy correctly).
-    virtual void copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src,
-                            const Point2D& pos) = 0;
+    virtual void copyAreaTo(std::shared_ptr<IDrawContext> destination, const Rectangle& src, const Point2D& pos) = 0;
 
     // Transformation. Matrices that are not 3 by 3 are ignored.
     virtual void translate(const Point2D& offset) = 0;

@@ -30,13 +30,11 @@ public:
     virtual std::shared_ptr<IDrawContext> createContext(std::shared_ptr<ISurface> surface) = 0;
     /// The image of the PNG bytes that the handler's stream yields; empty for an empty handler.
     /// Throws CairoSurface::SurfaceCreationFailed when the bytes are not a readable PNG.
-    virtual std::shared_ptr<IImageSurface> createImageSurface(
-        std::shared_ptr<tarsel::com::IDataHandler> data) = 0;
+    virtual std::shared_ptr<IImageSurface> createImageSurface(std::shared_ptr<tarsel::com::IDataHandler> data) = 0;
     /// A blank 32-bit ARGB image; throws CairoSurface::SurfaceCreationFailed for an invalid size.
     virtual std::shared_ptr<IImageSurface> createImageSurface(const int& width, const int& height) = 0;
     /// A recording surface bounded to (0, 0, width, height).
-    virtual std::shared_ptr<IRecordingSurface> createRecordingSurface(const int& width,
-                                                                      const int& height) = 0;
+    virtual std::shared_ptr<IRecordingSurface> createRecordingSurface(const int& width, const int& height) = 0;
     /// An unbounded recording surface.
     virtual std::shared_ptr<IRecordingSurface> createRecordingSurface() = 0;
     virtual std::shared_ptr<ISolidPattern> createSolidPattern(const ColorRGBA& color) = 0;

@@ -29,9 +29,13 @@ struct Keywords : qi::symbols<char, std::uint32_t> {
 // finiteness test of the rule below.
 struct FiniteRealPolicies : qi::real_policies<double> {
     template <typename It, typename Attribute>
-    static bool parse_nan(It&, const It&, Attribute&) { return false; }
+    static bool parse_nan(It&, const It&, Attribute&) {
+        return false;
+    }
     template <typename It, typename Attribute>
-    static bool parse_inf(It&, const It&, Attribute&) { return false; }
+    static bool parse_inf(It&, const It&, Attribute&) {
+        return false;
+    }
 };
 
 bool isFinite(double value) { return std::isfinite(value); }
@@ -52,10 +56,10 @@ struct Grammar : qi::grammar<Iterator, ascii::space_type> {
         // The actions sit on whole coordinates and whole stops, so that a stop that fails halfway
         // leaves nothing behind.
         coordinate = (number >> lit(','))[phx::push_back(phx::ref(out.coordinates), _1)];
-        stop = (color >> lit(':') >> number)[(phx::push_back(phx::ref(out.colors), _1),
-                                              phx::push_back(phx::ref(out.offsets), _2))];
-        description = keywords[phx::ref(out.kind) = _1] >> lit('(') >> qi::repeat(2, 6)[coordinate]
-                      >> lit('[') >> -(stop >> *(-lit(',') >> stop)) >> lit(']') >> lit(')');
+        stop = (color >> lit(':') >>
+                number)[(phx::push_back(phx::ref(out.colors), _1), phx::push_back(phx::ref(out.offsets), _2))];
+        description = keywords[phx::ref(out.kind) = _1] >> lit('(') >> qi::repeat(2, 6)[coordinate] >> lit('[') >>
+                      -(stop >> *(-lit(',') >> stop)) >> lit(']') >> lit(')');
     }
 
     Keywords keywords;

@@ -14,9 +14,9 @@ struct PatternDescription {
     enum Kind : std::uint32_t { NONE = 0, LINEAR = 1, RADIAL = 2 };
 
     std::uint32_t kind = NONE;
-    std::vector<double> coordinates;     // 2 to 6, in text order
-    std::vector<std::uint32_t> colors;   // packed 0xRRGGBBAA, in text order
-    std::vector<double> offsets;         // offsets[i] belongs to colors[i]
+    std::vector<double> coordinates;    // 2 to 6, in text order
+    std::vector<std::uint32_t> colors;  // packed 0xRRGGBBAA, in text order
+    std::vector<double> offsets;        // offsets[i] belongs to colors[i]
 };
 
 /// Reads a description. Nothing when the text does not match the syntax, when anything but

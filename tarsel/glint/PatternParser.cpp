@@ -83,7 +83,7 @@ void fitPattern(const std::shared_ptr<IPattern>& pattern, const Rectangle& rect)
     const double bh = b.height == 0.0 ? 1.0 : b.height;
     using tarsel::math::Matrix3;
     const Matrix3 scaled = boost::numeric::ublas::prod(tarsel::math::translate2D(b.x, b.y),
-                                                        tarsel::math::scale2D(bw / rect.width, bh / rect.height));
+                                                       tarsel::math::scale2D(bw / rect.width, bh / rect.height));
     const Matrix3 m = boost::numeric::ublas::prod(scaled, tarsel::math::translate2D(-rect.x, -rect.y));
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c)

@@ -14,9 +14,7 @@ public:
     ~VectorN() override = default;
 
     T& operator[](std::size_t i) { return i == N - 1 ? element : VectorN<T, N - 1>::operator[](i); }
-    const T& operator[](std::size_t i) const {
-        return i == N - 1 ? element : VectorN<T, N - 1>::operator[](i);
-    }
+    const T& operator[](std::size_t i) const { return i == N - 1 ? element : VectorN<T, N - 1>::operator[](i); }
     static constexpr std::size_t size() { return N; }
 
 private:

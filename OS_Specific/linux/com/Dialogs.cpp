@@ -65,7 +65,7 @@ std::vector<std::string> DesktopDialogs::zenityArguments(const DialogRequest& re
         case DialogKind::Warning:
             arguments.push_back(request.kind == DialogKind::Information ? "--info"
                                 : request.kind == DialogKind::Question  ? "--question"
-                                                                         : "--warning");
+                                                                        : "--warning");
             arguments.push_back("--title=" + request.title);
             arguments.push_back("--text=" + request.text);
             arguments.push_back("--no-markup");

@@ -109,9 +109,7 @@ bool detail::openDocumentWith(const std::string& opener, const std::string& path
     return true;
 }
 
-bool openDocument(const std::string& path) {
-    return detail::openDocumentWith(findProgram("xdg-open"), path, nullptr);
-}
+bool openDocument(const std::string& path) { return detail::openDocumentWith(findProgram("xdg-open"), path, nullptr); }
 
 std::shared_future<int> startProcess(const char* program, int count, const char* const* arguments) {
     // Only an absolute path: a program is never taken from the host's current folder.

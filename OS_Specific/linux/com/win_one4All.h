@@ -19,7 +19,8 @@ int showMessageBox(const std::string& caption, const std::string& text, int kind
 void showInputTextDialog(const std::string& prompt, std::string& text, NativeWindowHandle owner = 0);
 
 /// Lets the user choose a folder; "" when cancelled.
-std::string browseForDirectory(const std::string& title, const std::string& initialFolder, NativeWindowHandle owner = 0);
+std::string browseForDirectory(const std::string& title, const std::string& initialFolder,
+                               NativeWindowHandle owner = 0);
 
 /// Lets the user choose a file or a folder; "" when cancelled.
 std::string browseForFolder(const std::string& title, const std::string& initialFolder, NativeWindowHandle owner = 0);

@@ -104,7 +104,8 @@ bool OS_VSTPlugNode2x::load(const LoadContext& context) {
     shellId = id;
     checkArchitecture(path);
     {
-        TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond,
+                          tarsel::com::LockFailure::Plugin);
         LoadScope scope(shellId, context);
         effect = loadModule(path);
     }
@@ -146,8 +147,7 @@ void OS_VSTPlugNode2x::checkArchitecture(const std::string& path) {
     const std::uint16_t machine = header[EI_DATA] == ELFDATA2MSB
                                       ? static_cast<std::uint16_t>((header[18] << 8) | header[19])
                                       : static_cast<std::uint16_t>(header[18] | (header[19] << 8));
-    if (elfClass != ownClass || machine != ownMachine)
-        TARSEL_THROW(PluginArchitectureMissmatch, "arch missmatch");
+    if (elfClass != ownClass || machine != ownMachine) TARSEL_THROW(PluginArchitectureMissmatch, "arch missmatch");
 }
 
 AEffect* OS_VSTPlugNode2x::loadModule(const std::string& file) {

@@ -42,7 +42,8 @@ struct PluginLoadContext {
 
     /// Whether a request made now on this thread belongs to the load.
     bool isLoadRequest() const {
-        return loading.load(std::memory_order_acquire) && loader.load(std::memory_order_acquire) == std::this_thread::get_id();
+        return loading.load(std::memory_order_acquire) &&
+               loader.load(std::memory_order_acquire) == std::this_thread::get_id();
     }
 };
 

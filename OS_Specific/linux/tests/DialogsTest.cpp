@@ -151,16 +151,17 @@ TEST(DesktopDialogs, TheProcessWithoutDisplayFallsBackOnStandardError) {
 TEST(DesktopDialogs, ZenityGetsOneArgumentPerValue) {
     using Args = std::vector<std::string>;
     DialogRequest question{DialogKind::Question, "-t $(touch x)", "<b>a \"b\"</b>; rm -rf ~", "", 0};
-    EXPECT_EQ(com::DesktopDialogs::zenityArguments(question),
-              (Args{"zenity", "--question", "--title=-t $(touch x)", "--text=<b>a \"b\"</b>; rm -rf ~", "--no-markup"}));
+    EXPECT_EQ(com::DesktopDialogs::zenityArguments(question), (Args{"zenity", "--question", "--title=-t $(touch x)",
+                                                                    "--text=<b>a \"b\"</b>; rm -rf ~", "--no-markup"}));
     EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::InputText, "Name", "--old", "", 0}),
               (Args{"zenity", "--entry", "--title=Name", "--entry-text=--old"}));
     EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::ChooseDirectory, "T", "", "/a b", 0}),
               (Args{"zenity", "--file-selection", "--directory", "--title=T", "--filename=/a b/"}));
     EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::ChooseFileOrDirectory, "T", "", "", 0}),
               (Args{"zenity", "--file-selection", "--title=T"}));
-    EXPECT_EQ(com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::SaveFile, "Save File", "", "/d/", 0}),
-              (Args{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save File", "--filename=/d/"}));
+    EXPECT_EQ(
+        com::DesktopDialogs::zenityArguments(DialogRequest{DialogKind::SaveFile, "Save File", "", "/d/", 0}),
+        (Args{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save File", "--filename=/d/"}));
 }
 
 TEST(DesktopDialogs, RunsTheDialogProgramAndReadsItsAnswer) {

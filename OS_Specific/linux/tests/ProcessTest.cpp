@@ -36,7 +36,8 @@ TEST(StartProcess, ArgumentsArriveAsLiteralText) {
     TempDir dir;
     const std::string marker = fs::unique_path("ran-%%%%%%%%").string();
     // Were a shell to read these, it would create the marker files.
-    const std::string hostile = (dir.path / ("a;touch " + marker + ";$(touch " + marker + "2) `touch " + marker + "3`")).string();
+    const std::string hostile =
+        (dir.path / ("a;touch " + marker + ";$(touch " + marker + "2) `touch " + marker + "3`")).string();
     const std::string blank = (dir.path / "b c").string();
     const char* arguments[] = {hostile.c_str(), blank.c_str()};
 

@@ -71,7 +71,8 @@ TEST(ADSRTrigger, SilenceKeepsTheEnvelopeIdleAndUpdatesTheOutputEvery2048Samples
             }
         }
         // After every 4th block of 512, every 3rd of 1000.
-        EXPECT_EQ(updatesAfter, n == 512 ? (std::vector<std::size_t>{4, 8, 12}) : (std::vector<std::size_t>{3, 6, 9, 12}));
+        EXPECT_EQ(updatesAfter,
+                  n == 512 ? (std::vector<std::size_t>{4, 8, 12}) : (std::vector<std::size_t>{3, 6, 9, 12}));
         for (float v : log.values) EXPECT_EQ(v, 0.0f);
         EXPECT_EQ(trigger.getEnvelope().getStage(), ADSR::release);
     }

@@ -17,8 +17,8 @@ using gwl::processing::ModelFactory;
 using parameter::Parameter;
 
 const char* const typeNames[] = {
-    "gwl.processing.internal.Volume",      "gwl.processing.internal.Pan",
-    "gwl.processing.internal.PeakTracker", "gwl.processing.internal-private.DCTester",
+    "gwl.processing.internal.Volume",        "gwl.processing.internal.Pan",
+    "gwl.processing.internal.PeakTracker",   "gwl.processing.internal-private.DCTester",
     "gwl.processing.internal.MidiProcessor",
 };
 

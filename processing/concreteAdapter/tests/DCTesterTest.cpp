@@ -51,8 +51,8 @@ TEST(DCTester, NamesAndParameter) {
 // Latency = trunc(32768 * v) in single precision.
 TEST(DCTester, LatencyIsTheTruncatedShareOf32768) {
     auto tester = newTester(std::make_shared<TestHostInfo>());
-    const std::pair<float, std::uint64_t> cases[] = {{0.0f, 0},        {0.1f, 3276},  {0.5f, 16384},
-                                                     {1.0f, 32768},    {0.99999f, 32767}, {1.0f / 32768, 1}};
+    const std::pair<float, std::uint64_t> cases[] = {{0.0f, 0},     {0.1f, 3276},      {0.5f, 16384},
+                                                     {1.0f, 32768}, {0.99999f, 32767}, {1.0f / 32768, 1}};
     for (auto [v, d] : cases) {
         tester->getParameter(0)->setValue(v);
         EXPECT_EQ(tester->getLatency(), d) << v;

@@ -16,11 +16,10 @@ TEST(DspTools, ControllerNames) {
         std::uint64_t number;
         const char* name;
     };
-    for (const Case& c : {Case{0, "Bank select"}, Case{7, "Main volume"}, Case{10, "Panorama"},
-                          Case{64, "Hold 1"}, Case{84, "Portamento Control"}, Case{95, "Effects 5 Depth"},
-                          Case{120, "All sounds off"}, Case{123, "all notes off"},
-                          Case{127, "poly on / mono off"}, Case{3, "unnamed"}, Case{9, "unnamed"},
-                          Case{14, "unnamed"}, Case{63, "unnamed"}, Case{119, "unnamed"},
+    for (const Case& c : {Case{0, "Bank select"}, Case{7, "Main volume"}, Case{10, "Panorama"}, Case{64, "Hold 1"},
+                          Case{84, "Portamento Control"}, Case{95, "Effects 5 Depth"}, Case{120, "All sounds off"},
+                          Case{123, "all notes off"}, Case{127, "poly on / mono off"}, Case{3, "unnamed"},
+                          Case{9, "unnamed"}, Case{14, "unnamed"}, Case{63, "unnamed"}, Case{119, "unnamed"},
                           Case{128, "unnamed"}, Case{~std::uint64_t{0}, "unnamed"}}) {
         EXPECT_EQ(midiControllerName(c.number), c.name) << c.number;
     }

@@ -10,9 +10,8 @@ namespace {
 using namespace processing;
 
 bool same(const FadeValue& a, const FadeValue& b) {
-    return a.tween.type == b.tween.type && a.tween.progress == b.tween.progress &&
-           a.start == b.start && a.end == b.end && a.duration == b.duration && a.change == b.change &&
-           a.time == b.time && a.value == b.value;
+    return a.tween.type == b.tween.type && a.tween.progress == b.tween.progress && a.start == b.start &&
+           a.end == b.end && a.duration == b.duration && a.change == b.change && a.time == b.time && a.value == b.value;
 }
 
 // The three ways to apply a fade to a stretch give, sample for sample and in the fade's state
@@ -42,7 +41,8 @@ TEST(FadeMix, SameAsOneStepPerSample) {
                         fade.value = 0.6f;
                         // The reference: next() per sample.
                         FadeValue ref = fade;
-                        std::vector<float> refAdd(m, 0.5f), refL(inL.begin(), inL.begin() + m), refR(inR.begin(), inR.begin() + m);
+                        std::vector<float> refAdd(m, 0.5f), refL(inL.begin(), inL.begin() + m),
+                            refR(inR.begin(), inR.begin() + m);
                         std::vector<float> refAddR(m, -0.5f);
                         for (std::uint32_t i = 0; i < m; ++i) {
                             const float g = ref.next();
@@ -57,7 +57,8 @@ TEST(FadeMix, SameAsOneStepPerSample) {
                         std::vector<float> l(inL.begin(), inL.begin() + m), r(inR.begin(), inR.begin() + m);
                         fadeMix::scaleFaded(s, l.data(), r.data(), m);
                         fadeMix::advance(v, m);
-                        SCOPED_TRACE(testing::Message() << type << " " << duration << " " << time << " " << end << " " << m);
+                        SCOPED_TRACE(testing::Message()
+                                     << type << " " << duration << " " << time << " " << end << " " << m);
                         ASSERT_EQ(outL, refAdd);
                         ASSERT_EQ(outR, refAddR);
                         ASSERT_EQ(l, refL);

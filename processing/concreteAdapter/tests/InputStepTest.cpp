@@ -37,11 +37,12 @@ struct Rig {
     explicit Rig(int n) {
         host->blockSize = 512;
         step = makePObject<InputStep>(host, n);
-        step->ProcessAdapter::PropertySender::addEventListener([this](void*, const tarsel::com::events::PropertyChanged& e) {
-            Change c{{false, 99}, {false, 99}};
-            tarsel::com::getValue(e.value, c);
-            if (e.name == "switch state") changes.push_back(c);
-        });
+        step->ProcessAdapter::PropertySender::addEventListener(
+            [this](void*, const tarsel::com::events::PropertyChanged& e) {
+                Change c{{false, 99}, {false, 99}};
+                tarsel::com::getValue(e.value, c);
+                if (e.name == "switch state") changes.push_back(c);
+            });
         activateAll();
     }
     void activateAll() {
@@ -302,7 +303,8 @@ TEST(InputStep, StepTypeFromAnotherThread) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int b = 0; b < 500 || (moves.load() < 500 && std::chrono::steady_clock::now() < deadline); ++b) {
         auto [l, r] = rig.block(512);
-        for (std::size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(l[i] >= 0.0f && l[i] <= 1.0f && r[i] >= 0.0f && r[i] <= 1.0f);
+        for (std::size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(l[i] >= 0.0f && l[i] <= 1.0f && r[i] >= 0.0f && r[i] <= 1.0f);
     }
     stop = true;
     mover.join();

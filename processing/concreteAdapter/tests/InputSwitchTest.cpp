@@ -290,7 +290,8 @@ TEST(InputSwitch, SelectorChangesFromAnotherThread) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int b = 0; b < 2000 || (moves.load() < 2000 && std::chrono::steady_clock::now() < deadline); ++b) {
         auto [l, r] = rig.block(64, {1.0f, 0.0f}, {0.0f, 1.0f});
-        for (std::size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(l[i] >= 0.0f && l[i] <= 1.0f && r[i] >= 0.0f && r[i] <= 1.0f);
+        for (std::size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(l[i] >= 0.0f && l[i] <= 1.0f && r[i] >= 0.0f && r[i] <= 1.0f);
     }
     stop = true;
     mover.join();

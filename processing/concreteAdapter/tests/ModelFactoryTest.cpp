@@ -80,7 +80,9 @@ TEST(ModelFactory, UnknownNamesAndMissingCreators) {
     EXPECT_EQ(failure("gwl.processing.internal.Nothing"), (R{"gwl.processing.internal.Nothing not found", file}));
     EXPECT_EQ(failure("gwl.Processing.internal.Volume"), (R{"gwl.Processing.internal.Volume not found", file}));
 
-    ModelFactory::TextCreator text = [](ModelFactory::HostInfoPtr, std::string) { return ModelFactory::ProcessAdapterPtr(); };
+    ModelFactory::TextCreator text = [](ModelFactory::HostInfoPtr, std::string) {
+        return ModelFactory::ProcessAdapterPtr();
+    };
     EXPECT_TRUE(factory().registerCreator("testtext.Plugin", text));
     EXPECT_EQ(failure("gwl.processing.testtext.Plugin"), (R{"gwl.processing.testtext.Plugin no creator found", file}));
     EXPECT_EQ(failure("gwl.processing.testtext.Plugin('')"),
@@ -205,7 +207,7 @@ TEST(ModelFactory, ArchiveRegistrarsReplayInKeyOrder) {
         std::stringstream copy(stream.str());
         boost::archive::text_iarchive in(copy);
         processing::registerGraphArchiveClasses(in);  // always first
-        in.register_type<DCTester>();  // internal-private.DCTester
+        in.register_type<DCTester>();                 // internal-private.DCTester
         in.register_type<ADSRTrigger>();
         in.register_type<InputStep>();
         in.register_type<InputSwitch>();

@@ -35,11 +35,12 @@ struct Rig {
         listen();
     }
     void listen() {
-        step->ProcessAdapter::PropertySender::addEventListener([this](void*, const tarsel::com::events::PropertyChanged& e) {
-            Change c{{true, 99}, {true, 99}};
-            tarsel::com::getValue(e.value, c);
-            if (e.name == "switch state") changes.push_back(c);
-        });
+        step->ProcessAdapter::PropertySender::addEventListener(
+            [this](void*, const tarsel::com::events::PropertyChanged& e) {
+                Change c{{true, 99}, {true, 99}};
+                tarsel::com::getValue(e.value, c);
+                if (e.name == "switch state") changes.push_back(c);
+            });
     }
     void activate(const std::vector<bool>& active) {
         std::uint64_t count = 0;
@@ -87,7 +88,8 @@ TEST(OutputStep, ParametersAndPins) {
     EXPECT_THROW(s.getParameter(16), std::out_of_range);
     s.getNode()->setActive(false);
     EXPECT_EQ(s.getState(), 4294967295u);
-    for (int n : {0, -1, 5000}) EXPECT_THROW(OutputStep(rig.host, n), tarsel::com::exceptions::IllegalArgumentException);
+    for (int n : {0, -1, 5000})
+        EXPECT_THROW(OutputStep(rig.host, n), tarsel::com::exceptions::IllegalArgumentException);
 }
 
 // Three outputs, all connected, the transport playing from an integral position: output 1 carries

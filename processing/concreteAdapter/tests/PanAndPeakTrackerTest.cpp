@@ -39,7 +39,8 @@ TEST(Pan, GainsAtTheExtremesAndTheCentre) {
     struct Case {
         float p, leftGain, rightGain;
     };
-    for (const Case& c : {Case{0.5f, 0.5f, 0.5f}, Case{0.0f, 1.0f, 0.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.25f, 0.75f, 0.25f}}) {
+    for (const Case& c :
+         {Case{0.5f, 0.5f, 0.5f}, Case{0.0f, 1.0f, 0.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.25f, 0.75f, 0.25f}}) {
         if (c.p != 0.5f) pan->getParameter(0)->setValue(c.p);  // a new pan stands at 0.5
         Stereo out = run(*pan, in, 32);
         for (std::size_t k = 0; k < in.size(); ++k) {

@@ -158,7 +158,8 @@ TEST(ProcessorsInAGraph, ArchivedProcessorsRunTheSame) {
         originals.push_back(p);
     }
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, originals, [](auto& ar) { ModelFactory::instance().registerTypes(ar); }, hostBack);
+    auto back = roundTrip(
+        host, originals, [](auto& ar) { ModelFactory::instance().registerTypes(ar); }, hostBack);
     auto readHost = std::dynamic_pointer_cast<TestHostInfo>(hostBack);
     ASSERT_TRUE(readHost);
     for (std::size_t i = 0; i < back.size(); ++i) {

@@ -72,7 +72,8 @@ Circuit build(const std::shared_ptr<TestHostInfo>& host) {
         c.pan = factory.create("gwl.processing.internal.Pan", host);
         c.tester = factory.create("gwl.processing.internal-private.DCTester", host);
         c.tracker = factory.create("gwl.processing.internal.PeakTracker", host);
-        c.midi = std::dynamic_pointer_cast<MidiProcessor>(factory.create("gwl.processing.internal.MidiProcessor", host));
+        c.midi =
+            std::dynamic_pointer_cast<MidiProcessor>(factory.create("gwl.processing.internal.MidiProcessor", host));
         for (const auto& p : {c.volume, c.pan, c.tester, c.tracker, std::shared_ptr<ProcessAdapter>(c.midi)})
             EXPECT_EQ(j->addProcessAdapter(p), 0);
         EXPECT_EQ(j->connect(c.graph->getStartNode(), c.volume->getInputNode(0)), 0);
@@ -126,8 +127,8 @@ TEST(SavedCircuit, ReadBackSoundsTheSameAndStaysConnected) {
     host->blockSize = 128;
     Circuit circuit = build(host);
     ASSERT_TRUE(testkit::waitFor([&] { return circuit.graph->getDelay() == 131u; }));
-    sendControl(*circuit.graph, 7, 64);                      // volume 64 / 127
-    circuit.graph->getHostParameter(0)->setValue(0.25f);     // pan
+    sendControl(*circuit.graph, 7, 64);                   // volume 64 / 127
+    circuit.graph->getHostParameter(0)->setValue(0.25f);  // pan
     EXPECT_EQ(parameterOf(circuit.volume)->getValue(), 64 / 127.0f);
     EXPECT_EQ(parameterOf(circuit.pan)->getValue(), 0.25f);
     runRamp(*circuit.graph, {128}, 12);

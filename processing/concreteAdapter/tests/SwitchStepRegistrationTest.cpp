@@ -30,11 +30,12 @@ TEST(SwitchStepRegistration, TypeNamesGiveTheirPinCounts) {
         const char* typeName;
         std::uint64_t inputs, outputs;
     };
-    for (Case c : {Case{"gwl.processing.internal.InputSwitch", 2, 1}, Case{"gwl.processing.internal.InputSwitch(5, 0)", 5, 1},
-                   Case{"gwl.processing.internal.OutputSwitch", 1, 2},
-                   Case{"gwl.processing.internal.OutputSwitch(4, 3)", 1, 3}, Case{"gwl.processing.internal.InputStep", 2, 1},
-                   Case{"gwl.processing.internal.InputStep(3, 0)", 3, 1}, Case{"gwl.processing.internal.OutputStep", 1, 2},
-                   Case{"gwl.processing.internal.OutputStep(5, 3)", 1, 3}, Case{"gwl.processing.internal.ADSRTrigger", 1, 1}}) {
+    for (Case c :
+         {Case{"gwl.processing.internal.InputSwitch", 2, 1}, Case{"gwl.processing.internal.InputSwitch(5, 0)", 5, 1},
+          Case{"gwl.processing.internal.OutputSwitch", 1, 2}, Case{"gwl.processing.internal.OutputSwitch(4, 3)", 1, 3},
+          Case{"gwl.processing.internal.InputStep", 2, 1}, Case{"gwl.processing.internal.InputStep(3, 0)", 3, 1},
+          Case{"gwl.processing.internal.OutputStep", 1, 2}, Case{"gwl.processing.internal.OutputStep(5, 3)", 1, 3},
+          Case{"gwl.processing.internal.ADSRTrigger", 1, 1}}) {
         SCOPED_TRACE(c.typeName);
         auto made = ModelFactory::instance().create(c.typeName, host);
         ASSERT_TRUE(made);

@@ -99,15 +99,16 @@ TEST(Tweens, RetargetContinuesFromTheValueReached) {
 }
 
 TEST(Tweens, CurveTypeFromValue) {
-    const std::pair<float, int> cases[] = {{0.0f, 0}, {-0.5f, 0}, {0.1f, 0}, {0.2f, 1}, {0.5f, 3},
-                                           {0.99f, 5}, {1.0f, 5}, {2.0f, 5}, {1.0f / 6, 1}};
+    const std::pair<float, int> cases[] = {{0.0f, 0},  {-0.5f, 0}, {0.1f, 0}, {0.2f, 1},    {0.5f, 3},
+                                           {0.99f, 5}, {1.0f, 5},  {2.0f, 5}, {1.0f / 6, 1}};
     for (auto [x, id] : cases) EXPECT_EQ(curveTypeFromValue(x), id) << x;
     EXPECT_EQ(curveTypeText(0), "type 1");
     EXPECT_EQ(curveTypeText(5), "type 6");
 }
 
 TEST(Tweens, ArchiveKeepsAMovingFade) {
-    std::vector<FadeValue> fades{makeFade(Tweens::quintic, 0.0f, 1.0f, 4.0f), makeFade(Tweens::exponential, 1.0f, 0.0f, 3.0f)};
+    std::vector<FadeValue> fades{makeFade(Tweens::quintic, 0.0f, 1.0f, 4.0f),
+                                 makeFade(Tweens::exponential, 1.0f, 0.0f, 3.0f)};
     fades[0].next();
     fades[0].next();
     fades[1].next();

@@ -76,8 +76,8 @@ float noteValue(int i) { return (static_cast<float>(i) + 0.5f) / static_cast<flo
 
 TEST(SyncTranslator, NoteLengthsInSamplesAt120And97Bpm) {
     // trunc(240,000 / tempo * 44.1 * fraction), worked out apart from the code.
-    const std::vector<std::uint32_t> at120 = {689,  459,  1033,  1378, 918,   2067,  2756,  1837,
-                                              4134, 5512, 3675,  8268, 11025, 7350,  16537, 22050,
+    const std::vector<std::uint32_t> at120 = {689,   459,   1033,  1378,  918,   2067, 2756,  1837,
+                                              4134,  5512,  3675,  8268,  11025, 7350, 16537, 22050,
                                               14700, 33075, 44100, 29400, 66150, 88200};
     const std::vector<std::uint32_t> at97 = {852,   568,   1278,  1704,  1136,  2557,  3409,  2273,
                                              5114,  6819,  4546,  10229, 13639, 9092,  20458, 27278,

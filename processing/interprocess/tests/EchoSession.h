@@ -67,11 +67,11 @@ public:
                 std::memcpy(result, &answer, 4);
                 break;
             }
-            case opThrow:
-                TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "handler failed");
+            case opThrow: TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "handler failed");
             case opSendBack: {
                 auto bytes = pattern(static_cast<std::size_t>(x < 0 ? 0 : x));
-                transferData(sendBackTag, bytes.data(), static_cast<std::int32_t>(bytes.size()), beginDataTransfer(20000));
+                transferData(sendBackTag, bytes.data(), static_cast<std::int32_t>(bytes.size()),
+                             beginDataTransfer(20000));
                 break;
             }
             case opDigest: {
@@ -82,11 +82,8 @@ public:
                 std::memcpy(result + 4, &hash, 4);
                 break;
             }
-            case opQuit:
-                quit.store(true);
-                break;
-            default:
-                TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "unsupported opc");
+            case opQuit: quit.store(true); break;
+            default: TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "unsupported opc");
         }
     }
 
@@ -103,7 +100,8 @@ inline std::int32_t echo(Session& session, std::int32_t x, const std::string& te
     session.request(opEcho, guard, timeoutMs);
     std::int32_t y = 0;
     std::memcpy(&y, guard->getResult(), 4);
-    if (answerText) *answerText = readField(reinterpret_cast<char*>(guard->getResult() + 4), guard->getResultSize() - 4);
+    if (answerText)
+        *answerText = readField(reinterpret_cast<char*>(guard->getResult() + 4), guard->getResultSize() - 4);
     return y;
 }
 

@@ -35,7 +35,7 @@ std::uint32_t word(const SharedBlock& block, std::size_t at) {
 void setWord(SharedBlock& block, std::size_t at, std::uint32_t v) { std::memcpy(block.data() + at, &v, 4); }
 
 bool shmExists(const std::string& name) {
-    struct stat info{};
+    struct stat info {};
     return stat(("/dev/shm/" + name).c_str(), &info) == 0;
 }
 
@@ -100,7 +100,7 @@ TEST(SessionManager, LayoutOfANewTable) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(raw->data() + entriesAt + 200)), "Shown");
         EXPECT_EQ(word(*raw, countAt), 1u);
         EXPECT_LE(SessionManager::nowSeconds() - word(*raw, lastChangeAt), 1u);
-        struct stat info{};
+        struct stat info {};
         ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         SessionManager second;

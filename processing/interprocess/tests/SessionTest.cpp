@@ -69,23 +69,23 @@ TEST(Session, BlockLayoutOfTheBridgeSizes) {
     EchoSession session(name, {1, 1}, {520, 129});
     auto raw = SharedBlock::openExisting(name);
     EXPECT_EQ(raw->size(), 26'723u);
-    EXPECT_EQ(readAt<std::int32_t>(*raw, 0), 1);                     // users
-    EXPECT_EQ(readAt<std::int32_t>(*raw, 4), -1);                    // A opcode
-    EXPECT_EQ(readAt<std::int32_t>(*raw, 224), -1);                  // B opcode
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 4), 1u);               // A request size
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 4), 520u);           // B request size
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 8), 129u);           // B result size
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 44), 400u);            // A request at 448
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 48), 397u);            // A result at 449
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 44), 182u);          // B request at 450
-    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 48), 698u);          // B result at 970
-    EXPECT_EQ(readAt<std::int32_t>(*raw, 444), 0);                   // pollMode
+    EXPECT_EQ(readAt<std::int32_t>(*raw, 0), 1);                                         // users
+    EXPECT_EQ(readAt<std::int32_t>(*raw, 4), -1);                                        // A opcode
+    EXPECT_EQ(readAt<std::int32_t>(*raw, 224), -1);                                      // B opcode
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 4), 1u);                                   // A request size
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 4), 520u);                               // B request size
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 8), 129u);                               // B result size
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 44), 400u);                                // A request at 448
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 4 + 48), 397u);                                // A result at 449
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 44), 182u);                              // B request at 450
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 48), 698u);                              // B result at 970
+    EXPECT_EQ(readAt<std::int32_t>(*raw, 444), 0);                                       // pollMode
     EXPECT_EQ(readAt<std::uint32_t>(*raw, 1100), static_cast<std::uint32_t>(getpid()));  // creator, aligned
     EXPECT_EQ(session.getName(), "session-host " + name);
     EXPECT_EQ(session.getRequestSize(), 520u);
     EXPECT_EQ(session.getIncomingResultSize(), 1u);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -97,10 +97,10 @@ TEST(Session, TheNameGoesWithTheLastSide) {
         auto client = std::make_unique<EchoSession>(name);
         EXPECT_EQ(client->getName(), "session-client " + name);
         host.reset();
-        struct stat info{};
+        struct stat info {};
         EXPECT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0) << "the client still uses it";
     }
-    struct stat info{};
+    struct stat info {};
     EXPECT_NE(stat(("/dev/shm/" + name).c_str(), &info), 0);
 }
 
@@ -125,7 +125,8 @@ TEST(Session, SetUpFailures) {
         EchoSession nobody(missing);
         FAIL();
     } catch (const Session::Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("create session 'session-? " + missing + "' failed: ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("create session 'session-? " + missing + "' failed: ", 0), 0u)
+            << e.what();
     }
     // The live pair still talks.
     host.startWorker();
@@ -353,9 +354,9 @@ namespace {
 
 struct RunCorruption {
     const char* what;
-    std::size_t offset;     // of the field in the block
+    std::size_t offset;  // of the field in the block
     std::uint32_t value;
-    std::int32_t opcode;    // then posted on the host's incoming channel (0: none)
+    std::int32_t opcode;  // then posted on the host's incoming channel (0: none)
 };
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(Stream, LayoutOfABlock) {
     float stored;
     std::memcpy(&stored, raw->data() + 52 + 8, 4);
     EXPECT_EQ(stored, one);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -148,8 +148,13 @@ TEST(Stream, RingPositions) {
         std::int32_t position;
         std::int32_t rc;
         float sample;
-    } rows[] = {{8, 0, 8.0f}, {9, 0, 9.0f}, {10, 1, -1.0f}, {7, -1, -1.0f}, {5, -3, -1.0f},
-                {INT_MAX, INT_MAX - 9, -1.0f}, {INT_MIN + 1, INT_MIN + 1, -1.0f}};
+    } rows[] = {{8, 0, 8.0f},
+                {9, 0, 9.0f},
+                {10, 1, -1.0f},
+                {7, -1, -1.0f},
+                {5, -3, -1.0f},
+                {INT_MAX, INT_MAX - 9, -1.0f},
+                {INT_MIN + 1, INT_MIN + 1, -1.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.position);
         std::fill(a.begin(), a.end(), -1.0f);

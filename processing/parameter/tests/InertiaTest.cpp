@@ -71,8 +71,9 @@ TEST(Inertia, DisplaysOfDurationAndCurve) {
         const char* name;
         int curve;
     };
-    for (const Case& c : {Case{0.3f, "quad", 1}, Case{0.5f, "quart", 2}, Case{0.75f, "quint", 3}, Case{1.0f, "quint", 3},
-                          Case{0.0f, "lin", 0}, Case{-0.5f, "lin", 0}, Case{0.2499f, "lin", 0}}) {
+    for (const Case& c :
+         {Case{0.3f, "quad", 1}, Case{0.5f, "quart", 2}, Case{0.75f, "quint", 3}, Case{1.0f, "quint", 3},
+          Case{0.0f, "lin", 0}, Case{-0.5f, "lin", 0}, Case{0.2499f, "lin", 0}}) {
         g.connection->getInertiaType()->setValue(c.value);
         EXPECT_EQ(g.connection->getInertiaType()->getDisplay(), c.name) << c.value;
         EXPECT_EQ(g.connection->getAnimation()->getType(), c.curve) << c.value;

@@ -73,7 +73,8 @@ public:
     }
 
 private:
-    static intptr_t outerCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void*, float) {
+    static intptr_t outerCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void*,
+                                  float) {
         outerCalls().push_back({effect, opcode, index, value});
         return outerAnswer();
     }

@@ -32,9 +32,13 @@ TEST(PluginLoading, EveryFixtureThroughTheLoader) {
         bool loads;
     };
     const std::vector<Case> cases = {
-        {fixture("gain"), true},        {fixture("mainonly"), true},  // found through "main"
-        {fixture("noentry"), false},    {fixture("badmagic"), false}, {fixture("throws"), false},
-        {fixture("nullentry"), false},  {"/nonexistent/plugin.so", false},
+        {fixture("gain"), true},
+        {fixture("mainonly"), true},  // found through "main"
+        {fixture("noentry"), false},
+        {fixture("badmagic"), false},
+        {fixture("throws"), false},
+        {fixture("nullentry"), false},
+        {"/nonexistent/plugin.so", false},
         {std::string(GRIDWELL_SOURCE_DIR) + "/README.md", false},  // not a shared object
         {"", false},
     };
@@ -80,12 +84,13 @@ TEST(PluginLoading, ArchitectureCheck) {
             bytes[18] = static_cast<unsigned char>(machine & 0xFF);
             bytes[19] = static_cast<unsigned char>(machine >> 8);
         }
-        std::ofstream((dir / name).string(), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<char*>(bytes.data()), bytes.size());
         return (dir / name).string();
     };
-    const std::string x86 = write("x86.so", 1, 3);        // 32-bit x86
-    const std::string arm = write("arm64.so", 2, 183);    // 64-bit ARM
-    const std::string own = write("x64.so", 2, 62);       // this machine's kind, but no real library
+    const std::string x86 = write("x86.so", 1, 3);         // 32-bit x86
+    const std::string arm = write("arm64.so", 2, 183);     // 64-bit ARM
+    const std::string own = write("x64.so", 2, 62);        // this machine's kind, but no real library
     const std::string stub = write("short.so", 2, 62, 8);  // too short to be read
     for (const auto& path : {x86, arm}) {
         try {
@@ -243,8 +248,9 @@ TEST(VstHostCallback, ShellWithoutChoiceListsItsSubPluginsAndUnloads) {
     } catch (const processing::ShellPluginException& shell) {
         EXPECT_EQ(shell.location, fixture("shell"));
         using Entry = std::pair<std::int32_t, std::string>;
-        EXPECT_EQ(shell.plugins, (std::vector<Entry>{{fourCC('S', 'u', 'b', 'A'), "Alpha"},
-                                                     {fourCC('S', 'u', 'b', 'B'), "Beta"}}));  // the unnamed one is left out
+        EXPECT_EQ(shell.plugins,
+                  (std::vector<Entry>{{fourCC('S', 'u', 'b', 'A'), "Alpha"},
+                                      {fourCC('S', 'u', 'b', 'B'), "Beta"}}));  // the unnamed one is left out
     }
     EXPECT_FALSE(impl.isValid());
     EXPECT_FALSE(isLoaded(fixture("shell")));
@@ -258,7 +264,7 @@ TEST(VstHostCallback, AutomationReachesTheNodeAndIsNotEchoed) {
     AEffect* effect = opened.effect();
     EXPECT_EQ(callFromPlugin(effect, audioMasterAutomate, 0, 0, nullptr, 0.3f), 0);
     EXPECT_FLOAT_EQ(opened.parameters[0]->getValue(), 0.3f);
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);  // not sent back to the plug-in
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);                          // not sent back to the plug-in
     EXPECT_EQ(callFromPlugin(effect, audioMasterAutomate, 5, 0, nullptr, 0.9f), 0);  // no such parameter
     AEffect stranger{};
     EXPECT_EQ(vstHostCallback(&stranger, audioMasterAutomate, 0, 0, nullptr, 0.9f), 0);
@@ -309,7 +315,8 @@ TEST(VstHostCallback, LocalAnswersWithoutAnOuterHost) {
     EXPECT_EQ(info->sampleRate, 44100.0);
     EXPECT_EQ(info->flags & (kVstTempoValid | kVstPpqPosValid), kVstTempoValid | kVstPpqPosValid);
     EXPECT_TRUE(info->flags & kVstTransportPlaying);
-    for (std::int32_t unhandled : std::vector<std::int32_t>{audioMasterPinConnected, audioMasterTempoAt, audioMasterGetInputLatency,
+    for (std::int32_t unhandled :
+         std::vector<std::int32_t>{audioMasterPinConnected, audioMasterTempoAt, audioMasterGetInputLatency,
                                    audioMasterGetAutomationState, audioMasterOpenFileSelector, 99})
         EXPECT_EQ(callFromPlugin(effect, unhandled, 1, 1), 0) << unhandled;
     EXPECT_EQ(callFromPlugin(effect, audioMasterCurrentId), 0);  // outside a load
@@ -404,7 +411,8 @@ TEST(EffectInstances, ReadersMeetWritersSafely) {
         for (auto& e : effects) {
             const auto t0 = std::chrono::steady_clock::now();
             VSTPluginImpl* impl = instances.find(&e);
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
             slowest = std::max<long>(slowest, us);
             if (impl) {
                 EXPECT_EQ(impl, owner);

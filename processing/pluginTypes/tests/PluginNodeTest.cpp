@@ -118,7 +118,8 @@ TEST(PluginNode, PinsFollowTheChannelCounts) {
     synth.run(64);
     EXPECT_EQ(synth.outL, std::vector<float>(64, 1.0f));
     EXPECT_EQ(synth.outR, std::vector<float>(64, 1.0f));
-    AEffect* synthEffect = std::dynamic_pointer_cast<gwl::processing::VSTPluginImpl>(synth.node->getImpl())->getEffect();
+    AEffect* synthEffect =
+        std::dynamic_pointer_cast<gwl::processing::VSTPluginImpl>(synth.node->getImpl())->getEffect();
     EXPECT_FLOAT_EQ(synthEffect->getParameter(synthEffect, 1), 0.07f);  // all seven sysex bytes arrived
 
     // The channel filter of the node: events of another channel do not reach the plug-in.
@@ -277,7 +278,8 @@ TEST(PluginNode, SavedNodeRestoredSoundsTheSame) {
     const std::string saved = save(rig);
     // The plug-in record is written twice, the chunk as binary data.
     std::size_t count = 0;
-    for (auto at = saved.find(fixture("chunk")); at != std::string::npos; at = saved.find(fixture("chunk"), at + 1)) ++count;
+    for (auto at = saved.find(fixture("chunk")); at != std::string::npos; at = saved.find(fixture("chunk"), at + 1))
+        ++count;
     EXPECT_GE(count, 2u);
 
     GraphRig back = restore(saved, *rig.host);
@@ -317,8 +319,9 @@ TEST(PluginNode, RestoredIOMismatchStopsProcessing) {
     GraphRig back = restore(saved, *rig.host);
     ASSERT_TRUE(back.node);
     EXPECT_FALSE(back.node->isProcessingEnabled());
-    EXPECT_EQ(back.node->getStatusText(),
-              " I/O configuration has changed between save and restore. Processing is stopped. Please remove and load new.");
+    EXPECT_EQ(
+        back.node->getStatusText(),
+        " I/O configuration has changed between save and restore. Processing is stopped. Please remove and load new.");
     back.inL = ramp(64, 1.0f);
     back.inR = ramp(64, 1.0f);
     back.run(64);
@@ -374,7 +377,8 @@ TEST(PluginFactory, TypesAndPaths) {
     EXPECT_FALSE(impl->isValid());
     EXPECT_EQ(impl->getLocation(), "/p/script.lua");
     // A shell location with a sub-plug-in index keeps its type.
-    auto sub = factory.create(host, &parameters, fixture("shell") + "@" + std::to_string(fourCC('S', 'u', 'b', 'A')), 0);
+    auto sub =
+        factory.create(host, &parameters, fixture("shell") + "@" + std::to_string(fourCC('S', 'u', 'b', 'A')), 0);
     ASSERT_TRUE(sub);
     EXPECT_TRUE(sub->isValid());
     sub->open();

@@ -41,10 +41,10 @@ TEST(RealPlugins, EveryInstalledPluginRunsInAGraph) {
         EXPECT_EQ(rig.node->getStatusText(), "");
         EXPECT_FALSE(rig.node->getName().empty());
         EXPECT_EQ(rig.node->numParameters(), static_cast<std::uint64_t>(impl->getEffect()->numParams));
-        std::cout << "  " << std::filesystem::path(path).filename().string() << ": \"" << rig.node->getName() << "\" by \""
-                  << rig.node->getPluginInfo().vendor << "\", " << rig.node->numParameters() << " parameters, "
-                  << impl->numInputs() << " in, " << impl->numOutputs() << " out, latency " << rig.node->getLatency()
-                  << (rig.node->isSynth() ? ", instrument" : "") << std::endl;
+        std::cout << "  " << std::filesystem::path(path).filename().string() << ": \"" << rig.node->getName()
+                  << "\" by \"" << rig.node->getPluginInfo().vendor << "\", " << rig.node->numParameters()
+                  << " parameters, " << impl->numInputs() << " in, " << impl->numOutputs() << " out, latency "
+                  << rig.node->getLatency() << (rig.node->isSynth() ? ", instrument" : "") << std::endl;
 
         if (rig.node->getNumInputNodes() == 0) {
             tarsel::dsp::DefaultMidiEvents note;

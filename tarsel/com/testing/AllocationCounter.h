@@ -73,30 +73,33 @@ inline void recordMalloc() noexcept {
 }  // namespace tarsel::com::testing
 
 // The replacements pair malloc with free themselves, which the compiler cannot see.
-#define TARSEL_COUNT_OPERATOR_NEW()                                                                             \
-    _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"")                                               \
-    void* operator new(std::size_t size) { return ::tarsel::com::testing::allocationCounter::allocateOrThrow(size); } \
-    void* operator new[](std::size_t size) { return ::tarsel::com::testing::allocationCounter::allocateOrThrow(size); } \
-    void* operator new(std::size_t size, const std::nothrow_t&) noexcept {                                      \
-        return ::tarsel::com::testing::allocationCounter::allocate(size);                                        \
-    }                                                                                                            \
-    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {                                    \
-        return ::tarsel::com::testing::allocationCounter::allocate(size);                                        \
-    }                                                                                                            \
-    void operator delete(void* p) noexcept { std::free(p); }                                                    \
-    void operator delete[](void* p) noexcept { std::free(p); }                                                  \
-    void operator delete(void* p, std::size_t) noexcept { std::free(p); }                                       \
-    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                                     \
+#define TARSEL_COUNT_OPERATOR_NEW()                                                                      \
+    _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"") void* operator new(std::size_t size) { \
+        return ::tarsel::com::testing::allocationCounter::allocateOrThrow(size);                         \
+    }                                                                                                    \
+    void* operator new[](std::size_t size) {                                                             \
+        return ::tarsel::com::testing::allocationCounter::allocateOrThrow(size);                         \
+    }                                                                                                    \
+    void* operator new(std::size_t size, const std::nothrow_t&) noexcept {                               \
+        return ::tarsel::com::testing::allocationCounter::allocate(size);                                \
+    }                                                                                                    \
+    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {                             \
+        return ::tarsel::com::testing::allocationCounter::allocate(size);                                \
+    }                                                                                                    \
+    void operator delete(void* p) noexcept { std::free(p); }                                             \
+    void operator delete[](void* p) noexcept { std::free(p); }                                           \
+    void operator delete(void* p, std::size_t) noexcept { std::free(p); }                                \
+    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                              \
     static_assert(true, "")
 
 #if TARSEL_ALLOCATION_COUNTER_SANITIZED
 #define TARSEL_COUNT_MALLOC() static_assert(true, "")
 #else
-#define TARSEL_COUNT_MALLOC()                                                  \
-    extern "C" void* __libc_malloc(std::size_t size);                          \
-    extern "C" void* malloc(std::size_t size) noexcept {                       \
-        ::tarsel::com::testing::allocationCounter::recordMalloc();             \
-        return __libc_malloc(size);                                            \
-    }                                                                          \
+#define TARSEL_COUNT_MALLOC()                                      \
+    extern "C" void* __libc_malloc(std::size_t size);              \
+    extern "C" void* malloc(std::size_t size) noexcept {           \
+        ::tarsel::com::testing::allocationCounter::recordMalloc(); \
+        return __libc_malloc(size);                                \
+    }                                                              \
     static_assert(true, "")
 #endif

@@ -255,7 +255,10 @@ TEST(AsyncTimer, EightThreadsStartingAndStoppingTimers) {
                         mine.push_back(own);
                         break;
                     case 4: own.reset(); break;
-                    default: (void)t->isRunning(); (void)t->getNumCalled(); break;
+                    default:
+                        (void)t->isRunning();
+                        (void)t->getNumCalled();
+                        break;
                 }
             }
         });

@@ -32,7 +32,9 @@ struct TempDir {
         std::ofstream((path / relative).string()) << relative;
     }
     void folder(const std::string& relative) const { fs::create_directories(path / relative); }
-    void link(const std::string& relative, const fs::path& target) const { fs::create_symlink(target, path / relative); }
+    void link(const std::string& relative, const fs::path& target) const {
+        fs::create_symlink(target, path / relative);
+    }
 };
 
 /// Records every call as "d <path>" or "f <path>", with paths relative to the walked folder.
@@ -87,13 +89,14 @@ TEST(WalkDirectory, PreOrderDepthFirst) {
     Recorder recorder(dir.path);
     walkDirectory(dir.path, recorder, nullptr);
 
-    const std::vector<std::string> expected = {"d x", "d x/y", "f x/y/f1", "f x/y/f2", "f x/f3", "d x/w", "d x/w/v",
-                                               "f x/w/v/f4", "d x/empty", "d z", "f z/f5", "f f6"};
+    const std::vector<std::string> expected = {"d x",     "d x/y",      "f x/y/f1",  "f x/y/f2", "f x/f3", "d x/w",
+                                               "d x/w/v", "f x/w/v/f4", "d x/empty", "d z",      "f z/f5", "f f6"};
     ASSERT_EQ(recorder.calls.size(), expected.size());
     std::map<std::string, std::size_t> position;
     for (std::size_t i = 0; i < recorder.calls.size(); ++i) position[recorder.calls[i].substr(2)] = i;
     for (const auto& call : expected) ASSERT_EQ(position.count(call.substr(2)), 1u) << call;
-    for (const auto& call : recorder.calls) EXPECT_NE(std::find(expected.begin(), expected.end(), call), expected.end()) << call;
+    for (const auto& call : recorder.calls)
+        EXPECT_NE(std::find(expected.begin(), expected.end(), call), expected.end()) << call;
 
     // Every entry follows its folder, and a folder's whole subtree comes before its next sibling:
     // the entries below a folder are exactly the calls right after it.
@@ -170,7 +173,7 @@ TEST(WalkDirectory, LinkCyclesEnd) {
     TempDir dir;
     dir.file("a/x.dll");
     dir.file("b/y.dll");
-    dir.link("a/up", dir.path);         // back to the walked folder
+    dir.link("a/up", dir.path);          // back to the walked folder
     dir.link("a/self", dir.path / "a");  // to itself
     dir.link("a/toB", dir.path / "b");   // a and b lead into each other
     dir.link("b/toA", dir.path / "a");

@@ -131,8 +131,8 @@ TEST(TypeName, IndexedNames) {
     const std::vector<Case> cases = {
         {"/plugins/shell.so@42", "/plugins/shell.so", 42},
         {"/plugins/shell.so", "/plugins/shell.so", 0},
-        {"/a@b/shell.so@7", "/a@b/shell.so", 7},     // split at the "@" followed only by digits
-        {"/a@1/shell.so", "/a@1/shell.so", 0},       // digits not up to the end
+        {"/a@b/shell.so@7", "/a@b/shell.so", 7},  // split at the "@" followed only by digits
+        {"/a@1/shell.so", "/a@1/shell.so", 0},    // digits not up to the end
         {"/plugins/shell.so@", "/plugins/shell.so@", 0},
         {"/plugins/shell.so@4x", "/plugins/shell.so@4x", 0},
         {"/p@-3", "/p@-3", 0},
@@ -151,8 +151,8 @@ TEST(TypeName, IndexedNames) {
 // Random short texts made of the pattern's own characters, read by the parser and by an
 // independent backtracking reading.
 TEST(TypeName, AgreesWithABacktrackingReadingOnShortTexts) {
-    const std::vector<std::string> pieces = {"gwl.", "gwl.a.b.c", "a", "Z9", "-", ".", "(", ")", "'", ",", ", ",
-                                             " ", "\t", "\n", "\r", "\r\n", "12", "0", "_", "x y"};
+    const std::vector<std::string> pieces = {"gwl.", "gwl.a.b.c", "a",  "Z9", "-",  ".",    "(",  ")", "'", ",",
+                                             ", ",   " ",         "\t", "\n", "\r", "\r\n", "12", "0", "_", "x y"};
     std::mt19937 random(7);
     int found = 0;
     for (int i = 0; i < 20000; ++i) {

@@ -274,7 +274,8 @@ TEST(DataBase, TwoThreadsShareOneDatabase) {
             try {
                 // Every round goes through the registry and the connection cache again.
                 auto executer = DataBase::getDataBase(path)->getExecuter();
-                ParameterList parameters{std::make_shared<IntParameter>(1, thread), std::make_shared<IntParameter>(2, n)};
+                ParameterList parameters{std::make_shared<IntParameter>(1, thread),
+                                         std::make_shared<IntParameter>(2, n)};
                 executer->query("INSERT INTO hits VALUES (?, ?);", parameters);
                 ResultList rows;
                 ParameterList mine{std::make_shared<IntParameter>(1, thread)};

@@ -43,13 +43,13 @@ TEST(MidiChannelFilter, Table) {
         {{0x90, 0x3C, 0x64}, 0, {0x90, 0x3C, 0x64}},
         {{0x90, 0x3C, 0x64}, 1, {}},
         {{0xF0, 0x7E, 0x00, 0xF7, 0x90, 0x3C, 0x64}, 5, {0xF0, 0x7E, 0x00, 0xF7}},
-        {{0x90, 0x3C}, 0, {}},                                   // cut short: filtering stops
-        {{0x91, 0x3C}, 0, {}},                                   // other channel, cut short: skipped
-        {{0xF0, 0x01, 0x02}, 3, {0xF0, 0x01, 0x02}},             // sysex without its end byte
-        {{0xF8, 0x91, 0x3C, 0x64, 0xFE}, 0, {0xF8, 0xFE}},       // system bytes are kept
+        {{0x90, 0x3C}, 0, {}},                              // cut short: filtering stops
+        {{0x91, 0x3C}, 0, {}},                              // other channel, cut short: skipped
+        {{0xF0, 0x01, 0x02}, 3, {0xF0, 0x01, 0x02}},        // sysex without its end byte
+        {{0xF8, 0x91, 0x3C, 0x64, 0xFE}, 0, {0xF8, 0xFE}},  // system bytes are kept
         {{0xC1, 0x05, 0x00, 0x91, 0x3C, 0x64}, 1, {0xC1, 0x05, 0x00, 0x91, 0x3C, 0x64}},
         {{0x3C, 0x64, 0xB2, 0x07, 0x7F}, 2, {0x3C, 0x64, 0xB2, 0x07, 0x7F}},
-        {{0x90, 0x3C, 0x64}, 16, {}},                            // no channel matches 16
+        {{0x90, 0x3C, 0x64}, 16, {}},  // no channel matches 16
         {{}, 0, {}},
     };
     for (const Case& c : cases) {
@@ -250,8 +250,7 @@ TEST(PackedMidiEvents, RoundTrip) {
     Bytes packed{0xEE};  // packing appends
     packMidiEvents(source, packed);
     ASSERT_EQ(packed.size(), 1u + 19u);
-    EXPECT_EQ(Bytes(packed.begin() + 1, packed.begin() + 12),
-              (Bytes{3, 0, 0, 0, 17, 0, 0, 0, 0x90, 0x3C, 0x64}));
+    EXPECT_EQ(Bytes(packed.begin() + 1, packed.begin() + 12), (Bytes{3, 0, 0, 0, 17, 0, 0, 0, 0x90, 0x3C, 0x64}));
     EXPECT_EQ(Bytes(packed.begin() + 12, packed.end()), (Bytes{0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
 
     bool ok = false;
@@ -348,7 +347,8 @@ TEST(VstMidiEventAdapter, HostSysexEventsAreTheirDump) {
         std::int32_t count;
         Bytes expected;
     };
-    const std::vector<Case> cases = {{dump, 4, {0xF0, 0x43, 0x10, 0xF7}}, {dump, 0, {}}, {dump, -3, {}}, {nullptr, 4, {}}};
+    const std::vector<Case> cases = {
+        {dump, 4, {0xF0, 0x43, 0x10, 0xF7}}, {dump, 0, {}}, {dump, -3, {}}, {nullptr, 4, {}}};
     for (const Case& c : cases) {
         HostBlock host;
         host.add({0x90, 0x3C, 0x64}, 0);

@@ -15,16 +15,17 @@ TEST(TimeInfo, RequestMaskAndVstFilterBothWays) {
         std::int32_t filter;
     };
     const std::vector<Case> cases = {
-        {0x00, 0x0000}, {0x01, kVstTempoValid}, {0x02, kVstPpqPosValid}, {0x04, kVstNanosValid},
-        {0x08, kVstBarsValid}, {0x10, kVstCyclePosValid}, {0x20, kVstTimeSigValid}, {0x40, kVstSmpteValid},
-        {0x80, kVstClockValid}, {0xFF, 0xFF00}, {0x21, 0x2400},
+        {0x00, 0x0000},           {0x01, kVstTempoValid}, {0x02, kVstPpqPosValid},
+        {0x04, kVstNanosValid},   {0x08, kVstBarsValid},  {0x10, kVstCyclePosValid},
+        {0x20, kVstTimeSigValid}, {0x40, kVstSmpteValid}, {0x80, kVstClockValid},
+        {0xFF, 0xFF00},           {0x21, 0x2400},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toVstTimeFilter(c.request), c.filter) << c.request;
         EXPECT_EQ(fromVstTimeFilter(c.filter), c.request) << c.filter;
     }
-    EXPECT_EQ(toVstTimeFilter(0x100), 0);           // bits beyond the mask give nothing
-    EXPECT_EQ(fromVstTimeFilter(0x00FF), 0u);        // transport bits are not request bits
+    EXPECT_EQ(toVstTimeFilter(0x100), 0);      // bits beyond the mask give nothing
+    EXPECT_EQ(fromVstTimeFilter(0x00FF), 0u);  // transport bits are not request bits
     EXPECT_EQ(fromVstTimeFilter(0x7FFF0000 | 0xFF00), 0xFFu);
 }
 
@@ -42,7 +43,7 @@ TEST(TimeInfo, TransportFlagsFromVst) {
         {kVstTransportRecording, 0, TimeInfo::TransportRecording},
         {kVstAutomationWriting, 0, TimeInfo::AutomationWriting},
         {kVstAutomationReading, 0, TimeInfo::AutomationReading},
-        {0, 0x7E, 0x00},                      // the six bits are cleared
+        {0, 0x7E, 0x00},                        // the six bits are cleared
         {kVstTempoValid | 0x10, 0x101, 0x101},  // unrelated bits on either side are left alone
         {kVstTransportPlaying, 0x81, 0xC1},
     };

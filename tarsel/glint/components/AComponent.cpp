@@ -18,10 +18,10 @@
 
 namespace tarsel::glint::components {
 
-using tarsel::com::ArbitraryPtr;
-using tarsel::com::lockTimeouts::thirtySeconds;
 using events::HierarchyEvent;
 using events::MouseEvent;
+using tarsel::com::ArbitraryPtr;
+using tarsel::com::lockTimeouts::thirtySeconds;
 
 #define COMPONENT_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse)
 
@@ -178,8 +178,8 @@ ColorRGBA AComponent::getBackgroundColor() const {
 
 std::string AComponent::paramString() const {
     using components::toString;
-    std::string text = getName() + "," + toString(bounds.x) + "," + toString(bounds.y) + "," +
-                       toString(bounds.width) + "x" + toString(bounds.height);
+    std::string text = getName() + "," + toString(bounds.x) + "," + toString(bounds.y) + "," + toString(bounds.width) +
+                       "x" + toString(bounds.height);
     if (!isValid()) text += ",invalid";
     if (!visible) text += ",hidden";
     if (!enabled) text += ",disabled";
@@ -228,8 +228,8 @@ void AComponent::resetUI() { clearUI(); }
 
 int AComponent::countHierarchyMembers() { return 1; }
 
-bool AComponent::fireHierarchyEvent(int id, std::shared_ptr<AComponent> changed, std::shared_ptr<AContainer> changedParent,
-                                    std::int64_t changeFlags) {
+bool AComponent::fireHierarchyEvent(int id, std::shared_ptr<AComponent> changed,
+                                    std::shared_ptr<AContainer> changedParent, std::int64_t changeFlags) {
     HierarchyEvent event;
     if (id == HierarchyEvent::ANCESTOR_MOVED || id == HierarchyEvent::ANCESTOR_RESIZED)
         event.changeFlags = 0;

@@ -446,8 +446,7 @@ std::shared_ptr<T> AComponent::getFirstContainer() {
 
 template <class C>
 std::shared_ptr<C> AComponent::getValidateRoot() {
-    for (std::shared_ptr<AComponent> current = getParentComponent(); current;
-         current = current->getParentComponent()) {
+    for (std::shared_ptr<AComponent> current = getParentComponent(); current; current = current->getParentComponent()) {
         if (!current->isDisplayable()) return nullptr;
         auto container = std::dynamic_pointer_cast<C>(current);
         if (container && container->isValidateRoot()) return container;

@@ -36,7 +36,8 @@ public:
     /// Starts or restarts: change = end - begin, the elapsed time counts from now; a running timer
     /// goes on with its rhythm, a stopped one starts endless.
     void start() override {
-        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         if (needsListener) {
             this->addTimerListener([this](void*, const typename TimerPolicy::TimerEvent&) { onTimer(); });
             needsListener = false;
@@ -53,7 +54,8 @@ public:
     /// Puts the target at the end value, then stops the timer: whoever sees the animation not
     /// running sees its end value in place.
     void stop() override {
-        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         T value;
         std::uint64_t stoppedAt;
         {
@@ -67,7 +69,8 @@ public:
 
     /// The tick: the value for the elapsed time, or, once the duration has passed, the stop.
     void onTimer() {
-        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(apply, applyLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         T value;
         std::uint64_t stoppedAt = 0;
         bool finished = false;
@@ -95,27 +98,47 @@ public:
     /// The lock of the animation's state; hold it to change several values as one.
     StateLock& getStateLock() const { return stateLock; }
 
-    T getBegin() const { return locked([this] { return begin; }); }
-    T getEnd() const { return locked([this] { return end; }); }
-    T getChange() const { return locked([this] { return change; }); }
-    T getCurrent() const { return locked([this] { return current; }); }
-    std::int32_t getDuration() const { return locked([this] { return duration; }); }
-    void setBegin(T value) { locked([&] { begin = value; }); }
-    void setEnd(T value) { locked([&] { end = value; }); }
-    void setChange(T value) { locked([&] { change = value; }); }
-    void setDuration(std::int32_t value) { locked([&] { duration = value; }); }
+    T getBegin() const {
+        return locked([this] { return begin; });
+    }
+    T getEnd() const {
+        return locked([this] { return end; });
+    }
+    T getChange() const {
+        return locked([this] { return change; });
+    }
+    T getCurrent() const {
+        return locked([this] { return current; });
+    }
+    std::int32_t getDuration() const {
+        return locked([this] { return duration; });
+    }
+    void setBegin(T value) {
+        locked([&] { begin = value; });
+    }
+    void setEnd(T value) {
+        locked([&] { end = value; });
+    }
+    void setChange(T value) {
+        locked([&] { change = value; });
+    }
+    void setDuration(std::int32_t value) {
+        locked([&] { duration = value; });
+    }
 
 private:
     template <class F>
     auto locked(F f) const {
-        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         return f();
     }
 
     // Under the state lock: whole milliseconds since the last start.
     std::int64_t elapsedMilliseconds() const {
         if (!measuring) return 0;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startedAt);
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startedAt);
         return ns.count() / 1'000'000;
     }
 
@@ -135,9 +158,10 @@ private:
     }
 
     void finishUnlessRestarted(std::uint64_t stoppedAt) {
-        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(state, stateLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         if (starts != stoppedAt) return;
-        if constexpr (requires(Updater<T>& updater) { updater.releaseTarget(); }) Updater<T>::releaseTarget();
+        if constexpr (requires(Updater<T> & updater) { updater.releaseTarget(); }) Updater<T>::releaseTarget();
         TimerPolicy::stop();
         measuring = false;
     }

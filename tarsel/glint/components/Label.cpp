@@ -22,7 +22,8 @@ std::shared_ptr<ui::AComponentUI> Label::createUI(std::shared_ptr<ui::ALookAndFe
 void Label::setText(const std::string& newText) {
     const std::string old = text;
     {
-        TARSEL_TIMED_LOCK(guard, getLock(), tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        TARSEL_TIMED_LOCK(guard, getLock(), tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
         text = newText;
     }
     firePropertyChange(TEXT_PROPERTY, old, newText);

@@ -81,15 +81,16 @@ void tilePositions(std::int32_t allocated, const std::vector<SpanRequirement>& c
             factor = static_cast<float>(std::min<std::int64_t>(allocated - pref, max - pref)) /
                      static_cast<float>(max - pref);
     } else if (pref - min != 0) {
-        factor = static_cast<float>(std::min<std::int64_t>(pref - allocated, pref - min)) / static_cast<float>(pref - min);
+        factor =
+            static_cast<float>(std::min<std::int64_t>(pref - allocated, pref - min)) / static_cast<float>(pref - min);
     }
     std::int32_t running = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const SpanRequirement& c = children[i];
         std::int32_t span;
         if (grow)
-            span = saturatedAdd(c.preferred,
-                                truncate(factor * static_cast<float>(static_cast<std::int64_t>(c.maximum) - c.preferred)));
+            span = saturatedAdd(
+                c.preferred, truncate(factor * static_cast<float>(static_cast<std::int64_t>(c.maximum) - c.preferred)));
         else
             span = truncate(static_cast<float>(c.preferred) -
                             factor * static_cast<float>(static_cast<std::int64_t>(c.preferred) - c.minimum));

@@ -4,7 +4,9 @@
 
 namespace tarsel::glint::components {
 
-void ToolkitTimer::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { getWindowToolkit().startTimer(timer); }
+void ToolkitTimer::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) {
+    getWindowToolkit().startTimer(timer);
+}
 
 void ToolkitTimer::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { getWindowToolkit().stopTimer(timer); }
 

@@ -23,8 +23,7 @@ double radians(double degrees) { return degrees * 3.141592653589793 / 180.0; }
 
 SvgPatternMatrix::SvgPatternMatrix() : matrix(identity()) {}
 
-void applyTransformFunction(const std::string& name, const std::string& arguments, Matrix3& matrix,
-                            bool inverted) {
+void applyTransformFunction(const std::string& name, const std::string& arguments, Matrix3& matrix, bool inverted) {
     std::vector<double> a;
     readNumberList(arguments, a);
     if (a.empty()) return;

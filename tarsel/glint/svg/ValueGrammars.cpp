@@ -37,8 +37,8 @@ auto letter() { return qi::copy(char_('a', 'z') | char_('A', 'Z')); }
 auto nameChar() { return qi::copy(char_('a', 'z') | char_('A', 'Z') | char_('-')); }
 // [a-zA-Z0-9#%."':/ ]
 auto valueChar() {
-    return qi::copy(char_('a', 'z') | char_('A', 'Z') | char_('0', '9') | char_('#') | char_('%') | char_('.')
-                    | char_('"') | char_('\'') | char_(':') | char_('/') | char_(' '));
+    return qi::copy(char_('a', 'z') | char_('A', 'Z') | char_('0', '9') | char_('#') | char_('%') | char_('.') |
+                    char_('"') | char_('\'') | char_(':') | char_('/') | char_(' '));
 }
 // [ 0-9e.,-]
 auto argumentChar() {
@@ -126,8 +126,8 @@ bool searchViewBox(std::string_view text, std::size_t from, Match& m) {
         const char* it = text.data() + start;
         Range a, b, c, d;
         if (qi::parse(it, end,
-                      qi::raw[+wordChar()] >> +space() >> qi::raw[+wordChar()] >> +space() >> qi::raw[+wordChar()] >> +space()
-                          >> qi::raw[+wordChar()],
+                      qi::raw[+wordChar()] >> +space() >> qi::raw[+wordChar()] >> +space() >> qi::raw[+wordChar()] >>
+                          +space() >> qi::raw[+wordChar()],
                       a, b, c, d)) {
             m = Match{};
             m.group = {spanOf(text, a), spanOf(text, b), spanOf(text, c), spanOf(text, d)};
@@ -160,8 +160,7 @@ bool searchDeclaration(std::string_view text, std::size_t from, Match& m) {
          start = findFrom(text, skipRun(text, start, isNameChar), isNameChar)) {
         const char* it = text.data() + start;
         Range name, blanks;
-        if (!qi::parse(it, end, qi::raw[+nameChar()] >> *space() >> ':' >> qi::raw[*space()], name, blanks))
-            continue;
+        if (!qi::parse(it, end, qi::raw[+nameChar()] >> *space() >> ':' >> qi::raw[*space()], name, blanks)) continue;
         Range value;
         if (!qi::parse(it, end, qi::raw[+valueChar()], value)) {
             // The blanks before the value give one back: the value is the last plain space()

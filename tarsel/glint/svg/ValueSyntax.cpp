@@ -99,9 +99,8 @@ void normalizeString(std::string& text, bool toLower) {
 double fromString(const std::string& text, double fallback) { return numberOf(text, fallback); }
 
 int hexToInt(const std::string& text) {
-    if (!text.empty() && text.size() <= 7 && std::all_of(text.begin(), text.end(), [](char c) {
-            return hexDigit(c) >= 0;
-        })) {
+    if (!text.empty() && text.size() <= 7 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(c) >= 0; })) {
         int value = 0;
         for (const char c : text) value = value * 16 + hexDigit(c);
         return value;
@@ -138,8 +137,8 @@ void parseUnit(const std::string& text, units::Unit& unit) {
     unit.type = units::Unit::PIXEL;
     if (!found || m.group[1].begin == m.group[1].end) return;
     static const std::pair<const char*, units::Unit::Type> suffixes[] = {
-        {"in", units::Unit::INCH}, {"cm", units::Unit::CENTIMETER}, {"mm", units::Unit::MILLIMETER},
-        {"pt", units::Unit::POINT}, {"pc", units::Unit::PICA},      {"em", units::Unit::EM},
+        {"in", units::Unit::INCH},  {"cm", units::Unit::CENTIMETER}, {"mm", units::Unit::MILLIMETER},
+        {"pt", units::Unit::POINT}, {"pc", units::Unit::PICA},       {"em", units::Unit::EM},
         {"ex", units::Unit::EX},    {"%", units::Unit::PERCENT}};
     const std::string suffix = lowered(std::string(m.group[1].of(text)));
     for (const auto& [name, type] : suffixes) {
@@ -248,17 +247,23 @@ std::istream& readFontSlant(std::istream& in, Font::Slant& slant) {
 
 std::istream& readLineCap(std::istream& in, IDrawContext::LineCapStyle& cap) {
     const std::string text = keywordOf(in);
-    if (text == "butt") cap = IDrawContext::LINE_CAP_BUTT;
-    else if (text == "round") cap = IDrawContext::LINE_CAP_ROUND;
-    else if (text == "square") cap = IDrawContext::LINE_CAP_SQUARE;
+    if (text == "butt")
+        cap = IDrawContext::LINE_CAP_BUTT;
+    else if (text == "round")
+        cap = IDrawContext::LINE_CAP_ROUND;
+    else if (text == "square")
+        cap = IDrawContext::LINE_CAP_SQUARE;
     return in;
 }
 
 std::istream& readLineJoin(std::istream& in, IDrawContext::LineJoin& join) {
     const std::string text = keywordOf(in);
-    if (text == "miter") join = IDrawContext::LINE_JOIN_MITER;
-    else if (text == "round") join = IDrawContext::LINE_JOIN_ROUND;
-    else if (text == "bevel") join = IDrawContext::LINE_JOIN_BEVEL;
+    if (text == "miter")
+        join = IDrawContext::LINE_JOIN_MITER;
+    else if (text == "round")
+        join = IDrawContext::LINE_JOIN_ROUND;
+    else if (text == "bevel")
+        join = IDrawContext::LINE_JOIN_BEVEL;
     return in;
 }
 

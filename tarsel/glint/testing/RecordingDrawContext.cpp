@@ -224,7 +224,8 @@ void RecordingDrawContext::drawSurface(std::shared_ptr<ISurface> surface, double
 // ---- fonts and text -------------------------------------------------------------------------------
 
 void RecordingDrawContext::setFont(const Font& font) {
-    record("setFont(" + font.family + ", " + text(font.size) + ", " + text(font.slant) + ", " + text(font.weight) + ")");
+    record("setFont(" + font.family + ", " + text(font.size) + ", " + text(font.slant) + ", " + text(font.weight) +
+           ")");
     state.font = font;
 }
 
@@ -291,7 +292,9 @@ void RecordingDrawContext::setFillColor(const ColorRGBA& color) {
     state.fillSet = !isUnsetColor(color);
 }
 
-ColorRGBA RecordingDrawContext::getFillColor() const { return state.fillPattern ? ColorRGBA(0, 0, 0, 1) : state.fillColor; }
+ColorRGBA RecordingDrawContext::getFillColor() const {
+    return state.fillPattern ? ColorRGBA(0, 0, 0, 1) : state.fillColor;
+}
 
 bool RecordingDrawContext::isStroked() const {
     if (state.strokePattern) return state.strokePattern->getOpacity() > 0;
@@ -392,8 +395,8 @@ void RecordingDrawContext::clip() {
     if (hasPath) {
         const Point2D a = toDevice(Point2D(pathBox.x, pathBox.y));
         const Point2D b = toDevice(Point2D(pathBox.x + pathBox.width, pathBox.y + pathBox.height));
-        Rectangle device(std::min<double>(a.x(), b.x()), std::min<double>(a.y(), b.y()),
-                         std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y()));
+        Rectangle device(std::min<double>(a.x(), b.x()), std::min<double>(a.y(), b.y()), std::fabs(b.x() - a.x()),
+                         std::fabs(b.y() - a.y()));
         if (state.clipped && !intersect(state.deviceClip, device, device)) device = Rectangle(device.x, device.y, 0, 0);
         state.deviceClip = device;
         state.clipped = true;
@@ -409,7 +412,8 @@ void RecordingDrawContext::resetClip() {
 Rectangle RecordingDrawContext::clipExtents() const {
     if (!state.clipped) return Rectangle::unset();
     const Point2D a = toUser(Point2D(state.deviceClip.x, state.deviceClip.y));
-    const Point2D b = toUser(Point2D(state.deviceClip.x + state.deviceClip.width, state.deviceClip.y + state.deviceClip.height));
+    const Point2D b =
+        toUser(Point2D(state.deviceClip.x + state.deviceClip.width, state.deviceClip.y + state.deviceClip.height));
     return {std::min<double>(a.x(), b.x()), std::min<double>(a.y(), b.y()), std::fabs(b.x() - a.x()),
             std::fabs(b.y() - a.y())};
 }

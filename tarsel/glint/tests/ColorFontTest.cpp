@@ -107,8 +107,7 @@ TEST(Font, SignedZeroSizesAreEqualAndHashAlike) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(hash_value(a), hash_value(b));
     EXPECT_NE(hash_value(a), hash_value(Font("X", 0.0, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL)));
-    const Font undefined("undefined-glint-font", INFINITY, static_cast<Font::Slant>(-1),
-                         static_cast<Font::Weight>(-1));
+    const Font undefined("undefined-glint-font", INFINITY, static_cast<Font::Slant>(-1), static_cast<Font::Weight>(-1));
     EXPECT_EQ(undefined.slant, -1);
 }
 

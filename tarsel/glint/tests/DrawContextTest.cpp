@@ -423,8 +423,8 @@ TEST(DrawContext, DashesAndInvalidDashes) {
     c.ctx->disableDash();
     EXPECT_EQ(c.ctx->getDash(), dash);
     // cairo refuses these; they draw solid lines and leave the context usable.
-    for (auto bad : {Dash(std::vector<double>{-1, 2}, 0), Dash(std::vector<double>{0, 0}, 0),
-                     Dash(std::vector<double>{NAN}, 0)}) {
+    for (auto bad :
+         {Dash(std::vector<double>{-1, 2}, 0), Dash(std::vector<double>{0, 0}, 0), Dash(std::vector<double>{NAN}, 0)}) {
         Canvas d(20, 3);
         auto badDash = std::make_shared<Dash>(bad);
         d.ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));

@@ -76,7 +76,8 @@ TEST(FontCache, GlyphIndex) {
     EXPECT_EQ(FontCache::getGlyphIndex('A'), 33u);
     EXPECT_EQ(FontCache::getGlyphIndex('~'), 94u);
     EXPECT_EQ(FontCache::getGlyphIndex('\x7f'), 95u);
-    for (const char c : {'\0', '\x01', '\x1f', '\x80', '\xc3', '\xff'}) EXPECT_EQ(FontCache::getGlyphIndex(c), 31u) << int(c);
+    for (const char c : {'\0', '\x01', '\x1f', '\x80', '\xc3', '\xff'})
+        EXPECT_EQ(FontCache::getGlyphIndex(c), 31u) << int(c);
     EXPECT_EQ(FontCache::getGlyphIndex('?'), 31u);
 }
 
@@ -234,7 +235,7 @@ TEST(FontCache, SeparateMapsPerKey) {
         for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
             for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
                 const auto p = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                                       y * cairo_image_surface_get_stride(s))[x];
+                                                                      y * cairo_image_surface_get_stride(s))[x];
                 if (((p >> 16) & 0xff) > 0x40) ++red;
             }
         return red;
@@ -288,7 +289,8 @@ TEST(FontCache, OutlineIsDrawnWholeAndStaysBelowTheLineTop) {
 
 TEST(FontCache, KeyHashTreatsBothZerosAlike) {
     FontCache::Key a{ColorRGBA(0, 0, 0, 1), ColorRGBA(0, 0, 0, 1), 0.0, Font()};
-    FontCache::Key b{ColorRGBA(-0.0, 0, 0, 1), ColorRGBA(0, -0.0, 0, 1), -0.0, Font("arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL)};
+    FontCache::Key b{ColorRGBA(-0.0, 0, 0, 1), ColorRGBA(0, -0.0, 0, 1), -0.0,
+                     Font("arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL)};
     EXPECT_EQ(a, b);
     EXPECT_EQ(FontCache::KeyHash()(a), FontCache::KeyHash()(b));
     b.fillColor = ColorRGBA(0, 0, 0, 0.5);
@@ -379,7 +381,8 @@ int largestChannelDifference(const Canvas& a, const Canvas& b) {
         for (int x = 0; x < a.width(); ++x) {
             const std::uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
             for (int shift = 0; shift < 32; shift += 8)
-                largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
+                largest = std::max(
+                    largest, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)));
         }
     return largest;
 }

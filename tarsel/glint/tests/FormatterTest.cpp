@@ -68,8 +68,8 @@ struct AlignCase {
 
 TEST(FlowFormatter, Alignment) {
     const std::vector<AlignCase> cases = {
-        {LEFT, 40, 0},   {CENTER, 40, 30},  {RIGHT, 40, 60}, {7, 40, 0},  // unknown values place like LEFT
-        {LEFT, 140, 0},  {CENTER, 140, -20}, {RIGHT, 140, -40},           // alone on its row, overflowing
+        {LEFT, 40, 0},  {CENTER, 40, 30},   {RIGHT, 40, 60},   {7, 40, 0},  // unknown values place like LEFT
+        {LEFT, 140, 0}, {CENTER, 140, -20}, {RIGHT, 140, -40},              // alone on its row, overflowing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.alignment << " " << c.boxWidth);

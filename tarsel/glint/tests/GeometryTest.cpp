@@ -58,8 +58,7 @@ TEST(Geometry, ContainsStrictExcludesEdges) {
     const struct {
         double x, y;
         bool inside;
-    } cases[] = {{0, 5, false}, {5, 5, true},   {10, 5, false},
-                 {5, 0, false}, {5, 10, false}, {9.999, 0.001, true}};
+    } cases[] = {{0, 5, false}, {5, 5, true}, {10, 5, false}, {5, 0, false}, {5, 10, false}, {9.999, 0.001, true}};
     for (const auto& c : cases) EXPECT_EQ(r.containsStrict(Point2D(c.x, c.y)), c.inside) << c.x << "," << c.y;
 }
 

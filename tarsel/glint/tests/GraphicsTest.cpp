@@ -21,8 +21,7 @@ using components::ScratchGraphics;
 struct Recorder : Graphics {
     std::vector<std::string>& log;
     bool failRestore = false;
-    Recorder(std::shared_ptr<IDrawContext> ctx, std::vector<std::string>& log_)
-        : Graphics(std::move(ctx)), log(log_) {}
+    Recorder(std::shared_ptr<IDrawContext> ctx, std::vector<std::string>& log_) : Graphics(std::move(ctx)), log(log_) {}
     void save() override {
         log.push_back("save");
         Graphics::save();

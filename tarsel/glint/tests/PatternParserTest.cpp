@@ -32,6 +32,7 @@ struct Accepted {
 
 // Every text here is read; the coordinate count is checked against the keyword only when the
 // pattern is built.
+// clang-format off
 const std::vector<Accepted> acceptedTexts = {
     {defaultPaint, 1, {0, 1}, {0x97d8ffff, 0x32749bff, 0x97d8ffff}, {0, 0.5, 1}},
     {"lin(0,1,[97d8ffff:0, ffffffff:0.5, 97d8ffff:1])", 1, {0, 1}, {0x97d8ffff, 0xffffffff, 0x97d8ffff}, {0, 0.5, 1}},
@@ -55,6 +56,7 @@ const std::vector<Accepted> acceptedTexts = {
     // offsets out of range and out of order are handed on as written
     {"lin(0,1,[ff:1.5, ff:-3, ff:0.2])", 1, {0, 1}, {0xff, 0xff, 0xff}, {1.5, -3, 0.2}},
 };
+// clang-format on
 
 TEST(PatternDescription, AcceptedTexts) {
     for (const auto& c : acceptedTexts) {
@@ -68,6 +70,7 @@ TEST(PatternDescription, AcceptedTexts) {
     }
 }
 
+// clang-format off
 const std::vector<std::string> rejectedTexts = {
     "",
     "   ",
@@ -120,6 +123,7 @@ const std::vector<std::string> rejectedTexts = {
     "lin(0,1,[97d8ffff:0])\xa0",                                  // 0xA0 is no whitespace here
     std::string("lin(0,1,[])\0", 12),                             // nor is a NUL byte
 };
+// clang-format on
 
 TEST(PatternDescription, RejectedTexts) {
     for (const auto& text : rejectedTexts) {
@@ -179,8 +183,9 @@ TEST(PatternParser, BlanksAroundTokensAndSeparatorsGiveTheSameGradient) {
     for (const std::string text : {" lin ( 0 , 1 , [ 97d8ffff : 0 , 32749bff : 0.5 , 97d8ffff : 1 ] ) ",
                                    "lin(0,1,[97d8ffff:0 32749bff:0.5\t97d8ffff:1])"}) {
         SCOPED_TRACE(text);
-        expectStops(parsePattern(text), {ColorStop(bytes(151, 216, 255, 255), 0), ColorStop(bytes(50, 116, 155, 255), 0.5),
-                                         ColorStop(bytes(151, 216, 255, 255), 1)});
+        expectStops(parsePattern(text),
+                    {ColorStop(bytes(151, 216, 255, 255), 0), ColorStop(bytes(50, 116, 155, 255), 0.5),
+                     ColorStop(bytes(151, 216, 255, 255), 1)});
     }
 }
 
@@ -231,7 +236,8 @@ TEST(PatternParser, Bounds) {
     EXPECT_EQ(getPatternBounds(factory.createLinearPattern(Point2D(10, 20), Point2D(4, 30))), Rectangle(4, 20, 6, 10));
     EXPECT_EQ(getPatternBounds(parsePattern("rad(5,5,5,[])")), Rectangle(0, 0, 10, 10));
     EXPECT_EQ(getPatternBounds(parsePattern("rad(0,0,1,10,0,2,[])")), Rectangle(-1, -2, 13, 4));
-    EXPECT_EQ(getPatternBounds(factory.createSurfacePattern(factory.createImageSurface(20, 10))), Rectangle(0, 0, 20, 10));
+    EXPECT_EQ(getPatternBounds(factory.createSurfacePattern(factory.createImageSurface(20, 10))),
+              Rectangle(0, 0, 20, 10));
     EXPECT_EQ(getPatternBounds(factory.createSolidPattern(ColorRGBA(1, 0, 0, 1))), Rectangle(0, 0, 0, 0));
     EXPECT_EQ(getPatternBounds(nullptr), Rectangle(0, 0, 0, 0));
 }
@@ -290,8 +296,8 @@ TEST(PatternParser, BadFitsLeaveTheSharedPatternAsItWas) {
     IGlintFactory& factory = CairoGlintFactory::getInstance();
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<Rectangle> bad = {{0, 0, 0, 10},    {0, 0, 10, 0},    {0, 0, 0, 0},      {nan, 0, 10, 10},
-                                        {0, 0, nan, 10},  {inf, 0, 10, 10}, {0, 0, inf, 10},   {0, 0, 10, -inf},
+    const std::vector<Rectangle> bad = {{0, 0, 0, 10},      {0, 0, 10, 0},     {0, 0, 0, 0},    {nan, 0, 10, 10},
+                                        {0, 0, nan, 10},    {inf, 0, 10, 10},  {0, 0, inf, 10}, {0, 0, 10, -inf},
                                         {0, 0, 1e-320, 10}, Rectangle::unset()};
     const auto pattern = parsePattern(defaultPaint);
     fitPattern(pattern, Rectangle(10, 20, 100, 30));

@@ -60,8 +60,7 @@ TEST(Pattern, MatrixRoundTripAndWrongSizesAreIgnored) {
 
 TEST(Pattern, ExtendValues) {
     auto p = factory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
-    for (auto e :
-         {IPattern::EXTEND_NONE, IPattern::EXTEND_REPEAT, IPattern::EXTEND_REFLECT, IPattern::EXTEND_PAD}) {
+    for (auto e : {IPattern::EXTEND_NONE, IPattern::EXTEND_REPEAT, IPattern::EXTEND_REFLECT, IPattern::EXTEND_PAD}) {
         p->setExtend(e);
         EXPECT_EQ(p->getExtend(), e);
     }
@@ -86,9 +85,7 @@ TEST(Pattern, GradientOpacityScalesTheStopsAsAddedAndNeverCompounds) {
     p->setMatrix(tarsel::math::translate2D(3, 4));
     p->setExtend(IPattern::EXTEND_REFLECT);
 
-    auto alphas = [&] {
-        return std::pair(p->getColorStop(0).get<0>().alpha(), p->getColorStop(1).get<0>().alpha());
-    };
+    auto alphas = [&] { return std::pair(p->getColorStop(0).get<0>().alpha(), p->getColorStop(1).get<0>().alpha()); };
     const struct {
         double opacity, first, second;
     } steps[] = {{0.5, 0.5, 0.25}, {0.5, 0.5, 0.25}, {1.0, 1.0, 0.5}, {0.25, 0.25, 0.125}, {1.0, 1.0, 0.5}};
@@ -124,8 +121,7 @@ TEST(Pattern, RadialOpacityKeepsItsCircles) {
 }
 
 TEST(Pattern, BoundsAndColourByKind) {
-    EXPECT_EQ(factory().createLinearPattern(Point2D(10, 20), Point2D(4, 30))->getBounds(),
-              Rectangle(10, 20, -6, 10));
+    EXPECT_EQ(factory().createLinearPattern(Point2D(10, 20), Point2D(4, 30))->getBounds(), Rectangle(10, 20, -6, 10));
     EXPECT_EQ(factory().createRadialPattern(Point2D(50, 50), 1, Point2D(60, 60), 7)->getBounds(),
               Rectangle(0, 0, 14, 14));
     const auto all = oneOfEachKind();

@@ -50,8 +50,8 @@ struct Canvas {
         const unsigned char* data = cairo_image_surface_get_data(s);
         const int stride = cairo_image_surface_get_stride(s);
         const std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
-        return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff),
-                static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+        return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
+                static_cast<int>(v & 0xff)};
     }
 
     /// The number of pixels whose alpha is not 0.

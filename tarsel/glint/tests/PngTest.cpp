@@ -24,9 +24,9 @@ IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("glint-png-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path =
+            std::filesystem::temp_directory_path() / ("glint-png-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(path);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
@@ -51,8 +51,7 @@ struct MemoryHandler : tarsel::com::IDataHandler {
     std::shared_ptr<std::istream> stream;
     int calls = 0;
     bool noStream = false;
-    explicit MemoryHandler(const std::string& bytes)
-        : buffer(bytes), stream(std::make_shared<std::istream>(&buffer)) {}
+    explicit MemoryHandler(const std::string& bytes) : buffer(bytes), stream(std::make_shared<std::istream>(&buffer)) {}
     std::shared_ptr<std::istream> getDataStream() override {
         ++calls;
         return noStream ? nullptr : stream;

@@ -99,9 +99,9 @@ TEST(FileResourceManagerHome, PathIsHomeSlashNameUnchanged) {
 TEST(FileResourceManagerHome, NamesLeavingTheHomeFolderAreRefused) {
     FileResourceManager m;
     m.setHomeDir("/plugins/gw");
-    const std::vector<std::string> refused = {"..",           "../gridwell.conf", "images/../../etc/passwd",
-                                              "images/..",    "/etc/passwd",      "//etc/passwd",
-                                              std::string("a.png\0/../../x", 14)};
+    const std::vector<std::string> refused = {
+        "..",          "../gridwell.conf", "images/../../etc/passwd",         "images/..",
+        "/etc/passwd", "//etc/passwd",     std::string("a.png\0/../../x", 14)};
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
         const std::string message = ("resource name refused: " + name).c_str();  // what() ends at a NUL
@@ -156,7 +156,8 @@ TEST_F(FileResources, OtherKindsOfFileGiveNoImage) {
 TEST_F(FileResources, MissingFileThrowsWithItsFullPath) {
     EXPECT_EQ(stateError([&] { manager.loadImage("k", "images/none.png"); }),
               "file: " + home.file("images/none.png") + " dosent exists.");
-    EXPECT_EQ(stateError([&] { manager.createImage("none.svg"); }), "file: " + home.file("none.svg") + " dosent exists.");
+    EXPECT_EQ(stateError([&] { manager.createImage("none.svg"); }),
+              "file: " + home.file("none.svg") + " dosent exists.");
     EXPECT_EQ(manager.getImage("k"), nullptr);
 }
 
@@ -293,7 +294,8 @@ TEST_F(EmbeddedResources, UndecodableImageThrowsAndKeepsTheOldOne) {
     manager.setHInstance(&module);
     manager.registerImageResource("images/knob.png", 210);
     const auto image = manager.getImage("images/knob.png");
-    EXPECT_THROW(manager.registerImageResource("images/knob.png", 230), tarsel::glint::CairoSurface::SurfaceCreationFailed);
+    EXPECT_THROW(manager.registerImageResource("images/knob.png", 230),
+                 tarsel::glint::CairoSurface::SurfaceCreationFailed);
     EXPECT_EQ(manager.getImage("images/knob.png"), image);
 }
 

@@ -82,9 +82,7 @@ TEST(Factory, InfoStringNamesTheCairoVersion) {
     EXPECT_EQ(factory().getInfoString(), "using cairo " CAIRO_VERSION_STRING);
 }
 
-TEST(Factory, IsOneObject) {
-    EXPECT_EQ(&CairoGlintFactory::getInstance(), &CairoGlintFactory::getInstance());
-}
+TEST(Factory, IsOneObject) { EXPECT_EQ(&CairoGlintFactory::getInstance(), &CairoGlintFactory::getInstance()); }
 
 TEST(Factory, ContextsOnlyOnItsOwnSurfaces) {
     struct Foreign : ISurface {
@@ -103,8 +101,7 @@ TEST(Factory, PatternsStartPlain) {
     EXPECT_EQ(solid->getOpacity(), 1.0);
     auto radial = factory().createRadialPattern(Point2D(1, 2), 3, Point2D(4, 5), 6);
     EXPECT_EQ(radial->getRadialCircles().centre1, Point2D(4, 5));
-    EXPECT_EQ(factory().createLinearPattern(Point2D(1, 2), Point2D(3, 4))->getLinearPoints().end,
-              Point2D(3, 4));
+    EXPECT_EQ(factory().createLinearPattern(Point2D(1, 2), Point2D(3, 4))->getLinearPoints().end, Point2D(3, 4));
     // Two calls, two objects.
     EXPECT_NE(factory().createSolidPattern(ColorRGBA()), factory().createSolidPattern(ColorRGBA()));
 }

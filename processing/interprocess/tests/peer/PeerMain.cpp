@@ -44,7 +44,9 @@ int serveUntilQuit(EchoSession& session) {
 }
 
 /// Sample k of the test sine: 441 Hz at 44,100 Hz, amplitude 0.5, channel 1 inverted.
-float sineSample(std::uint64_t k) { return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * static_cast<double>(k) / 44'100.0)); }
+float sineSample(std::uint64_t k) {
+    return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * static_cast<double>(k) / 44'100.0));
+}
 
 int sine(const std::string& streamName, const std::string& id, std::uint32_t frames, int blocks, int periodMs) {
     auto stream = Stream::create(streamName, frames, 2, 3);

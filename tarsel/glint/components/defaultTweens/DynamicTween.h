@@ -19,16 +19,11 @@ public:
     T tween(T begin, std::int32_t duration, T change, std::int32_t elapsed) const {
         const T t = static_cast<T>(elapsed) / static_cast<T>(duration);
         switch (type.load(std::memory_order_relaxed)) {
-            case 0:
-                return static_cast<T>(elapsed) * change / static_cast<T>(duration) + begin;
-            case 1:
-                return change * t * t + begin;
-            case 2:
-                return change * t * t * t * t + begin;
-            case 3:
-                return change * t * t * t * t * t + begin;
-            default:
-                return T(0);
+            case 0: return static_cast<T>(elapsed) * change / static_cast<T>(duration) + begin;
+            case 1: return change * t * t + begin;
+            case 2: return change * t * t * t * t + begin;
+            case 3: return change * t * t * t * t * t + begin;
+            default: return T(0);
         }
     }
 

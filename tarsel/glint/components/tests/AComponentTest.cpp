@@ -33,8 +33,8 @@ struct PropertyLog {
     boost::signals2::scoped_connection connection;
 
     explicit PropertyLog(AComponent& c)
-        : connection(c.propertyEvents().addEventListener(
-              [this](void*, const PropertyChanged& e) { events.push_back(e); })) {}
+        : connection(
+              c.propertyEvents().addEventListener([this](void*, const PropertyChanged& e) { events.push_back(e); })) {}
 
     template <class T>
     std::pair<T, T> pair(std::size_t i) const {
@@ -115,7 +115,8 @@ TEST(AComponentTest, TextFormNamesTheStateAtTheEnd) {
 
 TEST(AComponentTest, SettersSendTheirPropertyEventAlwaysOrOnlyOnAChange) {
     auto c = AComponent::create<Plain>();
-    auto pattern = std::shared_ptr<IPattern>(CairoGlintFactory::getInstance().createSolidPattern(ColorRGBA(1, 0, 0, 1)));
+    auto pattern =
+        std::shared_ptr<IPattern>(CairoGlintFactory::getInstance().createSolidPattern(ColorRGBA(1, 0, 0, 1)));
     struct Case {
         const char* name;
         std::function<void()> set;
@@ -126,9 +127,21 @@ TEST(AComponentTest, SettersSendTheirPropertyEventAlwaysOrOnlyOnAChange) {
         {"name", [&] { c->setName("n"); }, 1, 1},
         {"foreground", [&] { c->setForeground(pattern); }, 1, 1},
         {"background", [&] { c->setBackground(pattern); }, 1, 1},
-        {"preferredSize", [&] { c->setPreferredSize({5, 5}); }, 1, 1},
-        {"maximumSize", [&] { c->setMaximumSize({50, 50}); }, 1, 1},
-        {"minimumSize", [&] { c->setMinimumSize({1, 1}); }, 1, 1},
+        {"preferredSize",
+         [&] {
+             c->setPreferredSize({5, 5});
+         },
+         1, 1},
+        {"maximumSize",
+         [&] {
+             c->setMaximumSize({50, 50});
+         },
+         1, 1},
+        {"minimumSize",
+         [&] {
+             c->setMinimumSize({1, 1});
+         },
+         1, 1},
         {"focusable", [&] { c->setFocusable(false); }, 1, 1},
         {"enabled", [&] { c->setEnabled(false); }, 1, 0},
         {"visibility", [&] { c->setVisible(false); }, 1, 0},
@@ -393,7 +406,9 @@ TEST(AComponentTest, SizesFollowTheBoundsUntilSet) {
 TEST(AComponentTest, ADelegateSizeWinsUnlessUnset) {
     struct Sized : ui::AComponentUI {
         Dimension getPreferredSize(std::shared_ptr<AComponent>) override { return {12, 34}; }
-        int getBaseline(std::shared_ptr<AComponent>, Coordinate, Coordinate h) override { return static_cast<int>(h) / 2; }
+        int getBaseline(std::shared_ptr<AComponent>, Coordinate, Coordinate h) override {
+            return static_cast<int>(h) / 2;
+        }
     };
     auto c = AComponent::create<Plain>();
     c->setBounds(0, 0, 40, 20);
@@ -469,7 +484,8 @@ struct MarkingBorder : IBorder {
     bool tileBitSeen = false;
     Rectangle getBorderInsets(std::shared_ptr<AComponent>) override { return {}; }
     bool isBorderOpaque() override { return false; }
-    void paintBorder(std::shared_ptr<AComponent> c, std::shared_ptr<IDrawContext> context, const Rectangle& r) override {
+    void paintBorder(std::shared_ptr<AComponent> c, std::shared_ptr<IDrawContext> context,
+                     const Rectangle& r) override {
         widthSeen = context->getStrokeWidth();
         tileBitSeen = c->getFlag(AComponent::FLAG_PAINTING_TILE);
         context->rect(r);
@@ -552,7 +568,8 @@ TEST(AComponentTest, TheComponentContextTakesTheForegroundAndFont) {
 TEST(AComponentTest, SetForegroundRedrawsOnlyForANewObject) {
     // Outside a window the redraw goes nowhere; what is visible is the event and the stored object.
     auto c = AComponent::create<Plain>();
-    auto pattern = std::shared_ptr<IPattern>(CairoGlintFactory::getInstance().createSolidPattern(ColorRGBA(1, 0, 0, 1)));
+    auto pattern =
+        std::shared_ptr<IPattern>(CairoGlintFactory::getInstance().createSolidPattern(ColorRGBA(1, 0, 0, 1)));
     PropertyLog log(*c);
     c->setForeground(pattern);
     c->setForeground(pattern);
@@ -564,11 +581,10 @@ TEST(AComponentTest, SetForegroundRedrawsOnlyForANewObject) {
 TEST(AComponentTest, MouseFilterDeliversByTheMask) {
     auto c = AComponent::create<Plain>();
     std::vector<int> delivered;
-    auto connection = c->mouseEvents().addEventListener(
-        [&](void* sender, const events::MouseEvent& e) {
-            EXPECT_EQ(sender, static_cast<void*>(c.get()));
-            delivered.push_back(e.getType());
-        });
+    auto connection = c->mouseEvents().addEventListener([&](void* sender, const events::MouseEvent& e) {
+        EXPECT_EQ(sender, static_cast<void*>(c.get()));
+        delivered.push_back(e.getType());
+    });
     events::MouseEvent click(c, Point2D(1, 1), 1, events::MouseEvent::GLINT_MOUSE_CLICKED);
     c->processMouseEvent(click);
     EXPECT_TRUE(click.isDelivered());
@@ -661,8 +677,8 @@ TEST(TooltipHookTest, WithoutProviderTheDefaultManagerAnswersAlwaysTheSame) {
 TEST(AComponentTest, HierarchyEventsOnlyForKnownIds) {
     auto c = AComponent::create<Plain>();
     std::vector<events::HierarchyEvent> seen;
-    auto connection = c->hierarchyEvents().addEventListener(
-        [&](void*, const events::HierarchyEvent& e) { seen.push_back(e); });
+    auto connection =
+        c->hierarchyEvents().addEventListener([&](void*, const events::HierarchyEvent& e) { seen.push_back(e); });
     EXPECT_FALSE(c->fireHierarchyEvent(2, c, nullptr, 5));
     EXPECT_TRUE(c->fireHierarchyEvent(1, c, nullptr, 5));
     EXPECT_EQ(c->createHierarchyEvents(16, c, nullptr, 128), 1);

@@ -124,7 +124,7 @@ TEST(TitledBorderTest, PixelsOfTheTitleGap) {
     glinttest::Canvas canvas(300, 200);
     TitledBorder::create()->paintBorder(panel, canvas.ctx, Rectangle(0, 0, 300, 200));
     // The frame's top edge runs along y = 2.5 .. 4.5; where the title stands it is cut.
-    EXPECT_EQ(canvas.at(150, 3), glinttest::BLACK);  // right of the title: frame
+    EXPECT_EQ(canvas.at(150, 3), glinttest::BLACK);        // right of the title: frame
     EXPECT_EQ(canvas.at(6, 100), glinttest::TRANSPARENT);  // inside the left edge (x 2.5 to 4.5)
     EXPECT_EQ(canvas.at(3, 100), glinttest::BLACK);
     EXPECT_EQ(canvas.at(296, 100), glinttest::BLACK);

@@ -27,8 +27,8 @@ TEST(SpanRequirementTest, TilingGrowsAndShrinksByOneFraction) {
         std::vector<std::int32_t> offsets;
     };
     const Case cases[] = {
-        {60, {10, 20, 30}, {0, 10, 30}},     {210, {66, 70, 73}, {0, 66, 136}}, {300, {100, 100, 100}, {0, 100, 200}},
-        {360, {100, 100, 100}, {0, 100, 200}}, {45, {8, 15, 21}, {0, 8, 23}},   {59, {9, 19, 29}, {0, 9, 28}},
+        {60, {10, 20, 30}, {0, 10, 30}},       {210, {66, 70, 73}, {0, 66, 136}}, {300, {100, 100, 100}, {0, 100, 200}},
+        {360, {100, 100, 100}, {0, 100, 200}}, {45, {8, 15, 21}, {0, 8, 23}},     {59, {9, 19, 29}, {0, 9, 28}},
         {10, {5, 5, 5}, {0, 5, 10}},
     };
     for (const Case& c : cases) {
@@ -52,7 +52,8 @@ TEST(SpanRequirementTest, TotalsOfTiledAndAlignedChildren) {
     EXPECT_EQ(tiledRequirement({}), SpanRequirement(0, 0, 0, 0.5f));
     EXPECT_EQ(alignedRequirement({}), SpanRequirement(0, 0, 0, 0.0f));
     // 10 at 0.2: 2 before, 8 after; 20 at 0.5: 10 and 10. Largest before 10, after 10.
-    const SpanRequirement aligned = alignedRequirement({SpanRequirement(10, 10, 10, 0.2f), SpanRequirement(20, 20, 20, 0.5f)});
+    const SpanRequirement aligned =
+        alignedRequirement({SpanRequirement(10, 10, 10, 0.2f), SpanRequirement(20, 20, 20, 0.5f)});
     EXPECT_EQ(aligned, SpanRequirement(20, 20, 20, 0.5f));
 }
 
@@ -64,7 +65,8 @@ TEST(SpanRequirementTest, HugeAndNonFiniteLengthsSaturate) {
     EXPECT_EQ(toSpanLength(std::nan("")), 0);
     EXPECT_EQ(toSpanLength(-3.9), -3);
     EXPECT_EQ(saturatedAdd(top, 5), top);
-    const std::vector<SpanRequirement> big = {SpanRequirement(top, top, top, 0.5f), SpanRequirement(top, top, top, 0.5f)};
+    const std::vector<SpanRequirement> big = {SpanRequirement(top, top, top, 0.5f),
+                                              SpanRequirement(top, top, top, 0.5f)};
     EXPECT_EQ(tiledRequirement(big), SpanRequirement(top, top, top, 0.5f));
     std::vector<std::int32_t> offsets, spans;
     tilePositions(100, big, offsets, spans);

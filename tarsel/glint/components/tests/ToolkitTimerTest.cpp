@@ -21,7 +21,8 @@ using namespace tarsel::glint::components;
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
-    for (std::size_t from = text.find(part); from != std::string::npos; from = text.find(part, from + part.size())) ++count;
+    for (std::size_t from = text.find(part); from != std::string::npos; from = text.find(part, from + part.size()))
+        ++count;
     return count;
 }
 
@@ -262,7 +263,8 @@ TEST_F(ToolkitTimerTest, ATimerReleasedByItsJobMayQueueRequestsAsItDies) {
         std::vector<long>* calls;
         ManualGuiPump* pump;
         ~AsksOnDestruction() {
-            getWindowToolkit().invokeLater([c = calls, p = pump] { c->push_back(static_cast<long>(p->elapsed().count())); }, 0);
+            getWindowToolkit().invokeLater(
+                [c = calls, p = pump] { c->push_back(static_cast<long>(p->elapsed().count())); }, 0);
         }
     };
     std::vector<long> calls;

@@ -46,8 +46,8 @@ public:
     void putProperty(const std::string& key, const tarsel::com::ArbitraryPtr& value);
     /// Boxes a copy of the value.
     template <class T>
-        requires(!std::is_convertible_v<T, tarsel::com::ArbitraryPtr>)
-    void putProperty(const std::string& key, const T& value) {
+    requires(!std::is_convertible_v<T, tarsel::com::ArbitraryPtr>) void putProperty(const std::string& key,
+                                                                                    const T& value) {
         putProperty(key, tarsel::com::createObject(value));
     }
     /// Copies the stored value into `out` when it is a box of exactly T; otherwise `out` keeps
@@ -101,7 +101,8 @@ private:
 };
 
 template <class Pane>
-void UIManager::installLookAndFeel(const std::shared_ptr<Pane>& rootPane, const std::shared_ptr<ALookAndFeel>& lookAndFeel) {
+void UIManager::installLookAndFeel(const std::shared_ptr<Pane>& rootPane,
+                                   const std::shared_ptr<ALookAndFeel>& lookAndFeel) {
     lookAndFeels[rootPane] = lookAndFeel;
     if (rootPane) static_cast<AComponent&>(*rootPane).installLookAndFeel(lookAndFeel);
     ++installationCounter;
@@ -111,8 +112,8 @@ void UIManager::installLookAndFeel(const std::shared_ptr<Pane>& rootPane, const 
 
 /// The cached read of the default `key` of type T at this site, with `defaultValue` on its first
 /// call; a const reference to the site's slot.
-#define getUIPropertyCached(T, key, defaultValue)                                           \
-    ([&]() -> const T& {                                                                    \
+#define getUIPropertyCached(T, key, defaultValue)                                          \
+    ([&]() -> const T& {                                                                   \
         static ::tarsel::glint::components::ui::CachedUIProperty<T> uiPropertySite((key)); \
-        return uiPropertySite.get((defaultValue));                                          \
+        return uiPropertySite.get((defaultValue));                                         \
     }())

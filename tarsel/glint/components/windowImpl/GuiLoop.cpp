@@ -342,7 +342,8 @@ bool GuiLoop::pollDescriptors(int timeoutMs, const std::optional<nanoseconds>& p
     if (fds.empty()) return false;
     int count;
     if (precise) {
-        timespec limit{static_cast<time_t>(precise->count() / 1'000'000'000), static_cast<long>(precise->count() % 1'000'000'000)};
+        timespec limit{static_cast<time_t>(precise->count() / 1'000'000'000),
+                       static_cast<long>(precise->count() % 1'000'000'000)};
         count = ::ppoll(fds.data(), fds.size(), &limit, nullptr);
     } else {
         count = ::poll(fds.data(), fds.size(), timeoutMs);

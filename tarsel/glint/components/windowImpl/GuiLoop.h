@@ -138,9 +138,9 @@ private:
         bool running = false;
         std::chrono::milliseconds period{10};
         Call proc;
-        TimePoint lastTick;   // grid point of the last tick (the start counts as one)
-        TimePoint lookedAt;   // when the loop last looked for work (the grid up to here has passed)
-        bool armed = false;   // work was seen; the tick is due at `due`
+        TimePoint lastTick;  // grid point of the last tick (the start counts as one)
+        TimePoint lookedAt;  // when the loop last looked for work (the grid up to here has passed)
+        bool armed = false;  // work was seen; the tick is due at `due`
         TimePoint due;
     };
 

@@ -117,7 +117,9 @@ private:
     bool enabled = true;
 };
 
-std::shared_ptr<HeadlessBackend> HeadlessBackend::create() { return std::shared_ptr<HeadlessBackend>(new HeadlessBackend()); }
+std::shared_ptr<HeadlessBackend> HeadlessBackend::create() {
+    return std::shared_ptr<HeadlessBackend>(new HeadlessBackend());
+}
 
 HeadlessBackend::~HeadlessBackend() = default;
 

@@ -114,9 +114,8 @@ void Win32TimerImpl::timerTickProc(GuiLoop::TimerId id) {
     const int repetitions = timer->getRepetitions();
     bool ended = repetitions != -1 && count > repetitions;
     // An interval below 1 ms would hold the loop at one instant.
-    if (!ended && loop.setTimer(id, std::max(timer->getInterval(), 1), [this](GuiLoop::TimerId tickId) {
-            timerTickProc(tickId);
-        }) == 0) {
+    if (!ended && loop.setTimer(id, std::max(timer->getInterval(), 1),
+                                [this](GuiLoop::TimerId tickId) { timerTickProc(tickId); }) == 0) {
         logToolkitMessage("a toolkit timer could not be re-armed and was stopped (GetLastError=" +
                           std::to_string(loop.lastError()) + ")");
         ended = true;

@@ -213,19 +213,13 @@ void Win32WindowImpl::handleMessage(const NativeMessage& message) {
             closeLater();
             destroyNative();  // the close button destroys at once; the deferred close finds it closed
             break;
-        case Type::MouseMoved:
-            onMouseMoved(message.x, message.y);
-            break;
+        case Type::MouseMoved: onMouseMoved(message.x, message.y); break;
         case Type::ButtonPressed:
             onMousePressed(message.x, message.y, message.button);
             if (getFlag(NESTED) && message.button == 1 && native) native->takeFocus();
             break;
-        case Type::ButtonReleased:
-            onMouseReleased(message.x, message.y, message.button);
-            break;
-        case Type::Wheel:
-            onMouseWheel(message.x, message.y, message.rotation);
-            break;
+        case Type::ButtonReleased: onMouseReleased(message.x, message.y, message.button); break;
+        case Type::Wheel: onMouseWheel(message.x, message.y, message.rotation); break;
     }
 }
 

@@ -46,9 +46,13 @@ Win32WindowToolkit::~Win32WindowToolkit() {
     toolkitDestroyed = true;
 }
 
-void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::startTimer(timer); }
+void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) {
+    Win32TimerImpl::startTimer(timer);
+}
 
-void Win32WindowToolkit::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { Win32TimerImpl::stopTimer(timer); }
+void Win32WindowToolkit::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) {
+    Win32TimerImpl::stopTimer(timer);
+}
 
 void Win32WindowToolkit::mainLoop() { guiThread.runHere(quitRequested); }
 

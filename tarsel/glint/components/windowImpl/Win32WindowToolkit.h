@@ -29,7 +29,8 @@ public:
     /// The X display's root window, which spans every monitor; without a display, the screen of
     /// the headless backend (`headlessScreenSize`).
     Dimension getScreenSize() override;
-    void invokeLater(std::function<void()> function, int delayMs, const std::shared_ptr<void>& owner = nullptr) override;
+    void invokeLater(std::function<void()> function, int delayMs,
+                     const std::shared_ptr<void>& owner = nullptr) override;
     void quit() override;
     [[nodiscard]] std::shared_ptr<GuiThreadOwner> startTimerService() override;
     bool isGuiThread() const override;

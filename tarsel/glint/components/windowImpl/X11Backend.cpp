@@ -143,8 +143,7 @@ constexpr unsigned long mwmFuncResize = 2, mwmFuncMove = 4, mwmFuncMinimize = 8,
 constexpr unsigned long mwmDecorBorder = 2, mwmDecorResizeH = 4, mwmDecorTitle = 8, mwmDecorMenu = 16,
                         mwmDecorMinimize = 32, mwmDecorMaximize = 64;
 
-constexpr long eventMask =
-    ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+constexpr long eventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
 
@@ -154,8 +153,13 @@ class X11Window : public NativeWindow {
 public:
     X11Window(std::shared_ptr<X11Backend> backend, ::Window window, Visual* visual, bool nested, ::Window parent,
               int width, int height)
-        : backend(std::move(backend)), window(window), visual(visual), nested(nested), parent(parent),
-          width(width), height(height) {
+        : backend(std::move(backend)),
+          window(window),
+          visual(visual),
+          nested(nested),
+          parent(parent),
+          width(width),
+          height(height) {
         this->backend->windows[window] = this;
     }
     ~X11Window() override { backend->forget(window); }
@@ -231,9 +235,8 @@ public:
     // ---- for the backend ----
     void storeTitle(const std::string& title) {
         XStoreName(display(), window, title.c_str());
-        XChangeProperty(display(), window, backend->atoms().netWmName, backend->atoms().utf8String, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                        static_cast<int>(title.size()));
+        XChangeProperty(display(), window, backend->atoms().netWmName, backend->atoms().utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
     }
 
     void configured(int w, int h) {
@@ -379,9 +382,7 @@ void X11Backend::dispatch(XEvent& event) {
     void* handle = handleOf(event.xany.window);
     NativeMessage message{NativeMessage::Type::MouseMoved};
     switch (event.type) {
-        case Expose:
-            window->exposed(event.xexpose);
-            return;
+        case Expose: window->exposed(event.xexpose); return;
         case ConfigureNotify:
             if (event.xconfigure.window != event.xany.window) return;
             window->configured(event.xconfigure.width, event.xconfigure.height);
@@ -429,8 +430,7 @@ void X11Backend::dispatch(XEvent& event) {
             message.type = press ? NativeMessage::Type::ButtonPressed : NativeMessage::Type::ButtonReleased;
             break;
         }
-        default:
-            return;
+        default: return;
     }
     Win32WindowImpl::windowProc(handle, message);
 }

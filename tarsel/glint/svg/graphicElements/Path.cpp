@@ -62,9 +62,7 @@ public:
 
     State run(const std::list<double>& numbers, InstructionOp op, const State& previous) {
         switch (op) {
-            case CLOSEPATH:
-                ctx->closePath();
-                return {{unset, unset}, CLOSEPATH};
+            case CLOSEPATH: ctx->closePath(); return {{unset, unset}, CLOSEPATH};
             case MOVETO_ABS:
             case MOVETO_REL: return move(numbers, op, previous);
             case LINETO_ABS:
@@ -91,8 +89,10 @@ private:
     State move(const std::list<double>& numbers, InstructionOp op, const State& previous) {
         Groups g(numbers, 2);
         if (g.next()) {
-            if (op == MOVETO_ABS || previous.code == UNKNOWN) ctx->moveTo(g.point(0));
-            else ctx->relMoveTo(g.point(0));
+            if (op == MOVETO_ABS || previous.code == UNKNOWN)
+                ctx->moveTo(g.point(0));
+            else
+                ctx->relMoveTo(g.point(0));
         }
         if (!g.exhausted()) return lines(g.rest(), op == MOVETO_ABS ? LINETO_ABS : LINETO_REL);
         return {{unset, unset}, op};
@@ -202,8 +202,10 @@ private:
             ctx->scale(Point2D(1.0, c.ry / c.rx));
             const double start = c.theta1 * 3.141592653589793 / 180.0;
             const double end = (c.theta1 + c.deltaTheta) * 3.141592653589793 / 180.0;
-            if (g[4] >= 1) ctx->arc(Point2D(0, 0), c.rx, start, end);
-            else ctx->arcNegative(Point2D(0, 0), c.rx, start, end);
+            if (g[4] >= 1)
+                ctx->arc(Point2D(0, 0), c.rx, start, end);
+            else
+                ctx->arcNegative(Point2D(0, 0), c.rx, start, end);
             ctx->restore();
         }
         return {{unset, unset}, op};

@@ -8,8 +8,8 @@ namespace tarsel::glint::svg::graphicElements::pathInstruction {
 namespace {
 
 // The letters by code; code 1 prints as the lower-case "z".
-constexpr const char* letters[] = {"?", "z", "M", "m", "L", "l", "C", "c", "Q", "q", "A",
-                                   "a", "H", "h", "V", "v", "S", "s", "T", "t"};
+constexpr const char* letters[] = {"?", "z", "M", "m", "L", "l", "C", "c", "Q", "q",
+                                   "A", "a", "H", "h", "V", "v", "S", "s", "T", "t"};
 
 }  // namespace
 
@@ -33,13 +33,13 @@ std::string instructionOpToString(InstructionOp op) {
 }
 
 bool isCubicBezier(InstructionOp op) {
-    return op == CURVETO_CUBIC_ABS || op == CURVETO_CUBIC_REL || op == CURVETO_CUBIC_SMOOTH_ABS
-           || op == CURVETO_CUBIC_SMOOTH_REL;
+    return op == CURVETO_CUBIC_ABS || op == CURVETO_CUBIC_REL || op == CURVETO_CUBIC_SMOOTH_ABS ||
+           op == CURVETO_CUBIC_SMOOTH_REL;
 }
 
 bool isQuadraticBezier(InstructionOp op) {
-    return op == CURVETO_QUADRATIC_ABS || op == CURVETO_QUADRATIC_REL || op == CURVETO_QUADRATIC_SMOOTH_ABS
-           || op == CURVETO_QUADRATIC_SMOOTH_REL;
+    return op == CURVETO_QUADRATIC_ABS || op == CURVETO_QUADRATIC_REL || op == CURVETO_QUADRATIC_SMOOTH_ABS ||
+           op == CURVETO_QUADRATIC_SMOOTH_REL;
 }
 
 std::ostream& operator<<(std::ostream& out, const PathInstructions& path) {
@@ -102,8 +102,10 @@ ArcCenterParameters convertArcEndpointToCenter(double x1, double y1, double x2, 
     // The quotient is clamped as well: rounding can carry it just past ±1, where acos has no value.
     double delta = std::acos(std::clamp(dot / (lengthU * lengthV), -1.0, 1.0)) * 57.29577951308232;
     if (ux * vy - uy * vx < 0) delta = -delta;
-    if (sweepFlag == 0 && delta > 0) delta -= 360.0;
-    else if (sweepFlag == 1 && delta < 0) delta += 360.0;
+    if (sweepFlag == 0 && delta > 0)
+        delta -= 360.0;
+    else if (sweepFlag == 1 && delta < 0)
+        delta += 360.0;
     r.theta1 = normalizeAngle(theta1, 360.0);
     r.deltaTheta = normalizeAngle(delta, 360.0);
     return r;
@@ -113,8 +115,8 @@ bool convertArcEndpointToCenter(double x1, double y1, double x2, double y2, doub
                                 double largeArcFlag, double sweepFlag, ArcCenterParameters& out) {
     if (rx == 0 || ry == 0 || (x1 == x2 && y1 == y2)) return false;
     const ArcCenterParameters r = convertArcEndpointToCenter(x1, y1, x2, y2, rx, ry, phi, largeArcFlag, sweepFlag);
-    if (!(std::isfinite(r.cx) && std::isfinite(r.cy) && std::isfinite(r.rx) && std::isfinite(r.ry)
-          && std::isfinite(r.theta1) && std::isfinite(r.deltaTheta)))
+    if (!(std::isfinite(r.cx) && std::isfinite(r.cy) && std::isfinite(r.rx) && std::isfinite(r.ry) &&
+          std::isfinite(r.theta1) && std::isfinite(r.deltaTheta)))
         return false;
     out = r;
     return true;

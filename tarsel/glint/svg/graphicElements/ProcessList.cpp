@@ -34,8 +34,10 @@ Matrix3 PatternMatrices::originalOf(const std::shared_ptr<IPattern>& pattern) {
     if (it == originals.end() || it->second.first.expired()) {
         // Forget patterns that are gone before their addresses come back.
         std::erase_if(originals, [](const auto& entry) { return entry.second.first.expired(); });
-        it = originals.insert_or_assign(pattern.get(), std::make_pair(std::weak_ptr<IPattern>(pattern), pattern->getMatrix()))
-                 .first;
+        it =
+            originals
+                .insert_or_assign(pattern.get(), std::make_pair(std::weak_ptr<IPattern>(pattern), pattern->getMatrix()))
+                .first;
     }
     return it->second.second;
 }
@@ -61,8 +63,10 @@ void ProcessDrawable::perform(std::shared_ptr<IDrawContext> context) {
         if (isDrawable()) {
             if (transformation) context->transform(*transformation);
             if (style) style->intoContext(context);
-            if (auto* shape = dynamic_cast<tarsel::glint::Shape*>(drawable.get())) fillAndStroke(*shape, context);
-            else if (drawable) drawable->draw(context);
+            if (auto* shape = dynamic_cast<tarsel::glint::Shape*>(drawable.get()))
+                fillAndStroke(*shape, context);
+            else if (drawable)
+                drawable->draw(context);
         }
     } catch (...) {
         if (restore) context->restore();
@@ -76,8 +80,8 @@ void ProcessDrawable::skip(std::shared_ptr<IDrawContext> context) {
 }
 
 std::string ProcessDrawable::toString() const {
-    return std::string(restore ? "DrawAndRestoreContextState(" : "Draw(") + (drawable ? drawable->toString() : "")
-           + ")";
+    return std::string(restore ? "DrawAndRestoreContextState(" : "Draw(") + (drawable ? drawable->toString() : "") +
+           ")";
 }
 
 void ProcessDrawable::mapPattern(const std::shared_ptr<IPattern>& pattern,
@@ -86,8 +90,8 @@ void ProcessDrawable::mapPattern(const std::shared_ptr<IPattern>& pattern,
     Matrix3 m = patterns->originalOf(pattern);
     const Rectangle r = pattern->getBoundingBox();
     if (!(r == Rectangle::unset())) {
-        const Matrix3 scaled =
-            boost::numeric::ublas::prod(m, tarsel::math::scale2D(scaleFor(r.width, box.width), scaleFor(r.height, box.height)));
+        const Matrix3 scaled = boost::numeric::ublas::prod(
+            m, tarsel::math::scale2D(scaleFor(r.width, box.width), scaleFor(r.height, box.height)));
         m = scaled;
     }
     const Matrix3 moved = boost::numeric::ublas::prod(m, tarsel::math::translate2D(-box.x, -box.y));

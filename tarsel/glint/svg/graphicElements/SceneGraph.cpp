@@ -83,9 +83,9 @@ struct SceneGraph::Impl {
         if (n == 0) return {};
         boost::breadth_first_search(
             graph, GraphVertex(0),
-            boost::visitor(boost::make_bfs_visitor(
-                boost::record_predecessors(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, graph)),
-                                           boost::on_tree_edge()))));
+            boost::visitor(boost::make_bfs_visitor(boost::record_predecessors(
+                boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, graph)),
+                boost::on_tree_edge()))));
         std::vector<Vertex> out(pred.begin(), pred.end());
         out[0] = 2147483647;
         return out;
@@ -199,7 +199,8 @@ bool SceneGraph::addClass(const Element& element, const std::string& classKey) {
         record.name = classKey;
         it = impl->classes.emplace(classKey, impl->add(std::move(record))).first;
     }
-    if (boost::edge(static_cast<GraphVertex>(it->second), static_cast<GraphVertex>(v), impl->graph).second) return false;
+    if (boost::edge(static_cast<GraphVertex>(it->second), static_cast<GraphVertex>(v), impl->graph).second)
+        return false;
     boost::add_edge(static_cast<GraphVertex>(it->second), static_cast<GraphVertex>(v), impl->graph);
     return true;
 }
@@ -565,8 +566,10 @@ void SceneGraph::draw(std::shared_ptr<IDrawContext> context) {
                 if (keeping) ++suppressed;
                 continue;
             }
-            if (isVisible(drawable)) entry->perform(context);
-            else entry->skip(context);
+            if (isVisible(drawable))
+                entry->perform(context);
+            else
+                entry->skip(context);
         } catch (const std::exception& e) {
             if (!impl->reportedDrawFailure) {
                 impl->reportedDrawFailure = true;

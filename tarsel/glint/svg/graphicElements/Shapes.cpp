@@ -39,8 +39,10 @@ void Rect::setCornerRadii(double rx_, double ry_) {
 }
 
 void Rect::buildPath(std::shared_ptr<IDrawContext> context) {
-    if (outline) appendTo(context);
-    else buildOutline(context);
+    if (outline)
+        appendTo(context);
+    else
+        buildOutline(context);
 }
 
 void Rect::buildOutline(const std::shared_ptr<IDrawContext>& context) {

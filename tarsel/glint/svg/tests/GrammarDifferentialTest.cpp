@@ -9,7 +9,6 @@
 #include <random>
 #include <sstream>
 
-
 #include "tarsel/glint/svg/tests/GrammarReference.h"
 #include "tarsel/glint/svg/ValueSyntax.h"
 
@@ -26,6 +25,7 @@ public:
     explicit TextMaker(unsigned seed) : random(seed) {}
 
     std::string next() {
+        // clang-format off
         static const std::vector<std::string> pieces = {
             "url(", "(", ")", "#", "%", ":", ";", ",", ".", "-", "+", "e", "E", "1", "0", "9", "5.", ".5",
             "1e5", "2e", "px", "mm", "in", "a", "Z", "M", "m", "L", "c", "z", "translate", "scale", "rotate",
@@ -33,6 +33,7 @@ public:
             "\f", "\x80", "\xff", std::string(1, '\0'), "x", "A", "f", "#ff0", "none", "url(#a)",
             "translate(1,2)", "scale(2)", "rotate (1 2)", "(1 e.-,)", " 1 2 3 4", "0\t0 1\n1", "5%", "1.e%", "e%",
         };
+        // clang-format on
         std::uniform_int_distribution<int> length(0, 256);
         std::uniform_int_distribution<int> pick(0, static_cast<int>(pieces.size()) - 1);
         std::uniform_int_distribution<int> byte(0, 255);
@@ -41,8 +42,10 @@ public:
         const int m = mode(random);
         std::string text;
         while (static_cast<int>(text.size()) < target) {
-            if (m == 0) text += static_cast<char>(byte(random));
-            else text += pieces[static_cast<std::size_t>(pick(random))];
+            if (m == 0)
+                text += static_cast<char>(byte(random));
+            else
+                text += pieces[static_cast<std::size_t>(pick(random))];
         }
         if (text.size() > 256) text.resize(256);
         return text;

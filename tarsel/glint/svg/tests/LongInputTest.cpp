@@ -28,8 +28,8 @@ TEST(LongInput, ReadersStayLinear) {
     const auto started = std::chrono::steady_clock::now();
 
     graphicElements::Style style;
-    parseStyleDeclarations(repeated("a", megabyte), style);                 // a name that never meets its colon
-    parseStyleDeclarations(repeated("a:\t", megabyte), style);              // colons without a value
+    parseStyleDeclarations(repeated("a", megabyte), style);                  // a name that never meets its colon
+    parseStyleDeclarations(repeated("a:\t", megabyte), style);               // colons without a value
     parseStyleDeclarations("fill:" + repeated(" ", megabyte) + "(", style);  // blanks before no value
     tarsel::math::Matrix3 m = tarsel::math::translate2D(0, 0);
     parseTransformList(repeated("a", megabyte), m, false);

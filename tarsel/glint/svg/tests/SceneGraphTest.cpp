@@ -62,10 +62,11 @@ TEST(SceneGraphProcessList, TwoRectsAndARoot) {
     ASSERT_EQ(list.size(), 4u);
     Calls front;
     for (const auto& e : list) front.push_back(e->toString());
-    EXPECT_EQ(front, (Calls{"RestoreContextState", "DrawAndRestoreContextState(Rect)", "DrawAndRestoreContextState(Rect)",
-                            "Draw(Compound)"}));
-    EXPECT_EQ(s.graph->toString(),
-              "{Draw(Compound), DrawAndRestoreContextState(Rect), DrawAndRestoreContextState(Rect), RestoreContextState}");
+    EXPECT_EQ(front, (Calls{"RestoreContextState", "DrawAndRestoreContextState(Rect)",
+                            "DrawAndRestoreContextState(Rect)", "Draw(Compound)"}));
+    EXPECT_EQ(
+        s.graph->toString(),
+        "{Draw(Compound), DrawAndRestoreContextState(Rect), DrawAndRestoreContextState(Rect), RestoreContextState}");
     EXPECT_EQ(SceneGraph::create()->toString(), "{}");
 }
 

@@ -81,8 +81,8 @@ std::shared_ptr<graphicElements::Path> pathOf(const std::string& d) {
 void quadTo(cairo_t* cr, double cx, double cy, double x, double y) {
     double x0, y0;
     cairo_get_current_point(cr, &x0, &y0);
-    cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x), y + 2.0 / 3 * (cy - y),
-                   x, y);
+    cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+                   y + 2.0 / 3 * (cy - y), x, y);
 }
 
 TEST(PathElement, SmoothAndRelativeCurves) {
@@ -160,7 +160,8 @@ TEST(PathElement, SmoothAndRelativeCurves) {
              cairo_close_path(cr);
              cairo_rel_line_to(cr, 5, 5);
          }},
-        {"M 0 0 L 1 1 X 4 L 2 2", [](cairo_t* cr) { cairo_move_to(cr, 0, 0), cairo_line_to(cr, 1, 1), cairo_line_to(cr, 2, 2); }},
+        {"M 0 0 L 1 1 X 4 L 2 2",
+         [](cairo_t* cr) { cairo_move_to(cr, 0, 0), cairo_line_to(cr, 1, 1), cairo_line_to(cr, 2, 2); }},
         // Arcs: a zero radius is a line to the end point; equal end points draw nothing.
         {"M 0 0 A 0 5 0 0 1 20 0", [](cairo_t* cr) { cairo_move_to(cr, 0, 0), cairo_line_to(cr, 20, 0); }},
         {"M 3 4 A 5 5 0 0 1 3 4 L 1 1", [](cairo_t* cr) { cairo_move_to(cr, 3, 4), cairo_line_to(cr, 1, 1); }},
@@ -310,7 +311,8 @@ TEST(Shapes, TextAndCompound) {
 TEST(Shapes, BoundingBoxTakesWidthColoursAndMatrix) {
     auto line = Line::create();
     line->x2 = Unit(10, Unit::PIXEL);
-    const auto ctx = CairoGlintFactory::getInstance().createContext(CairoGlintFactory::getInstance().createImageSurface(50, 50));
+    const auto ctx =
+        CairoGlintFactory::getInstance().createContext(CairoGlintFactory::getInstance().createImageSurface(50, 50));
     ctx->setStrokeWidth(2);
     ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));
     const Rectangle box = line->getBoundingBox(ctx);

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace tarsel::glint;
-using tarsel::glint::svg::graphicElements::Style;
 using svgtest::RecordingContext;
+using tarsel::glint::svg::graphicElements::Style;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -25,8 +25,8 @@ TEST(Style, DefaultStyleIntoContextMakesItsCallsInOrder) {
     def.getFillPattern()->setOpacity(0.25);
     auto ctx = RecordingContext::create();
     def.intoContext(ctx);
-    EXPECT_EQ(ctx->calls, (Calls{"setFillPattern(1)", "setStrokeWidth(1)", "setFontFace(arial)",
-                                 "setFontSize(11)", "setFontSlant(0)", "setFontWeight(0)"}));
+    EXPECT_EQ(ctx->calls, (Calls{"setFillPattern(1)", "setStrokeWidth(1)", "setFontFace(arial)", "setFontSize(11)",
+                                 "setFontSlant(0)", "setFontWeight(0)"}));
     EXPECT_TRUE(ctx->isFilled());
     EXPECT_FALSE(ctx->isStroked());
     EXPECT_EQ(ctx->getFillColor(), ColorRGBA(0, 0, 0, 1));
@@ -65,10 +65,9 @@ TEST(Style, EveryPropertyInItsOrder) {
     s.setLineJoin(IDrawContext::LINE_JOIN_BEVEL);
     auto ctx = RecordingContext::create();
     s.intoContext(ctx);
-    EXPECT_EQ(ctx->calls,
-              (Calls{"setStrokePattern(0.5)", "setFillPattern(0.75)", "setStrokeWidth(3)", "setDash(2)",
-                     "setFontFace(serif)", "setFontSize(14)", "setFontSlant(1)", "setFontWeight(1)",
-                     "setLineCap(1)", "setMiterLimit(7)", "setLineJoin(2)"}));
+    EXPECT_EQ(ctx->calls, (Calls{"setStrokePattern(0.5)", "setFillPattern(0.75)", "setStrokeWidth(3)", "setDash(2)",
+                                 "setFontFace(serif)", "setFontSize(14)", "setFontSlant(1)", "setFontWeight(1)",
+                                 "setLineCap(1)", "setMiterLimit(7)", "setLineJoin(2)"}));
     EXPECT_EQ(ctx->getMiterLimit(), 7);
     EXPECT_EQ(ctx->getLineJoin(), IDrawContext::LINE_JOIN_BEVEL);
     EXPECT_EQ(s.getFont(), Font("serif", 14, Font::SLANT_ITALIC, Font::WEIGHT_BOLD));

@@ -26,11 +26,18 @@ std::shared_ptr<IDrawContext> clipped(const Rectangle& clip) {
 TEST(Units, SolveEveryCode) {
     const auto ctx = clipped({0, 0, 300, 400});
     const std::tuple<Unit, double> cases[] = {
-        {{12, Unit::NONE}, 0},           {{12, Unit::PIXEL}, 12},     {{1, Unit::INCH}, 90},
-        {{1, Unit::CENTIMETER}, 35.43307}, {{10, Unit::MILLIMETER}, 10 * 3.543307},
-        {{12, Unit::POINT}, 15},         {{1, Unit::PICA}, 15},       {{2, Unit::EM}, 0},
-        {{2, Unit::EX}, 0},              {{100, Unit::PERCENT}, 500 / 1.4142135623730951},
-        {{5, static_cast<Unit::Type>(10)}, 0}, {{5, static_cast<Unit::Type>(-3)}, 0},
+        {{12, Unit::NONE}, 0},
+        {{12, Unit::PIXEL}, 12},
+        {{1, Unit::INCH}, 90},
+        {{1, Unit::CENTIMETER}, 35.43307},
+        {{10, Unit::MILLIMETER}, 10 * 3.543307},
+        {{12, Unit::POINT}, 15},
+        {{1, Unit::PICA}, 15},
+        {{2, Unit::EM}, 0},
+        {{2, Unit::EX}, 0},
+        {{100, Unit::PERCENT}, 500 / 1.4142135623730951},
+        {{5, static_cast<Unit::Type>(10)}, 0},
+        {{5, static_cast<Unit::Type>(-3)}, 0},
     };
     for (const auto& [unit, expected] : cases) {
         EXPECT_DOUBLE_EQ(unit.solve(ctx), expected) << unit.type;
@@ -58,9 +65,9 @@ TEST(Units, PointsDimensionsAndRectangles) {
     EXPECT_EQ(q, Point2D(10, 180));
     const auto d = units::solveDimension({{10, Unit::PERCENT}, {50, Unit::PERCENT}}, ctx);
     EXPECT_EQ(d, Dimension(20, 40));
-    const auto r = units::solveRectangle({{{10, Unit::PERCENT}, {10, Unit::PERCENT}},
-                                          {{50, Unit::PERCENT}, {50, Unit::PERCENT}}},
-                                         clipped({0, 0, 400, 200}));
+    const auto r =
+        units::solveRectangle({{{10, Unit::PERCENT}, {10, Unit::PERCENT}}, {{50, Unit::PERCENT}, {50, Unit::PERCENT}}},
+                              clipped({0, 0, 400, 200}));
     EXPECT_EQ(r, Rectangle(40, 20, 200, 100));
 }
 

@@ -23,8 +23,8 @@ std::vector<double> asVector(const T& seq) {
 
 TEST(ValueSyntax, ReadWordsJoinsWithSingleSpaces) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a b", "a b"},      {"  a \t\n b  c", "a b c"}, {"a ", "a "}, {"", ""},
-        {"   ", ""},         {"x\ny", "x y"},            {"one", "one"},
+        {"a b", "a b"}, {"  a \t\n b  c", "a b c"}, {"a ", "a "}, {"", ""}, {"   ", ""}, {"x\ny", "x y"},
+        {"one", "one"},
     };
     for (const auto& [in, out] : cases) {
         std::istringstream s(in);
@@ -47,10 +47,10 @@ TEST(ValueSyntax, NormalizeStringTrimsAndLowers) {
 
 TEST(ValueSyntax, FromStringReadsAsTheStreamDoes) {
     const std::pair<const char*, double> cases[] = {
-        {"1.5abc", 1.5}, {"50%", 50},   {"1-2", 1},      {"12e", keep}, {"5e-", keep}, {"", keep},
-        {".", keep},     {"e5", keep},  {"--1", keep},   {".5", 0.5},   {"5.", 5},     {"-", keep},
-        {"+1", 1},       {"1e400", keep}, {"-1e400", keep}, {" \n 7", 7}, {"1E2", 100}, {"1e-400", 0},
-        {"0x10", 0},     {"inf", keep}, {"nan", keep},   {"+.5e+1x", 5}, {"1.2.3", 1.2}, {"00012", 12},
+        {"1.5abc", 1.5}, {"50%", 50},     {"1-2", 1},       {"12e", keep},  {"5e-", keep},  {"", keep},
+        {".", keep},     {"e5", keep},    {"--1", keep},    {".5", 0.5},    {"5.", 5},      {"-", keep},
+        {"+1", 1},       {"1e400", keep}, {"-1e400", keep}, {" \n 7", 7},   {"1E2", 100},   {"1e-400", 0},
+        {"0x10", 0},     {"inf", keep},   {"nan", keep},    {"+.5e+1x", 5}, {"1.2.3", 1.2}, {"00012", 12},
     };
     for (const auto& [text, expected] : cases) {
         double viaStream = keep;
@@ -71,10 +71,9 @@ TEST(ValueSyntax, HexToInt) {
 
 TEST(ValueSyntax, ReadNumberListSeparatesOnAnythingElse) {
     const std::pair<const char*, std::vector<double>> cases[] = {
-        {"10,20", {10, 20}},       {"10-20", {10, -20}}, {".5.5", {0.5, 0.5}}, {"1e5", {100000}},
-        {"1 5e", {1}},             {"e5", {5}},          {"--1", {1}},         {"12e,5", {5}},
-        {"1e400,5", {5}},          {"", {}},             {" ", {}},            {"1,", {1}},
-        {"+1+2", {1, 2}},          {"a1\nb2", {1, 2}},   {"5.e1", {50}},       {"-.5", {-0.5}},
+        {"10,20", {10, 20}}, {"10-20", {10, -20}}, {".5.5", {0.5, 0.5}}, {"1e5", {100000}}, {"1 5e", {1}}, {"e5", {5}},
+        {"--1", {1}},        {"12e,5", {5}},       {"1e400,5", {5}},     {"", {}},          {" ", {}},     {"1,", {1}},
+        {"+1+2", {1, 2}},    {"a1\nb2", {1, 2}},   {"5.e1", {50}},       {"-.5", {-0.5}},
     };
     for (const auto& [text, expected] : cases) {
         std::vector<double> v;
@@ -90,8 +89,8 @@ TEST(ValueSyntax, ReadNumberListSeparatesOnAnythingElse) {
 
 TEST(ValueSyntax, ParseNumber) {
     const std::pair<const char*, double> cases[] = {
-        {"12px", 12}, {"-3.5e1", -35}, {"px", 0}, {"", keep}, {"50%", 50}, {"none", 0},
-        {"a 7", 7},   {"12e", 0},      {"1e400", 0}, {"x\n-2.5", -2.5},
+        {"12px", 12}, {"-3.5e1", -35}, {"px", 0},  {"", keep},   {"50%", 50},
+        {"none", 0},  {"a 7", 7},      {"12e", 0}, {"1e400", 0}, {"x\n-2.5", -2.5},
     };
     for (const auto& [text, expected] : cases) {
         double v = keep;
@@ -102,9 +101,14 @@ TEST(ValueSyntax, ParseNumber) {
 
 TEST(ValueSyntax, ParsePoints) {
     const std::pair<const char*, std::vector<double>> cases[] = {
-        {"10,20 30,40", {10, 20, 30, 40}}, {"1e-5,2", {0.00001, 2}}, {"10,20 e 30", {10, 20, 0, 30}},
-        {"5-3", {5}},                       {"", {}},                {"\n1\n2\n", {1, 2}},
-        {"+1", {1}},                        {".", {0}},
+        {"10,20 30,40", {10, 20, 30, 40}},
+        {"1e-5,2", {0.00001, 2}},
+        {"10,20 e 30", {10, 20, 0, 30}},
+        {"5-3", {5}},
+        {"", {}},
+        {"\n1\n2\n", {1, 2}},
+        {"+1", {1}},
+        {".", {0}},
     };
     for (const auto& [text, expected] : cases) {
         std::list<double> points;
@@ -119,12 +123,12 @@ TEST(ValueSyntax, ParsePoints) {
 
 TEST(ValueSyntax, ReadUnit) {
     const std::tuple<const char*, double, Unit::Type> cases[] = {
-        {"10", 10, Unit::PIXEL},          {"10px", 10, Unit::PIXEL},   {"2.54cm", 2.54, Unit::CENTIMETER},
-        {"50%", 50, Unit::PERCENT},       {"1IN", 1, Unit::INCH},      {"2em", 0, Unit::PIXEL},
-        {"5 mm", 5, Unit::PIXEL},         {"", 0, Unit::NONE},         {"1e2px", 100, Unit::PIXEL},
-        {"-5mm", -5, Unit::MILLIMETER},   {"10PT", 10, Unit::POINT},   {"3pc", 3, Unit::PICA},
-        {"4ex", 0, Unit::PIXEL}, {"4 ex", 4, Unit::PIXEL}, {"4.ex", 0, Unit::PIXEL},            {"7furlongs", 7, Unit::PIXEL}, {"wide", 0, Unit::PIXEL},
-        {"   ", 0, Unit::NONE},
+        {"10", 10, Unit::PIXEL},        {"10px", 10, Unit::PIXEL}, {"2.54cm", 2.54, Unit::CENTIMETER},
+        {"50%", 50, Unit::PERCENT},     {"1IN", 1, Unit::INCH},    {"2em", 0, Unit::PIXEL},
+        {"5 mm", 5, Unit::PIXEL},       {"", 0, Unit::NONE},       {"1e2px", 100, Unit::PIXEL},
+        {"-5mm", -5, Unit::MILLIMETER}, {"10PT", 10, Unit::POINT}, {"3pc", 3, Unit::PICA},
+        {"4ex", 0, Unit::PIXEL},        {"4 ex", 4, Unit::PIXEL},  {"4.ex", 0, Unit::PIXEL},
+        {"7furlongs", 7, Unit::PIXEL},  {"wide", 0, Unit::PIXEL},  {"   ", 0, Unit::NONE},
     };
     for (const auto& [text, value, type] : cases) {
         Unit u;
@@ -169,9 +173,8 @@ TEST(ValueSyntax, ParseColor) {
 
 TEST(ValueSyntax, ParseOpacity) {
     const std::pair<const char*, double> cases[] = {
-        {"0.5", 0.5}, {"50%", 0.5}, {" 0.25 ", 0.25}, {"2", 2},  {"-1", keep}, {"half", keep},
-        {"1.5", 1.5}, {"150%", 1.5}, {"-0.5", keep},  {"e", 0},  {".", 0},     {"", keep},
-        {"5e", 0},    {"1E1", 10},
+        {"0.5", 0.5},  {"50%", 0.5},   {" 0.25 ", 0.25}, {"2", 2}, {"-1", keep}, {"half", keep}, {"1.5", 1.5},
+        {"150%", 1.5}, {"-0.5", keep}, {"e", 0},         {".", 0}, {"", keep},   {"5e", 0},      {"1E1", 10},
     };
     for (const auto& [text, expected] : cases) {
         double v = keep;
@@ -182,8 +185,14 @@ TEST(ValueSyntax, ParseOpacity) {
 
 TEST(ValueSyntax, ParseUrlReference) {
     const std::pair<const char*, const char*> cases[] = {
-        {"url(#bg)", "#bg"}, {"red", ""},      {" url(#a) ", "#a"},      {"url( #a )", ""},
-        {"url('#a')", ""},   {"url(grad1)", "grad1"}, {"x url(a.b) url(#c)", "#c"}, {"url()", ""},
+        {"url(#bg)", "#bg"},
+        {"red", ""},
+        {" url(#a) ", "#a"},
+        {"url( #a )", ""},
+        {"url('#a')", ""},
+        {"url(grad1)", "grad1"},
+        {"x url(a.b) url(#c)", "#c"},
+        {"url()", ""},
         {"URL(#a)", ""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseUrlReference(text), expected) << '"' << text << '"';
@@ -234,9 +243,17 @@ TEST(ValueSyntax, Keywords) {
 TEST(ValueSyntax, ParseDashArray) {
     EXPECT_FALSE(parseDashArray(""));
     const std::pair<const char*, std::vector<double>> cases[] = {
-        {"5,3", {5, 3}}, {"5 3 2", {5, 3, 2}}, {" ", {}}, {"5px,3px", {5, 3}}, {",,", {}}, {"NONE", {}},
+        {"5,3", {5, 3}},
+        {"5 3 2", {5, 3, 2}},
+        {" ", {}},
+        {"5px,3px", {5, 3}},
+        {",,", {}},
+        {"NONE", {}},
         // None and all zeros read as no dashing (cairo refuses a dash without a positive length).
-        {"none", {}}, {"0", {}}, {"0, 0", {}}, {"0 4", {0, 4}},
+        {"none", {}},
+        {"0", {}},
+        {"0, 0", {}},
+        {"0 4", {0, 4}},
     };
     for (const auto& [text, expected] : cases) {
         const auto dash = parseDashArray(text);
@@ -251,9 +268,15 @@ TEST(ValueSyntax, ParseDashArray) {
 TEST(ValueSyntax, ParseViewBox) {
     const Rectangle start(1, 2, 3, 4);
     const std::pair<const char*, Rectangle> cases[] = {
-        {"0 0 100 50", {0, 0, 100, 50}},   {"0 0 800 600", {0, 0, 800, 600}}, {"10 20 110 70", {10, 20, 100, 50}},
-        {"50 50 10 10", start},            {"0 0 -10 10", start},             {"0,0,100,50", start},
-        {"", start},                       {"0\t0\n100 50 7", {0, 0, 100, 50}}, {"A 0 0 4 4", {0, 0, 4, 4}},
+        {"0 0 100 50", {0, 0, 100, 50}},
+        {"0 0 800 600", {0, 0, 800, 600}},
+        {"10 20 110 70", {10, 20, 100, 50}},
+        {"50 50 10 10", start},
+        {"0 0 -10 10", start},
+        {"0,0,100,50", start},
+        {"", start},
+        {"0\t0\n100 50 7", {0, 0, 100, 50}},
+        {"A 0 0 4 4", {0, 0, 4, 4}},
         {"1 2 3", start},
     };
     for (const auto& [text, expected] : cases) {

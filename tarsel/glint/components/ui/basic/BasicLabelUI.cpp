@@ -17,7 +17,9 @@ const std::shared_ptr<IDrawContext>& measuringContext() {
 }
 }  // namespace
 
-Dimension BasicLabelUI::getMaximumSize(std::shared_ptr<AComponent> component) { return getPreferredSize(std::move(component)); }
+Dimension BasicLabelUI::getMaximumSize(std::shared_ptr<AComponent> component) {
+    return getPreferredSize(std::move(component));
+}
 
 Dimension BasicLabelUI::getMinimumSize(std::shared_ptr<AComponent> component) {
     auto label = std::dynamic_pointer_cast<Label>(component);

@@ -26,7 +26,9 @@ struct FakeLoop {
     GuiLoop::DriveScope drive{loop, true};
     GuiLoop::TimePoint start = loop.now();
 
-    long at() const { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(loop.now() - start).count()); }
+    long at() const {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(loop.now() - start).count());
+    }
     void advanceTo(long ms) { loop.advanceTo(start + std::chrono::milliseconds(ms)); }
 };
 
@@ -43,7 +45,9 @@ int countLines(const std::string& text, const std::string& part) {
 TEST(GuiLoop, NativeTimersTickPeriodicallyInDueOrderUntilKilled) {
     FakeLoop f;
     std::vector<std::string> ticks;
-    auto record = [&](const char* name) { return [&ticks, &f, name](GuiLoop::TimerId) { ticks.push_back(name + std::to_string(f.at())); }; };
+    auto record = [&](const char* name) {
+        return [&ticks, &f, name](GuiLoop::TimerId) { ticks.push_back(name + std::to_string(f.at())); };
+    };
     GuiLoop::TimerId a = f.loop.setTimer(0, 30, record("a"));
     GuiLoop::TimerId b = f.loop.setTimer(0, 20, record("b"));
     ASSERT_NE(a, 0u);

@@ -129,10 +129,10 @@ TEST_F(HeadlessWindowTest, PointerMessagesFollowTheCaptureOfAPress) {
     screen->pressButton(4);
     screen->releaseButton(4);
     screen->turnWheel(-1);
-    EXPECT_EQ(window->calls, (std::vector<std::string>{"moved 5,7 0", "pressed 5,7 1", "moved -100,-50 0",
-                                                       "released -100,-50 1", "moved 5,7 0", "pressed 5,7 2",
-                                                       "released 5,7 2", "pressed 5,7 4", "released 5,7 4",
-                                                       "wheel 5,7 -1"}));
+    EXPECT_EQ(window->calls,
+              (std::vector<std::string>{"moved 5,7 0", "pressed 5,7 1", "moved -100,-50 0", "released -100,-50 1",
+                                        "moved 5,7 0", "pressed 5,7 2", "released 5,7 2", "pressed 5,7 4",
+                                        "released 5,7 4", "wheel 5,7 -1"}));
     EXPECT_FALSE(screen->hasFocus(handle));  // a top-level window does not take the focus
 }
 

@@ -32,9 +32,7 @@ protected:
     void onMousePressed(int x, int y, int buttons) override { record("pressed", x, y, buttons); }
     void onMouseReleased(int x, int y, int buttons) override { record("released", x, y, buttons); }
     void onMouseMoved(int x, int y) override { record("moved", x, y, 0); }
-    void onMouseWheel(int x, int y, float rotation) override {
-        record("wheel", x, y, static_cast<int>(rotation));
-    }
+    void onMouseWheel(int x, int y, float rotation) override { record("wheel", x, y, static_cast<int>(rotation)); }
     void onCreated() override { calls.push_back("created"); }
     void onDestroyed() override { calls.push_back("destroyed"); }
     void onBoundsChanged() override {
@@ -70,6 +68,5 @@ inline std::uint32_t pixelAt(const std::shared_ptr<IImageSurface>& image, int x,
     const int stride = cairo_image_surface_get_stride(surface);
     return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffff;
 }
-
 
 }  // namespace tarsel::glint::components::windowtests

@@ -32,7 +32,8 @@ using namespace tarsel::glint::components;
 
 int countOf(const std::string& text, const std::string& part) {
     int count = 0;
-    for (std::size_t from = text.find(part); from != std::string::npos; from = text.find(part, from + part.size())) ++count;
+    for (std::size_t from = text.find(part); from != std::string::npos; from = text.find(part, from + part.size()))
+        ++count;
     return count;
 }
 
@@ -366,7 +367,8 @@ TEST(GuiThread, StartsWithTheFirstOwnerAndIsJoinedWhenTheLastLeavesTwice) {
 TEST(GuiThread, InvokeAndWaitReturnsTheResultAndRethrowsWhatTheCallThrew) {
     auto owner = getWindowToolkit().startTimerService();
     EXPECT_EQ(getWindowToolkit().invokeAndWait([] { return std::string("done"); }, 10s), "done");
-    EXPECT_THROW(getWindowToolkit().invokeAndWait([]() -> int { throw std::out_of_range("x"); }, 10s), std::out_of_range);
+    EXPECT_THROW(getWindowToolkit().invokeAndWait([]() -> int { throw std::out_of_range("x"); }, 10s),
+                 std::out_of_range);
     // Nested on the GUI thread: runs at once instead of waiting for itself.
     int nested = getWindowToolkit().invokeAndWait(
         [] { return getWindowToolkit().invokeAndWait([] { return 5; }, 10s) + 1; }, 10s);
@@ -385,7 +387,8 @@ TEST(GuiThread, ABusyGuiThreadMakesTheWaitEndAtItsDeadline) {
     busy.get_future().wait();
     auto lateCall = std::make_shared<std::atomic<bool>>(false);
     auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(getWindowToolkit().invokeAndWait([lateCall] { *lateCall = true; }, 30ms), tarsel::com::DeadLockException);
+    EXPECT_THROW(getWindowToolkit().invokeAndWait([lateCall] { *lateCall = true; }, 30ms),
+                 tarsel::com::DeadLockException);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 30ms);
     release.set_value();
     guiThreadId();  // runs after the abandoned call's turn

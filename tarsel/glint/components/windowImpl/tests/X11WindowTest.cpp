@@ -102,7 +102,8 @@ TEST_F(X11WindowTest, ATopLevelWindowPaintsOnExposeTakesAClickAndClosesByTheWind
     server.button(3, true);
     server.movePointer(5, 5);
     server.button(3, false);
-    ASSERT_TRUE(pumpUntil([&] { return has(*window, "released -95,-45 2"); })) << ::testing::PrintToString(window->calls);
+    ASSERT_TRUE(pumpUntil([&] { return has(*window, "released -95,-45 2"); }))
+        << ::testing::PrintToString(window->calls);
     EXPECT_TRUE(has(*window, "moved -95,-45 0"));
 
     server.movePointer(120, 80);

@@ -66,8 +66,8 @@ XvfbServer::XvfbServer() {
     }
     std::string argv0 = xvfb, displayFd = "-displayfd", fdText = "3", screenArg = "-screen", screen0 = "0",
                 geometry = "1280x1024x24", noListen = "-nolisten", tcp = "tcp";
-    char* argv[] = {argv0.data(), displayFd.data(), fdText.data(), screenArg.data(), screen0.data(),
-                    geometry.data(), noListen.data(), tcp.data(), nullptr};
+    char* argv[] = {argv0.data(),    displayFd.data(), fdText.data(), screenArg.data(), screen0.data(),
+                    geometry.data(), noListen.data(),  tcp.data(),    nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
