@@ -1,5 +1,6 @@
 #include "tarsel/glint/FileResourceManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -60,9 +61,21 @@ void FileResourceManager::reloadImage(const std::string& key) {
     if (image) images[key] = std::move(image);
 }
 
+void FileResourceManager::checkReadable(const std::string& path) const {
+    // A link inside the folder may lead out of it, and a named pipe there would block a read.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path home = fs::weakly_canonical(fs::absolute(homeDir, ec), ec);
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const auto [homeEnd, targetIt] = std::mismatch(home.begin(), home.end(), target.begin(), target.end());
+    if (ec || homeEnd != home.end() || !fs::is_regular_file(target, ec))
+        TARSEL_THROW(IllegalStateException, "file: " + path + " can not be read.");
+}
+
 std::string FileResourceManager::getText(const std::string& name) {
     const std::string path = getPath(name);
     if (!exists(path)) TARSEL_THROW(IllegalStateException, "file" + path + " dosent exists.");
+    checkReadable(path);
     std::ifstream in;
     if (!isFolder(path)) in.open(path);
     if (!in.is_open()) TARSEL_THROW(IllegalStateException, "file: " + path + " can not be read.");
@@ -94,7 +107,12 @@ std::shared_ptr<ISurface> FileResourceManager::createImage(const std::string& na
     const std::string path = getPath(name);
     if (!exists(path)) TARSEL_THROW(IllegalStateException, "file: " + path + " dosent exists.");
     const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension == ".svg") TARSEL_THROW(IllegalStateException, "file: " + path + ": svg images are not available.");
+    if (extension != ".svg" && extension != ".png") return nullptr;
+    checkReadable(path);
+    if (extension == ".svg") {
+        if (!svgImageLoader) TARSEL_THROW(IllegalStateException, "file: " + path + ": svg images are not available.");
+        return svgImageLoader(path);
+    }
     if (extension == ".png")
         return CairoGlintFactory::getInstance().createImageSurface(tarsel::com::FileHandler::create(path));
     return nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,8 +38,10 @@ public:
     virtual bool loadImage(const std::string& key, const std::string& name);
     /// Stores the image under the key, inserting or replacing.
     virtual void registerImage(const std::string& key, std::shared_ptr<ISurface> image);
-    /// The image of a resource, not stored: ".png" is decoded, any other extension gives an empty
-    /// pointer. Subclasses take their images from elsewhere by overriding this.
+    /// The image of a resource, not stored: ".png" is decoded, ".svg" drawn by the SVG image loader
+    /// (refused while none is installed), any other extension gives an empty pointer. Only a
+    /// regular file that stays inside the home folder once links are resolved is read.
+    /// Subclasses take their images from elsewhere by overriding this.
     virtual std::shared_ptr<ISurface> createImage(const std::string& name);
     /// homeDir + "/" + name. Refuses names that would leave the home folder (absolute names and
     /// ".." components) and names with a NUL byte.
@@ -48,6 +51,10 @@ public:
 
     void setHomeDir(const std::string& dir) { homeDir = dir; }
 
+    /// Draws the SVG file at a path into an image; the SVG layer installs it.
+    using SvgImageLoader = std::function<std::shared_ptr<ISurface>(const std::string& path)>;
+    void setSvgImageLoader(SvgImageLoader loader) { svgImageLoader = std::move(loader); }
+
 protected:
     std::unordered_map<std::string, std::shared_ptr<ISurface>> images;
     std::string homeDir;
@@ -55,6 +62,10 @@ protected:
 private:
     // The resource each key was loaded from by loadImage, so that reloadImage reads the same file.
     std::unordered_map<std::string, std::string> sources;
+    SvgImageLoader svgImageLoader;
+
+    /// Throws unless the path names a regular file inside the home folder after links.
+    void checkReadable(const std::string& path) const;
 };
 
 }  // namespace tarsel::glint

@@ -49,6 +49,7 @@ bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == 'e' || c == '.
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isNameChar(char c) { return isLetter(c) || c == '-'; }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 template <class Pred>
 std::size_t findFrom(std::string_view text, std::size_t from, Pred pred) {
@@ -210,6 +211,64 @@ bool searchPathCommand(std::string_view text, std::size_t from, Match& m) {
     m.group[0] = spanOf(text, letters);
     m.group[1] = spanOf(text, arguments);
     m.whole = {start, m.group[1].end};
+    return true;
+}
+
+bool searchComment(std::string_view text, std::size_t from, Match& m) {
+    // A comment ends at the first "*/" after its "/*"; when the first "/*" has none, no later
+    // one has either.
+    const std::size_t open = text.find("/*", from);
+    if (open == std::string_view::npos) return false;
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) return false;
+    m = Match{};
+    m.whole = {open, close + 2};
+    return true;
+}
+
+bool searchStyleRule(std::string_view text, std::size_t from, Match& m) {
+    // The selector takes at least one character, then runs lazily to the first "{" that has a
+    // "}" after it; when the match cannot start at `from`, it cannot start later either.
+    if (from >= text.size()) return false;
+    const char* begin = text.data() + from;
+    const char* end = text.data() + text.size();
+    const char* it = begin;
+    Range selector, declarations;
+    if (!qi::parse(it, end, qi::raw[char_ >> *(char_ - '{')] >> '{' >> qi::raw[*(char_ - '}')] >> '}', selector,
+                   declarations))
+        return false;
+    m = Match{};
+    m.group[0] = spanOf(text, selector);
+    m.group[1] = spanOf(text, declarations);
+    m.whole = spanOf(text, begin, it);
+    return true;
+}
+
+bool searchSelectorSeparator(std::string_view text, std::size_t from, Match& m) {
+    const std::size_t comma = text.find(',', from);
+    if (comma == std::string_view::npos) return false;
+    std::size_t start = comma;
+    while (start > from && isSpace(text[start - 1])) --start;
+    const std::size_t stop = skipRun(text, comma + 1, isSpace);
+    m = Match{};
+    m.whole = {start, stop};
+    return true;
+}
+
+bool searchSelectorPiece(std::string_view text, std::size_t from, Match& m) {
+    const std::size_t start = findFrom(text, from, [](char c) { return !isSpace(c); });
+    if (start >= text.size()) return false;
+    const char* it = text.data() + start;
+    const char* end = text.data() + text.size();
+    Range first, combinator, second;
+    const auto name = qi::copy(+(char_ - space()));
+    const auto joint = qi::copy(*(char_(' ') | char_('>') | char_('+') | char_('~')));
+    qi::parse(it, end, qi::raw[name] >> qi::raw[joint] >> qi::raw[-name], first, combinator, second);
+    m = Match{};
+    m.group[0] = spanOf(text, first);
+    m.group[1] = spanOf(text, combinator);
+    m.group[2] = spanOf(text, second);
+    m.whole = {start, m.group[2].end};
     return true;
 }
 

@@ -51,6 +51,16 @@ bool searchTransformFunction(std::string_view text, std::size_t from, Match& m);
 /// "([a-zA-Z]+)\s*([ 0-9e.,-]*)"
 bool searchPathCommand(std::string_view text, std::size_t from, Match& m);
 
+// The style-sheet expressions ("." takes line breaks too):
+/// "/\*.*?\*/"
+bool searchComment(std::string_view text, std::size_t from, Match& m);
+/// "(.+?)\{(.*?)\}"
+bool searchStyleRule(std::string_view text, std::size_t from, Match& m);
+/// "\s*,\s*"
+bool searchSelectorSeparator(std::string_view text, std::size_t from, Match& m);
+/// "(\S+)([ >+~]*)(\S*)"
+bool searchSelectorPiece(std::string_view text, std::size_t from, Match& m);
+
 // Whole matches:
 /// "[a-zA-Z]+"
 bool isColorName(std::string_view text);

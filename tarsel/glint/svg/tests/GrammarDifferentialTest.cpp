@@ -32,6 +32,7 @@ public:
             "skewx", "matrix", "fill", "stroke-width", "'", "\"", "/", "_", " ", "  ", "\t", "\n", "\r", "\v",
             "\f", "\x80", "\xff", std::string(1, '\0'), "x", "A", "f", "#ff0", "none", "url(#a)",
             "translate(1,2)", "scale(2)", "rotate (1 2)", "(1 e.-,)", " 1 2 3 4", "0\t0 1\n1", "5%", "1.e%", "e%",
+            "{", "}", "/*", "*/", ">", "~", "rect", " > ", "g rect", ", ", "{ fill: red }",
         };
         // clang-format on
         std::uniform_int_distribution<int> length(0, 256);

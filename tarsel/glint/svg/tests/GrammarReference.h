@@ -35,6 +35,10 @@ inline const std::vector<SearchCase>& searchCases() {
         {"declaration", R"(([a-zA-Z-]+)\s*:\s*([a-zA-Z0-9#%."':/ ]+)\s*;{0,1})", 2, g::searchDeclaration},
         {"transform function", R"(([a-zA-Z]+?)\s*\(([ 0-9e.,-]+)\))", 2, g::searchTransformFunction},
         {"path command", R"(([a-zA-Z]+)\s*([ 0-9e.,-]*))", 2, g::searchPathCommand},
+        {"comment", R"(/\*.*?\*/)", 0, g::searchComment},
+        {"style rule", R"((.+?)\{(.*?)\})", 2, g::searchStyleRule},
+        {"selector separator", R"(\s*,\s*)", 0, g::searchSelectorSeparator},
+        {"selector piece", R"((\S+)([ >+~]*)(\S*))", 3, g::searchSelectorPiece},
     };
     return cases;
 }

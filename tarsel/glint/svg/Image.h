@@ -1,0 +1,56 @@
+// One SVG document as a drawable: it draws the document's scene graph and can stretch it to a
+// size. Loading a file never leaves it empty: a file that cannot be read is replaced by a
+// built-in 50 by 50 document of one black rectangle before the error is passed on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tarsel/glint/FileResourceManager.h"
+#include "tarsel/glint/IDrawable.h"
+#include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/svg/SvgRoot.h"
+
+namespace tarsel::glint::svg {
+
+class Image : public IDrawable {
+public:
+    /// The document that stands in for a file that cannot be read.
+    static const std::string& fallbackDocument();
+
+    static std::shared_ptr<Image> create();
+    ~Image() override = default;
+
+    /// On any failure the fallback document is loaded and the failure rethrown.
+    void loadFile(const std::string& path);
+    /// Failures pass on; the document held before stays.
+    void loadString(const std::string& text);
+
+    std::shared_ptr<SvgRoot> getSvgRoot() const { return root; }
+    std::shared_ptr<SvgObject> getSvgObject() const { return root; }
+    SvgObject::SceneGraphPtr getSceneGraph() const;
+
+    /// Nothing without a document.
+    void draw(std::shared_ptr<IDrawContext> context) override;
+    /// (0, 0, document width, document height); the empty rectangle without a document.
+    Rectangle getBoundingBox(std::shared_ptr<IDrawContext> context) override;
+    std::string toString() const override { return "svg.Image"; }
+
+    /// Nothing for a width or height of 0. With scaleRoot the root element is stretched from the
+    /// document's size to the given one (never by a document size of 0); then the bounds are
+    /// computed again for the size.
+    virtual void setSize(const Dimension& size, bool scaleRoot);
+
+private:
+    Image() = default;
+    std::shared_ptr<SvgRoot> root;
+};
+
+/// The SVG file drawn into an image of its document size (each side at least 1 and at most
+/// 4096); throws what reading the file throws.
+std::shared_ptr<ISurface> renderSvgFile(const std::string& path);
+
+/// Lets the resource manager make images of ".svg" files with renderSvgFile.
+void installSvgImageLoader(FileResourceManager& manager);
+
+}  // namespace tarsel::glint::svg

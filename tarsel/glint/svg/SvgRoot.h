@@ -1,0 +1,83 @@
+// The object of a document's top element and the owner of everything read for the document: it
+// keeps every announced object alive, registers ids ("#" + id, the first object keeps a name),
+// answers url(#id) requests once the document is complete, and carries the document size, the
+// view box (stored only) and the directory of the document file. A nested svg element is an
+// SvgRoot too, an ordinary member of its document.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/svg/SvgCompound.h"
+#include "tarsel/glint/svg/Units.h"
+
+namespace tarsel::glint::svg {
+
+class SvgRoot : public SvgCompound {
+public:
+    struct Width_tag {};
+    struct Height_tag {};
+    struct Viewbox_tag {};
+    using Callback = std::function<void(const std::shared_ptr<SvgObject>&)>;
+
+    /// The root of a document over the graph (may be empty). With installStyle its element gets
+    /// the document's initial Style: the graph's default without a stroke paint.
+    static std::shared_ptr<SvgRoot> create(const SceneGraphPtr& sceneGraph, bool installStyle);
+    /// A nested svg element of the closure's document.
+    static std::shared_ptr<SvgRoot> create(const std::shared_ptr<SvgObject>& closure, bool installStyle = false);
+    ~SvgRoot() override;
+
+    using SvgObject::set;
+    /// Read as the two corners x1 y1 x2 y2; unusable text leaves the view box.
+    virtual void set(const std::string& value, const Viewbox_tag&);
+    /// The length solved without a context against 0: percentages and font units give 0.
+    virtual void set(const units::Unit& value, const Height_tag&);
+    virtual void set(const units::Unit& value, const Width_tag&);
+
+    /// The handler of the reader's object-created signal: the tag name, the id registry, and
+    /// every object but the root itself kept.
+    void subObjectCreated(const std::shared_ptr<SvgObject>& object, const std::string& tagName);
+    /// init of every announced object in order, then the waiting requests.
+    void postBuild();
+    /// Queued until postBuild; answered at once afterwards.
+    void requestElementById(const std::string& idName, Callback callback);
+    /// Calls each queued callback with the object of its id; requests for unknown ids are dropped.
+    void resolveRequests();
+
+    Rectangle getBounds() const { return bounds; }
+    Rectangle getViewBox() const { return viewBox; }
+    const std::string& getDirectory() const { return directory; }
+    /// The document file's directory followed by "/" ("" for a document read from text).
+    void setDirectory(const std::string& directory_) { directory = directory_; }
+    bool isBuilt() const { return built; }
+
+    /// The elements that use elements of the document may still copy.
+    static constexpr std::size_t copyBudget = 20000;
+    std::size_t remainingCopyBudget() const { return copyBudget - copied; }
+    void takeCopyBudget(std::size_t count) { copied += std::min(count, remainingCopyBudget()); }
+    const std::list<std::shared_ptr<SvgObject>>& getObjects() const { return objects; }
+
+private:
+    friend class SvgObject;
+    SvgRoot() = default;
+    void installInitialStyle();
+
+    std::list<std::shared_ptr<SvgObject>> objects;
+    std::map<std::string, std::weak_ptr<SvgObject>> idMap;
+    bool built = false;
+    bool resolving = false;
+    std::list<std::pair<std::string, Callback>> requests;
+    std::string directory;
+    Rectangle bounds{0, 0, 0, 0};
+    Rectangle viewBox{0, 0, 0, 0};
+    std::size_t copied = 0;
+};
+
+}  // namespace tarsel::glint::svg

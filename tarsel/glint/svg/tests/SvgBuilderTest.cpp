@@ -1,0 +1,453 @@
+// ctest-label: subsystem-15
+// Reading whole documents: the reader's rules (tags, attributes, order, the root, directories),
+// gradients, style elements and style-sheet files, the image drawable, the resource manager's SVG
+// images, and documents built to hurt (entities, deep nesting, pipes, paths out of the folder).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "tarsel/glint/FileResourceManager.h"
+#include "tarsel/glint/svg/Image.h"
+#include "tarsel/glint/svg/SvgBasicShapes.h"
+#include "tarsel/glint/svg/SvgBuilder.h"
+#include "tarsel/glint/svg/SvgGradient.h"
+#include "tarsel/glint/svg/SvgPattern.h"
+#include "tarsel/glint/svg/SvgRect.h"
+#include "tarsel/glint/svg/graphicElements/RefElement.h"
+#include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/xml/XmlDocument.h"
+
+namespace {
+
+using namespace tarsel::glint;
+using namespace tarsel::glint::svg;
+using namespace tarsel::glint::svg::graphicElements;
+using glinttest::Canvas;
+namespace fs = std::filesystem;
+
+/// A folder of its own below the system's temporary folder, removed at the end.
+struct Folder {
+    fs::path path;
+    Folder() {
+        path = fs::temp_directory_path() / ("gw-svg-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        const fs::path file = path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+};
+
+std::shared_ptr<SvgRoot> read(const std::string& text) { return SvgBuilder().buildFromString(text); }
+
+std::shared_ptr<SvgObject> objectAt(const std::shared_ptr<SvgRoot>& root, std::size_t i) {
+    if (i >= root->getObjects().size()) throw std::out_of_range("no object " + std::to_string(i));
+    return *std::next(root->getObjects().begin(), static_cast<std::ptrdiff_t>(i));
+}
+
+std::vector<std::string> tagsOf(const std::shared_ptr<SvgRoot>& root) {
+    std::vector<std::string> out;
+    for (const auto& o : root->getObjects()) {
+        const auto element = o->getGraphicElement();
+        out.push_back(element ? root->getSceneGraph()->getTagName(element) : "-");
+    }
+    return out;
+}
+
+Canvas drawn(const std::shared_ptr<SvgRoot>& root, int w, int h) {
+    Canvas c(w, h);
+    root->getSceneGraph()->draw(c.ctx);
+    return c;
+}
+
+TEST(SvgReader, TagsInAnyCaseAttributesExact) {
+    const auto root = read(
+        "<svg width='20' height='10'><RECT width='10' height='10' Fill='red'/>"
+        "<Rect x='10' width='10' height='10' fill='lime' WIDTH='1'/></svg>");
+    ASSERT_EQ(root->getObjects().size(), 2u);
+    EXPECT_EQ(tagsOf(root), (std::vector<std::string>{"RECT", "Rect"}));
+    const Canvas c = drawn(root, 20, 10);
+    EXPECT_EQ(c.at(5, 5).a, 0);  // "Fill" is not "fill" (and a text document has no initial fill)
+    EXPECT_EQ(c.at(15, 5), glinttest::GREEN);
+}
+
+TEST(SvgReader, UnregisteredTagsAreSkippedWithTheirSubtree) {
+    const auto root = read(
+        "<svg><foreignObject><rect width='5' height='5'/></foreignObject><g><unknown/><circle r='1'/></g>"
+        "<!-- a comment --><tspan/></svg>");
+    EXPECT_EQ(tagsOf(root), (std::vector<std::string>{"circle", "g"}));
+}
+
+TEST(SvgReader, ObjectsAreAnnouncedDeepestFirst) {
+    const auto root = read("<svg><g><rect/></g><circle/><defs><g><line/></g></defs></svg>");
+    EXPECT_EQ(tagsOf(root), (std::vector<std::string>{"rect", "g", "circle", "line", "g", "defs"}));
+    EXPECT_EQ(root->getSceneGraph()->getTagName(root->getGraphicElement()), "svg");
+}
+
+TEST(SvgReader, TheTopElementIsTheRootWhateverItsTag) {
+    const auto root = read("<drawing width='30' height='40'><rect width='2' height='2'/></drawing>");
+    EXPECT_EQ(root->getBounds(), Rectangle(0, 0, 30, 40));
+    EXPECT_EQ(root->getSceneGraph()->getTagName(root->getGraphicElement()), "drawing");
+    EXPECT_EQ(root->getObjects().size(), 1u);
+}
+
+TEST(SvgReader, ANestedSvgIsAContainer) {
+    const auto root =
+        read("<svg width='20' height='20'><svg width='500' id='n'><rect width='4' height='4' fill='red'/></svg></svg>");
+    EXPECT_EQ(root->getBounds().width, 20);
+    const auto nested = std::dynamic_pointer_cast<SvgRoot>(root->getObjects().back());
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->getBounds().width, 500);
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), glinttest::RED);
+}
+
+TEST(SvgReader, DefsAreFoundByIdButNotDrawn) {
+    const auto root = read(
+        "<svg><defs><rect id='hidden' width='10' height='10' fill='red'/></defs>"
+        "<rect x='10' width='10' height='10' fill='url(#g)'/>"
+        "<linearGradient id='g'><stop offset='0' stop-color='blue'/><stop offset='1' "
+        "stop-color='blue'/></linearGradient>"
+        "</svg>");
+    EXPECT_TRUE(root->getSceneGraph()->getElementById("#hidden"));
+    const Canvas c = drawn(root, 20, 10);
+    EXPECT_EQ(c.at(5, 5).a, 0);
+    EXPECT_EQ(c.at(15, 5), glinttest::BLUE);
+}
+
+TEST(SvgReader, ElementTextAndStyleElements) {
+    const auto root = read(
+        "<svg><style>.k { fill: #00ff00 } rect { stroke: red }</style>"
+        "<rect class='k' width='10' height='10'/><text x='1' y='9'><!--c-->skipped</text></svg>");
+    const auto rect = objectAt(root, 1);
+    const Style s = root->getSceneGraph()->getStyle(rect->getGraphicElement());
+    EXPECT_EQ(s.getFillPattern()->getColor(), ColorRGBA(0, 1, 0, 1));
+    EXPECT_EQ(s.getStrokePattern()->getColor(), ColorRGBA(1, 0, 0, 1));
+    const auto text = std::dynamic_pointer_cast<Text>(objectAt(root, 2)->getGraphicElement());
+    EXPECT_EQ(text->text, "");
+}
+
+TEST(SvgReader, GradientsDrawTheirEndColours) {
+    const auto root = read(
+        "<svg width='100' height='40'>"
+        "<rect width='100' height='20' fill='url(#lin)'/>"
+        "<rect y='20' width='40' height='20' fill='url(#rad)'/>"
+        "<linearGradient id='lin'><stop offset='0%' stop-color='red'/><stop offset='100%' "
+        "stop-color='blue'/></linearGradient>"
+        "<radialGradient id='rad'><stop offset='0' stop-color='lime'/><stop offset='1' "
+        "stop-color='black'/></radialGradient>"
+        "</svg>");
+    const Canvas c = drawn(root, 100, 40);
+    EXPECT_GT(c.at(1, 10).r, 240);
+    EXPECT_LT(c.at(1, 10).b, 15);
+    EXPECT_GT(c.at(98, 10).b, 240);
+    EXPECT_LT(c.at(98, 10).r, 15);
+    EXPECT_GT(c.at(20, 30).g, 200);  // the centre of the radial paint
+    EXPECT_LT(c.at(0, 20).g, 80);    // its corner, beyond the end circle
+    // Two references make two patterns.
+    const auto a = root->getObjects().front()->getGraphicElement();
+    EXPECT_NE(root->getSceneGraph()->getStyle(a).getFillPattern(),
+              root->getSceneGraph()->getStyle(objectAt(root, 1)->getGraphicElement()).getFillPattern());
+}
+
+TEST(SvgReader, GradientDefaultsAndStopsInDocumentOrder) {
+    const auto root = read(
+        "<svg><linearGradient id='l'><stop offset='1' stop-color='red'/><stop offset='0.5' "
+        "stop-opacity='0.5'/></linearGradient>"
+        "<radialGradient id='r' cx='30%'/></svg>");
+    const auto linear = std::dynamic_pointer_cast<SvgLinearGradient>(objectAt(root, 2));
+    ASSERT_TRUE(linear);
+    ASSERT_EQ(linear->getColorStops().size(), 2u);
+    EXPECT_EQ(boost::get<1>(linear->getColorStops()[0]), 1.0);
+    EXPECT_EQ(boost::get<0>(linear->getColorStops()[1]), ColorRGBA(0, 0, 0, 0.5));
+    const auto pattern = std::dynamic_pointer_cast<ILinearPattern>(linear->createPattern());
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->getLinearPoints().start, Point2D(0, 0));
+    EXPECT_EQ(pattern->getLinearPoints().end, Point2D(100, 0));
+    const auto radial = std::dynamic_pointer_cast<IRadialPattern>(
+        std::dynamic_pointer_cast<SvgRadialGradient>(objectAt(root, 3))->createPattern());
+    ASSERT_TRUE(radial);
+    EXPECT_EQ(radial->getRadialCircles().centre0, Point2D(50, 50));
+    EXPECT_EQ(radial->getRadialCircles().centre1, Point2D(30, 50));
+}
+
+TEST(SvgReader, EntitiesAndDoctypesAreNotExpanded) {
+    // A document type with declarations of its own is refused; an entity it would declare stays
+    // as written, which no reader takes for a colour.
+    EXPECT_THROW(read("<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY big 'red'>]><svg/>"), tarsel::xml::XmlException);
+    const auto root = read(
+        "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>"
+        "<svg><rect width='2' height='2' fill='&big;'/><rect fill='&#x72;ed'/></svg>");
+    const auto rect = root->getObjects().front();
+    EXPECT_FALSE(root->getSceneGraph()->getStyleRef(rect->getGraphicElement()));
+    const auto own = root->getSceneGraph()->getStyleRef(objectAt(root, 1)->getGraphicElement());
+    ASSERT_TRUE(own);  // XML's own character references are read
+    EXPECT_EQ(own->getFillPattern()->getColor(), ColorRGBA(1, 0, 0, 1));
+}
+
+TEST(SvgReader, BadDocumentsThrow) {
+    for (const char* text : {"", "not xml", "<svg><rect></svg>", "<?xml version='1.0'?>", "<!-- only -->"})
+        EXPECT_THROW(read(text), tarsel::xml::XmlException) << text;
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    EXPECT_THROW(read("<svg>" + deep), tarsel::xml::XmlException);
+    std::string nested = "<svg>";
+    for (int i = 0; i < 200; ++i) nested += "<g>";
+    for (int i = 0; i < 200; ++i) nested += "</g>";
+    EXPECT_NO_THROW(read(nested + "</svg>"));
+}
+
+TEST(SvgReader, DocumentDirectories) {
+    Folder folder;
+    const std::string file = folder.write("skins/knob.svg", "<svg width='1' height='1'/>");
+    EXPECT_EQ(SvgBuilder().buildFromFile(file)->getDirectory(), (folder.path / "skins").string() + "/");
+    EXPECT_EQ(read("<svg/>")->getDirectory(), "");
+}
+
+TEST(SvgReader, StyleSheetFilesComeAfterStyleElements) {
+    Folder folder;
+    folder.write("skin.css", "rect { fill: blue; stroke: red }\n.a\n{ stroke-width: 7 }");
+    const std::string file =
+        folder.write("skin.svg",
+                     "<?xml version='1.0'?>\n<?xml-stylesheet type='text/css'\n href='skin.css'?>\n"
+                     "<svg><style>rect { fill: lime }</style><rect class='a' width='2' height='2'/></svg>");
+    const auto root = SvgBuilder().buildFromFile(file);
+    const Style s = root->getSceneGraph()->getStyle(objectAt(root, 1)->getGraphicElement());
+    EXPECT_EQ(s.getFillPattern()->getColor(), ColorRGBA(0, 1, 0, 1));
+    EXPECT_EQ(s.getStrokePattern()->getColor(), ColorRGBA(1, 0, 0, 1));
+    EXPECT_EQ(s.getStrokeWidth(), 7);  // the sheet's line break is kept: ".a" stays a selector
+}
+
+TEST(SvgReader, StyleSheetsOutsideTheFolderAreRefused) {
+    Folder folder;
+    folder.write("outside.css", "rect { fill: red }");
+    folder.write("in/ok.css", "");
+    for (const std::string& name : std::vector<std::string>{"../outside.css", (folder.path / "outside.css").string(),
+                                                            "missing.css", "sub/../../outside.css"}) {
+        const std::string file =
+            folder.write("in/doc.svg", "<?xml-stylesheet href='" + name + "'?><svg><rect width='1' height='1'/></svg>");
+        try {
+            SvgBuilder().buildFromFile(file);
+            ADD_FAILURE() << name << " was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "loading " + (folder.path / "in").string() + "/" + name + " failed.");
+        }
+    }
+    // A link inside the folder that leads out of it is refused as well.
+    fs::create_symlink(folder.path / "outside.css", folder.path / "in" / "link.css");
+    const std::string linked = folder.write("in/doc.svg", "<?xml-stylesheet href='link.css'?><svg/>");
+    EXPECT_THROW(SvgBuilder().buildFromFile(linked), std::runtime_error);
+    // An empty sheet is read and changes nothing; a document read from text reads no file.
+    const std::string empty = folder.write("in/doc.svg", "<?xml-stylesheet href='ok.css'?><svg/>");
+    EXPECT_NO_THROW(SvgBuilder().buildFromFile(empty));
+    EXPECT_NO_THROW(read("<?xml-stylesheet href='../outside.css'?><svg/>"));
+}
+
+TEST(SvgReader, StyleSheetReferences) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<?xml-stylesheet href='a.css'?>", "a.css"},
+        {"<?xml-stylesheet type='text/css' href=  \"b.css\"?>", "b.css"},
+        {"<?xml-stylesheet?><image href='c.png'/>", "c.png"},
+        {"xml-stylesheet href='d.css\"", "d.css"},
+        {"<?xml-stylesheet href=e.css?>", ""},
+        {"<svg href='a'/>", ""},
+        {"<?xml-stylesheet href='' ?>", ""},
+        {"<?xml-stylesheet href='x href='y.css'", "x href="},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(findStyleSheetReference(text), expected) << text;
+}
+
+TEST(SvgReader, PipesAndFoldersAreNotRead) {
+    Folder folder;
+    const std::string fifo = (folder.path / "pipe.svg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(SvgBuilder().buildFromFile(fifo), tarsel::xml::XmlException);
+    EXPECT_THROW(SvgBuilder().buildFromFile(folder.path.string()), tarsel::xml::XmlException);
+    EXPECT_THROW(SvgBuilder().buildFromFile((folder.path / "missing.svg").string()), tarsel::xml::XmlException);
+}
+
+TEST(SvgImageDrawable, AMissingFileLeavesTheFallbackAndThrows) {
+    const auto image = Image::create();
+    EXPECT_THROW(image->loadFile("/nonexistent/gw.svg"), std::exception);
+    EXPECT_EQ(image->getBoundingBox(nullptr), Rectangle(0, 0, 50, 50));
+    EXPECT_EQ(image->toString(), "svg.Image");
+    Canvas c(30, 20);
+    image->draw(c.ctx);
+    EXPECT_EQ(c.at(0, 0), glinttest::BLACK);
+    EXPECT_EQ(c.at(29, 19), glinttest::BLACK);  // 100% of the clip
+    image->setSize(Dimension(100, 100), true);
+    const auto m = image->getSceneGraph()->getTransformation(image->getSceneGraph()->getRootElement());
+    EXPECT_EQ(m(0, 0), 2);
+    EXPECT_EQ(m(1, 1), 2);
+}
+
+TEST(SvgImageDrawable, SetSize) {
+    const auto image = Image::create();
+    image->loadString("<svg width='100' height='50'><rect width='10' height='10'/></svg>");
+    image->setSize(Dimension(0, 100), true);
+    EXPECT_EQ(image->getSceneGraph()->getTransformationRef(image->getSceneGraph()->getRootElement()), nullptr);
+    image->setSize(Dimension(200, 200), false);
+    EXPECT_EQ(image->getSceneGraph()->getTransformationRef(image->getSceneGraph()->getRootElement()), nullptr);
+    image->setSize(Dimension(200, 200), true);
+    const auto m = image->getSceneGraph()->getTransformation(image->getSceneGraph()->getRootElement());
+    EXPECT_EQ(m(0, 0), 2);
+    EXPECT_EQ(m(1, 1), 4);
+    // A document without a size is never scaled by it.
+    const auto sizeless = Image::create();
+    sizeless->loadString("<svg/>");
+    sizeless->setSize(Dimension(10, 10), true);
+    EXPECT_EQ(sizeless->getSceneGraph()->getTransformationRef(sizeless->getSceneGraph()->getRootElement()), nullptr);
+    // A failed text load keeps the document.
+    EXPECT_THROW(image->loadString("<svg"), tarsel::xml::XmlException);
+    EXPECT_EQ(image->getBoundingBox(nullptr), Rectangle(0, 0, 100, 50));
+}
+
+TEST(SvgResourceImages, SvgFilesFromAStylesFolder) {
+    Folder folder;
+    folder.write("styles/default/knob.svg", "<svg width='12' height='8'><rect width='6' height='8' fill='red'/></svg>");
+    folder.write("outside.svg", "<svg width='4' height='4'/>");
+    fs::create_symlink(folder.path / "outside.svg", folder.path / "styles" / "link.svg");
+    FileResourceManager manager;
+    manager.setHomeDir((folder.path / "styles").string());
+    EXPECT_THROW(manager.createImage("default/knob.svg"), std::exception);  // no loader installed
+    installSvgImageLoader(manager);
+    ASSERT_TRUE(manager.loadImage("Knob", "default/knob.svg"));
+    const auto image = std::dynamic_pointer_cast<IImageSurface>(manager.getImage("Knob"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), Rectangle(0, 0, 12, 8));
+    EXPECT_EQ(Canvas::pixelOf(*image, 2, 2), glinttest::RED);
+    EXPECT_EQ(Canvas::pixelOf(*image, 9, 2).a, 0);
+    EXPECT_THROW(manager.createImage("link.svg"), std::exception);
+    EXPECT_THROW(manager.createImage("../outside.svg"), std::exception);
+}
+
+// ---- patterns ----
+
+TEST(SvgPatternElement, TheTileRepeatsFromTheShapesCorner) {
+    const auto root = read(
+        "<svg width='80' height='80'><rect x='20' y='30' width='40' height='40' fill='url(#p)'/>"
+        "<defs><pattern id='p' width='10' height='10'><rect width='5' height='5' fill='red'/></pattern></defs></svg>");
+    const Canvas c = drawn(root, 80, 80);
+    EXPECT_EQ(c.at(30, 40), glinttest::RED);
+    EXPECT_EQ(c.at(21, 31), glinttest::RED);
+    EXPECT_EQ(c.at(36, 46).a, 0);
+    EXPECT_EQ(c.at(10, 10).a, 0);  // outside the shape
+}
+
+TEST(SvgPatternElement, HugeAndNegativeTilesAreBounded) {
+    for (const char* size : {"width='100000' height='100000'", "width='-10' height='10'", "width='0.5' height='10'",
+                             "width='1e400' height='1e400'"}) {
+        const auto root = read(std::string("<svg width='20' height='20'><rect width='20' height='20' fill='url(#p)'/>"
+                                           "<defs><pattern id='p' ") +
+                               size + "><rect width='100%' height='100%' fill='red'/></pattern></defs></svg>");
+        const auto rect = root->getObjects().front()->getGraphicElement();
+        const auto paint = root->getSceneGraph()->getStyle(rect).getFillPattern();
+        ASSERT_TRUE(paint) << size;
+        if (const auto tile = std::dynamic_pointer_cast<ISurfacePattern>(paint)) {
+            const Rectangle side = tile->getSurface()->getSize();
+            EXPECT_LE(side.width, SvgPattern::maximalTileSide) << size;
+            EXPECT_LE(side.height, SvgPattern::maximalTileSide) << size;
+        } else {
+            EXPECT_TRUE(std::dynamic_pointer_cast<Style::NonePattern>(paint)) << size;
+            EXPECT_EQ(drawn(root, 20, 20).inkedPixels(), 0) << size;
+        }
+    }
+}
+
+// ---- use ----
+
+std::shared_ptr<RefElement> useElement(const std::shared_ptr<SvgRoot>& root, const std::string& id) {
+    return std::dynamic_pointer_cast<RefElement>(root->getSceneGraph()->getElementById(id));
+}
+
+TEST(SvgUseElement, EachCopyIsDrawnWhereItIsUsed) {
+    const auto root = read(
+        "<svg width='60' height='20'><defs><rect id='box' width='8' height='8' fill='red'/>"
+        "<g id='pair'><rect width='4' height='4' fill='blue'/><rect x='4' y='4' width='4' height='4' "
+        "fill='lime'/></g></defs>"
+        "<use id='u1' xlink:href='#box' transform='translate(10 2)'/>"
+        "<use id='u2' xlink:href='#pair' transform='translate(30 2)'/>"
+        "<use id='u3' xlink:href='#box' transform='translate(45 2)' fill='blue'/></svg>");
+    const Canvas c = drawn(root, 60, 20);
+    EXPECT_EQ(c.at(0, 0).a, 0);  // nothing of defs where it stands
+    EXPECT_EQ(c.at(14, 6), glinttest::RED);
+    EXPECT_EQ(c.at(31, 3), glinttest::BLUE);
+    EXPECT_EQ(c.at(35, 7), glinttest::GREEN);
+    EXPECT_EQ(c.at(49, 6), glinttest::RED);  // the rect's own fill wins over the use's
+    const auto u1 = useElement(root, "#u1");
+    ASSERT_TRUE(u1);
+    EXPECT_EQ(u1->toString(), "RefElement[&Rect]");
+    ElementList below;
+    root->getSceneGraph()->getChildren(u1, below, true);
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0]->toString(), "RefElement[&Rect]");
+    ElementList pair;
+    root->getSceneGraph()->getChildren(useElement(root, "#u2"), pair, true);
+    EXPECT_EQ(pair.size(), 3u);  // the group's copy and its two shapes' copies
+}
+
+TEST(SvgUseElement, TheUsesStyleFillsWhatTheReferenceLeavesUnset) {
+    const auto root = read(
+        "<svg width='20' height='10'><defs><rect id='plain' width='8' height='8'/></defs>"
+        "<use xlink:href='#plain' fill='red' x='99'/></svg>");
+    EXPECT_EQ(drawn(root, 20, 10).at(4, 4), glinttest::RED);
+}
+
+TEST(SvgUseElement, UnresolvedUsesDrawNothing) {
+    for (const char* href : {"box", "#missing", "#box ", "other.svg#box", ""}) {
+        const auto root =
+            read(std::string("<svg><defs><rect id='box' width='8' height='8'/></defs><use id='u' xlink:href='") + href +
+                 "'/><use id='v' href='#box'/></svg>");
+        for (const char* id : {"#u", "#v"}) {
+            const auto use = useElement(root, id);
+            ASSERT_TRUE(use) << href;
+            EXPECT_EQ(use->toString(), "RefElement[NULL]") << href;
+            Canvas c(4, 4);
+            EXPECT_EQ(use->getBoundingBox(c.ctx), Rectangle::unset()) << href;
+        }
+        EXPECT_EQ(drawn(root, 10, 10).inkedPixels(), 0) << href;
+    }
+}
+
+TEST(SvgUseElement, UsesThatComeBackToThemselvesStayUnresolved) {
+    const auto root = read(
+        "<svg width='10' height='10'><use id='self' xlink:href='#self'/>"
+        "<use id='a' xlink:href='#b'/><use id='b' xlink:href='#a'/>"
+        "<g id='g'><rect width='2' height='2' fill='black'/><use id='inside' xlink:href='#g'/></g></svg>");
+    EXPECT_EQ(useElement(root, "#self")->toString(), "RefElement[NULL]");
+    // Of the two, the one resolved first takes the other; the second would close the loop.
+    const int resolved =
+        (useElement(root, "#a")->getReference() != nullptr) + (useElement(root, "#b")->getReference() != nullptr);
+    EXPECT_EQ(resolved, 1);
+    const Canvas c = drawn(root, 10, 10);
+    EXPECT_EQ(c.at(1, 1), glinttest::BLACK);
+}
+
+TEST(SvgUseElement, NestedUsesStopGrowing) {
+    // Each level uses the level below twice: 2^40 copies unbounded.
+    std::string text = "<svg width='10' height='10'><defs><rect id='l0' width='1' height='1'/>";
+    for (int i = 1; i <= 40; ++i)
+        text += "<g id='l" + std::to_string(i) + "'><use xlink:href='#l" + std::to_string(i - 1) +
+                "'/><use xlink:href='#l" + std::to_string(i - 1) + "'/></g>";
+    text += "</defs><use xlink:href='#l40'/></svg>";
+    const auto start = std::chrono::steady_clock::now();
+    const auto root = read(text);
+    drawn(root, 10, 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(root->remainingCopyBudget(), 0u);
+    EXPECT_LE(root->getSceneGraph()->vertexCount(), 2 * SvgRoot::copyBudget + 1000);
+}
+
+}  // namespace

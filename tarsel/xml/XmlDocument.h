@@ -1,0 +1,61 @@
+// A thin layer over TinyXML: a parsed document, its elements with their attributes in document
+// order, their child elements and their text. Parse failures are exceptions. Entities beyond
+// XML's five and document type declarations are not expanded.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace tarsel::xml {
+
+/// A document that cannot be read or parsed; the text says where.
+class XmlException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One element of a parsed document; valid while the document lives.
+class XmlElement {
+public:
+    explicit XmlElement(const TiXmlElement* element_) : element(element_) {}
+    /// The tag as written.
+    std::string getTagName() const;
+    /// Name and value of every attribute, in document order.
+    std::vector<std::pair<std::string, std::string>> getAttributes() const;
+    /// The child elements in document order (text, comments and other nodes are passed over).
+    std::vector<XmlElement> getChildElements() const;
+    /// The value of the first child node when that is text (or CDATA); "" otherwise.
+    std::string getText() const;
+
+private:
+    const TiXmlElement* element;
+};
+
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    /// Throws XmlException when the text is not well-formed or holds no element.
+    void parse(const std::string& text);
+    /// Reads a regular file (never a pipe or device) and parses it; throws XmlException.
+    void loadFile(const std::string& path);
+    /// The first element of the document.
+    XmlElement getRootElement() const;
+
+private:
+    std::unique_ptr<TiXmlDocument> document;
+};
+
+/// The whole content of a regular file; throws XmlException for anything else or a read failure.
+std::string readRegularFile(const std::string& path);
+
+}  // namespace tarsel::xml
