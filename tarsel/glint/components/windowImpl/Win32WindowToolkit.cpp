@@ -5,9 +5,14 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <X11/Xlib.h>
-
 #include "tarsel/com/Exception.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
+#include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"
+#include "tarsel/glint/components/windowImpl/WindowImpl.h"
+
+// Xlib last: its macros must not reach the headers above.
+#include <X11/Xlib.h>
 
 namespace tarsel::glint::components {
 
@@ -44,6 +49,32 @@ Win32WindowToolkit::~Win32WindowToolkit() {
     guiThread.shutdown();
     killAllTimers();
     toolkitDestroyed = true;
+}
+
+namespace {
+
+using NativeWindowImpl = WindowImpl<Win32WindowImpl, Win32BufferedDraw>;
+
+std::shared_ptr<NativeWindowImpl> makeWindowImpl() {
+    auto impl = std::make_shared<NativeWindowImpl>();
+    impl->setSelf(impl);  // the window procedure and the deferred calls reach it through this
+    return impl;
+}
+
+}  // namespace
+
+std::shared_ptr<AWindowImpl> Win32WindowToolkit::createWindowImpl(const std::shared_ptr<AWindowImpl>& parent) {
+    auto impl = makeWindowImpl();
+    impl->setParent(parent);
+    return impl;
+}
+
+std::shared_ptr<Window> Win32WindowToolkit::createNestedWindow(const tarsel::com::ArbitraryPtr& parentHandle,
+                                                               const Rectangle& bounds) {
+    auto impl = makeWindowImpl();
+    impl->setFlag(WindowFlags::NESTED, true);
+    impl->createNestedNativeWindow(parentHandle, bounds);
+    return Window::create(std::shared_ptr<AWindowImpl>(impl), nullptr);
 }
 
 void Win32WindowToolkit::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) {

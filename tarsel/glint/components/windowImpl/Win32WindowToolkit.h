@@ -23,6 +23,9 @@ public:
     /// Stops the GUI thread, every toolkit timer and the service.
     ~Win32WindowToolkit() override;
 
+    std::shared_ptr<AWindowImpl> createWindowImpl(const std::shared_ptr<AWindowImpl>& parent) override;
+    std::shared_ptr<Window> createNestedWindow(const tarsel::com::ArbitraryPtr& parentHandle,
+                                               const Rectangle& bounds) override;
     void startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
     void stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) override;
     void mainLoop() override;

@@ -1,10 +1,15 @@
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
 #include <atomic>
+#include <stdexcept>
 
 #include "tarsel/glint/FileResourceManager.h"
 
 namespace tarsel::glint::components {
+
+std::shared_ptr<Window> WindowToolkit::createNestedWindow(const tarsel::com::ArbitraryPtr&, const Rectangle&) {
+    throw std::logic_error("createNestedWindow is not impl. with this WindowToolkit.");
+}
 
 void WindowToolkit::setMouseEventCreatorPrototype(const std::shared_ptr<MouseEventCreator>& prototype) {
     std::lock_guard<std::mutex> lock(slotMutex);

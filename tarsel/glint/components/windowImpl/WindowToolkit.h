@@ -28,6 +28,9 @@ class IResourceManager;
 
 namespace tarsel::glint::components {
 
+class AWindowImpl;
+class Window;
+
 /// What the toolkit needs of a window that it keeps alive: a listener on its close event.
 template <class W>
 concept ClosableWindow = requires(W& window, std::function<void(void*, const OnCloseEvent&)> listener) {
@@ -40,6 +43,17 @@ public:
     using GuiThreadOwner = GuiThread::Owner;
 
     virtual ~WindowToolkit() = default;
+
+    /// GUI thread: a new native side for a window, owned by `parent`'s native window when it
+    /// opens (`parent` may be empty). No native window exists yet.
+    virtual std::shared_ptr<AWindowImpl> createWindowImpl(const std::shared_ptr<AWindowImpl>& parent) = 0;
+    /// GUI thread: a window whose native window is made at once as a child of the host window
+    /// whose handle `parentHandle` holds (a `ConcreteType<void*>`), with the size of `bounds`.
+    /// An empty or other value makes the window without a native window. Throws
+    /// std::runtime_error "GetLastError = <code>" when the native window cannot be made; a toolkit
+    /// that cannot nest throws std::logic_error.
+    virtual std::shared_ptr<Window> createNestedWindow(const tarsel::com::ArbitraryPtr& parentHandle,
+                                                       const Rectangle& bounds);
 
     /// Keeps `window` alive until 50 ms after its next close event, even when nobody else holds it.
     /// Registering an open window again keeps the one entry.

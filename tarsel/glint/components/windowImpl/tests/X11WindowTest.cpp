@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RecordingWindow.h"
 #include "XvfbServer.h"
@@ -19,6 +20,7 @@
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -192,6 +194,58 @@ TEST_F(X11WindowTest, AServerThatGoesAwayClosesTheWindowsAndTheProcessGoesOn) {
     EXPECT_EQ(window->calls.back(), "destroyed");
     window.reset();
     pump.runPending();
+}
+
+TEST_F(X11WindowTest, FrameStylesAndAlwaysOnTopReachTheWindowManagersHints) {
+    struct Case {
+        bool framed, resizable, noSysMenu, onTop;
+        unsigned long decorations;  // the Motif decoration bits the window manager reads
+        bool fixedSize;
+    };
+    const std::vector<Case> cases = {
+        {true, true, false, false, 2 | 4 | 8 | 16 | 32 | 64, false},
+        {true, false, true, true, 2 | 8 | 32 | 64, true},
+        {false, false, false, false, 2, true},
+    };
+    Display* d = server.display();
+    for (const Case& c : cases) {
+        auto window = RecordingWindow::make();
+        window->setFlag(WindowFlags::FRAMED, c.framed);
+        window->setFlag(WindowFlags::RESIZABLE, c.resizable);
+        window->setFlag(WindowFlags::NO_SYSMENU, c.noSysMenu);
+        window->setFlag(WindowFlags::ALWAYS_ON_TOP, c.onTop);
+        window->setBounds(Rectangle(10, 10, 120, 80));
+        window->openLater(nullptr);
+        pump.advance(60ms);
+        ASSERT_TRUE(window->isOpen());
+        const ::Window id = idOf(window->getNativeHandle());
+
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        ASSERT_EQ(XGetWindowProperty(d, id, motif, 0, 5, False, motif, &type, &format, &count, &after, &data), Success);
+        ASSERT_EQ(count, 5u);
+        EXPECT_EQ(reinterpret_cast<unsigned long*>(data)[2], c.decorations);
+        XFree(data);
+
+        data = nullptr;
+        const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+        XGetWindowProperty(d, id, state, 0, 4, False, XA_ATOM, &type, &format, &count, &after, &data);
+        const bool above =
+            data && count == 1 && reinterpret_cast<Atom*>(data)[0] == XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+        if (data) XFree(data);
+        EXPECT_EQ(above, c.onTop);
+
+        XSizeHints hints{};
+        long supplied = 0;
+        XGetWMNormalHints(d, id, &hints, &supplied);
+        EXPECT_EQ((hints.flags & PMaxSize) != 0, c.fixedSize);
+        window->closeLater();
+        pump.advance(60ms);
+        EXPECT_FALSE(window->isOpen());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// ctest-label: subsystem-10
+// Toolkit windows on a real X server (a private Xvfb): a top-level window and one nested in a
+// foreign X window turn an XTest click into pressed, released and clicked events on the component
+// under the pointer, and close; the foreign parent may be destroyed first. Skips without Xvfb.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../tests/ComponentProbe.h"
+#include "XvfbServer.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/windowImpl/X11Backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tarsel::glint;
+using namespace tarsel::glint::components;
+using namespace tarsel::glint::components::probes;
+using tarsel::glint::components::windowtests::XvfbServer;
+
+class X11ToolkitWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.available()) GTEST_SKIP() << server.reason();
+        backend = X11Backend::connect(server.name());
+        setNativeBackend(backend);
+    }
+    void TearDown() override { setNativeBackend(nullptr); }
+
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pump.runPending();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    bool logged(const std::string& line) {
+        for (const std::string& l : *log) {
+            if (l == line) return true;
+        }
+        return false;
+    }
+
+    void click(int x, int y) {
+        server.movePointer(x, y);
+        server.button(1, true);
+        server.button(1, false);
+    }
+
+    /// The window's content: a target of 50 × 50 at (10, 10) that paints green.
+    std::shared_ptr<Leaf> fill(components::Window& window) {
+        window.getContentPane()->setLayout(nullptr);
+        auto target = make<Leaf>("target", Rectangle(10, 10, 50, 50), log);
+        target->red = 0;
+        target->green = 1;
+        target->blue = 0;
+        window.getContentPane()->add(target);
+        window.validate();
+        return target;
+    }
+
+    XvfbServer server;
+    ManualGuiPump pump;
+    std::shared_ptr<X11Backend> backend;
+    Log log = std::make_shared<std::vector<std::string>>();
+};
+
+TEST_F(X11ToolkitWindowTest, ATopLevelWindowTurnsAnXTestClickIntoPressReleaseAndClick) {
+    auto window = FramedWindow::create();
+    window->setTitle("Gridwell");
+    window->setWindowBounds(Rectangle(100, 50, 400, 300));
+    int closed = 0;
+    window->addOnCloseListener([&](void*, const OnCloseEvent&) { ++closed; });
+    window->open();
+    pump.advance(60ms);
+    ASSERT_TRUE(window->isWindowOpen());
+    fill(*window);
+
+    click(100 + 20, 50 + 25);
+    ASSERT_TRUE(pumpUntil([&] { return logged("target clicked 10,15"); })) << ::testing::PrintToString(*log);
+    EXPECT_TRUE(logged("target pressed 10,15"));
+    EXPECT_TRUE(logged("target released 10,15"));
+
+    window->close();
+    pump.advance(60ms);
+    EXPECT_FALSE(window->isWindowOpen());
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(backend->errorCount(), 0);
+}
+
+TEST_F(X11ToolkitWindowTest, AWindowNestedInAForeignWindowClicksAndSurvivesItsParent) {
+    Display* host = server.display();
+    const ::Window parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 300, 200, 640, 480, 0, 0, 0);
+    XMapWindow(host, parent);
+    XSync(host, False);
+
+    auto window = getWindowToolkit().createNestedWindow(
+        tarsel::com::createObject<void*>(reinterpret_cast<void*>(parent)), Rectangle(0, 0, 320, 240));
+    ASSERT_TRUE(window->isWindowOpen());
+    fill(*window);
+    click(300 + 15, 200 + 15);
+    ASSERT_TRUE(pumpUntil([&] { return logged("target clicked 5,5"); })) << ::testing::PrintToString(*log);
+    EXPECT_TRUE(logged("target pressed 5,5"));
+    EXPECT_TRUE(logged("target released 5,5"));
+
+    int closed = 0;
+    window->addOnCloseListener([&](void*, const OnCloseEvent&) { ++closed; });
+    XDestroyWindow(host, parent);  // the host closes its window before the editor
+    XSync(host, False);
+    ASSERT_TRUE(pumpUntil([&] { return closed == 1; }));
+    EXPECT_FALSE(window->isWindowOpen());
+    window.reset();
+    pump.runPending();
+    EXPECT_TRUE(backend->isAlive());
+}
+
+}  // namespace
