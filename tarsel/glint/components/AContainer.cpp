@@ -327,9 +327,10 @@ std::shared_ptr<AComponent> AContainer::getComponentAt(const Point2D& p) {
 }
 
 MouseEvent AContainer::retargetedTo(const MouseEvent& event, const std::shared_ptr<AComponent>& target) const {
-    // The event's point is read in the coordinates of the top of the tree.
+    // The event's point is in this container's coordinates; the ancestors of the target up to
+    // this container move it (a window's own position on the screen does not).
     double x = event.getLocation().x(), y = event.getLocation().y();
-    for (std::shared_ptr<AComponent> c = target; c; c = c->getParentComponent()) {
+    for (std::shared_ptr<AComponent> c = target; c && c.get() != this; c = c->getParentComponent()) {
         x -= c->getX();
         y -= c->getY();
     }

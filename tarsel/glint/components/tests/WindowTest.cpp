@@ -111,7 +111,8 @@ TEST_F(WindowTest, OpensLaterClosesWithTwoEventsAndIsKeptUntilAfterItsClose) {
     ASSERT_FALSE(watch.expired());
     watch.lock()->close();
     EXPECT_EQ(closed, 1);  // at once
-    pump.advance(55ms);
+    // The deferred destruction's 50 ms start at the toolkit's next 10 ms service tick.
+    pump.advance(65ms);
     EXPECT_EQ(closed, 2);  // and again when the native window went
     pump.advance(100ms);
     EXPECT_TRUE(watch.expired());  // released 50 ms after the close

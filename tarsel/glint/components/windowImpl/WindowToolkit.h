@@ -150,7 +150,13 @@ void WindowToolkit::registerWindow(const std::shared_ptr<W>& window) {
         invokeLater(
             [this, weak, address, generation] {
                 // Locked so that the window, if this was its last hold, dies after the erase.
-                if (std::shared_ptr<W> alive = weak.lock()) releaseWindow(address, generation);
+                std::shared_ptr<W> alive = weak.lock();
+                if (!alive) return;
+                // Closed but its native window not yet gone (the deferred destruction is due at the
+                // same time): the close event of the native window releases it 50 ms later.
+                if constexpr (requires { alive->isWindowOpen(); })
+                    if (alive->isWindowOpen()) return;
+                releaseWindow(address, generation);
             },
             50);
     });

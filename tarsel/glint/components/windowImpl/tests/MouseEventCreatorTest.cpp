@@ -88,7 +88,12 @@ TEST_F(CreatorTest, TheStateMachineOfClicksAndDrags) {
         atRoot.clear();
         for (const Step& step : c.steps) step(*fresh);
         EXPECT_EQ(fired, c.events);
-        EXPECT_EQ(atRoot, c.events);  // the root sees the same events, in the same order
+        // The root (a panel of no size) gets them through its dispatch, in the same order, but
+        // for drags (no component had an entered event) and wheel turns (a panel takes none).
+        std::vector<std::string> dispatched;
+        for (const std::string& e : c.events)
+            if (e.rfind("2 ", 0) != 0 && e.rfind("128 ", 0) != 0) dispatched.push_back(e);
+        EXPECT_EQ(atRoot, dispatched);
     }
 }
 
