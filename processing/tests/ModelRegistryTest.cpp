@@ -20,7 +20,8 @@
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Volume.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 
 namespace {

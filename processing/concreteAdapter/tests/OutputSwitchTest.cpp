@@ -10,17 +10,18 @@
 #include "processing/Graph.h"
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 using Side = std::pair<bool, std::size_t>;
 using Change = std::pair<Side, Side>;
 
@@ -50,12 +51,12 @@ struct Rig {
             sw->getOutputNode(k)->setOutCount(1);
             count += active[k] ? 1 : 0;
         }
-        switchrig::activate(*sw->getInputNode(0), 1);
-        switchrig::activate(*sw->getNode(), count);
+        testkit::activate(*sw->getInputNode(0), 1);
+        testkit::activate(*sw->getNode(), count);
     }
     /// One block of left = l, right = -l; the outputs' left channels (empty for an inactive one).
     std::vector<std::vector<float>> block(std::uint32_t n, float l) {
-        switchrig::fill(input, n, l);
+        testkit::fill(input, n, l);
         sw->getInputNode(0)->PushAndCopy(&input, n);
         sw->process(n);
         std::vector<std::vector<float>> out(sw->getCount());
@@ -109,8 +110,8 @@ TEST(OutputSwitch, CrossFadeAndSwitchStateEvent) {
     OutputSwitch& sw = *rig.sw;
     std::vector<Change> changes;
     logChanges(sw, changes);
-    sw.getParameter(4)->setValue(switchrig::curveValue(3));  // output 0 fades out along the quartic
-    sw.getParameter(5)->setValue(0.005f);                    // output 1 fades in over 220.5 samples
+    sw.getParameter(4)->setValue(testkit::curveValue(3));  // output 0 fades out along the quartic
+    sw.getParameter(5)->setValue(0.005f);                  // output 1 fades in over 220.5 samples
     rig.activate({true, true});
     rig.run(8, 1.0f);
     sw.getSelector()->setValue(1.0f);
@@ -164,8 +165,7 @@ TEST(OutputSwitch, ArchiveContinuesWithTheSameOutput) {
     rig.run(1, 1.0f);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    auto objects = switchrig::roundTrip(rig.host, {rig.sw}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(rig.host, {rig.sw}, hostBack);
     Rig other(1);
     other.sw = std::dynamic_pointer_cast<OutputSwitch>(objects.at(0));
     ASSERT_TRUE(other.sw);

@@ -20,8 +20,9 @@
 #include "processing/interprocess/Stream.h"
 #include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/interprocess/tests/TestNames.h"
-#include "processing/tests/GraphKit.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 using namespace gwl::processing::interprocess;
