@@ -4,6 +4,7 @@
 
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/Registration.h"
+#include "processing/interprocess/BridgedPlugin.h"
 
 namespace gwl::processing {
 
@@ -35,6 +36,7 @@ void registerModelFactoryTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         ::processing::registerBuiltinProcessors();
+        registerBridgedPlugins();
         // Plug-in nodes (hosting) and the remote-channel receiver (bridge) register here, each with
         // one call of its own registration function.
 
