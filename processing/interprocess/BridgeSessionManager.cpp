@@ -53,9 +53,10 @@ bool BridgeSessionManager::hasBridgeSession() {
 }
 
 std::shared_ptr<BridgeSessionClient> BridgeSessionManager::getBridgeSession() {
+    std::shared_ptr<BridgeSessionClient> dead;  // released after the lock: its worker may want it
     std::lock_guard guard(lock);
     // A bridge whose process has gone is forgotten: its requests could only fail.
-    if (session && (session->isFailed() || !session->peerAlive())) session.reset();
+    if (session && (session->isFailed() || !session->peerAlive())) dead.swap(session);
     if (!session) startBridge();
     return session;
 }

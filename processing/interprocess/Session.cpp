@@ -364,7 +364,12 @@ Session::Wait Session::waitIdle(Clock::time_point deadline) noexcept {
             if (!peerAlive()) return Wait::failed;
         }
         if (isFailed()) return Wait::failed;
-        if (now >= deadline) return shm::loadAcquire(opcode) == opIdle ? Wait::idle : Wait::late;  // the last look
+        if (now >= deadline) {
+            if (shm::loadAcquire(opcode) == opIdle) return Wait::idle;  // the last look
+            // A short wait (an audio block's) may end before the periodic look at the peer: a peer
+            // that is gone is seen here, so that later waits end at once.
+            return peerAlive() ? Wait::late : Wait::failed;
+        }
         if (shm::loadAcquire(*pollMode) == 1) {
             std::this_thread::yield();
         } else {
