@@ -80,13 +80,13 @@ void BridgeSession::mainLoop() {
     // The bridge lives as long as its plug-in: when that process is gone, the bridge closes.
     std::unique_lock<std::mutex> guard(loopMutex);
     while (!closing.load()) {
-        loopWake.wait_for(guard, std::chrono::milliseconds(50));
-        if (closing.load()) break;
         if (!peerAlive() || isFailed()) {
             guard.unlock();
             close();
             guard.lock();
+            continue;
         }
+        loopWake.wait_for(guard, std::chrono::milliseconds(50));
     }
 }
 

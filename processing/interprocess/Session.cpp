@@ -147,6 +147,8 @@ void Session::open() {
         if (shm::atom(*users).compare_exchange_strong(seen, seen + 1, std::memory_order_acq_rel)) break;
     }
     shm::storeRelease(pids->opener, shm::currentPid());
+    // The creator is there now: once its slot goes back to 0, it has left.
+    knownPeer.store(shm::loadAcquire(pids->creator), std::memory_order_relaxed);
     incoming = &channelB;
     outgoing = &channelA;
 }
@@ -448,6 +450,7 @@ void Session::expectPeer(std::uint32_t pid) {
     std::uint32_t& slot = creating ? pids->opener : pids->creator;
     std::uint32_t none = 0;
     shm::atom(slot).compare_exchange_strong(none, pid, std::memory_order_acq_rel);
+    knownPeer.store(pid, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Session::MemoryGuard> Session::getRequestMemory(int timeoutMs) {

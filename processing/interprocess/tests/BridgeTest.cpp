@@ -396,6 +396,23 @@ TEST_F(Bridge, GarbageFromThePluginSideIsRefusedAndTheBridgeGoesOn) {
     EXPECT_NE(run(*remote, 64, 1, 2, 2), std::vector<float>(128, 0.0f));
 }
 
+TEST(BridgeLife, TheBridgeEndsWithItsPluginsProcess) {
+    // A plug-in process that bridges a plug-in and ends at once, before the bridge has looked at
+    // it even once: the bridge must notice and end too.
+    const std::string pidFile = "/tmp/gwtest-bridge-pid-" + std::to_string(getpid());
+    gwl::processing::interprocess::testing::PeerProcess peer({"bridged", bridgeProgram(), fixture("gain"), pidFile});
+    ASSERT_TRUE(peer.started());
+    ASSERT_EQ(peer.wait(), 0);
+    std::ifstream file(pidFile);
+    pid_t bridge = 0;
+    file >> bridge;
+    std::remove(pidFile.c_str());
+    ASSERT_GT(bridge, 0);
+    // Gone, or a zombie of ours already (the peer's reaper went with it, so nobody waits for it).
+    EXPECT_TRUE(eventually([&] { return processState(bridge) == '?' || processState(bridge) == 'Z'; }, 5s))
+        << processState(bridge);
+}
+
 // --- Debian's plug-ins -------------------------------------------------------------------------
 
 std::vector<std::string> debianPlugins() {
