@@ -396,6 +396,43 @@ TEST_F(Bridge, GarbageFromThePluginSideIsRefusedAndTheBridgeGoesOn) {
     EXPECT_NE(run(*remote, 64, 1, 2, 2), std::vector<float>(128, 0.0f));
 }
 
+TEST(BridgeLife, TheBridgesAnnouncementReachesThePluginSide) {
+    const std::string name = BridgeSessionManager::createSessionName();
+    EXPECT_EQ(name.rfind("bs-", 0), 0u);
+    EXPECT_EQ(name.size(), 39u);
+    auto client = BridgeSessionClient::create(name);
+    std::atomic<int> announced{0};
+    void* sender = nullptr;
+    client->addEventListener([&](void* from, const OnBridgeClosing&) {
+        sender = from;
+        ++announced;
+    });
+    BridgeSession bridge(name);
+    bridge.close();
+    EXPECT_EQ(announced.load(), 1);
+    EXPECT_EQ(sender, client.get());
+    EXPECT_EQ(bridge.numPluginSessions(), 0u);
+    bridge.close();  // once only
+    EXPECT_EQ(announced.load(), 1);
+}
+
+TEST_F(Bridge, AfterTheBridgeClosesTheNextPluginStartsANewOne) {
+    APluginImpl::ParameterList parameters;
+    auto first = bridged(fixture("gain"), parameters);
+    auto& manager = BridgeSessionManager::getInstance();
+    auto session = manager.getBridgeSession();
+    const std::string oldName = session->getBlockName();
+    manager.onBridgeClosing(session.get(), OnBridgeClosing{});
+    EXPECT_TRUE(manager.hasBridgeSession());  // dropped 10 ms later, on the timer thread
+    session.reset();
+    EXPECT_TRUE(eventually([&] { return !manager.hasBridgeSession(); }));
+    APluginImpl::ParameterList more;
+    auto second = bridged(fixture("gain"), more);
+    EXPECT_NE(manager.getBridgeSession()->getBlockName(), oldName);
+    EXPECT_NE(bridgePid(*second), bridgePid(*first));
+    EXPECT_NE(run(*second, 64, 1, 2, 2), std::vector<float>(128, 0.0f));
+}
+
 TEST(BridgeLife, TheBridgeEndsWithItsPluginsProcess) {
     // A plug-in process that bridges a plug-in and ends at once, before the bridge has looked at
     // it even once: the bridge must notice and end too.
