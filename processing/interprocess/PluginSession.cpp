@@ -366,13 +366,19 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     if (ins < 0 || outs < 0 || frames <= 0) return false;
     if (frames > ps::framesThatFit(getRequestSize(), 4, ins) || frames > ps::framesThatFit(getResultSize(), 1, outs))
         return false;
-    if (!tryLockChannel(deadline)) return false;
+    // Behind an unanswered block the channel is only looked at once: a bridge that hangs costs
+    // the audio thread one block's wait, not one per block.
+    if (!tryLockChannel(behind ? shm::Clock::now() : deadline)) {
+        behind = true;
+        return false;
+    }
     std::uint8_t* request = outgoingRequest();
     std::uint8_t* result = outgoingResult();
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     for (std::int32_t c = 0; c < ins; ++c) std::memcpy(request + 4 + static_cast<std::size_t>(c) * bytes, in[c], bytes);
     writeAt<std::int32_t>(request, 0, frames);
     const bool answered = tryRequest(ps::process, deadline);
+    behind = !answered;
     if (answered) {
         for (std::int32_t c = 0; c < outs; ++c)
             std::memcpy(out[c], result + 1 + static_cast<std::size_t>(c) * bytes, bytes);

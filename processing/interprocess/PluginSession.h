@@ -191,6 +191,7 @@ private:
     std::shared_ptr<IHostInfo> host;
     std::weak_ptr<PluginSessionClient> self;
     std::vector<unsigned char> midiBytes;  // the audio thread's packed MIDI (room reserved)
+    bool behind = false;                   // the audio thread's: its last block was not answered
     std::atomic<std::uint64_t> late{0};
     std::atomic<bool> lateToReport{false};
 };

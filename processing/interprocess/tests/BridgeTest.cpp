@@ -402,7 +402,7 @@ TEST(BridgeLife, TheBridgesAnnouncementReachesThePluginSide) {
     EXPECT_EQ(name.size(), 39u);
     auto client = BridgeSessionClient::create(name);
     std::atomic<int> announced{0};
-    void* sender = nullptr;
+    std::atomic<void*> sender{nullptr};
     client->addEventListener([&](void* from, const OnBridgeClosing&) {
         sender = from;
         ++announced;
@@ -410,7 +410,7 @@ TEST(BridgeLife, TheBridgesAnnouncementReachesThePluginSide) {
     BridgeSession bridge(name);
     bridge.close();
     EXPECT_EQ(announced.load(), 1);
-    EXPECT_EQ(sender, client.get());
+    EXPECT_EQ(sender.load(), client.get());
     EXPECT_EQ(bridge.numPluginSessions(), 0u);
     bridge.close();  // once only
     EXPECT_EQ(announced.load(), 1);
