@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 
 #include <boost/geometry/algorithms/expand.hpp>
@@ -271,6 +272,17 @@ void RedrawManager::copyArea(const std::shared_ptr<AComponent>&, const std::shar
 void RedrawManager::copyArea(const std::shared_ptr<IDrawContext>& destination,
                              const std::shared_ptr<IDrawContext>& source, const Rectangle& r, const Point2D& to) {
     if (destination && source) source->copyAreaTo(destination, r, to);
+}
+
+void pruneDescendants(const std::shared_ptr<AComponent>& component, std::vector<std::shared_ptr<AComponent>>& list,
+                      std::size_t index) {
+    if (!component || index >= list.size()) return;
+    for (std::size_t i = list.size() - 1; i > index; --i) {
+        bool inside = false;
+        for (std::shared_ptr<AComponent> c = list[i]; c && !inside; c = c->getParentComponent())
+            inside = c == component;
+        if (inside) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 // ---- invalid components ------------------------------------------------------------------------

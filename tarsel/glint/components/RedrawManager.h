@@ -46,6 +46,11 @@ struct RefreshWindow {
     bool operator()(const std::weak_ptr<Window>& window) const;
 };
 
+/// Removes from `list` every entry after position `index` that is `component` or lies inside it;
+/// the entry at `index` and those before it stay. Nothing for an empty list or an index past it.
+void pruneDescendants(const std::shared_ptr<AComponent>& component, std::vector<std::shared_ptr<AComponent>>& list,
+                      std::size_t index);
+
 class RedrawManager : public std::enable_shared_from_this<RedrawManager> {
 public:
     /// The region of a component that is completely dirty: 2^31 - 1 on both axes.

@@ -342,6 +342,31 @@ TEST_F(RedrawTest, InvalidComponentsAreRememberedOnceAndForgottenOnlyAsContainer
     EXPECT_EQ(manager->invalidComponentCount(), others + 1);
 }
 
+TEST_F(RedrawTest, PruningDescendantsKeepsTheEntriesUpToThePosition) {
+    auto other = make<Leaf>("other", Rectangle(0, 0, 5, 5), log);
+    content->add(other);
+    using List = std::vector<std::shared_ptr<AComponent>>;
+    struct Case {
+        const char* what;
+        std::size_t index;
+        List want;
+    };
+    const Case cases[] = {
+        {"from the first", 0, {child, other}},
+        {"the parent kept at its position", 1, {child, parent, other}},
+        {"at the last entry nothing", 4, {child, parent, sibling, other, parent}},
+        {"past the end nothing", 9, {child, parent, sibling, other, parent}},
+    };
+    for (const Case& c : cases) {
+        List list{child, parent, sibling, other, parent};
+        pruneDescendants(parent, list, c.index);
+        EXPECT_EQ(list, c.want) << c.what;
+    }
+    List empty;
+    pruneDescendants(parent, empty, 0);
+    EXPECT_TRUE(empty.empty());
+}
+
 TEST_F(RedrawTest, AClosedWindowGetsANewManager) {
     EXPECT_EQ(RedrawManager::currentManager(sibling), manager);
     EXPECT_EQ(RedrawManager::currentManager(AComponent::create<Leaf>()), nullptr);  // in no window
