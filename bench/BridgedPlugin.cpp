@@ -3,7 +3,8 @@
 // memcpy of the same stereo block there and back (two copies, the bridged road's own copying) as
 // the floor, at 64, 256 and 512 frames, in one run. Batches of blocks of each kind alternate, so
 // all see the same machine; the counters give the median and the 99th percentile of single blocks in
-// microseconds, the bridged median's excess over the in-process one, and the late (silent) blocks.
+// microseconds, the bridged median's excess over the in-process one, and the blocks whose round
+// trip took longer than the block lasts (they would have been silent at the real deadline).
 // Needs the bridge executable and the fixture plug-ins of the build.
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,10 @@ void BM_BridgedGain(benchmark::State& state) {
         state.SkipWithError("no bridged or local gain");
         return;
     }
+    // Every block waits for its answer here: the figures are those of the round trip, with the
+    // machine's scheduling in them; a block that would have been late at its real deadline (its
+    // duration at 44,100 Hz) is counted apart.
+    bridged->setMinimumWait(std::chrono::seconds(1));
     bridged->open();
     bridged->resume();
     local->open();
@@ -117,6 +122,10 @@ void BM_BridgedGain(benchmark::State& state) {
     state.counters["memcpy_median_us"] = percentile(copyUs, 0.5);
     state.counters["memcpy_p99_us"] = percentile(copyUs, 0.99);
     state.counters["added_median_us"] = bridgedMedian - localMedian;
+    const double deadlineUs = 1e6 * frames / 44'100.0;
+    state.counters["over_deadline_blocks"] = static_cast<double>(
+        std::count_if(bridgedUs.begin(), bridgedUs.end(), [&](double us) { return us > deadlineUs; }));
+    state.counters["blocks"] = static_cast<double>(bridgedUs.size());
     state.counters["late_blocks"] = static_cast<double>(bridged->lateBlocks());
     local->close();
 }
