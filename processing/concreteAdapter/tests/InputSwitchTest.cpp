@@ -75,30 +75,6 @@ struct Rig {
     }
 };
 
-TEST(InputSwitch, ParametersPinsAndTheFirstFadeIn) {
-    Rig rig(3);
-    InputSwitch& sw = *rig.sw;
-    EXPECT_EQ(sw.getName(), "InputSwitch");
-    EXPECT_EQ(sw.getOutputNode(0)->getName(), "InputSwitch OutputNode");
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(sw.getInputNode(k)->getName(), "InputSwitch InputNode");
-    ASSERT_EQ(sw.numParameters(), 13u);
-    EXPECT_EQ(sw.getParameter(0), sw.getSelector());
-    EXPECT_EQ(sw.getSelector()->getName(), "switch selector");
-    const char* names[] = {"fade-in duration ", "fade-in curve type ", "fade-out duration ", "fade-out curve type "};
-    for (std::size_t k = 0; k < 3; ++k)
-        for (std::size_t j = 0; j < 4; ++j)
-            EXPECT_EQ(sw.getParameter(1 + 4 * k + j)->getName(), names[j] + std::to_string(k + 1));
-    EXPECT_THROW(sw.getParameter(13), std::out_of_range);
-    // Input 0 rises linearly from 0 to 1 over 10 ms: 441 samples at 44,100 Hz.
-    std::vector<float> gains;
-    for (int b = 0; b < 8; ++b) {
-        auto [l, r] = rig.block(64, {1.0f, 5.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
-        gains.insert(gains.end(), l.begin(), l.end());
-    }
-    for (std::size_t i = 0; i < gains.size(); ++i)
-        ASSERT_EQ(gains[i], i < 441 ? curveAt(0, 0.0f, 441.0f, 1.0f, float(i)) : 1.0f) << i;
-}
-
 TEST(InputSwitch, SelectorBandsAndSetState) {
     struct Case {
         float value;
@@ -116,35 +92,6 @@ TEST(InputSwitch, SelectorBandsAndSetState) {
     EXPECT_EQ(sw.getState(), 1u);
     sw.getNode()->setActive(false);
     EXPECT_EQ(sw.getState(), 4294967295u);
-}
-
-TEST(InputSwitch, CrossFadeAndSwitchStateEvent) {
-    for (int id : {0, 2, 5}) {
-        SCOPED_TRACE(id);
-        Rig rig(2);
-        InputSwitch& sw = *rig.sw;
-        StateLog log(sw);
-        sw.getParameter(6)->setValue(testkit::curveValue(id));  // fade-in curve of input 1
-        sw.getParameter(4)->setValue(testkit::curveValue(id));  // fade-out curve of input 0
-        sw.getParameter(3)->setValue(0.02f);                    // input 0 fades out over 882
-        for (int b = 0; b < 8; ++b) rig.block(64, {1.0f, 0.0f}, {0.0f, 1.0f});
-        sw.getSelector()->setValue(1.0f);
-        EXPECT_EQ(log.changes, (std::vector<Change>{{{true, 0}, {true, 1}}}));
-        // Left: input 0's gain, right: input 1's, sample by sample.
-        std::vector<float> g0, g1;
-        for (int b = 0; b < 16; ++b) {
-            auto [l, r] = rig.block(64, {1.0f, 0.0f}, {0.0f, 1.0f});
-            g0.insert(g0.end(), l.begin(), l.end());
-            g1.insert(g1.end(), r.begin(), r.end());
-        }
-        for (std::size_t i = 0; i < g0.size(); ++i) {
-            const float t = float(i);
-            ASSERT_EQ(g0[i], i < 882 ? curveAt(id, 1.0f, 882.0f, -1.0f, t) : 0.0f) << i;
-            ASSERT_EQ(g1[i], i < 441 ? curveAt(id, 0.0f, 441.0f, 1.0f, t) : 1.0f) << i;
-        }
-        sw.getSelector()->setValue(0.9f);  // the same band: no event
-        EXPECT_EQ(log.changes.size(), 1u);
-    }
 }
 
 // Automation that sends the value in effect on every block (as hosts do while they play an

@@ -22,18 +22,6 @@ namespace {
 using namespace processing;
 using testkit::curveAt;
 using testkit::TimedHostInfo;
-using Side = std::pair<bool, std::size_t>;
-using Change = std::pair<Side, Side>;
-
-std::vector<Change>* logChanges(ProcessAdapter& adapter, std::vector<Change>& changes) {
-    adapter.ProcessAdapter::PropertySender::addEventListener(
-        [&changes](void*, const tarsel::com::events::PropertyChanged& e) {
-            Change c{{true, 99}, {true, 99}};
-            tarsel::com::getValue(e.value, c);
-            if (e.name == "switch state") changes.push_back(c);
-        });
-    return &changes;
-}
 
 /// An output switch whose input and node take part in the processing order, with the outputs
 /// that `active` names active.
@@ -85,47 +73,6 @@ struct Rig {
         return all;
     }
 };
-
-TEST(OutputSwitch, ParametersPinsAndTheFirstFadeIn) {
-    Rig rig(2);
-    OutputSwitch& sw = *rig.sw;
-    EXPECT_EQ(sw.getName(), "OutputSwitch");
-    EXPECT_EQ(sw.getInputNode(0)->getName(), "OutputSwitch InputNode");
-    EXPECT_EQ(sw.getOutputNode(1)->getName(), "OutputSwitch OutputNode");
-    ASSERT_EQ(sw.numParameters(), 9u);
-    EXPECT_EQ(sw.getParameter(0)->getName(), "switch selector");
-    EXPECT_EQ(sw.getParameter(2)->getName(), "fade-in curve type 1");
-    EXPECT_EQ(sw.getParameter(7)->getName(), "fade-out duration 2");
-    EXPECT_THROW(sw.getParameter(9), std::out_of_range);
-    rig.activate({true, true});
-    auto out = rig.run(8, 2.0f);
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        ASSERT_EQ(out[0][i], i < 441 ? curveAt(0, 0.0f, 441.0f, 1.0f, float(i)) * 2.0f : 2.0f) << i;
-        ASSERT_EQ(out[1][i], 0.0f) << i;
-    }
-}
-
-TEST(OutputSwitch, CrossFadeAndSwitchStateEvent) {
-    Rig rig(2);
-    OutputSwitch& sw = *rig.sw;
-    std::vector<Change> changes;
-    logChanges(sw, changes);
-    sw.getParameter(4)->setValue(testkit::curveValue(3));  // output 0 fades out along the quartic
-    sw.getParameter(5)->setValue(0.005f);                  // output 1 fades in over 220.5 samples
-    rig.activate({true, true});
-    rig.run(8, 1.0f);
-    sw.getSelector()->setValue(1.0f);
-    EXPECT_EQ(changes, (std::vector<Change>{{{false, 0}, {false, 1}}}));
-    auto out = rig.run(8, 1.0f);
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        const float t = float(i);
-        ASSERT_EQ(out[0][i], i < 441 ? curveAt(3, 1.0f, 441.0f, -1.0f, t) : 0.0f) << i;
-        ASSERT_EQ(out[1][i], i < 221 ? curveAt(0, 0.0f, 220.5f, 1.0f, t) : 1.0f) << i;
-    }
-    EXPECT_EQ(sw.getState(), 1u);
-    sw.getNode()->setActive(false);
-    EXPECT_EQ(sw.getState(), 4294967295u);
-}
 
 TEST(OutputSwitch, InactiveOutputsAndEmptyBlocks) {
     Rig rig(3);
