@@ -1,5 +1,8 @@
 if(GRIDWELL_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The sanitizers' instrumentation makes GCC report boost::optional members (inside signals2,
+  # graph, ...) as maybe used uninitialized; the plain build still checks this warning.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                      -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 elseif(GRIDWELL_SANITIZE STREQUAL "thread")
   # Boost.Asio's io_context uses std::atomic_thread_fence, which TSan does not model; GCC warns
