@@ -15,8 +15,7 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/TestAdapter.h"
+#include "processing/tests/TestKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {

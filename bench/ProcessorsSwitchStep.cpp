@@ -22,8 +22,7 @@
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/TestAdapter.h"
+#include "processing/tests/TestKit.h"
 
 namespace {
 

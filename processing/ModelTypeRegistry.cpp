@@ -3,10 +3,7 @@
 #include <mutex>
 
 #include "processing/ModelFactory.h"
-#include "processing/Plugin.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/interprocess/BridgedPlugin.h"
-#include "processing/interprocess/Registration.h"
 
 namespace gwl::processing {
 
@@ -38,9 +35,8 @@ void registerModelFactoryTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         ::processing::registerBuiltinProcessors();
-        registerPluginNodes();
-        registerBridgedPlugins();
-        interprocess::registerInterprocessProcessors();
+        // Plug-in nodes (hosting) and the remote-channel receiver (bridge) register here, each with
+        // one call of its own registration function.
 
         // Whatever is still without a creator is known by its key all the same.
         ModelFactory& factory = ModelFactory::instance();

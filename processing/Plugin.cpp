@@ -13,6 +13,7 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include "com/PluginCollection.h"
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/parameter/Parameter.h"
@@ -279,8 +280,18 @@ void Plugin::load(Archive& ar, const unsigned int /*version*/) {
     connectEditorListeners();
 }
 
+void Plugin::refreshPluginRecord() noexcept {
+    // A plug-in whose file moved since the state was saved is found at its new place; without a
+    // database (or with a damaged one) the saved location is used as it is.
+    try {
+        com::PluginCollection::instance()->resolvePlugin(pluginInfo);
+    } catch (...) {
+    }
+}
+
 template <class Archive>
 void Plugin::loadState(Archive& ar) {
+    refreshPluginRecord();
     openImpl();
     initBuffers();
     std::uint64_t inputs = 0, outputs = 0, size = 0;
@@ -316,16 +327,12 @@ void registerPluginNodes() {
         using ::processing::PluginInfo;
         for (std::int32_t type :
              {PluginInfo::Unknown, PluginInfo::Vst2x, PluginInfo::Vst3x, PluginInfo::AudioUnit, PluginInfo::Lua}) {
-            factory.registerCreator(
+            factory.registerType<Plugin>(
                 PluginInfo::packageOf(type) + ".Plugin",
                 ModelFactory::TextCreator([type](ModelFactory::HostInfoPtr host, std::string location) {
                     return createPluginNode(host, location, type);
                 }));
         }
-        // One archive registrar for the node class, under the key that sorts after every built-in
-        // processor: a registrar under "au.Plugin" would hand the node the class identifier of the
-        // first built-in and shift theirs, and saved states name classes by those identifiers.
-        factory.registerArchiveFunctions<Plugin>(PluginInfo::packageOf(PluginInfo::Unknown) + ".Plugin");
     });
 }
 

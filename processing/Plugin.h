@@ -97,6 +97,8 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:
+    /// Looks the record up in the plug-in database, which may give it a new location.
+    void refreshPluginRecord() noexcept;
     void openImpl();
     void closeImpl() noexcept;
     void initBuffers();

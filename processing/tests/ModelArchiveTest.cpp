@@ -20,9 +20,9 @@
 #include "processing/ParameterConnection.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorNode.h"
-#include "processing/testing/ModelKit.h"
+#include "processing/tests/ModelKit.h"
 
-namespace gwl::processing::archivetest {
+namespace gwl::processing::modelkit {
 
 // Writes a parameter connection the way older saved states did: the same record without the
 // operator list, under class version 0. Registered in the slot of ParameterConnection.
@@ -70,16 +70,15 @@ public:
     }
 };
 
-}  // namespace gwl::processing::archivetest
+}  // namespace gwl::processing::modelkit
 
-BOOST_CLASS_VERSION(gwl::processing::archivetest::ParameterConnectionV0, 0)
-BOOST_CLASS_VERSION(gwl::processing::archivetest::ParameterConnectionForged, 1)
+BOOST_CLASS_VERSION(gwl::processing::modelkit::ParameterConnectionV0, 0)
+BOOST_CLASS_VERSION(gwl::processing::modelkit::ParameterConnectionForged, 1)
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::archivetest;
-using namespace processing::testkit;
+using namespace gwl::processing::modelkit;
 using ::processing::parameter::Parameter;
 using Objects = std::vector<std::shared_ptr<ModelObject>>;
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "processing/ModelObject.h"
-#include "processing/testing/ModelKit.h"
+#include "processing/tests/ModelKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace processing::testkit;
+using namespace gwl::processing::modelkit;
 using Log = std::vector<std::string>;
 
 TEST(BooleanCombiner, FirstRefusalEndsTheCall) {

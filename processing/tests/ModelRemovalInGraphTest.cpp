@@ -10,14 +10,13 @@
 #include "processing/Janitor.h"
 #include "processing/NodeAdapter.h"
 #include "processing/ParameterAdapter.h"
-#include "processing/testing/ModelKit.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/TestAdapter.h"
+#include "processing/tests/ModelKit.h"
+#include "processing/tests/TestKit.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace processing::testkit;
+using namespace gwl::processing::modelkit;
 using ::processing::Graph;
 
 // Removes what model objects hand it from a real graph, each request in one edit session of its own.

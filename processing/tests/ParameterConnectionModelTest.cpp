@@ -7,13 +7,13 @@
 
 #include "processing/ParameterAdapter.h"
 #include "processing/ParameterConnection.h"
-#include "processing/testing/ModelKit.h"
+#include "processing/tests/ModelKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace processing::testkit;
+using namespace gwl::processing::modelkit;
 using ::processing::parameter::Parameter;
 using Names = std::vector<std::string>;
 

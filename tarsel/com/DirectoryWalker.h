@@ -17,10 +17,12 @@ struct IWalkerVisitor {
 };
 
 /// Walks `folder` in pre-order, in the order the system lists the entries (the folder itself is
-/// not reported). Before each entry the walk ends at once when `stop` (may be null) is set. A
-/// folder reached again through a symbolic link while it is being walked is reported but not
-/// entered, so the walk always ends. A missing folder reports nothing; other errors of the file
-/// system and exceptions of the visitor propagate.
+/// not reported). Before each entry the walk ends at once when `stop` (may be null) is set. Each
+/// real folder (device and inode) is entered once: a folder reached again through a symbolic link
+/// is reported but not entered, so link cycles end and fans of links cost one walk per folder.
+/// One bad entry never ends the walk: a folder that cannot be read is left out, and a dangling
+/// link or a link loop is reported as a file. A missing folder reports nothing, a `folder` that is
+/// no folder throws filesystem_error, and exceptions of the visitor propagate.
 void walkDirectory(const boost::filesystem::path& folder, IWalkerVisitor& visitor, const std::atomic<bool>* stop);
 
 }  // namespace tarsel::com

@@ -103,7 +103,12 @@ DataBase::~DataBase() {
 }
 
 std::shared_ptr<DataBase> DataBase::getDataBase(const std::string& path) {
-    fs::path absolute = fs::absolute(fs::path(path));
+    // The folders on the way are resolved (a linked ~/.vst is common, and SQLite refuses any link
+    // on a path opened without following links); only the file itself must not be a link, and the
+    // open refuses one that is put in its place after this check.
+    fs::path absolute = fs::absolute(fs::path(path)).lexically_normal();
+    if (absolute.has_parent_path() && absolute.filename() != "." && absolute.filename() != "..")
+        absolute = fs::weakly_canonical(absolute.parent_path()) / absolute.filename();
     // Throws filesystem_error for anything but a missing file.
     if (fs::symlink_status(absolute).type() == fs::symlink_file) throw DataBaseLocationIsLink();
 

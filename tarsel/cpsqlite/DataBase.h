@@ -63,8 +63,9 @@ public:
     DataBase(const DataBase&) = delete;
     DataBase& operator=(const DataBase&) = delete;
 
-    /// The one database of the file at `path` (made absolute against the current folder). Throws
-    /// DataBaseLocationIsLink when the path is a symbolic link; a missing file is accepted.
+    /// The one database of the file at `path` (made absolute against the current folder, its
+    /// folders resolved through links). Throws DataBaseLocationIsLink when the file itself is a
+    /// symbolic link; a missing file is accepted.
     static std::shared_ptr<DataBase> getDataBase(const std::string& path);
     /// The number of live databases.
     static std::size_t getNumberOfDataBases();

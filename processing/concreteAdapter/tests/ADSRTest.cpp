@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "processing/concreteAdapter/ADSR.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
-#include "processing/testing/SwitchStepKit.h"
+#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using testkit::curveAt;
-using testkit::TimedHostInfo;
+using switchrig::curveAt;
+using switchrig::TimedHostInfo;
 
 TEST(ADSR, NewEnvelopeParameters) {
     auto host = std::make_shared<TimedHostInfo>();

@@ -7,13 +7,12 @@
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
+#include "processing/concreteAdapter/tests/ProcessorRig.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testkit;
+using namespace processing::testrig;
 using gwl::processing::ModelFactory;
 using parameter::Parameter;
 
@@ -91,7 +90,8 @@ TEST(BuiltinProcessors, CreatedByKeyArchivedAndReadBack) {
 
     std::vector<std::shared_ptr<PObject>> objects(made.begin(), made.end());
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, objects, hostBack);
+    auto registrars = [&factory](auto& ar) { factory.registerTypes(ar); };
+    auto back = roundTrip(host, objects, registrars, hostBack);
     ASSERT_EQ(back.size(), made.size());
 
     for (std::size_t i = 0; i < made.size(); ++i) {

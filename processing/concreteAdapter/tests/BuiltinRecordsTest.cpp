@@ -18,13 +18,12 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Tweens.h"
 #include "processing/concreteAdapter/ValueTranslator.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
+#include "processing/concreteAdapter/tests/ProcessorRig.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testkit;
+using namespace processing::testrig;
 
 std::vector<float> numbers(const FadeValue& f) {
     return {f.tween.progress, static_cast<float>(f.tween.type), f.start, f.end, f.duration, f.change, f.time, f.value};

@@ -12,17 +12,16 @@
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
+#include "processing/concreteAdapter/tests/ProcessorRig.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
-#include "processing/testing/GraphKit.h"
+#include "processing/tests/GraphKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testkit;
+using namespace processing::testrig;
 using gwl::processing::ModelFactory;
 using parameter::Parameter;
 using parameter::ParameterConnection;
@@ -93,11 +92,17 @@ Circuit build(const std::shared_ptr<TestHostInfo>& host) {
     return c;
 }
 
+template <class Archive>
+void registerTypes(Archive& ar) {
+    registerGraphTypes(ar);
+    ModelFactory::instance().registerTypes(ar);
+}
+
 Circuit roundTrip(const std::shared_ptr<TestHostInfo>& host, const Circuit& circuit) {
     std::stringstream text;
     {
         boost::archive::text_oarchive out(text);
-        registerArchiveClasses(out);
+        registerTypes(out);
         const std::shared_ptr<IHostInfo> info = host;
         out << info << circuit.graph;
     }
@@ -105,9 +110,11 @@ Circuit roundTrip(const std::shared_ptr<TestHostInfo>& host, const Circuit& circ
     std::shared_ptr<IHostInfo>& hostBack = back.host;
     {
         boost::archive::text_iarchive in(text);
-        registerArchiveClasses(in);
+        registerTypes(in);
         in >> hostBack;
-        handFactsOn(host, hostBack);
+        auto reader = std::dynamic_pointer_cast<TestHostInfo>(hostBack);
+        reader->sampleRate = host->sampleRate;
+        reader->blockSize = host->blockSize;
         in >> back.graph;
     }
     back.findAll();

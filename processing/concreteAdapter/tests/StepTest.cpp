@@ -15,15 +15,13 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/Step.h"
 #include "processing/concreteAdapter/ValueTranslator.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
-#include "processing/testing/SwitchStepKit.h"
+#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using testkit::TimedHostInfo;
+using switchrig::TimedHostInfo;
 
 /// Lengths chosen by the test: a value of x lasts round(1000 x) samples.
 class SamplesTranslator : public ValueTranslator {
@@ -196,13 +194,13 @@ TEST(Step, ArchiveKeepsTheTranslatorAndTheCountDown) {
         std::stringstream stream;
         {
             boost::archive::text_oarchive out(stream);
-            testkit::registerArchiveClasses(out);
+            switchrig::registerGraphTypes(out);
             std::shared_ptr<IHostInfo> h = host;
             out << h << owner;
         }
         Owner back;
         boost::archive::text_iarchive in(stream);
-        testkit::registerArchiveClasses(in);
+        switchrig::registerGraphTypes(in);
         std::shared_ptr<IHostInfo> hostBack;
         in >> hostBack >> back;
         ASSERT_TRUE(back.step);

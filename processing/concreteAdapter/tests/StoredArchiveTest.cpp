@@ -30,8 +30,7 @@
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/TestAdapter.h"
+#include "processing/tests/TestKit.h"
 
 namespace {
 

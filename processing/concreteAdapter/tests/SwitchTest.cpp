@@ -12,16 +12,14 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/Switch.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
-#include "processing/testing/SwitchStepKit.h"
+#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using testkit::curveAt;
-using testkit::curveValue;
+using switchrig::curveAt;
+using switchrig::curveValue;
 
 class TestSwitch : public Switch {
 public:

@@ -8,15 +8,13 @@
 
 #include "processing/concreteAdapter/ValueTranslator.h"
 #include "processing/concreteAdapter/dspTools.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
-#include "processing/testing/SwitchStepKit.h"
+#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using testkit::TimedHostInfo;
+using switchrig::TimedHostInfo;
 
 TEST(FixTimeValue, LengthsAndTextsFrom10To1000Ms) {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -169,7 +170,7 @@ TEST(WalkDirectory, LinkedFolderIsWalkedInto) {
     EXPECT_EQ(again.calls, (std::vector<std::string>{"d linked", "f dangling"}));
 }
 
-TEST(WalkDirectory, LinkCyclesEnd) {
+TEST(WalkDirectory, LinkCyclesEndAndEachFolderIsEnteredOnce) {
     TempDir dir;
     dir.file("a/x.dll");
     dir.file("b/y.dll");
@@ -182,15 +183,55 @@ TEST(WalkDirectory, LinkCyclesEnd) {
 
     std::map<std::string, int> seen;
     for (const auto& call : recorder.calls) ++seen[call];
-    EXPECT_EQ(seen["d a"], 1);
-    EXPECT_EQ(seen["f a/x.dll"], 1);
-    EXPECT_EQ(seen["d a/up"], 1);    // reported, not entered
-    EXPECT_EQ(seen["d a/self"], 1);  // reported, not entered
-    EXPECT_EQ(seen["f a/toB/y.dll"], 1);
-    EXPECT_EQ(seen["d a/toB/toA"], 1);  // a is being walked: not entered again
-    EXPECT_EQ(seen["f b/toA/x.dll"], 1);
-    for (const auto& call : recorder.calls) EXPECT_EQ(call.find("up/"), std::string::npos) << call;
-    EXPECT_LT(recorder.calls.size(), 30u);
+    EXPECT_EQ(seen["d a"] + seen["d b"], 2);
+    // Whichever of a and b is walked first is entered there, the other through its link; x.dll,
+    // y.dll and the links up and self are each reported once, under whichever name came first.
+    auto endingIn = [&](const std::string& tail) {
+        int n = 0;
+        for (const auto& call : recorder.calls)
+            if (call.size() >= tail.size() && call.compare(call.size() - tail.size(), tail.size(), tail) == 0) ++n;
+        return n;
+    };
+    for (const char* tail : {"x.dll", "y.dll", "/up", "/self"}) EXPECT_EQ(endingIn(tail), 1) << tail;
+    for (const auto& call : recorder.calls) {
+        EXPECT_EQ(call.find("up/"), std::string::npos) << call;    // not entered
+        EXPECT_EQ(call.find("self/"), std::string::npos) << call;  // not entered
+    }
+    EXPECT_EQ(recorder.calls.size(), 8u);  // a, b, x, y, up, self, toB, toA
+}
+
+TEST(WalkDirectory, FanOutOfLinksIsWalkedOncePerFolder) {
+    // Each level links twice to the next: walked by names, 2^20 paths; by folders, 21 folders.
+    TempDir dir;
+    constexpr int levels = 20;
+    for (int i = 0; i <= levels; ++i) dir.file("l" + std::to_string(i) + "/p.dll");
+    for (int i = 0; i < levels; ++i)
+        for (const char* name : {"one", "two"})
+            dir.link("l" + std::to_string(i) + "/" + name, dir.path / ("l" + std::to_string(i + 1)));
+    Recorder recorder(dir.path / "l0");
+    walkDirectory(dir.path / "l0", recorder, nullptr);
+    int plugins = 0;
+    for (const auto& call : recorder.calls)
+        if (call.rfind("f ", 0) == 0) ++plugins;
+    EXPECT_EQ(plugins, levels + 1);
+}
+
+TEST(WalkDirectory, BadEntriesAreSkippedAndTheWalkGoesOn) {
+    TempDir dir;
+    dir.file("first/a.dll");
+    dir.file("gone/b.dll");
+    dir.file("last/c.dll");
+    dir.link("loop", dir.path / "loop");  // a link to itself: its status is an error
+    Recorder recorder(dir.path);
+    // The folder "gone" vanishes between being reported and being walked into, as an unreadable
+    // folder fails to open.
+    recorder.onCall = [&] {
+        if (recorder.calls.back() == "d gone") fs::remove_all(dir.path / "gone");
+    };
+    walkDirectory(dir.path, recorder, nullptr);
+    std::sort(recorder.calls.begin(), recorder.calls.end());
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"d first", "d gone", "d last", "f first/a.dll", "f last/c.dll", "f loop"}));
 }
 
 }  // namespace

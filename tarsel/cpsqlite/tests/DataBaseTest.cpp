@@ -88,6 +88,23 @@ TEST(DataBase, SymbolicLinkIsRefusedAndMissingFileIsCreated) {
     EXPECT_TRUE(fs::is_regular_file(file));
 }
 
+TEST(DataBase, FolderOnThePathMayBeALink) {
+    // A linked plug-in folder (~/.vst pointing elsewhere) is common; only the file itself may not
+    // be a link.
+    TempDir dir;
+    fs::create_directory(dir.absolute / "real");
+    fs::create_directory_symlink(dir.absolute / "real", dir.absolute / "linked");
+    auto viaLink = DataBase::getDataBase((dir.absolute / "linked" / "plugins.db").string());
+    EXPECT_EQ(viaLink->getPath(), dir.absolute / "real" / "plugins.db");
+    EXPECT_EQ(viaLink.get(), DataBase::getDataBase((dir.absolute / "real" / "plugins.db").string()).get());
+    auto executer = viaLink->getExecuter();
+    executer->query("CREATE TABLE t ( x INTEGER );");
+    EXPECT_TRUE(fs::is_regular_file(dir.absolute / "real" / "plugins.db"));
+
+    fs::create_symlink(dir.absolute / "real" / "plugins.db", dir.absolute / "real" / "alias.db");
+    EXPECT_THROW(DataBase::getDataBase((dir.absolute / "linked" / "alias.db").string()), DataBaseLocationIsLink);
+}
+
 TEST(DataBase, ConnectionIsSharedWhileHeldAndReopenedWithItsPragmas) {
     TempDir dir;
     auto db = DataBase::getDataBase((dir.absolute / "a.db").string());

@@ -1,5 +1,4 @@
-// The plain container of the toolkit: opaque, named "Panel", laying out its children in centred
-// rows with gaps of 5.
+// The plain container of the toolkit: opaque and named "Panel".
 #pragma once
 
 #include <memory>

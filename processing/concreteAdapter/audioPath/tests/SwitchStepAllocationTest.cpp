@@ -16,9 +16,7 @@
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
-#include "processing/testing/SwitchStepKit.h"
+#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
 #include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -27,7 +25,7 @@ TARSEL_COUNT_MALLOC();
 namespace {
 
 using namespace processing;
-using testkit::TimedHostInfo;
+using switchrig::TimedHostInfo;
 
 using tarsel::com::testing::allocationCounter::countOnThisThread;
 
@@ -42,9 +40,9 @@ struct Runner {
             frames.setLength(512);
             for (std::uint32_t i = 0; i < 512; ++i) frames.getChannel(0)[i] = frames.getChannel(1)[i] = 0.5f;
         }
-        testkit::activate(*adapter->getNode(), adapter->getNumOutputNodes());
-        for (auto& pin : adapter->getInputNodes()) testkit::activate(*pin, 1);
-        for (auto& pin : adapter->getOutputNodes()) testkit::activate(*pin, 1);
+        switchrig::activate(*adapter->getNode(), adapter->getNumOutputNodes());
+        for (auto& pin : adapter->getInputNodes()) switchrig::activate(*pin, 1);
+        for (auto& pin : adapter->getOutputNodes()) switchrig::activate(*pin, 1);
     }
     void block(std::uint32_t n) {
         for (std::size_t k = 0; k < inputs.size(); ++k) adapter->getInputNode(k)->PushAndCopy(&inputs[k], n);

@@ -350,11 +350,7 @@ X11Backend::~X11Backend() {
 }
 
 void X11Backend::flush() {
-    if (broken) return;
-    XFlush(display);
-    // A flush also reads what the server has sent: those events wait in Xlib's queue, and the
-    // descriptor, drained, wakes the loop for them no more.
-    if (XQLength(display) > 0) drainSoon();
+    if (!broken) XFlush(display);
 }
 
 void X11Backend::drainSoon() {

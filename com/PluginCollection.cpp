@@ -1,0 +1,753 @@
+#include "com/PluginCollection.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "OS_Specific/linux/com/win_one4All.h"
+#include "com/PluginStatements.h"
+#include "com/ScanVisitor.h"
+#include "com/kexError/KEXError.h"
+#include "processing/ModelFactory.h"
+#include "processing/Plugin.h"
+#include "processing/pluginTypes/VST2xImpl.h"
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/com/TypeName.h"
+
+namespace com {
+
+namespace fs = boost::filesystem;
+using tarsel::cpsqlite::DataBase;
+using tarsel::cpsqlite::DataBaseConnectionFailed;
+using tarsel::cpsqlite::DataBaseException;
+using tarsel::cpsqlite::DataBaseQueryFailed;
+using tarsel::cpsqlite::ParameterList;
+using tarsel::cpsqlite::ResultList;
+
+namespace {
+
+const char* const guardHeader = "plugin init log:";
+const char* const databaseErrorText =
+    "Could not create/access the databasefile in your Gridwell folder. Please check write protection or try to run "
+    "host as administrator.";
+
+/// A database file that is damaged or not this program's: the one kind of failure that rebuilds it.
+struct DamagedDataBase {};
+
+bool isDamageCode(int code) {
+    code &= 0xff;  // the primary result code of an extended one
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+/// Whether the exception in flight says that the file is damaged (and nothing else, such as a
+/// busy or write-protected file, which is never deleted).
+bool isDamage(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DamagedDataBase&) {
+        return true;
+    } catch (const DataBaseConnectionFailed& e) {
+        return isDamageCode(e.errorCode);
+    } catch (const DataBaseQueryFailed& e) {
+        return isDamageCode(e.errorCode);
+    } catch (...) {
+        return false;
+    }
+}
+
+void rollbackQuietly(DataBase::Executer& executer) {
+    try {
+        executer.query("ROLLBACK TRANSACTION;");
+    } catch (const DataBaseException&) {
+        // No transaction was open any more (SQLite ends one itself on some errors).
+    }
+}
+
+std::int64_t modificationTime(const fs::path& path) {
+    boost::system::error_code error;
+    const std::time_t time = fs::last_write_time(path, error);
+    return error ? 0 : static_cast<std::int64_t>(time);
+}
+
+bool pathExists(const fs::path& path) {
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return status.type() != fs::status_error && status.type() != fs::file_not_found;
+}
+
+/// "[2026-Dec-17 03:04:05]" of a time in seconds since 1970, in UTC.
+std::string historyLabel(std::int64_t seconds) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (gmtime_r(&time, &utc) == nullptr) return "[]";
+    char text[64];
+    std::snprintf(text, sizeof text, "[%04d-%s-%02d %02d:%02d:%02d]", utc.tm_year + 1900, months[utc.tm_mon % 12],
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+/// Scans of one plug-in folder are one at a time between processes as well: two scans that
+/// interleave would remove each other's rows in their clean-ups and share one guard file. The
+/// lock is an advisory lock on the plug-in folder itself, released when the process ends.
+class FolderScanLock {
+public:
+    explicit FolderScanLock(const fs::path& folder)
+        : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderScanLock() {
+        if (descriptor >= 0) ::close(descriptor);  // closing releases the lock
+    }
+    FolderScanLock(const FolderScanLock&) = delete;
+    FolderScanLock& operator=(const FolderScanLock&) = delete;
+
+    /// False when another process holds the lock past the deadline. A folder that cannot be
+    /// opened is not locked: the scan then runs as it would alone.
+    bool acquire(std::chrono::steady_clock::duration timeout) {
+        if (descriptor < 0) return true;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    int descriptor;
+};
+
+/// Gathers what the scan will handle: every folder, and every file with a plug-in extension.
+struct ScanCollector : tarsel::com::IWalkerVisitor {
+    struct Entry {
+        fs::path path;
+        bool folder;
+    };
+    std::vector<Entry>& entries;
+    std::size_t& plugins;
+
+    ScanCollector(std::vector<Entry>& entries, std::size_t& plugins) : entries(entries), plugins(plugins) {}
+    bool visitDirectory(const fs::path& path) override {
+        entries.push_back({path, true});
+        return true;
+    }
+    void visitFile(const fs::path& path) override {
+        if (!PluginCollection::hasPluginExtension(path)) return;
+        entries.push_back({path, false});
+        ++plugins;
+    }
+};
+
+}  // namespace
+
+/// One scan's copy of the settings and what its walk gathered.
+struct PluginCollection::ScanRun {
+    std::vector<fs::path> folders;                           // the configured folders, absolute and in normal form
+    std::vector<std::vector<ScanCollector::Entry>> entries;  // per configured folder
+    std::size_t total = 0;
+    bool cancelled = false;
+};
+
+// ---- the shared instance -----------------------------------------------------------------------
+
+namespace {
+std::timed_mutex& instanceMutex() {
+    static std::timed_mutex mutex;
+    return mutex;
+}
+std::weak_ptr<PluginCollection>& instanceHolder() {
+    static std::weak_ptr<PluginCollection> holder;
+    return holder;
+}
+}  // namespace
+
+std::shared_ptr<PluginCollection> PluginCollection::instance() {
+    TARSEL_TIMED_LOCK(lock, instanceMutex(), tarsel::com::lockTimeouts::thirtySeconds,
+                      tarsel::com::LockFailure::InHouse);
+    if (auto live = instanceHolder().lock()) return live;
+    std::shared_ptr<PluginCollection> created(new PluginCollection());
+    instanceHolder() = created;
+    return created;
+}
+
+PluginCollection::PluginCollection() { openDataBase(); }
+
+PluginCollection::~PluginCollection() = default;
+
+bool PluginCollection::hasPluginExtension(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".so" || extension == ".lua";
+}
+
+std::int64_t PluginCollection::readInt64(const DataBase::Result& row, const std::string& column) {
+    const std::string& text = row.getColumnValue(column);
+    std::int64_t value = 0;
+    const char* begin = text.data();
+    if (!text.empty() && *begin == '+') ++begin;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && result.ptr == end ? value : 0;
+}
+
+// ---- opening the database -----------------------------------------------------------------------
+
+void PluginCollection::openDataBase() {
+    settings = getScanSettings();  // without settings there is nothing to open
+    try {
+        dataBase = DataBase::getDataBase(settings->getDatabasePath());
+        checkDataBase();
+        {
+            auto executer = dataBase->getExecuter();
+            try {
+                executer->query("SELECT * FROM currentscan;");
+            } catch (const DataBaseQueryFailed& failure) {
+                if (isDamageCode(failure.errorCode)) throw;
+                // A new, empty file is set up in place; a database holding tables of its own but
+                // not this program's is not ours and is rebuilt.
+                ResultList tables;
+                executer->query(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ( 'folders', 'plugins', "
+                    "'history', 'sqlite_sequence' );",
+                    tables);
+                if (!tables.empty()) throw DamagedDataBase{};
+            }
+        }
+        initDataBase();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!isDamage(failure)) {
+            // Busy, locked, write-protected or unreadable: the file may be in use or hold data
+            // that a later start can read, so it stays.
+            dataBase.reset();
+            showDataBaseError();
+            throw;
+        }
+        try {
+            rebuildDataBase();
+        } catch (...) {
+            dataBase.reset();
+            showDataBaseError();
+            throw;
+        }
+    }
+}
+
+void PluginCollection::checkDataBase() {
+    auto executer = dataBase->getExecuter();
+    ResultList rows;
+    executer->query("PRAGMA quick_check(1);", rows);
+    if (rows.empty()) throw DataBaseConnectionFailed(SQLITE_CORRUPT);
+    // The result has one column, whose name differs between SQLite versions: read it by position.
+    const DataBase::Result& row = *rows.front();
+    const std::string result = row.size() == 1 ? row.begin()->second : std::string();
+    if (result != "ok") throw DataBaseConnectionFailed(SQLITE_CORRUPT);
+}
+
+void PluginCollection::initDataBase() {
+    auto executer = dataBase->getExecuter();
+    // One transaction: another process that opens the file meanwhile sees no tables or all of
+    // them, never a half-made database that it would take for a foreign one.
+    executer->query("BEGIN IMMEDIATE TRANSACTION;");
+    try {
+        executer->query(
+            "CREATE TABLE IF NOT EXISTS folders ( id INTEGER PRIMARY KEY AUTOINCREMENT, parentFolderID INTEGER "
+            "UNSIGNED NULL,name VARCHAR(45) NOT NULL, location TEXT NOT NULL, scanstamp INTEGER UNSIGNED NULL, "
+            "visible BOOLEAN NOT NULL DEFAULT 1, doNotDelete BOOLEAN NOT NULL DEFAULT 0,FOREIGN KEY(parentFolderID) "
+            "REFERENCES folders(id) ON UPDATE CASCADE  ON DELETE CASCADE, UNIQUE ( location ) );");
+        executer->query(
+            "CREATE TABLE IF NOT EXISTS plugins ( id INTEGER PRIMARY KEY AUTOINCREMENT, location TEXT NOT NULL, uid "
+            "INTEGER NOT NULL, plugin_type INTEGER NOT NULL DEFAULT 0, is_synth INTEGER NOT NULL DEFAULT 0, folderID "
+            "INTEGER UNSIGNED NULL,name VARCHAR(50) NOT NULL, access INTEGER DEFAULT 0, timestamp INTEGER NOT NULL "
+            "DEFAULT 0, scanstamp INTEGER NOT NULL DEFAULT 0, doNotDelete BOOLEAN NOT NULL DEFAULT 0,FOREIGN "
+            "KEY(folderID) REFERENCES folders(id) ON UPDATE CASCADE  ON DELETE CASCADE,UNIQUE ( location ) );");
+        executer->query("CREATE TABLE IF NOT EXISTS currentscan ( scanstamp INTEGER UNSIGNED NULL);");
+        executer->query(
+            "CREATE TABLE IF NOT EXISTS history ( id INTEGER PRIMARY KEY AUTOINCREMENT, plugId INTEGER NOT NULL, "
+            "timestamp INTEGER NOT NULL, FOREIGN KEY(plugId) REFERENCES plugins(id) ON UPDATE CASCADE  ON DELETE "
+            "CASCADE);");
+        ParameterList parameters;
+        ResultList rows;
+        executer->query(statements::selectFolderByNameStatement(parameters, "root"), rows, parameters);
+        if (rows.empty()) executer->query(statements::insertRootFolderStatement());
+        migrateFolders(executer);
+        migratePlugins(executer);
+        executer->query("COMMIT TRANSACTION;");
+    } catch (...) {
+        rollbackQuietly(*executer);
+        throw;
+    }
+}
+
+void PluginCollection::migrateFolders(std::shared_ptr<DataBase::Executer> executer) {
+    try {
+        executer->query("SELECT doNotDelete FROM folders;");
+    } catch (const DataBaseQueryFailed&) {
+        executer->query("ALTER TABLE folders ADD COLUMN doNotDelete BOOLEAN NOT NULL DEFAULT 0;");
+        executer->query("SELECT doNotDelete FROM folders;");
+    }
+}
+
+void PluginCollection::migratePlugins(std::shared_ptr<DataBase::Executer> executer) {
+    try {
+        executer->query("SELECT doNotDelete FROM plugins;");
+    } catch (const DataBaseQueryFailed&) {
+        executer->query("ALTER TABLE plugins ADD COLUMN doNotDelete BOOLEAN NOT NULL DEFAULT 0;");
+        executer->query("SELECT doNotDelete FROM plugins;");
+    }
+}
+
+void PluginCollection::rebuildDataBase() {
+    dataBase.reset();  // our connections of the check are closed by now
+    const fs::path path = settings->getDatabasePath();
+    // The journal of a damaged file must not be played into the new one.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::path file = path;
+        file += suffix;
+        boost::system::error_code error;
+        fs::remove(file, error);
+        if (error && error != boost::system::errc::no_such_file_or_directory)
+            throw fs::filesystem_error("could not delete the plug-in database", file, error);
+    }
+    dataBase = DataBase::getDataBase(path.string());
+    initDataBase();
+}
+
+void PluginCollection::showDataBaseError() { showMessageBox("Error.", databaseErrorText, 2); }
+
+// ---- the scan -----------------------------------------------------------------------------------
+
+void PluginCollection::scan(HostInfoPtr hostInfo) {
+    std::unique_lock<std::mutex> running(scanMutex, std::try_to_lock);
+    if (!running.owns_lock()) return;
+
+    const fs::path guardFile = settings->getInitLogPath();
+    FolderScanLock folderLock(guardFile.parent_path());
+    if (!folderLock.acquire(std::chrono::seconds(30))) {
+        std::cerr << "Gridwell: another process kept scanning " << guardFile.parent_path().string()
+                  << " for 30 s; this scan gave up.\n";
+        EventSender<events::ScanInterrupted>::notifyListeners(this, events::ScanInterrupted("Database Exception"));
+        return;
+    }
+
+    checkInitLog();
+    writeInitLog(guardHeader);
+    scanHostInfo = hostInfo;
+
+    ScanRun run;
+    try {
+        for (const auto& text : settings->getScanFolders()) {
+            fs::path folder(text);
+            if (!folder.has_root_directory()) folder = fs::path(settings->getPluginFolder()) / folder;
+            run.folders.emplace_back(statements::folderLocationText(folder));
+        }
+        scanFast = settings->getFastScan();
+        runScan(run);
+    } catch (const DataBaseException&) {
+        scanHostInfo.reset();
+        EventSender<events::ScanInterrupted>::notifyListeners(this, events::ScanInterrupted("Database Exception"));
+        return;
+    } catch (...) {
+        scanHostInfo.reset();
+        EventSender<events::ScanInterrupted>::notifyListeners(this, events::ScanInterrupted("Unkown Exception"));
+        return;
+    }
+    scanHostInfo.reset();
+    boost::system::error_code ignored;
+    fs::remove(guardFile, ignored);
+    EventSender<events::ScanComplete>::notifyListeners(this, events::ScanComplete());
+}
+
+void PluginCollection::runScan(ScanRun& run) {
+    newScanStamp();
+    if (run.folders.empty()) {
+        removeStaleFolders(true);
+        return;
+    }
+    scanFolders(run);
+}
+
+void PluginCollection::newScanStamp() {
+    auto executer = dataBase->getExecuter();
+    ResultList rows;
+    executer->query("SELECT * FROM currentscan;", rows);
+    const std::int64_t previous = rows.empty() ? 0 : readInt64(*rows.front(), "scanstamp");
+
+    // A scan in the same second as the last one waits for the next second, so that the clean-up
+    // can tell the two scans' rows apart. A clock set back never gives an older stamp.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    while (now == previous && now != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = static_cast<std::int64_t>(std::time(nullptr));
+    }
+    const std::int64_t stamp = now > previous ? now : previous + 1;
+    scanStamp.store(stamp, std::memory_order_release);
+
+    const std::string number = std::to_string(stamp);
+    // Keyed on the row, not on the stamp's value: an unreadable stamp must not add a second row.
+    if (rows.empty())
+        executer->query("INSERT INTO currentscan (scanstamp) VALUES(" + number + ");");
+    else
+        executer->query("UPDATE currentscan SET scanstamp = " + number + ";");
+}
+
+void PluginCollection::scanFolders(ScanRun& run) {
+    // First the walk, so that every file's event can say how far the scan is; then the rows.
+    for (const auto& folder : run.folders) {
+        run.entries.emplace_back();
+        stopFlag.store(false, std::memory_order_release);
+        boost::system::error_code error;
+        if (fs::is_directory(fs::status(folder, error))) {
+            ScanCollector collector(run.entries.back(), run.total);
+            tarsel::com::walkDirectory(folder, collector, &stopFlag);
+        }
+        if (stopFlag.load(std::memory_order_acquire)) run.cancelled = true;
+    }
+
+    ScanVisitor visitor(*this);
+    visitor.total = run.total;
+    auto& executer = *dataBase->getExecuter();
+    if (scanFast) executer.query("BEGIN IMMEDIATE TRANSACTION;");
+    try {
+        for (std::size_t i = 0; i < run.folders.size(); ++i) {
+            visitor.addScanRoot(run.folders[i]);
+            stopFlag.store(false, std::memory_order_release);
+            for (const auto& entry : run.entries[i]) {
+                if (stopFlag.load(std::memory_order_acquire)) {
+                    run.cancelled = true;
+                    break;
+                }
+                if (entry.folder)
+                    visitor.visitDirectory(entry.path);
+                else
+                    visitor.visitFile(entry.path);
+            }
+        }
+        if (scanFast) executer.query("COMMIT TRANSACTION;");
+    } catch (...) {
+        // An interrupted fast scan leaves the database as it was before the walk.
+        if (scanFast) rollbackQuietly(executer);
+        throw;
+    }
+
+    EventSender<events::CleaningUpDataBase>::notifyListeners(this, events::CleaningUpDataBase());
+    // A cancelled scan did not see everything: what it did not visit is not stale.
+    if (!run.cancelled) removeStalePlugins();
+    removeStaleFolders(!run.cancelled);
+}
+
+void PluginCollection::scanFile(const fs::path& path, const FolderInfo& folder, ScanVisitor& visitor) {
+    EventSender<events::OnLoadFile>::notifyListeners(this,
+                                                     events::OnLoadFile(path.string(), visitor.done, visitor.total));
+    PluginInfo record = findPlugin(path);
+    const bool stored = !record.location.empty();
+    const bool skipped = std::find(skipList.begin(), skipList.end(), path) != skipList.end();
+    if (skipped && stored) {
+        record.access = PluginInfo::Failed;
+        updatePlugin(record);
+    } else if (skipped) {
+        record.location = path.string();
+        record.timestamp = modificationTime(path);
+        record.access = PluginInfo::Failed;
+        insertPlugin(folder, record);
+    } else if (stored && modificationTime(path) == record.timestamp) {
+        updateScanstamp(record);
+    } else if (stored) {
+        updatePlugin(record);
+    } else {
+        record = addPlugin(folder, path);
+    }
+    ++visitor.done;
+    EventSender<events::OnFileLoaded>::notifyListeners(
+        this, events::OnFileLoaded(path.string(), record, visitor.done, visitor.total));
+}
+
+void PluginCollection::peekPlugin(PluginInfo& info, const HostInfoPtr& hostInfo) {
+    if (!hostInfo) KEX_THROW(kexError::NullPointer, "null pointer");
+    const fs::path path(info.location);
+    if (scanFast) {
+        info.access = PluginInfo::NotOpened;
+        info.name = path.filename().string();
+        return;
+    }
+    // On disk before the plug-in is touched: if loading it takes the host down, the next scan
+    // names it.
+    writeInitLog(info.location);
+    try {
+        gwl::processing::Plugin::readPluginInfo(hostInfo, info);
+        if (info.access != PluginInfo::Usable) info.name = path.stem().string();
+    } catch (const ::processing::ShellPluginException&) {
+        info.access = PluginInfo::Usable;
+        info.name = path.stem().string();
+    } catch (...) {
+        writeInitLog("?" + info.location);
+        info.access = PluginInfo::Failed;
+        info.name = path.stem().string();
+    }
+    info.timestamp = modificationTime(path);
+}
+
+PluginCollection::PluginInfo PluginCollection::addPlugin(const FolderInfo& folder, const fs::path& path) {
+    if (!pathExists(path)) return PluginInfo();
+    PluginInfo record;
+    record.location = path.string();
+    peekPlugin(record, scanHostInfo.lock());
+    insertPlugin(folder, record);
+    return record;
+}
+
+void PluginCollection::updatePlugin(PluginInfo& info) {
+    if (info.location.empty()) return;
+    if (info.access != PluginInfo::Failed) peekPlugin(info, scanHostInfo.lock());
+    ParameterList parameters;
+    const std::string sql =
+        statements::updatePluginStatement(parameters, info.name, info.access, info.timestamp, currentScanStamp(),
+                                          info.uid, info.plugin_type, info.is_synth, info.location);
+    dataBase->getExecuter()->query(sql, parameters);
+}
+
+void PluginCollection::removeStalePlugins() {
+    dataBase->getExecuter()->query("DELETE FROM plugins WHERE scanstamp!=" + std::to_string(currentScanStamp()) +
+                                   " AND doNotDelete=0");
+}
+
+void PluginCollection::removeStaleFolders(bool deleteStale) {
+    auto executer = dataBase->getExecuter();
+    if (deleteStale)
+        executer->query("DELETE FROM folders WHERE id!=1 AND scanstamp!=" + std::to_string(currentScanStamp()) +
+                        " AND doNotDelete=0;");
+    executer->query("UPDATE folders SET visible=1;");
+    // Level by level from the leaves up, hide the folders that lead to no loadable plug-in.
+    for (;;) {
+        ResultList rows;
+        executer->query(statements::folderVisibilityStatement(), rows);
+        if (rows.empty()) break;
+        for (const auto& row : rows)
+            executer->query("UPDATE folders SET visible = 0 WHERE id = " + std::to_string(readInt64(*row, "id")) + ";");
+    }
+}
+
+// ---- the guard file -----------------------------------------------------------------------------
+
+void PluginCollection::checkInitLog() {
+    if (!pathExists(settings->getInitLogPath())) return;
+    const std::string last = readInitLog();
+    if (last.empty() || !pathExists(fs::path(last))) return;
+    const int answer = showMessageBox(
+        "Attention!", "The last try to access on " + last + " failed!\n Do you want to skip this file?", 1);
+    if (answer != 1) return;
+    writeInitLog("?" + last);
+    skipList.emplace_back(last);
+}
+
+std::string PluginCollection::readInitLog() {
+    std::ifstream in(settings->getInitLogPath());
+    std::string line, last;
+    while (std::getline(in, line)) {
+        boost::algorithm::trim(line);
+        if (line.empty()) continue;
+        last = line;
+        if (line.front() == '?') skipList.emplace_back(line.substr(1));
+    }
+    return last;
+}
+
+void PluginCollection::writeInitLog(const std::string& text) {
+    std::ofstream out(settings->getInitLogPath(), std::ios::app);
+    out << text << '\n';
+    out.flush();
+}
+
+// ---- reading and recording ----------------------------------------------------------------------
+
+void PluginCollection::readPluginRows(const ResultList& rows, std::list<PluginInfo>& plugins) {
+    for (const auto& row : rows) {
+        PluginInfo info;
+        info.location = row->getColumnValue("location");
+        info.id = static_cast<std::int32_t>(readInt64(*row, "id"));
+        info.name = row->getColumnValue("name");
+        info.timestamp = readInt64(*row, "timestamp");
+        info.access = static_cast<std::int32_t>(readInt64(*row, "access"));
+        info.uid = static_cast<std::int32_t>(readInt64(*row, "uid"));
+        info.is_synth = readInt64(*row, "is_synth") != 0 ? 1 : 0;
+        info.plugin_type = static_cast<std::int32_t>(readInt64(*row, "plugin_type"));
+        plugins.push_back(std::move(info));
+    }
+}
+
+void PluginCollection::addToHistory(const PluginInfo& info) {
+    ParameterList parameters;
+    const std::string sql =
+        statements::insertHistoryStatement(parameters, info.id, static_cast<std::int64_t>(std::time(nullptr)));
+    dataBase->getExecuter()->query(sql, parameters);
+}
+
+void PluginCollection::getHistory(std::list<PluginInfo>& plugins, std::vector<std::string>& labels) {
+    if (plugins.size() != labels.size()) return;
+    ResultList rows;
+    dataBase->getExecuter()->query(statements::selectHistoryStatement(), rows);
+    readPluginRows(rows, plugins);
+    for (const auto& row : rows) labels.push_back(historyLabel(readInt64(*row, "historytime")));
+}
+
+void PluginCollection::getFavourites(std::list<PluginInfo>& plugins, std::vector<std::string>& labels) {
+    if (plugins.size() != labels.size()) return;
+    ResultList rows;
+    dataBase->getExecuter()->query(statements::selectFavouritesStatement(), rows);
+    readPluginRows(rows, plugins);
+    for (const auto& row : rows) labels.push_back("[" + std::to_string(readInt64(*row, "count")) + "]");
+}
+
+namespace {
+std::uint64_t countOf(DataBase& dataBase, std::int32_t access) {
+    ResultList rows;
+    dataBase.getExecuter()->query(statements::countPluginsStatement(access), rows);
+    if (rows.empty()) return 0;
+    const std::int64_t count = PluginCollection::readInt64(*rows.front(), "COUNT(id)");
+    return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+}  // namespace
+
+std::uint64_t PluginCollection::countSucceeded() { return countOf(*dataBase, PluginInfo::Usable); }
+std::uint64_t PluginCollection::countFailed() { return countOf(*dataBase, PluginInfo::Failed); }
+std::uint64_t PluginCollection::countSkipped() { return countOf(*dataBase, PluginInfo::NotOpened); }
+
+void PluginCollection::getPluginsOfFolder(std::int64_t folderId, std::list<PluginInfo>& plugins, bool withFailed) {
+    ResultList rows;
+    dataBase->getExecuter()->query(statements::selectPluginsOfFolderStatement(folderId, withFailed), rows);
+    readPluginRows(rows, plugins);
+}
+
+void PluginCollection::getPluginsOfFolder(const FolderInfo& folder, std::list<PluginInfo>& plugins, bool withFailed) {
+    getPluginsOfFolder(folder.id, plugins, withFailed);
+}
+
+void PluginCollection::getSubFolders(std::int64_t folderId, std::list<FolderInfo>& folders) {
+    ResultList rows;
+    dataBase->getExecuter()->query(statements::selectSubFoldersStatement(folderId, false), rows);
+    for (const auto& row : rows) folders.push_back(FolderInfo{row->getColumnValue("name"), readInt64(*row, "id")});
+}
+
+bool PluginCollection::foldersUpToDate() {
+    const std::set<std::string> configured = settings->getScanFolders();
+    ResultList rows;
+    if (configured.empty()) {
+        dataBase->getExecuter()->query(statements::selectSubFoldersStatement(1, true), rows);
+        return rows.empty();
+    }
+    // Compared in the form the scan stores: absolute, normal, without trailing "/".
+    std::set<std::string> locations;
+    for (const auto& text : configured) {
+        fs::path folder(text);
+        if (!folder.has_root_directory()) folder = fs::path(settings->getPluginFolder()) / folder;
+        locations.insert(statements::folderLocationText(folder));
+    }
+    ParameterList parameters;
+    const std::string sql = statements::selectFoldersByLocationsStatement(parameters, locations);
+    dataBase->getExecuter()->query(sql, rows, parameters);
+    return rows.size() == locations.size();
+}
+
+PluginCollection::PluginInfo PluginCollection::findPlugin(const fs::path& path) {
+    ParameterList parameters;
+    ResultList rows;
+    const std::string sql = statements::selectPluginByLocationStatement(parameters, path.string());
+    dataBase->getExecuter()->query(sql, rows, parameters);
+    std::list<PluginInfo> plugins;
+    readPluginRows(rows, plugins);
+    return plugins.empty() ? PluginInfo() : plugins.front();
+}
+
+bool PluginCollection::findPluginByIdentity(PluginInfo& info) {
+    auto executer = dataBase->getExecuter();
+    std::list<PluginInfo> candidates;
+    ParameterList parameters;
+    ResultList rows;
+    std::string sql = statements::selectPluginByNameStatement(parameters, info.name);
+    executer->query(sql, rows, parameters);
+    readPluginRows(rows, candidates);
+    // A uid of 0 is what every unopened plug-in has: it names none of them.
+    if (info.uid != 0) {
+        sql = statements::selectPluginByUidStatement(parameters, info.uid);
+        executer->query(sql, rows, parameters);
+        readPluginRows(rows, candidates);
+    }
+    for (const auto& candidate : candidates) {
+        if (candidate == info) {
+            info = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+PluginCollection::PluginInfo PluginCollection::resolvePlugin(PluginInfo& info) {
+    const auto [file, index] = tarsel::com::splitIndexedName(info.location);
+    std::string location;
+    const PluginInfo stored = findPlugin(file);
+    if (!stored.location.empty()) {
+        location = stored.location;
+    } else {
+        PluginInfo probe = info;
+        probe.location = file;
+        if (!findPluginByIdentity(probe)) return PluginInfo();
+        info = probe;
+        location = probe.location;
+    }
+    info.location = tarsel::com::makeIndexedName(location, index);
+    return info;
+}
+
+FolderInfo PluginCollection::findFolder(const fs::path& folder) {
+    ParameterList parameters;
+    ResultList rows;
+    const std::string sql = statements::selectFolderByLocationStatement(parameters, folder);
+    dataBase->getExecuter()->query(sql, rows, parameters);
+    if (rows.empty()) return FolderInfo();
+    return FolderInfo{rows.front()->getColumnValue("name"), readInt64(*rows.front(), "id")};
+}
+
+FolderInfo PluginCollection::getFolder(std::int64_t id) {
+    ResultList rows;
+    dataBase->getExecuter()->query("SELECT * FROM folders WHERE id = " + std::to_string(id) + ";", rows);
+    if (rows.empty()) return FolderInfo();
+    return FolderInfo{rows.front()->getColumnValue("name"), id};
+}
+
+void PluginCollection::insertPlugin(const FolderInfo& folder, const PluginInfo& info) {
+    if (info.location.empty()) return;
+    ParameterList parameters;
+    const std::string sql =
+        statements::insertPluginStatement(parameters, info.location, info.name, folder.id, info.access, info.timestamp,
+                                          currentScanStamp(), info.uid, info.plugin_type, info.is_synth);
+    dataBase->getExecuter()->query(sql, parameters);
+}
+
+void PluginCollection::updateScanstamp(const PluginInfo& info) {
+    if (info.location.empty()) return;
+    ParameterList parameters;
+    const std::string sql = statements::updateScanstampStatement(parameters, currentScanStamp(), info.location);
+    dataBase->getExecuter()->query(sql, parameters);
+}
+
+std::shared_ptr<gwl::processing::Plugin> PluginCollection::createPluginNode(const HostInfoPtr& hostInfo,
+                                                                            PluginInfo& info) {
+    if (resolvePlugin(info).location.empty()) return nullptr;
+    return gwl::processing::ModelFactory::instance().createPlugin<gwl::processing::Plugin>(info.getTypeName(),
+                                                                                           hostInfo);
+}
+
+}  // namespace com
