@@ -15,7 +15,8 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {

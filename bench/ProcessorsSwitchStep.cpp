@@ -22,7 +22,8 @@
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 
 namespace {
 

@@ -1,4 +1,12 @@
-option(GRIDWELL_WERROR "Treat compiler warnings as errors" ON)
+# Instrumented builds warn where plain ones do not (GCC's -Wtsan on the atomic fences inside
+# boost.asio, maybe-uninitialized through the sanitizers' inlining): there they stay warnings,
+# so that the sanitizer runs build at all.
+if(GRIDWELL_SANITIZE)
+  set(gridwell_werror_default OFF)
+else()
+  set(gridwell_werror_default ON)
+endif()
+option(GRIDWELL_WERROR "Treat compiler warnings as errors" ${gridwell_werror_default})
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
                     -Wno-missing-field-initializers)
 if(GRIDWELL_WERROR)

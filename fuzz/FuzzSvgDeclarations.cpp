@@ -10,24 +10,10 @@
 #include "tarsel/glint/svg/tests/GrammarReference.h"
 #include "tarsel/glint/tests/LeakSuppressions.cpp"  // fontconfig's caches live until the end
 
-namespace {
-
-void compareSearch(const char* name, const std::string& text) {
-    for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
-        const auto& c = svgtest::searchCases()[k];
-        if (std::string(c.name) != name) continue;
-        if (svgtest::viaGrammar(c.search, text, c.groups) !=
-            svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
-            std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (size <= 256) compareSearch("declaration", text);
+    if (size <= 256 && !svgtest::agreesWithExpression("declaration", text)) std::abort();
 
     svg::graphicElements::Style style;
     svg::parseStyleDeclarations(text, style);

@@ -13,27 +13,13 @@
 #include "tarsel/glint/svg/tests/SvgDocument.h"
 #include "tarsel/glint/tests/LeakSuppressions.cpp"  // fontconfig's caches live until the end
 
-namespace {
-
-void compareSearch(const char* name, const std::string& text) {
-    for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
-        const auto& c = svgtest::searchCases()[k];
-        if (std::string(c.name) != name) continue;
-        if (svgtest::viaGrammar(c.search, text, c.groups) !=
-            svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
-            std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint;
     using namespace tarsel::glint::svg;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (size <= 256) {
         for (const char* name : {"comment", "style rule", "selector separator", "selector piece"})
-            compareSearch(name, text);
+            if (!svgtest::agreesWithExpression(name, text)) std::abort();
     }
 
     // <svg><g class="a"><rect id="r"/><circle/></g><defs><rect class="a"/></defs><text>x</text></svg>

@@ -299,11 +299,13 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 }
 
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
+    TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    // Asked under the lock: an edit session clears and sets the active flags while it rebuilds,
+    // and a block that saw them half-way would go silent in the middle of a circuit that plays.
     if (!isEndNodeActive()) {
         for (int c = 0; c < 2; ++c) std::fill(outputs[c], outputs[c] + n, 0.0f);
         return;
     }
-    TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
     processStart(input, n);
     processOrder(outputs, n);
 }

@@ -125,10 +125,10 @@ public:
     void postTask(const Task& task);
 
     // The processing road.
-    /// One host block, as the plug-in runs it: silence to both outputs while the end node is
-    /// inactive, else, under the processing lock (taken with the plug-in's deadline), the block
-    /// handed to the start node's successors and the processing order walked, n samples written
-    /// to both output channels.
+    /// One host block, as the plug-in runs it, under the processing lock (taken with the
+    /// plug-in's deadline): silence to both outputs while the end node is inactive, else the
+    /// block handed to the start node's successors and the processing order walked, n samples
+    /// written to both output channels.
     void processBlock(Frames* input, float** outputs, std::uint32_t n);
     bool isEndNodeActive() const;
     /// Hands the events to every MIDI-processing object of the graph.

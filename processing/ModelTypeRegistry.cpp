@@ -3,7 +3,10 @@
 #include <mutex>
 
 #include "processing/ModelFactory.h"
+#include "processing/Plugin.h"
 #include "processing/concreteAdapter/Registration.h"
+#include "processing/interprocess/BridgedPlugin.h"
+#include "processing/interprocess/Registration.h"
 
 namespace gwl::processing {
 
@@ -35,8 +38,9 @@ void registerModelFactoryTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         ::processing::registerBuiltinProcessors();
-        // Plug-in nodes (hosting) and the remote-channel receiver (bridge) register here, each with
-        // one call of its own registration function.
+        registerPluginNodes();
+        registerBridgedPlugins();
+        interprocess::registerInterprocessProcessors();
 
         // Whatever is still without a creator is known by its key all the same.
         ModelFactory& factory = ModelFactory::instance();

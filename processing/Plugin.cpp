@@ -327,12 +327,16 @@ void registerPluginNodes() {
         using ::processing::PluginInfo;
         for (std::int32_t type :
              {PluginInfo::Unknown, PluginInfo::Vst2x, PluginInfo::Vst3x, PluginInfo::AudioUnit, PluginInfo::Lua}) {
-            factory.registerType<Plugin>(
+            factory.registerCreator(
                 PluginInfo::packageOf(type) + ".Plugin",
                 ModelFactory::TextCreator([type](ModelFactory::HostInfoPtr host, std::string location) {
                     return createPluginNode(host, location, type);
                 }));
         }
+        // One archive registrar for the node class, under the key that sorts after every built-in
+        // processor: a registrar under "au.Plugin" would hand the node the class identifier of the
+        // first built-in and shift theirs, and saved states name classes by those identifiers.
+        factory.registerArchiveFunctions<Plugin>(PluginInfo::packageOf(PluginInfo::Unknown) + ".Plugin");
     });
 }
 

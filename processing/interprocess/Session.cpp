@@ -147,6 +147,8 @@ void Session::open() {
         if (shm::atom(*users).compare_exchange_strong(seen, seen + 1, std::memory_order_acq_rel)) break;
     }
     shm::storeRelease(pids->opener, shm::currentPid());
+    // The creator is there now: once its slot goes back to 0, it has left.
+    knownPeer.store(shm::loadAcquire(pids->creator), std::memory_order_relaxed);
     incoming = &channelB;
     outgoing = &channelA;
 }
@@ -249,6 +251,7 @@ void Session::run() {
     while (running.load(std::memory_order_acquire)) {
         const std::int32_t op = shm::loadAcquire(in.opcode);
         if (op == opIdle) {
+            onIdle();
             waitForWork();
             continue;
         }
@@ -332,8 +335,10 @@ std::uint32_t Session::peerPid() const {
 
 bool Session::peerAlive() {
     const std::uint32_t peer = peerPid();
-    // A peer that has not attached yet (0) is not known to be gone.
-    if (peer == 0 || shm::processAlive(peer)) return true;
+    if (peer != 0) knownPeer.store(peer, std::memory_order_relaxed);
+    // A peer that has not attached yet (0) is not known to be gone; one that detached is.
+    if (peer == 0 && knownPeer.load(std::memory_order_relaxed) == 0) return true;
+    if (peer != 0 && shm::processAlive(peer)) return true;
     fail();
     return false;
 }
@@ -345,23 +350,28 @@ void Session::checkUsable() const {
     if (isFailed()) TARSEL_THROW(Exception, getName() + " session failed");
 }
 
-bool Session::waitForIdle(Clock::time_point deadline) {
+Session::Wait Session::waitIdle(Clock::time_point deadline) noexcept {
     std::int32_t& opcode = outgoing->header->opcode;
     auto nextPeerCheck = Clock::now() + peerCheckInterval;
     for (;;) {
         // A served request is usually seen within a few looks, before any clock is read.
         for (int spin = 0; spin < 32; ++spin) {
-            if (shm::loadAcquire(opcode) == opIdle) return true;
+            if (shm::loadAcquire(opcode) == opIdle) return Wait::idle;
         }
         const std::int32_t seen = shm::loadAcquire(opcode);
-        if (seen == opIdle) return true;
+        if (seen == opIdle) return Wait::idle;
         const auto now = Clock::now();
         if (now >= nextPeerCheck) {
             nextPeerCheck = now + peerCheckInterval;
-            if (!peerAlive()) TARSEL_THROW(Exception, getName() + " peer gone");
+            if (!peerAlive()) return Wait::failed;
         }
-        if (isFailed()) TARSEL_THROW(Exception, getName() + " session failed");
-        if (now >= deadline) return shm::loadAcquire(opcode) == opIdle;  // the last look
+        if (isFailed()) return Wait::failed;
+        if (now >= deadline) {
+            if (shm::loadAcquire(opcode) == opIdle) return Wait::idle;  // the last look
+            // A short wait (an audio block's) may end before the periodic look at the peer: a peer
+            // that is gone is seen here, so that later waits end at once.
+            return peerAlive() ? Wait::late : Wait::failed;
+        }
         if (shm::loadAcquire(*pollMode) == 1) {
             std::this_thread::yield();
         } else {
@@ -371,6 +381,76 @@ bool Session::waitForIdle(Clock::time_point deadline) {
             shm::futexWait(opcode, seen, wait);
         }
     }
+}
+
+bool Session::waitForIdle(Clock::time_point deadline) {
+    switch (waitIdle(deadline)) {
+        case Wait::idle: return true;
+        case Wait::late: return false;
+        case Wait::failed: break;
+    }
+    if (isFailed() && peerPid() != 0 && !shm::processAlive(peerPid()))
+        TARSEL_THROW(Exception, getName() + " peer gone");
+    TARSEL_THROW(Exception, getName() + " session failed");
+}
+
+bool Session::tryLockChannel(Clock::time_point deadline) noexcept {
+    if (!outgoing || isFailed()) return false;
+    if (!shm::lockExclusive(outgoing->header->requestLock, deadline)) return false;
+    if (waitIdle(deadline) == Wait::idle) return true;
+    shm::unlockExclusive(outgoing->header->requestLock);
+    return false;
+}
+
+bool Session::tryRequest(std::int32_t opcode, Clock::time_point deadline) noexcept {
+    if (!outgoing || isFailed()) return false;
+    std::int32_t& slot = outgoing->header->opcode;
+    shm::storeRelease(slot, opcode);
+    wakePeer(slot);
+    return waitIdle(deadline) == Wait::idle;
+}
+
+void Session::unlockChannel() noexcept {
+    if (outgoing) shm::unlockExclusive(outgoing->header->requestLock);
+}
+
+bool Session::tryLockTransfer(Clock::time_point deadline) noexcept {
+    if (!outgoing || isFailed()) return false;
+    return shm::lockExclusive(outgoing->header->transferLock, deadline);
+}
+
+void Session::unlockTransfer() noexcept {
+    if (outgoing) shm::unlockExclusive(outgoing->header->transferLock);
+}
+
+bool Session::trySendData(std::int32_t tag, const void* data, std::int32_t length,
+                          Clock::time_point deadline) noexcept {
+    if (length < 0 || (length > 0 && data == nullptr)) return false;
+    if (!tryLockChannel(deadline)) return false;
+    bool sent = tryRequest(opBegin, deadline);
+    unlockChannel();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    ChannelHeader& out = *outgoing->header;
+    while (sent && length > 0) {
+        const std::int32_t n = length < static_cast<std::int32_t>(chunkBytes) ? length : chunkBytes;
+        if (!tryLockChannel(deadline)) return false;
+        shm::storeRelease(out.transferTag, tag);
+        shm::storeRelease(out.chunkLength, n);
+        std::memcpy(out.chunk, bytes, static_cast<std::size_t>(n));
+        sent = tryRequest(opChunk, deadline);
+        unlockChannel();
+        bytes += n;
+        length -= n;
+    }
+    return sent;
+}
+
+void Session::expectPeer(std::uint32_t pid) {
+    if (!pids) return;
+    std::uint32_t& slot = creating ? pids->opener : pids->creator;
+    std::uint32_t none = 0;
+    shm::atom(slot).compare_exchange_strong(none, pid, std::memory_order_acq_rel);
+    knownPeer.store(pid, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Session::MemoryGuard> Session::getRequestMemory(int timeoutMs) {

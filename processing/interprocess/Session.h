@@ -182,16 +182,44 @@ public:
     std::string getName() const;
     const std::string& getBlockName() const { return name; }
 
+    // The audio path: bounded by a deadline, without allocating or throwing. A caller takes the
+    // channel, writes the request buffer, posts, reads the result buffer and gives the channel
+    // back; a late answer leaves the channel blocked until the peer serves it, as `request` does.
+    /// Takes the outgoing channel once it is free and idle; false at the deadline or on failure.
+    bool tryLockChannel(shm::Clock::time_point deadline) noexcept;
+    /// Posts `opcode` on the channel taken by tryLockChannel; false when the answer is not there
+    /// by the deadline or the session failed.
+    bool tryRequest(std::int32_t opcode, shm::Clock::time_point deadline) noexcept;
+    void unlockChannel() noexcept;
+    /// The outgoing buffers, for the holder of the channel.
+    std::uint8_t* outgoingRequest() const { return outgoing ? outgoing->request : nullptr; }
+    std::uint8_t* outgoingResult() const { return outgoing ? outgoing->result : nullptr; }
+    /// Takes the outgoing transfer lock until the deadline; false when not in time.
+    bool tryLockTransfer(shm::Clock::time_point deadline) noexcept;
+    void unlockTransfer() noexcept;
+    /// Sends a data transfer while the caller holds the transfer lock; false when a chunk was
+    /// not taken by the deadline (the peer then holds an incomplete transfer, which the next
+    /// begin replaces).
+    bool trySendData(std::int32_t tag, const void* data, std::int32_t length, shm::Clock::time_point deadline) noexcept;
+
+    /// The process that is to open the block (the creator knows it before it attaches): once it
+    /// is gone, requests fail at once instead of waiting for their time-out.
+    void expectPeer(std::uint32_t pid);
+
     /// Marks the session as failed: every waiting and later request ends with Session::Exception.
     void fail();
     bool isFailed() const { return failed.load(std::memory_order_acquire); }
     /// False once the peer's process is known to be gone.
     bool peerAlive();
+    /// The peer's process id as the block records it; 0 while unknown.
+    std::uint32_t peerProcess() const { return peerPid(); }
 
 protected:
     /// Stops and joins the worker. A session type whose handler uses its own members calls it
     /// first thing in its destructor.
     void stopWorker();
+    /// Called on the worker between requests, when there is nothing to serve.
+    virtual void onIdle() noexcept {}
 
 private:
     /// This process's view of one channel, fixed when the side attached.
@@ -216,6 +244,9 @@ private:
     void wakePeer(std::int32_t& opcode);
     void receiveChunk();
     void beginReceive();
+    enum class Wait { idle, late, failed };
+    /// Waits until the outgoing opcode is idle, the deadline passes or the session fails.
+    Wait waitIdle(shm::Clock::time_point deadline) noexcept;
     /// Waits until the outgoing opcode is idle. False at the deadline; throws on failure.
     bool waitForIdle(shm::Clock::time_point deadline);
     void checkUsable() const;
@@ -229,6 +260,7 @@ private:
     std::shared_ptr<std::thread> worker;
     std::atomic<bool> running{false};
     std::atomic<bool> failed{false};
+    std::atomic<std::uint32_t> knownPeer{0};  // the peer's pid once seen; its slot going back to 0 means it left
     Channel channelA, channelB;
     Channel* incoming = nullptr;
     Channel* outgoing = nullptr;

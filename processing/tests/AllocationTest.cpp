@@ -3,7 +3,7 @@
 // replaced operator new counts only on the thread that asked for counting.
 #include <gtest/gtest.h>
 
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 TARSEL_COUNT_OPERATOR_NEW();

@@ -20,7 +20,7 @@
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "processing/testing/GraphAccess.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "processing/IMidiEventProcessor.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/testing/GraphAccess.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/dsp/MidiEvents.h"
 

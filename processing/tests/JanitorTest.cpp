@@ -13,7 +13,7 @@
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
 #include "processing/testing/GraphAccess.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 

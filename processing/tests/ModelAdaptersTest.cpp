@@ -13,13 +13,13 @@
 #include "processing/ParameterAdapter.h"
 #include "processing/ParameterConnection.h"
 #include "processing/ProcessorNode.h"
-#include "processing/tests/ModelKit.h"
+#include "processing/testing/ModelKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::modelkit;
+using namespace processing::testkit;
 using ::processing::parameter::Parameter;
 
 std::shared_ptr<ParameterAdapter> adapterOf(float min = 0.0f, float max = 1.0f, bool output = false) {

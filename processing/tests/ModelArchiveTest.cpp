@@ -20,9 +20,9 @@
 #include "processing/ParameterConnection.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorNode.h"
-#include "processing/tests/ModelKit.h"
+#include "processing/testing/ModelKit.h"
 
-namespace gwl::processing::modelkit {
+namespace gwl::processing::archivetest {
 
 // Writes a parameter connection the way older saved states did: the same record without the
 // operator list, under class version 0. Registered in the slot of ParameterConnection.
@@ -70,15 +70,16 @@ public:
     }
 };
 
-}  // namespace gwl::processing::modelkit
+}  // namespace gwl::processing::archivetest
 
-BOOST_CLASS_VERSION(gwl::processing::modelkit::ParameterConnectionV0, 0)
-BOOST_CLASS_VERSION(gwl::processing::modelkit::ParameterConnectionForged, 1)
+BOOST_CLASS_VERSION(gwl::processing::archivetest::ParameterConnectionV0, 0)
+BOOST_CLASS_VERSION(gwl::processing::archivetest::ParameterConnectionForged, 1)
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::modelkit;
+using namespace gwl::processing::archivetest;
+using namespace processing::testkit;
 using ::processing::parameter::Parameter;
 using Objects = std::vector<std::shared_ptr<ModelObject>>;
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "processing/ModelObject.h"
-#include "processing/tests/ModelKit.h"
+#include "processing/testing/ModelKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::modelkit;
+using namespace processing::testkit;
 using Log = std::vector<std::string>;
 
 TEST(BooleanCombiner, FirstRefusalEndsTheCall) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "processing/ModelFactory.h"
+#include "processing/Plugin.h"
 #include "processing/ModelTypeRegistry.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
 #include "processing/concreteAdapter/DCTester.h"
@@ -20,7 +21,8 @@
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Volume.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
@@ -43,19 +45,26 @@ std::function<bool(const Adapter&)> isA(std::uint64_t inputs = 0, std::uint64_t 
     };
 }
 
+/// The creator gives no object (a receiver without its sender).
+bool nothing(const Adapter& made) { return !made; }
+
 struct Row {
     std::string key;
     std::string typeName;
     std::function<bool(const Adapter&)> made;  // empty: the creation fails with `error`
-    std::string error;
+    std::string error;                         // appended to the type name, or the whole text
+    bool whole = false;                        // `error` is the whole text of an IllegalStateException
 };
 
 // Every key, what its type names create, or the error they give while the creator is not there.
 std::vector<Row> rows() {
     using namespace ::processing;
     const std::string noCreator = " no creator found";
+    // The plug-in nodes' creators open the file at once. A VST 2.x file that does not load still
+    // gives a node (it keeps its place and state in the circuit); other formats give none here.
+    const std::string noPlugin = "try to creating plugin without impl.";
     return {
-        {"au.Plugin", "gwl.processing.au.Plugin('/p/a.so')", nullptr, noCreator},
+        {"au.Plugin", "gwl.processing.au.Plugin('/p/a.so')", nullptr, noPlugin, true},
         {"internal-private.DCTester", "gwl.processing.internal-private.DCTester", isA<DCTester>(), ""},
         {"internal.ADSRTrigger", "gwl.processing.internal.ADSRTrigger", isA<ADSRTrigger>(), ""},
         {"internal.InputStep", "gwl.processing.internal.InputStep", isA<InputStep>(2, 1), ""},
@@ -71,17 +80,17 @@ std::vector<Row> rows() {
         {"internal.Pan", "gwl.processing.internal.Pan(3, 3)", isA<Pan>(1, 0), ""},  // indices ignored
         {"internal.PeakTracker", "gwl.processing.internal.PeakTracker", isA<PeakTracker>(), ""},
         {"internal.Volume", "gwl.processing.internal.Volume", isA<Volume>(), ""},
-        {"interprocess.RemoteChReceiver", "gwl.processing.interprocess.RemoteChReceiver('chan')", nullptr, noCreator},
+        {"interprocess.RemoteChReceiver", "gwl.processing.interprocess.RemoteChReceiver('chan')", nothing, ""},
         {"legacy.VST2xPlugin", "gwl.processing.legacy.VST2xPlugin('/p/a.so')", nullptr, noCreator},
-        {"lua.Plugin", "gwl.processing.lua.Plugin('/p/s.lua')", nullptr, noCreator},
+        {"lua.Plugin", "gwl.processing.lua.Plugin('/p/s.lua')", nullptr, noPlugin, true},
         // A type name admits no underscore: this key of older states is reached through the archive
         // alone.
         {"private_int.DCTester", "gwl.processing.private_int.DCTester", nullptr, " not found"},
-        {"unknown-plugin.Plugin", "gwl.processing.unknown-plugin.Plugin('/p/a.so')", nullptr, noCreator},
-        {"vst2x.Plugin", "gwl.processing.vst2x.Plugin('/p/a.so')", nullptr, noCreator},
+        {"unknown-plugin.Plugin", "gwl.processing.unknown-plugin.Plugin('/p/a.so')", isA<gwl::processing::Plugin>(), ""},
+        {"vst2x.Plugin", "gwl.processing.vst2x.Plugin('/p/a.so')", isA<gwl::processing::Plugin>(), ""},
         {"vst2x.Plugin", "gwl.processing.vst2x.Plugin", nullptr, noCreator},  // plug-ins need a location
         {"vst2x.Plugin", "gwl.processing.vst2x.Plugin('')", nullptr, noCreator},
-        {"vst3x.Plugin", "gwl.processing.vst3x.Plugin('/p/a.so')", nullptr, noCreator},
+        {"vst3x.Plugin", "gwl.processing.vst3x.Plugin('/p/a.so')", nullptr, noPlugin, true},
         // No key: a DirectX plug-in record names a package that nothing registers.
         {"", "gwl.processing.dx.Plugin('/p/a.so')", nullptr, " not found"},
     };
@@ -95,8 +104,8 @@ TEST(ModelTypeRegistry, EveryKeyCreatesItsObjectOrGivesItsError) {
         ++rowsPerKey[row.key];
         if (row.made) {
             Adapter made = factory().create(row.typeName, host);
-            ASSERT_TRUE(made);
             EXPECT_TRUE(row.made(made));
+            if (!made) continue;
             EXPECT_EQ(made->getHostInfo(), host);
             EXPECT_EQ(made->getSelf().lock(), made);
             continue;
@@ -105,8 +114,12 @@ TEST(ModelTypeRegistry, EveryKeyCreatesItsObjectOrGivesItsError) {
             factory().create(row.typeName, host);
             ADD_FAILURE() << "no exception";
         } catch (const tarsel::com::exceptions::IllegalArgumentException& e) {
+            EXPECT_FALSE(row.whole);
             EXPECT_EQ(std::string(e.what()), row.typeName + row.error);
             EXPECT_EQ(e.file, "processing/ModelFactory.cpp");
+        } catch (const tarsel::com::exceptions::IllegalStateException& e) {
+            EXPECT_TRUE(row.whole);
+            EXPECT_EQ(std::string(e.what()), row.error);
         }
     }
     // The table covers every key of the registry and no other.

@@ -10,13 +10,14 @@
 #include "processing/Janitor.h"
 #include "processing/NodeAdapter.h"
 #include "processing/ParameterAdapter.h"
-#include "processing/tests/ModelKit.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/ModelKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::modelkit;
+using namespace processing::testkit;
 using ::processing::Graph;
 
 // Removes what model objects hand it from a real graph, each request in one edit session of its own.

@@ -12,7 +12,9 @@
 #include "processing/GraphArchiveClasses.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorNode.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 
 namespace {

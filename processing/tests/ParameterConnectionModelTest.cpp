@@ -7,13 +7,13 @@
 
 #include "processing/ParameterAdapter.h"
 #include "processing/ParameterConnection.h"
-#include "processing/tests/ModelKit.h"
+#include "processing/testing/ModelKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace gwl::processing;
-using namespace gwl::processing::modelkit;
+using namespace processing::testkit;
 using ::processing::parameter::Parameter;
 using Names = std::vector<std::string>;
 

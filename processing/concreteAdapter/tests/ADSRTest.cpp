@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "processing/concreteAdapter/ADSR.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 
 TEST(ADSR, NewEnvelopeParameters) {
     auto host = std::make_shared<TimedHostInfo>();

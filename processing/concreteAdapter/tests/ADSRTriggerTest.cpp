@@ -7,21 +7,22 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::TimedHostInfo;
+using testkit::TimedHostInfo;
 
 /// Feeds the trigger one block of a constant level and returns what it handed on.
 Frames* runBlock(ADSRTrigger& trigger, Frames& block, std::uint32_t n, float level) {
-    switchrig::fill(block, n, level);
+    testkit::fill(block, n, level);
     for (std::uint32_t i = 0; i < n; ++i) block.getChannel(1)[i] = level;
-    switchrig::activate(*trigger.getInputNode(0), 1);
-    switchrig::activate(*trigger.getOutputNode(0), 1);
+    testkit::activate(*trigger.getInputNode(0), 1);
+    testkit::activate(*trigger.getOutputNode(0), 1);
     trigger.getInputNode(0)->PushAndCopy(&block, n);
     trigger.process(n);
     return trigger.getOutputNode(0)->popFrames();
@@ -88,8 +89,8 @@ TEST(ADSRTrigger, AudioOutIsSilenceAndTheEnvelopeFollowsTheInput) {
     Frames* out = runBlock(trigger, block, 512, 0.25f);
     for (std::uint32_t i = 0; i < 512; ++i) ASSERT_TRUE(out->getChannel(0)[i] == 0.0f && out->getChannel(1)[i] == 0.0f);
     // The block's level: |(l + r) / 2| summed over the block, divided by its length.
-    switchrig::fill(block, 512, 0.5f);  // right = -left: the sides cancel out
-    block.getChannel(1)[0] = 0.5f;      // but in one sample, whose mean is 0.5
+    testkit::fill(block, 512, 0.5f);  // right = -left: the sides cancel out
+    block.getChannel(1)[0] = 0.5f;    // but in one sample, whose mean is 0.5
     trigger.getInputNode(0)->PushAndCopy(&block, 512);
     EXPECT_EQ(trigger.getEnvelope().getStage(), ADSR::attack);
     trigger.process(512);
@@ -124,8 +125,7 @@ TEST(ADSRTrigger, ArchiveContinuesTheEnvelope) {
     for (int b = 0; b < 7; ++b) runBlock(*trigger, block, 512, 0.0f);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    auto objects = switchrig::roundTrip(host, {trigger}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(host, {trigger}, hostBack);
     auto back = std::dynamic_pointer_cast<ADSRTrigger>(objects.at(0));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getEnvelope().getStage(), trigger->getEnvelope().getStage());
@@ -150,9 +150,8 @@ TEST(ADSRTrigger, ArchiveContinuesTheEnvelope) {
 TEST(ADSRTrigger, LoadingTakesTheHostsFactsAndNeedsTheHost) {
     auto host = std::make_shared<TimedHostInfo>();
     auto trigger = makePObject<ADSRTrigger>(host);
-    auto registerTypes = testkit::factoryRegistrars;
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto objects = switchrig::roundTrip(host, {trigger}, registerTypes, hostBack, 48000.0f);
+    auto objects = testkit::roundTrip(host, {trigger}, hostBack, {nullptr, 48000.0f});
     auto back = std::dynamic_pointer_cast<ADSRTrigger>(objects.at(0));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getEnvelope().getSampleRate(), 48000.0f);
@@ -162,7 +161,7 @@ TEST(ADSRTrigger, LoadingTakesTheHostsFactsAndNeedsTheHost) {
     auto orphan = makePObject<ADSRTrigger>(orphanHost);
     orphanHost.reset();
     try {
-        switchrig::roundTrip(host, {orphan}, registerTypes, hostBack);
+        testkit::roundTrip(host, {orphan}, hostBack);
         FAIL();
     } catch (const tarsel::com::exceptions::IllegalStateException& e) {
         EXPECT_STREQ(e.what(), "Hostinfo == NULL");

@@ -7,12 +7,13 @@
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 using gwl::processing::ModelFactory;
 using parameter::Parameter;
 
@@ -90,8 +91,7 @@ TEST(BuiltinProcessors, CreatedByKeyArchivedAndReadBack) {
 
     std::vector<std::shared_ptr<PObject>> objects(made.begin(), made.end());
     std::shared_ptr<IHostInfo> hostBack;
-    auto registrars = [&factory](auto& ar) { factory.registerTypes(ar); };
-    auto back = roundTrip(host, objects, registrars, hostBack);
+    auto back = roundTrip(host, objects, hostBack);
     ASSERT_EQ(back.size(), made.size());
 
     for (std::size_t i = 0; i < made.size(); ++i) {

@@ -18,12 +18,13 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Tweens.h"
 #include "processing/concreteAdapter/ValueTranslator.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 
 std::vector<float> numbers(const FadeValue& f) {
     return {f.tween.progress, static_cast<float>(f.tween.type), f.start, f.end, f.duration, f.change, f.time, f.value};

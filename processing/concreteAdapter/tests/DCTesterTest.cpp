@@ -3,14 +3,14 @@
 
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 
 std::shared_ptr<DCTester> newTester(const std::shared_ptr<TestHostInfo>& host) {
     return std::dynamic_pointer_cast<DCTester>(createDCTester(host));
@@ -133,7 +133,7 @@ TEST(DCTester, LoadedDelayAboveOneIsClamped) {
     tester->getParameter(0)->max = 4.0f;
     tester->getParameter(0)->setValue(2.0f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tester}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {tester}, hostBack);
     auto loaded = std::dynamic_pointer_cast<DCTester>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 2.0f);
@@ -150,7 +150,7 @@ TEST(DCTester, ReadFromAnArchiveWithItsDelayAndHandler) {
     tester->getParameter(0)->setValue(0.1f);
     run(*tester, impulse(64, 0), 64);  // the line's content is not stored
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tester}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {tester}, hostBack);
     auto loaded = std::dynamic_pointer_cast<DCTester>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "DC_Tester");

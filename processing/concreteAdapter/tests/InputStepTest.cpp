@@ -11,8 +11,9 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/InputStep.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/events/PropertyChanged.h"
@@ -20,8 +21,8 @@
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 using Side = std::pair<bool, std::size_t>;
 using Change = std::pair<Side, Side>;
 
@@ -46,9 +47,9 @@ struct Rig {
         activateAll();
     }
     void activateAll() {
-        switchrig::activate(*step->getNode(), 1);
-        switchrig::activate(*step->getOutputNode(0), 1);
-        for (std::size_t k = 0; k < step->getNumInputNodes(); ++k) switchrig::activate(*step->getInputNode(k), 1);
+        testkit::activate(*step->getNode(), 1);
+        testkit::activate(*step->getOutputNode(0), 1);
+        for (std::size_t k = 0; k < step->getNumInputNodes(); ++k) testkit::activate(*step->getInputNode(k), 1);
     }
     /// One block; the output's channels.
     std::pair<std::vector<float>, std::vector<float>> block(std::uint32_t n) {
@@ -213,8 +214,7 @@ TEST(InputStep, ArchiveContinuesWithTheSameOutput) {
         rig.run(5000);
 
         std::shared_ptr<TimedHostInfo> hostBack;
-        auto registerTypes = testkit::factoryRegistrars;
-        auto objects = switchrig::roundTrip(rig.host, {rig.step}, registerTypes, hostBack);
+        auto objects = testkit::roundTrip(rig.host, {rig.step}, hostBack);
         auto back = std::dynamic_pointer_cast<InputStep>(objects.at(0));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->getStepType()->getDisplay(), type > 0.5f ? "sync" : "fix");

@@ -11,16 +11,17 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/InputSwitch.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 using Side = std::pair<bool, std::size_t>;
 using Change = std::pair<Side, Side>;
 
@@ -48,9 +49,9 @@ struct Rig {
         host->blockSize = blockSize;
         sw = makePObject<InputSwitch>(host, n);
         blocks.resize(static_cast<std::size_t>(n));
-        switchrig::activate(*sw->getNode(), 1);
-        switchrig::activate(*sw->getOutputNode(0), 1);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) switchrig::activate(*sw->getInputNode(k), 1);
+        testkit::activate(*sw->getNode(), 1);
+        testkit::activate(*sw->getOutputNode(0), 1);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) testkit::activate(*sw->getInputNode(k), 1);
     }
     /// One block in which every active input k holds left[k] and right[k] (0 beyond the lists);
     /// returns the output's channels.
@@ -74,30 +75,6 @@ struct Rig {
     }
 };
 
-TEST(InputSwitch, ParametersPinsAndTheFirstFadeIn) {
-    Rig rig(3);
-    InputSwitch& sw = *rig.sw;
-    EXPECT_EQ(sw.getName(), "InputSwitch");
-    EXPECT_EQ(sw.getOutputNode(0)->getName(), "InputSwitch OutputNode");
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(sw.getInputNode(k)->getName(), "InputSwitch InputNode");
-    ASSERT_EQ(sw.numParameters(), 13u);
-    EXPECT_EQ(sw.getParameter(0), sw.getSelector());
-    EXPECT_EQ(sw.getSelector()->getName(), "switch selector");
-    const char* names[] = {"fade-in duration ", "fade-in curve type ", "fade-out duration ", "fade-out curve type "};
-    for (std::size_t k = 0; k < 3; ++k)
-        for (std::size_t j = 0; j < 4; ++j)
-            EXPECT_EQ(sw.getParameter(1 + 4 * k + j)->getName(), names[j] + std::to_string(k + 1));
-    EXPECT_THROW(sw.getParameter(13), std::out_of_range);
-    // Input 0 rises linearly from 0 to 1 over 10 ms: 441 samples at 44,100 Hz.
-    std::vector<float> gains;
-    for (int b = 0; b < 8; ++b) {
-        auto [l, r] = rig.block(64, {1.0f, 5.0f, 7.0f}, {0.0f, 0.0f, 0.0f});
-        gains.insert(gains.end(), l.begin(), l.end());
-    }
-    for (std::size_t i = 0; i < gains.size(); ++i)
-        ASSERT_EQ(gains[i], i < 441 ? curveAt(0, 0.0f, 441.0f, 1.0f, float(i)) : 1.0f) << i;
-}
-
 TEST(InputSwitch, SelectorBandsAndSetState) {
     struct Case {
         float value;
@@ -115,35 +92,6 @@ TEST(InputSwitch, SelectorBandsAndSetState) {
     EXPECT_EQ(sw.getState(), 1u);
     sw.getNode()->setActive(false);
     EXPECT_EQ(sw.getState(), 4294967295u);
-}
-
-TEST(InputSwitch, CrossFadeAndSwitchStateEvent) {
-    for (int id : {0, 2, 5}) {
-        SCOPED_TRACE(id);
-        Rig rig(2);
-        InputSwitch& sw = *rig.sw;
-        StateLog log(sw);
-        sw.getParameter(6)->setValue(switchrig::curveValue(id));  // fade-in curve of input 1
-        sw.getParameter(4)->setValue(switchrig::curveValue(id));  // fade-out curve of input 0
-        sw.getParameter(3)->setValue(0.02f);                      // input 0 fades out over 882
-        for (int b = 0; b < 8; ++b) rig.block(64, {1.0f, 0.0f}, {0.0f, 1.0f});
-        sw.getSelector()->setValue(1.0f);
-        EXPECT_EQ(log.changes, (std::vector<Change>{{{true, 0}, {true, 1}}}));
-        // Left: input 0's gain, right: input 1's, sample by sample.
-        std::vector<float> g0, g1;
-        for (int b = 0; b < 16; ++b) {
-            auto [l, r] = rig.block(64, {1.0f, 0.0f}, {0.0f, 1.0f});
-            g0.insert(g0.end(), l.begin(), l.end());
-            g1.insert(g1.end(), r.begin(), r.end());
-        }
-        for (std::size_t i = 0; i < g0.size(); ++i) {
-            const float t = float(i);
-            ASSERT_EQ(g0[i], i < 882 ? curveAt(id, 1.0f, 882.0f, -1.0f, t) : 0.0f) << i;
-            ASSERT_EQ(g1[i], i < 441 ? curveAt(id, 0.0f, 441.0f, 1.0f, t) : 1.0f) << i;
-        }
-        sw.getSelector()->setValue(0.9f);  // the same band: no event
-        EXPECT_EQ(log.changes.size(), 1u);
-    }
 }
 
 // Automation that sends the value in effect on every block (as hosts do while they play an
@@ -195,7 +143,7 @@ TEST(InputSwitch, AddInput) {
     EXPECT_EQ(sw.numParameters(), 13u);
     EXPECT_EQ(sw.getParameter(9)->getName(), "fade-in duration 3");
     EXPECT_EQ(sw.getCurrent(), 1u);
-    switchrig::activate(*pin, 1);
+    testkit::activate(*pin, 1);
     auto [l, r] = rig.block(64, {0.0f, 0.0f, 9.0f}, {0, 0, 0});
     EXPECT_EQ(l[63], 0.0f);  // silent until selected
     sw.setState(2);
@@ -238,8 +186,7 @@ TEST(InputSwitch, ArchiveContinuesWithTheSameOutput) {
     rig.block(64, {1.0f, 2.0f, 4.0f}, {3, 5, 7});  // in the middle of the cross-fade
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    auto objects = switchrig::roundTrip(rig.host, {rig.sw}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(rig.host, {rig.sw}, hostBack);
     Rig other(1);
     other.sw = std::dynamic_pointer_cast<InputSwitch>(objects.at(0));
     ASSERT_TRUE(other.sw);
@@ -247,8 +194,8 @@ TEST(InputSwitch, ArchiveContinuesWithTheSameOutput) {
     EXPECT_EQ(other.sw->numParameters(), 13u);
     EXPECT_EQ(other.sw->getCurrent(), 1u);
     EXPECT_EQ(other.sw->getParameter(5)->getDisplay(), "50.000");
-    for (std::size_t k = 0; k < 3; ++k) switchrig::activate(*other.sw->getInputNode(k), 1);
-    switchrig::activate(*other.sw->getOutputNode(0), 1);
+    for (std::size_t k = 0; k < 3; ++k) testkit::activate(*other.sw->getInputNode(k), 1);
+    testkit::activate(*other.sw->getOutputNode(0), 1);
     for (int b = 0; b < 20; ++b) {
         if (b == 10) {
             rig.sw->getSelector()->setValue(1.0f);
@@ -264,8 +211,7 @@ TEST(InputSwitch, DamagedArchiveIsRefused) {
     auto sw = makePObject<InputSwitch>(host, 2);
     sw->addInputNode("a pin without a channel");
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    EXPECT_THROW(switchrig::roundTrip(host, {sw}, registerTypes, hostBack), com::kexError::SerializationError);
+    EXPECT_THROW(testkit::roundTrip(host, {sw}, hostBack), com::kexError::SerializationError);
 }
 
 // The selector moved on another thread while blocks run: every sample's gains belong to one

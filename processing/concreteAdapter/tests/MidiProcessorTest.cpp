@@ -6,14 +6,17 @@
 #include "processing/concreteAdapter/MidiEventProcessor.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 using tarsel::dsp::DefaultMidiEvents;
 using tarsel::dsp::IMidiEvents;
 using tarsel::dsp::MidiEvent;
@@ -299,7 +302,7 @@ TEST(MidiProcessor, ReadFromAnArchiveWithItsParametersAndHandlers) {
     p->getParameter(8)->setValue(0.25f);
     p->getParameter(0)->setValue(0.75f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {p}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {p}, hostBack);
     auto loaded = std::dynamic_pointer_cast<MidiProcessor>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "midi_receiver");

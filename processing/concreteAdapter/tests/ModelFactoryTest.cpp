@@ -19,7 +19,9 @@
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Volume.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 
 namespace {

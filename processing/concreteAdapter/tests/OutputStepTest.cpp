@@ -8,16 +8,17 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/OutputStep.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 using Side = std::pair<bool, std::size_t>;
 using Change = std::pair<Side, Side>;
 
@@ -49,15 +50,15 @@ struct Rig {
             step->getOutputNode(k)->setOutCount(1);
             count += active[k] ? 1 : 0;
         }
-        switchrig::activate(*step->getInputNode(0), 1);
-        switchrig::activate(*step->getNode(), count);
+        testkit::activate(*step->getInputNode(0), 1);
+        testkit::activate(*step->getNode(), count);
     }
     /// `samples` samples in blocks of 512; each output's left channel (empty for inactive ones).
     std::vector<std::vector<float>> run(std::size_t samples) {
         std::vector<std::vector<float>> out(step->getNumOutputNodes());
         while (samples > 0) {
             const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(samples, 512));
-            switchrig::fill(input, n, 2.0f);
+            testkit::fill(input, n, 2.0f);
             step->getInputNode(0)->PushAndCopy(&input, n);
             step->process(n);
             for (std::size_t k = 0; k < out.size(); ++k) {
@@ -151,8 +152,7 @@ TEST(OutputStep, ArchiveContinuesWithTheSameOutput) {
     rig.run(3000);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    auto objects = switchrig::roundTrip(rig.host, {rig.step}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(rig.host, {rig.step}, hostBack);
     Rig other(1);
     other.host = hostBack;
     other.step = std::dynamic_pointer_cast<OutputStep>(objects.at(0));
@@ -169,11 +169,10 @@ TEST(OutputStep, ArchiveContinuesWithTheSameOutput) {
 TEST(OutputStep, LoadingWithoutHostSucceedsAndTheFirstBlockThrows) {
     Rig rig(2);
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
     auto orphanHost = std::make_shared<TimedHostInfo>();
     auto orphan = makePObject<OutputStep>(orphanHost, 2);
     orphanHost.reset();
-    auto objects = switchrig::roundTrip(rig.host, {orphan}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(rig.host, {orphan}, hostBack);
     auto back = std::dynamic_pointer_cast<OutputStep>(objects.at(0));
     ASSERT_TRUE(back);
     try {

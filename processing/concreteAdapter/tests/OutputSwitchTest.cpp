@@ -10,29 +10,18 @@
 #include "processing/Graph.h"
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
-#include "processing/testing/FactoryRegistrars.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::TimedHostInfo;
-using Side = std::pair<bool, std::size_t>;
-using Change = std::pair<Side, Side>;
-
-std::vector<Change>* logChanges(ProcessAdapter& adapter, std::vector<Change>& changes) {
-    adapter.ProcessAdapter::PropertySender::addEventListener(
-        [&changes](void*, const tarsel::com::events::PropertyChanged& e) {
-            Change c{{true, 99}, {true, 99}};
-            tarsel::com::getValue(e.value, c);
-            if (e.name == "switch state") changes.push_back(c);
-        });
-    return &changes;
-}
+using testkit::curveAt;
+using testkit::TimedHostInfo;
 
 /// An output switch whose input and node take part in the processing order, with the outputs
 /// that `active` names active.
@@ -50,12 +39,12 @@ struct Rig {
             sw->getOutputNode(k)->setOutCount(1);
             count += active[k] ? 1 : 0;
         }
-        switchrig::activate(*sw->getInputNode(0), 1);
-        switchrig::activate(*sw->getNode(), count);
+        testkit::activate(*sw->getInputNode(0), 1);
+        testkit::activate(*sw->getNode(), count);
     }
     /// One block of left = l, right = -l; the outputs' left channels (empty for an inactive one).
     std::vector<std::vector<float>> block(std::uint32_t n, float l) {
-        switchrig::fill(input, n, l);
+        testkit::fill(input, n, l);
         sw->getInputNode(0)->PushAndCopy(&input, n);
         sw->process(n);
         std::vector<std::vector<float>> out(sw->getCount());
@@ -84,47 +73,6 @@ struct Rig {
         return all;
     }
 };
-
-TEST(OutputSwitch, ParametersPinsAndTheFirstFadeIn) {
-    Rig rig(2);
-    OutputSwitch& sw = *rig.sw;
-    EXPECT_EQ(sw.getName(), "OutputSwitch");
-    EXPECT_EQ(sw.getInputNode(0)->getName(), "OutputSwitch InputNode");
-    EXPECT_EQ(sw.getOutputNode(1)->getName(), "OutputSwitch OutputNode");
-    ASSERT_EQ(sw.numParameters(), 9u);
-    EXPECT_EQ(sw.getParameter(0)->getName(), "switch selector");
-    EXPECT_EQ(sw.getParameter(2)->getName(), "fade-in curve type 1");
-    EXPECT_EQ(sw.getParameter(7)->getName(), "fade-out duration 2");
-    EXPECT_THROW(sw.getParameter(9), std::out_of_range);
-    rig.activate({true, true});
-    auto out = rig.run(8, 2.0f);
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        ASSERT_EQ(out[0][i], i < 441 ? curveAt(0, 0.0f, 441.0f, 1.0f, float(i)) * 2.0f : 2.0f) << i;
-        ASSERT_EQ(out[1][i], 0.0f) << i;
-    }
-}
-
-TEST(OutputSwitch, CrossFadeAndSwitchStateEvent) {
-    Rig rig(2);
-    OutputSwitch& sw = *rig.sw;
-    std::vector<Change> changes;
-    logChanges(sw, changes);
-    sw.getParameter(4)->setValue(switchrig::curveValue(3));  // output 0 fades out along the quartic
-    sw.getParameter(5)->setValue(0.005f);                    // output 1 fades in over 220.5 samples
-    rig.activate({true, true});
-    rig.run(8, 1.0f);
-    sw.getSelector()->setValue(1.0f);
-    EXPECT_EQ(changes, (std::vector<Change>{{{false, 0}, {false, 1}}}));
-    auto out = rig.run(8, 1.0f);
-    for (std::size_t i = 0; i < out[0].size(); ++i) {
-        const float t = float(i);
-        ASSERT_EQ(out[0][i], i < 441 ? curveAt(3, 1.0f, 441.0f, -1.0f, t) : 0.0f) << i;
-        ASSERT_EQ(out[1][i], i < 221 ? curveAt(0, 0.0f, 220.5f, 1.0f, t) : 1.0f) << i;
-    }
-    EXPECT_EQ(sw.getState(), 1u);
-    sw.getNode()->setActive(false);
-    EXPECT_EQ(sw.getState(), 4294967295u);
-}
 
 TEST(OutputSwitch, InactiveOutputsAndEmptyBlocks) {
     Rig rig(3);
@@ -164,8 +112,7 @@ TEST(OutputSwitch, ArchiveContinuesWithTheSameOutput) {
     rig.run(1, 1.0f);
 
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = testkit::factoryRegistrars;
-    auto objects = switchrig::roundTrip(rig.host, {rig.sw}, registerTypes, hostBack);
+    auto objects = testkit::roundTrip(rig.host, {rig.sw}, hostBack);
     Rig other(1);
     other.sw = std::dynamic_pointer_cast<OutputSwitch>(objects.at(0));
     ASSERT_TRUE(other.sw);

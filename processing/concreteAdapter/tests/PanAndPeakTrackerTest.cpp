@@ -4,13 +4,13 @@
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 
 Stereo signal(std::size_t n) {
     Stereo s(n);
@@ -67,7 +67,7 @@ TEST(Pan, ReadFromAnArchiveWithItsValue) {
     auto pan = std::dynamic_pointer_cast<Pan>(createPan(host));
     pan->getParameter(0)->setValue(0.0f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {pan}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {pan}, hostBack);
     auto loaded = std::dynamic_pointer_cast<Pan>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 0.0f);
@@ -147,7 +147,7 @@ TEST(PeakTracker, ReadFromAnArchiveRefreshesAfter1024Samples) {
     tracker->getParameter(0)->setValue(0.125f);
     run(*tracker, Stereo(512, 1.0f, 1.0f), 512);  // count 512 is not stored
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {tracker}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {tracker}, hostBack);
     auto loaded = std::dynamic_pointer_cast<PeakTracker>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getParameter(0)->getValue(), 0.125f);

@@ -11,14 +11,15 @@
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 using gwl::processing::ModelFactory;
 using testkit::addAdapter;
 using testkit::connect;
@@ -158,8 +159,7 @@ TEST(ProcessorsInAGraph, ArchivedProcessorsRunTheSame) {
         originals.push_back(p);
     }
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(
-        host, originals, [](auto& ar) { ModelFactory::instance().registerTypes(ar); }, hostBack);
+    auto back = roundTrip(host, originals, hostBack);
     auto readHost = std::dynamic_pointer_cast<TestHostInfo>(hostBack);
     ASSERT_TRUE(readHost);
     for (std::size_t i = 0; i < back.size(); ++i) {

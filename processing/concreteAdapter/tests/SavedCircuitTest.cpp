@@ -12,16 +12,17 @@
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 using gwl::processing::ModelFactory;
 using parameter::Parameter;
 using parameter::ParameterConnection;
@@ -92,17 +93,11 @@ Circuit build(const std::shared_ptr<TestHostInfo>& host) {
     return c;
 }
 
-template <class Archive>
-void registerTypes(Archive& ar) {
-    registerGraphTypes(ar);
-    ModelFactory::instance().registerTypes(ar);
-}
-
 Circuit roundTrip(const std::shared_ptr<TestHostInfo>& host, const Circuit& circuit) {
     std::stringstream text;
     {
         boost::archive::text_oarchive out(text);
-        registerTypes(out);
+        registerArchiveClasses(out);
         const std::shared_ptr<IHostInfo> info = host;
         out << info << circuit.graph;
     }
@@ -110,11 +105,9 @@ Circuit roundTrip(const std::shared_ptr<TestHostInfo>& host, const Circuit& circ
     std::shared_ptr<IHostInfo>& hostBack = back.host;
     {
         boost::archive::text_iarchive in(text);
-        registerTypes(in);
+        registerArchiveClasses(in);
         in >> hostBack;
-        auto reader = std::dynamic_pointer_cast<TestHostInfo>(hostBack);
-        reader->sampleRate = host->sampleRate;
-        reader->blockSize = host->blockSize;
+        handFactsOn(host, hostBack);
         in >> back.graph;
     }
     back.findAll();

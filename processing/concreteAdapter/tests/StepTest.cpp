@@ -15,13 +15,15 @@
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/Step.h"
 #include "processing/concreteAdapter/ValueTranslator.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::TimedHostInfo;
+using testkit::TimedHostInfo;
 
 /// Lengths chosen by the test: a value of x lasts round(1000 x) samples.
 class SamplesTranslator : public ValueTranslator {
@@ -194,13 +196,13 @@ TEST(Step, ArchiveKeepsTheTranslatorAndTheCountDown) {
         std::stringstream stream;
         {
             boost::archive::text_oarchive out(stream);
-            switchrig::registerGraphTypes(out);
+            testkit::registerArchiveClasses(out);
             std::shared_ptr<IHostInfo> h = host;
             out << h << owner;
         }
         Owner back;
         boost::archive::text_iarchive in(stream);
-        switchrig::registerGraphTypes(in);
+        testkit::registerArchiveClasses(in);
         std::shared_ptr<IHostInfo> hostBack;
         in >> hostBack >> back;
         ASSERT_TRUE(back.step);

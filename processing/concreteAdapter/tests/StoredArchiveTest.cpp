@@ -30,7 +30,8 @@
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 
 namespace {
 

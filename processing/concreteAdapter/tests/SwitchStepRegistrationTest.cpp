@@ -13,14 +13,16 @@
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
 #include "processing/concreteAdapter/SwitchStepRegistration.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
 using gwl::processing::ModelFactory;
-using switchrig::TimedHostInfo;
+using testkit::TimedHostInfo;
 
 TEST(SwitchStepRegistration, TypeNamesGiveTheirPinCounts) {
     registerSwitchStepProcessors();
@@ -76,8 +78,7 @@ TEST(SwitchStepRegistration, ArchiveRegistrarsCarryEveryProcessor) {
                              "gwl.processing.internal.OutputStep(0, 3)"})
         objects.push_back(ModelFactory::instance().create(name, host));
     std::shared_ptr<TimedHostInfo> hostBack;
-    auto registerTypes = [](auto& ar) { ModelFactory::instance().registerTypes(ar); };
-    auto back = switchrig::roundTrip(host, objects, registerTypes, hostBack);
+    auto back = testkit::roundTrip(host, objects, hostBack);
     ASSERT_EQ(back.size(), objects.size());
     EXPECT_TRUE(std::dynamic_pointer_cast<ADSRTrigger>(back[0]));
     EXPECT_EQ(std::dynamic_pointer_cast<InputSwitch>(back[1])->numParameters(), 13u);

@@ -12,14 +12,16 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/Switch.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::curveAt;
-using switchrig::curveValue;
+using testkit::curveAt;
+using testkit::curveValue;
 
 class TestSwitch : public Switch {
 public:

@@ -8,13 +8,15 @@
 
 #include "processing/concreteAdapter/ValueTranslator.h"
 #include "processing/concreteAdapter/dspTools.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using switchrig::TimedHostInfo;
+using testkit::TimedHostInfo;
 
 TEST(FixTimeValue, LengthsAndTextsFrom10To1000Ms) {
     struct Case {

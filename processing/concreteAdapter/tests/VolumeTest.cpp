@@ -6,14 +6,17 @@
 
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Volume.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/testing/FactoryRegistrars.h"
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
 #include "tarsel/com/Exception.h"
 
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 
 std::shared_ptr<Volume> newVolume(const std::shared_ptr<TestHostInfo>& host) {
     return std::dynamic_pointer_cast<Volume>(createVolume(host));
@@ -118,7 +121,7 @@ TEST(Volume, LoadedVolumeFadesInFromSilence) {
     auto volume = newVolume(host);
     volume->getParameter(0)->setValue(0.5f);
     std::shared_ptr<IHostInfo> hostBack;
-    auto back = roundTrip(host, {volume}, testkit::factoryRegistrars, hostBack);
+    auto back = roundTrip(host, {volume}, hostBack);
     auto loaded = std::dynamic_pointer_cast<Volume>(back.at(0));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->getName(), "Volume");
@@ -139,14 +142,12 @@ TEST(Volume, LoadingWithoutHostInfoFails) {
     std::stringstream stream;
     {
         boost::archive::text_oarchive out(stream);
-        registerGraphTypes(out);
-        testkit::factoryRegistrars(out);
+        registerArchiveClasses(out);
         std::shared_ptr<PObject> object = volume;
         out << object;
     }
     boost::archive::text_iarchive in(stream);
-    registerGraphTypes(in);
-    testkit::factoryRegistrars(in);
+    registerArchiveClasses(in);
     std::shared_ptr<PObject> back;
     try {
         in >> back;

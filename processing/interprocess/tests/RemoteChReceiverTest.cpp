@@ -1,4 +1,5 @@
 // ctest-label: subsystem-7
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,8 +21,9 @@
 #include "processing/interprocess/Stream.h"
 #include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/interprocess/tests/TestNames.h"
-#include "processing/tests/GraphKit.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 using namespace gwl::processing::interprocess;
@@ -130,12 +132,12 @@ TEST(RemoteChReceiver, ConnectsPlaysBlocksAndMirrorsParameters) {
     }
     EXPECT_FALSE(receiver->getParameter(3));
 
-    int notified = 0;
+    std::atomic<int> notified{0};  // counted on the timer thread
     auto counting = receiver->getParameter(1)->addValueChangedListener([&](void*, const float&) { ++notified; });
     ASSERT_TRUE(eventually([&] { return receiver->getParameter(2)->getValue() == 0.3f; }, 2s));
     EXPECT_EQ(receiver->getParameter(0)->getValue(), 0.1f);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(notified, 1) << "an equal value is not set again";
+    EXPECT_EQ(notified.load(), 1) << "an equal value is not set again";
     receiver->getParameter(1)->setValue(0.9f);
     ASSERT_TRUE(eventually([&] { return receiver->getParameter(1)->getValue() == 0.2f; }, 2s))
         << "the sender's value wins at the next poll";

@@ -1,10 +1,12 @@
 #include "tarsel/glint/components/Panel.h"
 
+#include "tarsel/glint/components/FlowLayout.h"
 #include "tarsel/glint/components/ui/ALookAndFeel.h"
 
 namespace tarsel::glint::components {
 
 Panel::Panel() {
+    setLayout(FlowLayout::create(FlowLayout::CENTER, 5, 5));
     setOpaque(true);
     setName("Panel");
 }

@@ -1,4 +1,5 @@
-// The plain container of the toolkit: opaque and named "Panel".
+// The plain container of the toolkit: opaque, named "Panel", laying out its children in centred
+// rows with gaps of 5.
 #pragma once
 
 #include <memory>

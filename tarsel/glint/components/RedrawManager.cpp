@@ -1,47 +1,187 @@
 #include "tarsel/glint/components/RedrawManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+
 #include <boost/geometry/algorithms/expand.hpp>
 
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
-#include "tarsel/glint/components/AComponent.h"
+#include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/ClientProperties.h"
+#include "tarsel/glint/components/TimedUpdater.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
 
 namespace tarsel::glint::components {
 
 namespace {
+
 using tarsel::com::lockTimeouts::thirtySeconds;
+using WindowUpdater = TimedUpdater<std::weak_ptr<Window>, RefreshWindow, 33>;
+
+GuiLoop& guiLoop() { return static_cast<Win32WindowToolkit&>(getWindowToolkit()).getGuiLoop(); }
+
+/// The managers of the windows, by window. Windows are held weakly, so a window that is never
+/// opened or closed does not stay alive for its manager's sake; expired entries go on the next
+/// lookup that makes a manager.
+struct Registry {
+    std::timed_mutex mutex;
+    std::map<std::weak_ptr<Window>, std::shared_ptr<RedrawManager>, std::owner_less<std::weak_ptr<Window>>> managers;
+    std::shared_ptr<RedrawClock> clock;  // GUI thread only
+};
+
+Registry& registry() {
+    static Registry* made = new Registry();  // lives to the end: redraws may come during exit
+    return *made;
+}
+
+bool isEmpty(const Rectangle& r) { return !(r.width > 0) || !(r.height > 0); }
+
+/// The overlap of a and b; an empty rectangle when they do not overlap.
+Rectangle overlap(const Rectangle& a, const Rectangle& b) {
+    const double left = std::max(a.x, b.x);
+    const double top = std::max(a.y, b.y);
+    const double right = std::min(a.x + a.width, b.x + b.width);
+    const double bottom = std::min(a.y + a.height, b.y + b.height);
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
+/// The smallest rectangle holding both.
+Rectangle unite(Rectangle a, const Rectangle& b) {
+    boost::geometry::expand(a, b);
+    return a;
+}
+
+/// GUI thread: the throttle of one window's native repaints.
+void throttle(const std::shared_ptr<Window>& window, const Rectangle& r) {
+    std::shared_ptr<RedrawClock> clock = RedrawManager::clock();
+    const std::int64_t now = clock->milliseconds();
+    std::int64_t last = 0;
+    getClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, last);
+    if (now - last < RedrawManager::THROTTLE_MS) {
+        putClientProperty(window, RedrawManager::BOUNDS_PROPERTY, r);
+        putClientProperty(window, RedrawManager::TIMER_PROPERTY, clock);
+        WindowUpdater::instance().update(window);
+    } else {
+        putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, now);
+        window->invalidateWindow();
+    }
+}
 
 }  // namespace
 
-std::shared_ptr<RedrawManager> RedrawManager::currentManager(const std::shared_ptr<AComponent>&) {
-    return nullptr;  // windows do not repaint through a manager yet
+// ---- the clock and the deferred refresh ------------------------------------------------------
+
+RedrawClock::RedrawClock() : start(guiLoop().now()) {}
+
+std::int64_t RedrawClock::milliseconds() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(guiLoop().now() - start).count();
+}
+
+bool RefreshWindow::operator()(const std::weak_ptr<Window>& key) const {
+    std::shared_ptr<Window> window = key.lock();
+    if (!window) return true;
+    Rectangle bounds(0, 0, 0, 0);
+    getClientProperty(window, RedrawManager::BOUNDS_PROPERTY, bounds);
+    std::shared_ptr<RedrawClock> clock;
+    getClientProperty(window, RedrawManager::TIMER_PROPERTY, clock);
+    if (!clock) return true;
+    const std::int64_t now = clock->milliseconds();
+    std::int64_t last = 0;
+    getClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, last);
+    if (now - last < RedrawManager::REFRESH_MS) return false;
+    putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, now);
+    window->invalidateWindow();
+    return true;
+}
+
+std::shared_ptr<RedrawClock> RedrawManager::clock() {
+    Registry& all = registry();
+    if (!all.clock) all.clock = std::make_shared<RedrawClock>();
+    return all.clock;
+}
+
+void RedrawManager::resetForTests() {
+    Registry& all = registry();
+    TARSEL_TIMED_LOCK(guard, all.mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+    all.managers.clear();
+    all.clock.reset();
+}
+
+// ---- the registry ------------------------------------------------------------------------------
+
+std::shared_ptr<RedrawManager> RedrawManager::currentManager(const std::shared_ptr<AComponent>& component) {
+    if (!component) return nullptr;
+    std::shared_ptr<Window> window = component->getFirstContainer<Window>();
+    if (!window) return nullptr;
+    Registry& all = registry();
+    std::shared_ptr<RedrawManager> made;
+    {
+        TARSEL_TIMED_LOCK(guard, all.mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+        auto found = all.managers.find(window);
+        if (found != all.managers.end()) return found->second;
+        std::erase_if(all.managers, [](const auto& entry) { return entry.first.expired(); });
+        made = std::make_shared<RedrawManager>();
+        all.managers.emplace(window, made);
+    }
+    // A closed window starts again with a new manager when it is used again.
+    std::weak_ptr<Window> weak = window;
+    window->addOnCloseListener(
+        [weak](void*, const OnCloseEvent&) {
+            std::shared_ptr<Window> closed = weak.lock();
+            if (!closed) return;
+            Registry& known = registry();
+            {
+                TARSEL_TIMED_LOCK(guard, known.mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+                known.managers.erase(closed);
+            }
+            // A deferred repaint of the closed window finds no clock and is dropped.
+            closed->putClientProperty(TIMER_PROPERTY, nullptr);
+        },
+        weak);
+    return made;
+}
+
+// ---- dirty regions -------------------------------------------------------------------------------
+
+bool RedrawManager::extend(const std::shared_ptr<AComponent>& component, const Rectangle& r) {
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+    auto found = dirtyRegions.find(component);
+    if (found == dirtyRegions.end()) return false;
+    found->second = unite(found->second, r);
+    return true;
 }
 
 void RedrawManager::addDirtyRegion(const std::shared_ptr<AComponent>& component, const Rectangle& r) {
-    if (!component || r.width <= 0 || r.height <= 0) return;
-    if (component->getWidth() <= 0 || component->getHeight() <= 0) return;
+    if (!component || isEmpty(r)) return;
+    if (!(component->getWidth() > 0) || !(component->getHeight() > 0)) return;
+    if (extend(component, r)) return;  // its window was asked already
     if (!component->isShowing()) return;
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-    auto found = dirtyRegions.find(component);
-    if (found != dirtyRegions.end())
-        boost::geometry::expand(found->second, r);  // the union of both
-    else
+    {
+        TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+        if (extend(component, r)) return;  // another thread was first
         dirtyRegions.emplace(component, r);
+    }
+    requestWindowRepaint(component->getTopLevelWindow<Window>(), r);
 }
 
-void RedrawManager::addInvalidComponent(const std::shared_ptr<AComponent>& component) {
-    if (!component) return;
-    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-    for (const auto& known : invalidComponents)
-        if (known == component) return;
-    invalidComponents.push_back(component);
+void RedrawManager::markCompletelyDirty(const std::shared_ptr<AComponent>& component) {
+    addDirtyRegion(component, Rectangle(0, 0, COMPLETELY, COMPLETELY));
+}
+
+bool RedrawManager::isCompletelyDirty(const std::shared_ptr<AComponent>& component) {
+    const Rectangle r = getDirtyRegion(component);
+    return r.width == COMPLETELY && r.height == COMPLETELY;
 }
 
 Rectangle RedrawManager::getDirtyRegion(const std::shared_ptr<AComponent>& component) {
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     auto found = dirtyRegions.find(component);
-    return found == dirtyRegions.end() ? Rectangle() : found->second;
+    return found == dirtyRegions.end() ? Rectangle(0, 0, 0, 0) : found->second;
 }
 
 void RedrawManager::markCompletelyClean(const std::shared_ptr<AComponent>& component) {
@@ -49,11 +189,155 @@ void RedrawManager::markCompletelyClean(const std::shared_ptr<AComponent>& compo
     dirtyRegions.erase(component);
 }
 
+void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& entry,
+                             std::vector<std::shared_ptr<AComponent>>& roots) {
+    Rectangle r = overlap(entry, Rectangle(0, 0, component->getWidth(), component->getHeight()));
+    if (isEmpty(r)) return;
+    std::shared_ptr<AComponent> p = component;
+    std::shared_ptr<AComponent> top = component;
+    double dx = 0, dy = 0, topX = 0, topY = 0;
+    while (std::shared_ptr<AComponent> q = p->getParentComponent()) {
+        const Point2D at = p->getLocation();
+        dx += at.x();
+        dy += at.y();
+        r.x += at.x();
+        r.y += at.y();
+        p = q;
+        r = overlap(r, Rectangle(0, 0, p->getWidth(), p->getHeight()));
+        if (isEmpty(r)) return;  // outside an ancestor: nothing of it shows
+        if (taken.count(p)) {
+            top = p;
+            topX = dx;
+            topY = dy;
+        }
+    }
+    if (top != component) {
+        r.x += topX - dx;
+        r.y += topY - dy;
+        Rectangle& into = taken[top];
+        into = unite(into, r);
+    }
+    if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+}
+
+void RedrawManager::paintDirtyRegions() {
+    DirtyMap taken;
+    {
+        TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+        taken.swap(dirtyRegions);
+    }
+    if (taken.empty()) return;
+    std::vector<std::shared_ptr<AComponent>> roots;
+    roots.reserve(taken.size());
+    for (auto& [component, entry] : taken) liftInto(taken, component, entry, roots);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const std::shared_ptr<AComponent>& root = roots[i];
+        const Rectangle r = overlap(taken[root], Rectangle(0, 0, root->getWidth(), root->getHeight()));
+        if (isEmpty(r) || !root->isShowing()) continue;
+        try {
+            std::shared_ptr<IDrawContext> context = root->getDrawContext();
+            if (!context) continue;
+            auto scope = std::make_shared<ScratchGraphics>(context);
+            clipRect(scope, Rectangle(std::floor(r.x - 0.5), std::floor(r.y - 0.5), std::ceil(r.width + 1),
+                                      std::ceil(r.height + 1)));
+            root->draw(scope);
+        } catch (...) {
+            // What was not painted stays dirty for the next paint; the native paint reports it.
+            TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+            for (std::size_t j = i; j < roots.size(); ++j) {
+                auto found = dirtyRegions.find(roots[j]);
+                if (found == dirtyRegions.end())
+                    dirtyRegions.emplace(roots[j], taken[roots[j]]);
+                else
+                    found->second = unite(found->second, taken[roots[j]]);
+            }
+            throw;
+        }
+    }
+}
+
 void RedrawManager::paint(const std::shared_ptr<AComponent>& paintingComponent, const std::shared_ptr<AComponent>&,
                           const std::shared_ptr<IDrawContext>& context, const Rectangle& r) {
     if (!paintingComponent || !context) return;
-    clipRect(context, r);
-    paintingComponent->paintToOffscreen(context, r, Point2D(r.x + r.width, r.y + r.height));
+    auto scope = std::make_shared<ScratchGraphics>(context);
+    clipRect(scope, r);
+    paintingComponent->draw(scope);
+}
+
+void RedrawManager::copyArea(const std::shared_ptr<AComponent>&, const std::shared_ptr<IDrawContext>& context,
+                             const Rectangle& r, const Point2D& to) {
+    if (context) context->copyAreaTo(context, r, to);
+}
+
+void RedrawManager::copyArea(const std::shared_ptr<IDrawContext>& destination,
+                             const std::shared_ptr<IDrawContext>& source, const Rectangle& r, const Point2D& to) {
+    if (destination && source) source->copyAreaTo(destination, r, to);
+}
+
+void pruneDescendants(const std::shared_ptr<AComponent>& component, std::vector<std::shared_ptr<AComponent>>& list,
+                      std::size_t index) {
+    if (!component || index >= list.size()) return;
+    for (std::size_t i = list.size() - 1; i > index; --i) {
+        bool inside = false;
+        for (std::shared_ptr<AComponent> c = list[i]; c && !inside; c = c->getParentComponent())
+            inside = c == component;
+        if (inside) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// ---- invalid components ------------------------------------------------------------------------
+
+void RedrawManager::addInvalidComponent(const std::shared_ptr<AComponent>& component) {
+    if (!component) return;
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+    if (std::find(invalidComponents.begin(), invalidComponents.end(), component) == invalidComponents.end())
+        invalidComponents.push_back(component);
+}
+
+void RedrawManager::removeInvalidComponent(const std::shared_ptr<AComponent>& component) {
+    if (!std::dynamic_pointer_cast<AContainer>(component)) return;
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+    std::erase(invalidComponents, component);
+}
+
+std::size_t RedrawManager::invalidComponentCount() {
+    TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+    return invalidComponents.size();
+}
+
+// ---- the window repaint --------------------------------------------------------------------------
+
+void RedrawManager::requestWindowRepaint(const std::shared_ptr<Window>& window, const Rectangle& r) {
+    if (!window) return;
+    if (guiLoop().isGuiThread()) {
+        throttle(window, r);
+        return;
+    }
+    if (std::shared_ptr<RedrawManager> manager = currentManager(window)) manager->handOver(window, r);
+}
+
+void RedrawManager::handOver(const std::shared_ptr<Window>& window, const Rectangle& r) {
+    {
+        TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+        const bool waiting = handedOver.has_value();
+        handedOver = r;  // only the latest rectangle counts
+        if (waiting) return;
+    }
+    std::weak_ptr<Window> weakWindow = window;
+    std::weak_ptr<RedrawManager> weakManager = weak_from_this();
+    guiLoop().post([weakWindow, weakManager] {
+        std::shared_ptr<RedrawManager> manager = weakManager.lock();
+        std::shared_ptr<Window> target = weakWindow.lock();
+        if (!manager || !target) return;
+        Rectangle latest;
+        {
+            TARSEL_TIMED_LOCK(guard, manager->mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
+            if (!manager->handedOver) return;
+            latest = *manager->handedOver;
+            manager->handedOver.reset();
+        }
+        throttle(target, latest);
+    });
 }
 
 }  // namespace tarsel::glint::components

@@ -1,13 +1,19 @@
-// The redraw manager of a top-level window: it gathers the dirty rectangles of the window's
-// components and the containers to validate, and paints each dirty region once.
+// The redraw manager of a window: every redraw request of a component becomes a dirty rectangle,
+// one per component, and asks the window for a native repaint, throttled to one per 33 ms; when
+// the window paints its back buffer, the manager paints the dirty regions, each area once, by its
+// outermost dirty ancestor.
 //
-// Until windows repaint through it, no component has a manager: `currentManager` answers empty,
-// so `AComponent::draw` paints nothing and `AComponent::redraw` is dropped, as for a component
-// outside any window.
+// Threads: dirty rectangles may be added from any thread (under the manager's lock). The throttle
+// (the redraw clock and the window's three refresh properties) lives on the GUI thread: a request
+// made on another thread is handed to the GUI thread, at most one hand-over per window waiting.
+// The window registry has a lock of its own.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,34 +27,100 @@ namespace tarsel::glint::components {
 
 class AComponent;
 class AContainer;
+class Window;
 
-class RedrawManager {
+/// The redraw clock: milliseconds of the GUI loop's time (a test pump's fake clock in tests) since
+/// the clock was made, at the first repaint request of the process. GUI thread only.
+class RedrawClock {
 public:
-    /// The manager of the component's top-level window; empty when the component is empty or in
-    /// no window.
+    RedrawClock();
+    std::int64_t milliseconds() const;
+
+private:
+    std::chrono::steady_clock::time_point start;
+};
+
+/// The deferred repaint of a window (the action of the window updater): repaints once 33 ms have
+/// passed since the window's last repaint request. True when the key is done.
+struct RefreshWindow {
+    bool operator()(const std::weak_ptr<Window>& window) const;
+};
+
+/// Removes from `list` every entry after position `index` that is `component` or lies inside it;
+/// the entry at `index` and those before it stay. Nothing for an empty list or an index past it.
+void pruneDescendants(const std::shared_ptr<AComponent>& component, std::vector<std::shared_ptr<AComponent>>& list,
+                      std::size_t index);
+
+class RedrawManager : public std::enable_shared_from_this<RedrawManager> {
+public:
+    /// The region of a component that is completely dirty: 2^31 - 1 on both axes.
+    static constexpr double COMPLETELY = 2147483647.0;
+    /// Client properties of a window that hold its throttle state.
+    static constexpr const char* TIMESTAMP_PROPERTY = "redrawManager.timestamp";
+    static constexpr const char* BOUNDS_PROPERTY = "redrawManager.bounds";
+    static constexpr const char* TIMER_PROPERTY = "redrawManager.timer";
+    /// Fewer than this many ms since the last native repaint request: the request is deferred.
+    static constexpr std::int64_t THROTTLE_MS = 34;
+    /// A deferred repaint waits until this many ms have passed since the last one.
+    static constexpr std::int64_t REFRESH_MS = 33;
+
+    /// The manager of the component's window (made on first use); empty when the component is
+    /// empty or in no window.
     static std::shared_ptr<RedrawManager> currentManager(const std::shared_ptr<AComponent>& component);
 
     /// Records `r` (in the component's coordinates) as dirty, joined with what the component
-    /// already has. Ignores an empty component, an empty rectangle, a component of no area and a
-    /// component that is not showing.
+    /// already has. A new entry of a showing component asks its top-level window for a repaint.
+    /// Ignores an empty component, an empty rectangle and a component of no area.
     void addDirtyRegion(const std::shared_ptr<AComponent>& component, const Rectangle& r);
-    /// Remembers the component for the next validation of its validate root, once.
-    void addInvalidComponent(const std::shared_ptr<AComponent>& component);
+    void markCompletelyDirty(const std::shared_ptr<AComponent>& component);
+    bool isCompletelyDirty(const std::shared_ptr<AComponent>& component);
     /// The component's dirty rectangle; all zero when it has none.
     Rectangle getDirtyRegion(const std::shared_ptr<AComponent>& component);
     void markCompletelyClean(const std::shared_ptr<AComponent>& component);
-    /// Always false: components paint straight into the window's back buffer.
-    bool isDoubleBufferingEnabled() const { return false; }
-    /// Clips the context to `r` and lets the painting component paint the area.
+    /// Native paint, under the root pane's lock: takes every dirty region, folds each into its
+    /// outermost dirty ancestor and paints each of those once, clipped to its region. When a
+    /// paint throws, what was not painted stays dirty and the exception passes on.
+    void paintDirtyRegions();
+    /// Draws the component clipped to `r` (in its coordinates) on the context.
     void paint(const std::shared_ptr<AComponent>& paintingComponent, const std::shared_ptr<AComponent>& bufferComponent,
                const std::shared_ptr<IDrawContext>& context, const Rectangle& r);
+    /// Copies the area `r` of the context's own surface to `to` on the same context.
+    void copyArea(const std::shared_ptr<AComponent>& component, const std::shared_ptr<IDrawContext>& context,
+                  const Rectangle& r, const Point2D& to);
+    /// Copies the area `r` of the source context's surface to `to` on the destination context.
+    void copyArea(const std::shared_ptr<IDrawContext>& destination, const std::shared_ptr<IDrawContext>& source,
+                  const Rectangle& r, const Point2D& to);
+    /// Always false: components paint straight into the window's back buffer.
+    bool isDoubleBufferingEnabled() const { return false; }
+    /// Remembers the container for the next validation of its validate root, once.
+    void addInvalidComponent(const std::shared_ptr<AComponent>& component);
+    /// Forgets a container remembered by addInvalidComponent; nothing for other components.
+    void removeInvalidComponent(const std::shared_ptr<AComponent>& component);
+    std::size_t invalidComponentCount();
 
-private:
+    /// GUI thread: the throttled native repaint of a window. At once when the window's last
+    /// request lies at least 34 ms back, otherwise by the window updater's next tick that finds
+    /// 33 ms passed, with the latest rectangle. Another thread hands the request to the GUI thread.
+    static void requestWindowRepaint(const std::shared_ptr<Window>& window, const Rectangle& r);
+    /// The process's redraw clock, made on first use (GUI thread).
+    static std::shared_ptr<RedrawClock> clock();
+    /// Forgets every window's manager and the redraw clock (tests start from a fresh process).
+    static void resetForTests();
+
     RedrawManager() = default;
 
+private:
+    using DirtyMap = std::unordered_map<std::shared_ptr<AComponent>, Rectangle>;
+    /// Under `mutex`: grows an existing entry; false when the component has none.
+    bool extend(const std::shared_ptr<AComponent>& component, const Rectangle& r);
+    void liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& entry,
+                  std::vector<std::shared_ptr<AComponent>>& roots);
+    void handOver(const std::shared_ptr<Window>& window, const Rectangle& r);
+
     std::recursive_timed_mutex mutex;
-    std::unordered_map<std::shared_ptr<AComponent>, Rectangle> dirtyRegions;  // guarded by mutex
-    std::vector<std::shared_ptr<AComponent>> invalidComponents;               // guarded by mutex
+    DirtyMap dirtyRegions;                                       // guarded by mutex
+    std::vector<std::shared_ptr<AComponent>> invalidComponents;  // guarded by mutex
+    std::optional<Rectangle> handedOver;                         // guarded by mutex: waits for the GUI thread
 };
 
 }  // namespace tarsel::glint::components

@@ -38,6 +38,12 @@ Window::Window(const std::shared_ptr<AWindowImpl>& impl, const std::shared_ptr<W
 
 Window::~Window() {
     windowImpl.reset();
+    // A window that was never closed still has its root pane's look and feel recorded.
+    try {
+        if (rootPane) ui::UIManager::getInstance().removeLookAndFeel(rootPane);
+    } catch (...) {
+        // The UI manager is gone at the end of the process: nothing is recorded any more.
+    }
     rootPane.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "tarsel/glint/svg/SvgAttributeValues.h"
 #include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgGradient.h"
+#include "tarsel/glint/svg/SvgImage.h"
 #include "tarsel/glint/svg/SvgPattern.h"
 #include "tarsel/glint/svg/SvgPolyline.h"
 #include "tarsel/glint/svg/SvgRect.h"
@@ -72,6 +73,12 @@ void registerSvgAttributes(SvgAttributeSetters& s) {
 
     s.registerAttribute<std::list<double>, SvgPolyline::Points_tag, SvgPolyline>("points");
     s.registerAttribute<std::list<double>, SvgPolygon::Points_tag, SvgPolygon>("points");
+
+    s.registerAttribute<Unit, SvgImage::X_tag, SvgImage>("x");
+    s.registerAttribute<Unit, SvgImage::Y_tag, SvgImage>("y");
+    s.registerAttribute<Unit, SvgImage::Width_tag, SvgImage>("width");
+    s.registerAttribute<Unit, SvgImage::Height_tag, SvgImage>("height");
+    s.registerAttribute<Text, SvgImage::HRef_tag, SvgImage>("xlink:href");
 
     s.registerAttribute<Unit, SvgLinearGradient::X1_tag, SvgLinearGradient>("x1");
     s.registerAttribute<Unit, SvgLinearGradient::Y1_tag, SvgLinearGradient>("y1");

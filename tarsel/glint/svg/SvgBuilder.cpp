@@ -10,6 +10,7 @@
 #include "tarsel/glint/svg/SvgAttributeTable.h"
 #include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgGradient.h"
+#include "tarsel/glint/svg/SvgImage.h"
 #include "tarsel/glint/svg/SvgPattern.h"
 #include "tarsel/glint/svg/SvgPolyline.h"
 #include "tarsel/glint/svg/SvgRect.h"
@@ -41,6 +42,7 @@ SvgBuilder::SvgBuilder() : reader(std::make_unique<Reader>()) {
     r.registerClass<SvgUse>("use");
     r.registerClass<SvgPolyline>("polyline");
     r.registerClass<SvgPolygon>("polygon");
+    r.registerClass<SvgImage>("image");
     r.registerClass<SvgStyle>("style");
     r.registerClass<SvgLinearGradient>("linearGradient");
     r.registerClass<SvgRadialGradient>("radialGradient");

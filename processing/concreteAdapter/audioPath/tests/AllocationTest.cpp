@@ -8,8 +8,9 @@
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/MidiProcessor.h"
 #include "processing/concreteAdapter/Registration.h"
-#include "processing/concreteAdapter/tests/ProcessorRig.h"
-#include "processing/tests/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/GraphKit.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 TARSEL_COUNT_OPERATOR_NEW();
@@ -17,7 +18,7 @@ TARSEL_COUNT_OPERATOR_NEW();
 namespace {
 
 using namespace processing;
-using namespace processing::testrig;
+using namespace processing::testkit;
 
 using tarsel::com::testing::allocationCounter::countOnThisThread;
 

@@ -16,7 +16,9 @@
 #include "processing/concreteAdapter/InputSwitch.h"
 #include "processing/concreteAdapter/OutputStep.h"
 #include "processing/concreteAdapter/OutputSwitch.h"
-#include "processing/concreteAdapter/tests/SwitchStepTestRig.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/RoundTrip.h"
+#include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -25,7 +27,7 @@ TARSEL_COUNT_MALLOC();
 namespace {
 
 using namespace processing;
-using switchrig::TimedHostInfo;
+using testkit::TimedHostInfo;
 
 using tarsel::com::testing::allocationCounter::countOnThisThread;
 
@@ -40,9 +42,9 @@ struct Runner {
             frames.setLength(512);
             for (std::uint32_t i = 0; i < 512; ++i) frames.getChannel(0)[i] = frames.getChannel(1)[i] = 0.5f;
         }
-        switchrig::activate(*adapter->getNode(), adapter->getNumOutputNodes());
-        for (auto& pin : adapter->getInputNodes()) switchrig::activate(*pin, 1);
-        for (auto& pin : adapter->getOutputNodes()) switchrig::activate(*pin, 1);
+        testkit::activate(*adapter->getNode(), adapter->getNumOutputNodes());
+        for (auto& pin : adapter->getInputNodes()) testkit::activate(*pin, 1);
+        for (auto& pin : adapter->getOutputNodes()) testkit::activate(*pin, 1);
     }
     void block(std::uint32_t n) {
         for (std::size_t k = 0; k < inputs.size(); ++k) adapter->getInputNode(k)->PushAndCopy(&inputs[k], n);

@@ -13,6 +13,9 @@
 //                              parameters 0.25, 0.5, 0.75) in the remote-channel table under
 //                              <id>, writes <blocks> blocks one period apart (0: without end),
 //                              then removes its session; prints "ready" once registered
+//   bridged <bridge> <plugin> <pidfile>
+//                              bridges the plug-in with the bridge executable, writes the
+//                              bridge's pid into <pidfile> and ends at once
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +26,32 @@
 #include <cmath>
 #include <vector>
 
+#include "processing/interprocess/BridgeSessionManager.h"
+#include "processing/interprocess/BridgedPlugin.h"
+#include "processing/interprocess/PluginSession.h"
 #include "processing/interprocess/RemoteChannelManager.h"
 #include "processing/interprocess/SessionManager.h"
 #include "processing/interprocess/SharedBlock.h"
 #include "processing/interprocess/ShmSync.h"
 #include "processing/interprocess/Stream.h"
 #include "processing/interprocess/tests/EchoSession.h"
+#include "tarsel/dsp/TimeInfo.h"
 
 using namespace gwl::processing::interprocess;
 using namespace gwl::processing::interprocess::testing;
 
 namespace {
+
+/// The host of a bridged plug-in here: 44,100 Hz, blocks of 64.
+struct FixedHost : gwl::processing::IHostInfo {
+    tarsel::dsp::TimeInfo time{};
+    float getSampleRate() override { return 44'100.0f; }
+    std::int32_t getBlockSize() override { return 64; }
+    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return &time; }
+    boost::signals2::connection addHostIOChangedListener(const HostIOListener&, const std::weak_ptr<void>&) override {
+        return {};
+    }
+};
 
 int serveUntilQuit(EchoSession& session) {
     while (!session.quit.load()) {
@@ -116,6 +134,17 @@ int run(int argc, char** argv) {
         std::printf("ready\n");
         std::fflush(stdout);
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (mode == "bridged" && argc >= 5) {
+        gwl::processing::interprocess::BridgeSessionManager::getInstance().setExecutablePath(name);
+        gwl::processing::APluginImpl::ParameterList parameters;
+        auto plugin = std::dynamic_pointer_cast<gwl::processing::BridgedPlugin>(
+            gwl::processing::BridgedPlugin::create(std::make_shared<FixedHost>(), &parameters, argv[3]));
+        std::FILE* file = std::fopen(argv[4], "w");
+        if (!plugin || !file) return 6;
+        std::fprintf(file, "%u\n", plugin->getSession()->peerProcess());
+        std::fclose(file);
+        return 0;
     }
     if (mode == "sine" && argc >= 7) {
         return sine(name, argv[3], static_cast<std::uint32_t>(std::atoi(argv[4])), std::atoi(argv[5]),

@@ -350,7 +350,11 @@ X11Backend::~X11Backend() {
 }
 
 void X11Backend::flush() {
-    if (!broken) XFlush(display);
+    if (broken) return;
+    XFlush(display);
+    // A flush also reads what the server has sent: those events wait in Xlib's queue, and the
+    // descriptor, drained, wakes the loop for them no more.
+    if (XQLength(display) > 0) drainSoon();
 }
 
 void X11Backend::drainSoon() {

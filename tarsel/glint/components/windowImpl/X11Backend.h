@@ -43,7 +43,7 @@ public:
     _XDisplay* getDisplay() const { return display; }
     /// Reads and handles every event that has arrived on the connection.
     void processEvents();
-    /// Sends what is buffered to the server.
+    /// Sends what is buffered to the server; events it reads on the way are handled soon.
     void flush();
     /// Number of X errors reported for this connection so far.
     int errorCount() const { return errors; }

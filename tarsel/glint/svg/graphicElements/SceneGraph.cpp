@@ -7,8 +7,14 @@
 #include <stdexcept>
 #include <unordered_map>
 
+// With the sanitizers, GCC takes the empty boost::optional that adding a vertex builds for
+// "uninitialized" (a false warning inside boost's named-graph code).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/breadth_first_search.hpp>
+#pragma GCC diagnostic pop
 #include <boost/numeric/ublas/matrix.hpp>
 
 #include "tarsel/glint/CairoGlintFactory.h"

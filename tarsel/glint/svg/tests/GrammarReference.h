@@ -104,4 +104,14 @@ inline const std::vector<boost::regex>& compiledWholes() {
     return compiled;
 }
 
+/// Whether the search of the named case finds what its expression finds in the text.
+inline bool agreesWithExpression(const std::string& caseName, const std::string& text) {
+    for (std::size_t k = 0; k < searchCases().size(); ++k) {
+        const SearchCase& c = searchCases()[k];
+        if (caseName == c.name)
+            return viaGrammar(c.search, text, c.groups) == viaRegex(compiledSearches()[k], text, c.groups);
+    }
+    return false;
+}
+
 }  // namespace svgtest

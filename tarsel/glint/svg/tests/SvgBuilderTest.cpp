@@ -8,15 +8,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/svg/Image.h"
 #include "tarsel/glint/svg/SvgBasicShapes.h"
+#include "tarsel/glint/svg/SvgAttributeTable.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
 #include "tarsel/glint/svg/SvgGradient.h"
 #include "tarsel/glint/svg/SvgPattern.h"
 #include "tarsel/glint/svg/SvgRect.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/svg/graphicElements/Image.h"
 #include "tarsel/glint/svg/graphicElements/RefElement.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 #include "tarsel/glint/tests/PixelHelpers.h"
@@ -279,7 +283,7 @@ TEST(SvgReader, PipesAndFoldersAreNotRead) {
 }
 
 TEST(SvgImageDrawable, AMissingFileLeavesTheFallbackAndThrows) {
-    const auto image = Image::create();
+    const auto image = svg::Image::create();
     EXPECT_THROW(image->loadFile("/nonexistent/gw.svg"), std::exception);
     EXPECT_EQ(image->getBoundingBox(nullptr), Rectangle(0, 0, 50, 50));
     EXPECT_EQ(image->toString(), "svg.Image");
@@ -294,7 +298,7 @@ TEST(SvgImageDrawable, AMissingFileLeavesTheFallbackAndThrows) {
 }
 
 TEST(SvgImageDrawable, SetSize) {
-    const auto image = Image::create();
+    const auto image = svg::Image::create();
     image->loadString("<svg width='100' height='50'><rect width='10' height='10'/></svg>");
     image->setSize(Dimension(0, 100), true);
     EXPECT_EQ(image->getSceneGraph()->getTransformationRef(image->getSceneGraph()->getRootElement()), nullptr);
@@ -305,7 +309,7 @@ TEST(SvgImageDrawable, SetSize) {
     EXPECT_EQ(m(0, 0), 2);
     EXPECT_EQ(m(1, 1), 4);
     // A document without a size is never scaled by it.
-    const auto sizeless = Image::create();
+    const auto sizeless = svg::Image::create();
     sizeless->loadString("<svg/>");
     sizeless->setSize(Dimension(10, 10), true);
     EXPECT_EQ(sizeless->getSceneGraph()->getTransformationRef(sizeless->getSceneGraph()->getRootElement()), nullptr);
@@ -331,6 +335,86 @@ TEST(SvgResourceImages, SvgFilesFromAStylesFolder) {
     EXPECT_EQ(Canvas::pixelOf(*image, 9, 2).a, 0);
     EXPECT_THROW(manager.createImage("link.svg"), std::exception);
     EXPECT_THROW(manager.createImage("../outside.svg"), std::exception);
+}
+
+// ---- pictures ----
+
+/// A PNG of the size, red on its left half and blue on its right.
+void writePng(const std::string& file, int w, int h) {
+    auto& factory = CairoGlintFactory::getInstance();
+    const auto image = factory.createImageSurface(w, h);
+    const auto ctx = factory.createContext(image);
+    ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
+    ctx->rect(Rectangle(0, 0, w / 2.0, h));
+    ctx->fill();
+    ctx->setFillColor(ColorRGBA(0, 0, 1, 1));
+    ctx->rect(Rectangle(w / 2.0, 0, w / 2.0, h));
+    ctx->fill();
+    ASSERT_EQ(image->writeToPng(file), 0);
+}
+
+TEST(SvgPictures, PngAndSvgPicturesAreStretchedIntoTheirRectangles) {
+    Folder folder;
+    folder.write("pics/b.svg", "<svg width='10' height='10'><rect width='10' height='10' fill='lime'/></svg>");
+    folder.write("broken.png", "\x89PNG\r\n\x1a\n truncated");
+    fs::create_directories(folder.path / "pics");
+    writePng((folder.path / "pics" / "a.png").string(), 40, 20);  // drawn 1:1, so corners stay sharp
+    const std::string doc =
+        folder.write("skin.svg",
+                     "<svg width='100' height='60'>"
+                     "<image x='10' y='10' width='40' height='20' xlink:href='pics/a.png'/>"
+                     "<image x='60' y='10' width='20' height='20' xlink:href='pics/b.svg' opacity='0.5'/>"
+                     "<image x='10' y='40' width='10' height='10' xlink:href='broken.png'/>"
+                     "<image x='30' y='40' width='10' height='10' xlink:href='../outside.png'/>"
+                     "<image x='50' y='40' width='0' height='10' xlink:href='pics/a.png'/>"
+                     "<rect x='90' y='50' width='5' height='5' fill='red'/></svg>");
+    const auto root = SvgBuilder().buildFromFile(doc);
+    const auto picture =
+        std::dynamic_pointer_cast<graphicElements::Image>(root->getObjects().front()->getGraphicElement());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->toString(), "Image[" + (folder.path / "pics" / "a.png").string() + "]");
+    const Canvas c = drawn(root, 100, 60);
+    EXPECT_EQ(c.at(10, 10), glinttest::RED);  // the picture's corners
+    EXPECT_EQ(c.at(49, 29), glinttest::BLUE);
+    EXPECT_EQ(c.at(9, 9).a, 0);
+    EXPECT_EQ(c.at(50, 30).a, 0);
+    EXPECT_NEAR(c.at(70, 20).a, 128, 2);  // half the opacity
+    EXPECT_NEAR(c.at(70, 20).g, 128, 2);
+    EXPECT_EQ(c.at(15, 45), glinttest::BLACK);  // a corrupt file: the placeholder
+    EXPECT_EQ(c.at(35, 45), glinttest::BLACK);  // a file outside the folder: refused
+    EXPECT_EQ(c.at(50, 45).a, 0);               // no width: nothing
+    EXPECT_EQ(c.at(92, 52), glinttest::RED);    // and the rest is drawn
+    EXPECT_EQ(std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, 3)->getGraphicElement())->path, "");
+}
+
+TEST(SvgPictures, ADocumentShowingItselfEnds) {
+    Folder folder;
+    const std::string doc =
+        folder.write("self.svg",
+                     "<svg width='20' height='20'><image width='20' height='20' xlink:href='self.svg'/>"
+                     "<rect width='5' height='5' fill='red'/></svg>");
+    const auto root = SvgBuilder().buildFromFile(doc);
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), glinttest::RED);
+}
+
+TEST(SvgPictures, PathsOfDocumentsReadFromText) {
+    const auto root = read("<svg><image xlink:href='pics/a.png'/><image xlink:href='/etc/passwd'/></svg>");
+    const auto first = std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, 0)->getGraphicElement());
+    const auto second = std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, 1)->getGraphicElement());
+    EXPECT_EQ(first->path, "pics/a.png");
+    EXPECT_EQ(second->path, "");
+}
+
+TEST(SvgReader, TheSetterTableHoldsEveryAttribute) {
+    SvgAttributeSetters setters;
+    registerSvgAttributes(setters);
+    const auto& all = setters.getAttributeSetters();
+    EXPECT_EQ(all.size(), 68u);
+    std::set<std::string> names;
+    for (const auto& entry : all) names.insert(entry.first);
+    EXPECT_EQ(names.size(), 43u);
+    for (const char* shared : {"x", "y", "width", "height"}) EXPECT_EQ(all.count(shared), 4u) << shared;
+    EXPECT_EQ(all.count("xlink:href"), 2u);
 }
 
 // ---- patterns ----

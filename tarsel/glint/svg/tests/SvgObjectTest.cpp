@@ -243,8 +243,8 @@ TEST(SvgAttributeSetters, ASetterLeavesOtherClassesAlone) {
     EXPECT_EQ(d.root->getBounds(), Rectangle(0, 0, 0, 0));
     // Several setters share "x"; exactly one acts on a rect.
     const auto& all = d.setters.getAttributeSetters();
-    EXPECT_EQ(all.count("x"), 3u);  // the rect's, the text's and the pattern's
-    EXPECT_EQ(all.count("width"), 3u);
+    EXPECT_EQ(all.count("x"), 4u);  // the rect's, the text's, the image's and the pattern's
+    EXPECT_EQ(all.count("width"), 4u);
 }
 
 TEST(SvgAttributeSetters, UnknownNamesAreSkipped) {

@@ -1,10 +1,13 @@
 // ctest-label: subsystem-10
 // Toolkit windows on a real X server (a private Xvfb): a top-level window and one nested in a
 // foreign X window turn an XTest click into pressed, released and clicked events on the component
-// under the pointer, and close; the foreign parent may be destroyed first. Skips without Xvfb.
+// under the pointer, and close; the foreign parent may be destroyed first. Events that Xlib reads
+// while it flushes are handled too, and a label's new text reaches the server with the native
+// repaints throttled. Skips without Xvfb.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +17,8 @@
 #include "../../tests/ComponentProbe.h"
 #include "XvfbServer.h"
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -128,6 +133,111 @@ TEST_F(X11ToolkitWindowTest, AWindowNestedInAForeignWindowClicksAndSurvivesItsPa
     window.reset();
     pump.runPending();
     EXPECT_TRUE(backend->isAlive());
+}
+
+TEST_F(X11ToolkitWindowTest, EventsReadDuringARequestOutsideTheEventHandlingAreStillHandled) {
+    auto window = FramedWindow::create();
+    window->setWindowBounds(Rectangle(100, 50, 400, 300));
+    window->open();
+    pump.advance(60ms);
+    ASSERT_TRUE(window->isWindowOpen());
+    fill(*window);
+    for (int i = 0; i < 100; ++i) {  // the first exposures and paints
+        std::this_thread::sleep_for(2ms);
+        pump.runPending();
+    }
+
+    // The click reaches the connection unhandled; a title change flushes the connection, and Xlib
+    // reads what is waiting on it into its queue: nothing more arrives to wake the loop.
+    click(100 + 20, 50 + 25);
+    std::this_thread::sleep_for(100ms);
+    window->setTitle("Gridwell");
+    ASSERT_TRUE(pumpUntil([&] { return logged("target clicked 10,15"); })) << ::testing::PrintToString(*log);
+    window->close();
+    pump.advance(60ms);
+}
+
+/// A framed window that counts the native repaints asked of it, with the fake time of each.
+class CountingWindow : public FramedWindow {
+public:
+    std::vector<std::chrono::milliseconds> repaints;
+    ManualGuiPump* pump = nullptr;
+    void invalidateWindow() override {
+        if (pump) repaints.push_back(pump->elapsed());
+        FramedWindow::invalidateWindow();
+    }
+
+protected:
+    friend class AComponent;
+    explicit CountingWindow(const std::shared_ptr<Window>& parent) : FramedWindow(parent) {}
+};
+
+TEST_F(X11ToolkitWindowTest, ALabelsNewTextReachesTheServerAndRepaintsAreThrottled) {
+    auto window = AComponent::create<CountingWindow>(std::shared_ptr<components::Window>());
+    window->initWindow();
+    window->setWindowBounds(Rectangle(100, 50, 300, 100));
+    window->open();
+    pump.advance(60ms);
+    ASSERT_TRUE(window->isWindowOpen());
+    window->getContentPane()->setLayout(nullptr);
+    auto label = Label::create();
+    label->setBounds(Rectangle(0, 0, 300, 100));
+    label->setFont(
+        tarsel::glint::Font("arial", 40, tarsel::glint::Font::SLANT_NORMAL, tarsel::glint::Font::WEIGHT_NORMAL));
+    window->getContentPane()->add(label);
+    window->validate();
+    const ::Window id =
+        static_cast<::Window>(reinterpret_cast<std::uintptr_t>(window->getWindowImpl()->getNativeHandle()));
+    // Text ink: every channel dark (the glyphs' edges are blended with the background).
+    auto dark = [](unsigned long pixel) {
+        return (pixel >> 16 & 0xff) < 90 && (pixel >> 8 & 0xff) < 90 && (pixel & 0xff) < 90;
+    };
+    auto darkPixels = [&] {
+        XSync(server.display(), False);
+        XImage* image = XGetImage(server.display(), id, 0, 0, 300, 100, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int n = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (dark(XGetPixel(image, x, y))) ++n;
+        XDestroyImage(image);
+        return n;
+    };
+    // The X server answers an invalidation with an Expose event in real time: wait for it.
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) {
+            pump.advance(10ms);
+            pump.runPending();
+        }
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(2ms);
+            pump.runPending();
+        }
+    };
+    settle();
+    EXPECT_EQ(darkPixels(), 0);
+    label->setText("MMMM");
+    // The text is drawn, copied to the X window and read back from the server.
+    ASSERT_TRUE(pumpUntil([&] {
+        pump.advance(10ms);
+        return darkPixels() > 100;
+    }));
+    settle();
+
+    // 100 changes within 100 ms: the native window is asked at most once per 33 ms.
+    window->pump = &pump;
+    for (int i = 0; i < 100; ++i) {
+        label->setText(i % 2 ? "MMMM" : "WWWW");
+        pump.advance(1ms);
+    }
+    settle();
+    ASSERT_FALSE(window->repaints.empty());
+    EXPECT_LE(window->repaints.size(), 100u / 33 + 2);
+    for (std::size_t i = 1; i < window->repaints.size(); ++i)
+        EXPECT_GE((window->repaints[i] - window->repaints[i - 1]).count(), 33) << i;
+    EXPECT_TRUE(pumpUntil([&] { return darkPixels() > 100; }));  // the last text is what the server shows
+    window->close();
+    pump.advance(60ms);
 }
 
 }  // namespace

@@ -10,7 +10,14 @@
 #include "processing/ModelInterfaces.h"
 #include "processing/ModelObject.h"
 
-namespace gwl::processing::modelkit {
+namespace processing::testkit {
+
+using gwl::processing::IConnection;
+using gwl::processing::IModelController;
+using gwl::processing::INode;
+using gwl::processing::IParameter;
+using gwl::processing::IProcessor;
+using gwl::processing::ModelObject;
 
 /// Answers `answer` to the three removal requests and records them in `calls`; everything else
 /// gives nothing.
@@ -86,4 +93,4 @@ inline ModelObject::RemovalListener listener(std::vector<std::string>& log, std:
     };
 }
 
-}  // namespace gwl::processing::modelkit
+}  // namespace processing::testkit

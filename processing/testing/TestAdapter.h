@@ -1,5 +1,4 @@
-// Test stand-ins: a host info with settable facts, adapters that pass, delay or count their
-// blocks, and helpers that fill and compare stereo signals.
+// A process adapter for the graph tests: it passes, delays, scales and counts its blocks.
 #pragma once
 
 #include <array>
@@ -9,38 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include <boost/serialization/void_cast.hpp>
+#include <boost/serialization/base_object.hpp>
 
-#include "processing/IHostInfo.h"
 #include "processing/ProcessAdapter.h"
 
 namespace processing::testkit {
-
-class TestHostInfo : public IHostInfo {
-public:
-    float sampleRate = 44100.0f;
-    std::int32_t blockSize = 64;
-
-    float getSampleRate() override { return sampleRate; }
-    std::int32_t getBlockSize() override { return blockSize; }
-    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return nullptr; }
-    boost::signals2::connection addHostIOChangedListener(const HostIOListener& listener,
-                                                         const std::weak_ptr<void>& owner) override {
-        HostIOSignal::slot_type slot(listener);
-        slot.track_foreign(owner);
-        return hostIOChanged.connect(slot);
-    }
-    void sendHostIOChanged() { hostIOChanged(this, gwl::processing::HostIOChanged{}); }
-
-    template <class Archive>
-    void serialize(Archive&, const unsigned int) {
-        boost::serialization::void_cast_register<TestHostInfo, IHostInfo>();
-    }
-
-private:
-    using HostIOSignal = boost::signals2::signal<void(void*, const gwl::processing::HostIOChanged&)>;
-    HostIOSignal hostIOChanged;
-};
 
 /// Output pin o carries input pin o's block (a copy of input 0 when there are fewer inputs,
 /// silence when there is none), scaled by `gain` and delayed by `latency` samples. Counts calls.
@@ -108,13 +80,5 @@ private:
     std::vector<Frames> own;
     std::vector<std::array<std::deque<float>, 2>> lines;
 };
-
-/// Channel 0: 1, 2, 3, ... from `start`; channel 1: the negatives.
-inline void ramp(float* const* channels, std::uint32_t n, std::uint64_t start) {
-    for (std::uint32_t k = 0; k < n; ++k) {
-        channels[0][k] = static_cast<float>(start + k + 1);
-        channels[1][k] = -static_cast<float>(start + k + 1);
-    }
-}
 
 }  // namespace processing::testkit

@@ -8,13 +8,21 @@
 #include <thread>
 #include <vector>
 
-#include "com/kexError/DeadlockPolicy.h"
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/testing/GraphAccess.h"
-#include "processing/tests/TestKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
 
 namespace processing::testkit {
+
+/// Channel 0: 1, 2, 3, ... from `start`; channel 1: the negatives.
+inline void ramp(float* const* channels, std::uint32_t n, std::uint64_t start) {
+    for (std::uint32_t k = 0; k < n; ++k) {
+        channels[0][k] = static_cast<float>(start + k + 1);
+        channels[1][k] = -static_cast<float>(start + k + 1);
+    }
+}
 
 /// Adds the edge, rebuilds, counts one more copy buffer; a cycle undoes it. 0: made, 1: refused.
 inline int connect(Graph& graph, const std::shared_ptr<ProcessorNode>& source,

@@ -1,0 +1,135 @@
+// What bridging adds per block: the gain fixture bridged (the block crosses to the bridge process
+// and back over its polling plug-in session) against the same fixture in this process, and a
+// memcpy of the same stereo block there and back (two copies, the bridged road's own copying) as
+// the floor, at 64, 256 and 512 frames, in one run. Batches of blocks of each kind alternate, so
+// all see the same machine; the counters give the median and the 99th percentile of single blocks in
+// microseconds, the bridged median's excess over the in-process one, and the blocks whose round
+// trip took longer than the block lasts (they would have been silent at the real deadline).
+// Needs the bridge executable and the fixture plug-ins of the build.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "processing/Frames.h"
+#include "processing/interprocess/BridgeSessionManager.h"
+#include "processing/interprocess/BridgedPlugin.h"
+#include "processing/pluginTypes/VST2xImpl.h"
+#include "processing/pluginTypes/tests/HostingTestKit.h"
+
+namespace {
+
+using namespace gwl::processing;
+using Clock = std::chrono::steady_clock;
+
+constexpr int batch = 32;
+constexpr int batches = 200;
+
+/// A file of the build (the strings are built step by step: g++ 12 warns wrongly about the
+/// concatenation of a literal's copy).
+std::string built(const char* relative) {
+    std::string path = GRIDWELL_BINARY_DIR;
+    path += relative;
+    return path;
+}
+
+double percentile(std::vector<double>& values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+/// Host-like block buffers in the graph's audio memory (no copy falls into the placement trap).
+struct Buffers {
+    explicit Buffers(std::uint32_t n) : n(n) {
+        for (int c = 0; c < 2; ++c) {
+            in[c] = processing::audioMemory::allocate(n);
+            out[c] = processing::audioMemory::allocate(n);
+            copy[c] = processing::audioMemory::allocate(n);
+            for (std::uint32_t k = 0; k < n; ++k)
+                in[c][k] = 0.5f * static_cast<float>(std::sin(0.0575 * static_cast<double>(k) + c));
+        }
+    }
+    ~Buffers() {
+        for (int c = 0; c < 2; ++c) {
+            processing::audioMemory::release(in[c]);
+            processing::audioMemory::release(out[c]);
+            processing::audioMemory::release(copy[c]);
+        }
+    }
+    std::uint32_t n;
+    float* in[2];
+    float* out[2];
+    float* copy[2];
+};
+
+/// Times each of `batch` calls of `block` on its own (the clock costs some 20 ns, far below a
+/// round trip), in microseconds.
+template <class Block>
+void timeBatch(std::vector<double>& us, Block block) {
+    for (int i = 0; i < batch; ++i) {
+        const auto start = Clock::now();
+        block();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+}
+
+void BM_BridgedGain(benchmark::State& state) {
+    const auto frames = static_cast<std::int32_t>(state.range(0));
+    interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
+    auto host = std::make_shared<hostingtest::TestHost>();
+    host->blockSize = 512;
+    APluginImpl::ParameterList bridgedParameters, localParameters;
+    auto bridged = std::dynamic_pointer_cast<BridgedPlugin>(
+        BridgedPlugin::create(host, &bridgedParameters, built("/fixtures/vst/gain.so")));
+    auto local = createVSTPluginImpl(host, &localParameters, built("/fixtures/vst/gain.so"));
+    if (!bridged || !local) {
+        state.SkipWithError("no bridged or local gain");
+        return;
+    }
+    // Every block waits for its answer here: the figures are those of the round trip, with the
+    // machine's scheduling in them; a block that would have been late at its real deadline (its
+    // duration at 44,100 Hz) is counted apart.
+    bridged->setMinimumWait(std::chrono::seconds(1));
+    bridged->open();
+    bridged->resume();
+    local->open();
+    local->resume();
+    Buffers buffers(static_cast<std::uint32_t>(frames));
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+
+    std::vector<double> bridgedUs, localUs, copyUs;
+    for (auto _ : state) {
+        for (int b = 0; b < batches; ++b) {
+            timeBatch(bridgedUs, [&] { bridged->process(buffers.in, buffers.out, frames); });
+            timeBatch(localUs, [&] { local->process(buffers.in, buffers.out, frames); });
+            timeBatch(copyUs, [&] {
+                for (int c = 0; c < 2; ++c) std::memcpy(buffers.copy[c], buffers.in[c], bytes);
+                for (int c = 0; c < 2; ++c) std::memcpy(buffers.out[c], buffers.copy[c], bytes);
+                benchmark::ClobberMemory();
+            });
+        }
+    }
+    const double bridgedMedian = percentile(bridgedUs, 0.5);
+    const double localMedian = percentile(localUs, 0.5);
+    state.counters["bridged_median_us"] = bridgedMedian;
+    state.counters["bridged_p99_us"] = percentile(bridgedUs, 0.99);
+    state.counters["local_median_us"] = localMedian;
+    state.counters["local_p99_us"] = percentile(localUs, 0.99);
+    state.counters["memcpy_median_us"] = percentile(copyUs, 0.5);
+    state.counters["memcpy_p99_us"] = percentile(copyUs, 0.99);
+    state.counters["added_median_us"] = bridgedMedian - localMedian;
+    const double deadlineUs = 1e6 * frames / 44'100.0;
+    state.counters["over_deadline_blocks"] = static_cast<double>(
+        std::count_if(bridgedUs.begin(), bridgedUs.end(), [&](double us) { return us > deadlineUs; }));
+    state.counters["blocks"] = static_cast<double>(bridgedUs.size());
+    state.counters["late_blocks"] = static_cast<double>(bridged->lateBlocks());
+    local->close();
+}
+
+}  // namespace
+
+BENCHMARK(BM_BridgedGain)->Arg(64)->Arg(256)->Arg(512)->Iterations(1)->UseRealTime();

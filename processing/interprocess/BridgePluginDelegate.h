@@ -1,0 +1,56 @@
+// One hosted plug-in inside the bridge process: it has no VST host and no circuit around it, so
+// the delegate gives it a host info of its own (fixed audio settings, time info asked of the
+// plug-in side), keeps its parameter list and description, and passes its property changes on.
+// Built by the bridge session's create request, used by the plug-in session's worker.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "processing/IHostInfo.h"
+#include "processing/pluginTypes/APluginImpl.h"
+#include "processing/pluginTypes/PluginInfo.h"
+#include "tarsel/com/events/EventSender.h"
+#include "tarsel/com/events/PropertyChanged.h"
+
+namespace gwl::processing::interprocess {
+
+class PluginSessionHost;
+
+class BridgePluginDelegate : public tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged> {
+public:
+    /// Loads the plug-in at `path` through the plug-in factory. The factory's exceptions pass
+    /// through; a plug-in that loads but is not valid gives IllegalStateException "couldn't
+    /// access: <path>".
+    static std::shared_ptr<BridgePluginDelegate> create(std::int32_t blockSize, float sampleRate,
+                                                        const std::string& path);
+    ~BridgePluginDelegate();
+    BridgePluginDelegate(const BridgePluginDelegate&) = delete;
+    BridgePluginDelegate& operator=(const BridgePluginDelegate&) = delete;
+
+    void setSession(const std::shared_ptr<PluginSessionHost>& session);
+    std::shared_ptr<PluginSessionHost> getSession() const;
+    const ::processing::PluginInfo& getPluginInfo();
+    void idle();
+
+    const std::shared_ptr<APluginImpl>& getImpl() const { return impl; }
+    const std::shared_ptr<IHostInfo>& getHostInfo() const { return hostInfo; }
+    APluginImpl::ParameterList& getParameters() { return parameters; }
+
+    BridgePluginDelegate() = default;
+
+private:
+    void onPluginPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+
+    std::shared_ptr<APluginImpl> impl;
+    std::shared_ptr<IHostInfo> hostInfo;
+    APluginImpl::ParameterList parameters;
+    ::processing::PluginInfo info;
+    mutable std::mutex sessionLock;  // guards `session`
+    std::weak_ptr<PluginSessionHost> session;
+    boost::signals2::scoped_connection propertyConnection;
+};
+
+}  // namespace gwl::processing::interprocess

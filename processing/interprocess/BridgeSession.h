@@ -1,0 +1,93 @@
+// The first conversation between the plug-in and a bridge process, one per bridge: a session
+// "bs-<id>" that the plug-in creates (BridgeSessionClient) and the bridge executable opens
+// (BridgeSession). Through it the plug-in asks the bridge to host a plug-in, which answers with
+// the name of a new plug-in session, and later to drop it; the bridge announces on the other
+// channel that it closes. Both sides wait with futex wake-ups (no busy polling).
+//
+// Requests to the bridge (channel B): 0 create a plug-in session (request: sample rate as float,
+// block size as int, the plug-in's path in a 512-byte field; result: the session name or an error
+// text in a 128-byte field, then the success byte), 1 close a plug-in session (its name). To the
+// plug-in (channel A): 0 the bridge closes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "processing/IHostInfo.h"
+#include "processing/interprocess/Session.h"
+#include "tarsel/com/events/EventSender.h"
+
+namespace gwl::processing::interprocess {
+
+class PluginSessionClient;
+class PluginSessionHost;
+
+/// Sent by the plug-in side of a bridge session when the bridge announces that it closes.
+struct OnBridgeClosing {};
+
+namespace bridgeSession {
+enum Request : std::int32_t { createPluginSession = 0, closePluginSession = 1 };
+enum BridgeRequest : std::int32_t { closing = 0 };
+constexpr Session::Sizes channelASizes{1, 1};
+constexpr Session::Sizes channelBSizes{520, 129};
+constexpr std::uint32_t pathBytes = 512;
+constexpr std::uint32_t nameBytes = 128;
+constexpr int requestTimeoutMs = 10'000;
+constexpr int timeoutMs = 30'000;
+}  // namespace bridgeSession
+
+/// The plug-in side.
+class BridgeSessionClient : public Session, public tarsel::com::events::EventSender<OnBridgeClosing> {
+public:
+    /// Creates the session's block and starts its worker.
+    static std::shared_ptr<BridgeSessionClient> create(const std::string& name);
+    explicit BridgeSessionClient(const std::string& name);
+    ~BridgeSessionClient() override;
+
+    /// Asks the bridge to host the plug-in at `path` with the host's sample rate and block size
+    /// and opens the plug-in session it made. IllegalArgumentException "'<path>' cpystrex length
+    /// out of bounds" for a path of 512 characters or more (nothing is sent); IllegalStateException
+    /// "establishing bridge session failed: <the bridge's text>" when the bridge refused.
+    std::shared_ptr<PluginSessionClient> createPluginSession(const std::string& path,
+                                                             const std::shared_ptr<IHostInfo>& host);
+    /// Asks the bridge to drop the plug-in session.
+    void closePluginSession(const std::shared_ptr<PluginSessionClient>& session);
+
+    void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
+
+private:
+    std::weak_ptr<BridgeSessionClient> self;
+};
+
+/// The bridge side: hosts one plug-in per plug-in session it creates.
+class BridgeSession : public Session {
+public:
+    explicit BridgeSession(const std::string& name);
+    ~BridgeSession() override;
+
+    /// Starts the worker and waits until `close` (or until the plug-in's process is gone, which
+    /// closes it too). Hosted plug-ins run on the plug-in sessions' workers.
+    void mainLoop();
+    /// Announces the closing to the plug-in side and makes the main loop return.
+    void close();
+    std::size_t numPluginSessions();
+
+    void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
+
+private:
+    void onCreatePluginSession(std::uint8_t* request, std::uint8_t* result);
+    void onClosePluginSession(std::uint8_t* request);
+
+    std::map<std::string, std::shared_ptr<PluginSessionHost>> sessions;
+    std::recursive_timed_mutex lock;  // guards `sessions`
+    std::mutex loopMutex;             // with `loopWake`: the main loop's wait
+    std::condition_variable loopWake;
+    std::atomic<bool> closing{false};
+};
+
+}  // namespace gwl::processing::interprocess

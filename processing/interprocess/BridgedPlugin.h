@@ -1,0 +1,110 @@
+// The implementation of a hosted plug-in that runs in the bridge process: each operation is a
+// request over the plug-in session; programs, idle and the audio settings are answered here.
+//
+// The audio thread never waits for the bridge past its block's deadline (the block's duration at
+// the session's sample rate): a block or a MIDI list that the bridge does not take in time gives
+// silence, is counted, and the first one is reported once on standard error; a bridge that has
+// died makes every later block silent at once. The channel counts are asked once, when the
+// session is made (the session's buffers are sized for them), so that the audio thread never asks.
+//
+// The mirrored parameters send their changes to the bridge; each gets one listener, tracked by
+// this object, however often the plug-in is opened.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "processing/pluginTypes/APluginImpl.h"
+
+namespace gwl::processing {
+
+namespace interprocess {
+class PluginSessionClient;
+}
+
+class BridgedPlugin : public APluginImpl {
+public:
+    /// Asks the bridge session manager for a plug-in session for `location`; its failures pass.
+    static std::shared_ptr<APluginImpl> create(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
+                                               const std::string& location);
+    BridgedPlugin(const std::shared_ptr<IHostInfo>& hostInfo, const std::string& location,
+                  ParameterList* parameterList);
+    /// Hands the session back to the manager; a bridge that does not answer is reported, never
+    /// thrown.
+    ~BridgedPlugin() override;
+
+    void setAudioConfig() override {}
+    void suspend() override;
+    void resume() override;
+    /// Opens the plug-in in the bridge, mirrors its parameters and reads its delay.
+    void open() override;
+    void close() override;
+    std::int32_t numInputs() override { return inputs; }
+    std::int32_t numOutputs() override { return outputs; }
+    bool hasEditor() override;
+    void openEditor(const std::shared_ptr<IEditorWindow>& window) override;
+    void closeEditor(const std::shared_ptr<IEditorWindow>& window) override;
+    void idle() override {}
+    /// Answers truly: the session is there and its bridge still runs.
+    bool isValid() override;
+    std::int32_t numPrograms() override { return 0; }
+    std::string programName(std::int32_t) override { return ""; }
+    void setProgram(std::int32_t) override {}
+    std::int32_t getProgram() override { return 0; }
+    bool canReceiveMidi() override;
+    /// The audio thread's: bounded by the block's deadline.
+    void processMidi(tarsel::dsp::IMidiEvents* events) override;
+    std::int64_t getInitialDelay() override { return delay.load(); }
+    void getPluginInfo(::processing::PluginInfo& info) override;
+    /// The audio thread's: bounded by the block's deadline; silence when late.
+    void process(float** inputs, float** outputs, std::int32_t frames) override;
+    /// A copy of the bridge's chunk, kept until the next call.
+    Chunk getChunk() override;
+    void setChunk(std::uint64_t size, void* data) override;
+    bool isBridged() override { return true; }
+
+    /// Copies the bridged plug-in's parameters into the owner's list (new entries only) and
+    /// connects each entry's listener once.
+    void updateParameters();
+    /// Sends parameter `index`'s value to the bridge.
+    void onParameterChanged(std::int32_t index);
+
+    /// Blocks that the bridge did not answer in time.
+    std::uint64_t lateBlocks() const;
+    /// The shortest wait for a block, in case the block's duration is shorter (slow test machines).
+    void setMinimumWait(std::chrono::microseconds wait) { minimumWait.store(wait.count()); }
+    const std::shared_ptr<interprocess::PluginSessionClient>& getSession() const { return session; }
+
+private:
+    std::chrono::steady_clock::time_point deadlineFor(std::int32_t frames) const noexcept;
+    void silence(float** outputs, std::int32_t frames) noexcept;
+    void onSessionPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+
+    std::shared_ptr<interprocess::PluginSessionClient> session;
+    std::weak_ptr<BridgedPlugin> self;
+    std::int32_t inputs = 0;
+    std::int32_t outputs = 0;
+    float sampleRate = 44100.0f;
+    std::int32_t blockSize = 64;  // MIDI waits as long as a block of the session's size
+    std::atomic<std::int64_t> delay{0};
+    std::atomic<long long> minimumWait{0};  // microseconds
+    std::mutex chunkLock;                   // guards `chunk`
+    std::vector<std::uint8_t> chunk;
+    std::mutex bindingLock;  // guards `bindings`
+    std::vector<std::pair<const void*, boost::signals2::scoped_connection>> bindings;
+    boost::signals2::scoped_connection propertyConnection;
+    std::atomic<bool> parameterFailureReported{false};
+};
+
+/// Lets the plug-in factory run plug-ins of another architecture in the bridge. Called at start,
+/// any number of times.
+void registerBridgedPlugins();
+
+}  // namespace gwl::processing

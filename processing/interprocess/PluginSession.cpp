@@ -1,0 +1,503 @@
+#include "processing/interprocess/PluginSession.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "processing/interprocess/BridgePluginDelegate.h"
+#include "processing/interprocess/SessionManager.h"
+#include "processing/interprocess/ShmCom.h"
+#include "processing/parameter/Parameter.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/PlacementAlloc.h"
+#include "tarsel/com/AsyncTimer.h"
+
+namespace gwl::processing::interprocess {
+
+static_assert(sizeof(tarsel::dsp::TimeInfo) == pluginSession::timeInfoBytes);
+
+using tarsel::com::exceptions::IllegalArgumentException;
+using tarsel::com::exceptions::IllegalStateException;
+namespace ps = pluginSession;
+
+namespace {
+
+template <class T>
+T readAt(const std::uint8_t* buffer, std::size_t offset) {
+    T value{};
+    std::memcpy(&value, buffer + offset, sizeof(T));
+    return value;
+}
+
+template <class T>
+void writeAt(std::uint8_t* buffer, std::size_t offset, T value) {
+    std::memcpy(buffer + offset, &value, sizeof(T));
+}
+
+char* textAt(std::uint8_t* buffer, std::size_t offset) { return reinterpret_cast<char*>(buffer + offset); }
+
+std::string readText(const std::uint8_t* buffer, std::size_t offset, std::size_t size = ps::textBytes) {
+    return readField(reinterpret_cast<const char*>(buffer + offset), size);
+}
+
+/// The byte offsets of `channels` channel areas of `frames` floats, placed one after another
+/// from `offset` in an area of `bytes` bytes ("PlacementAlloc out of bounds." when they do not
+/// fit).
+void placeChannels(std::uint8_t* area, std::uint32_t bytes, std::uint32_t offset, std::int32_t channels,
+                   std::int32_t frames, std::vector<std::uint8_t*>& placed) {
+    placed.clear();
+    if (bytes < offset) TARSEL_THROW(IllegalStateException, "PlacementAlloc out of bounds.");
+    tarsel::com::PlacementAlloc alloc(area + offset, bytes - offset);
+    for (std::int32_t c = 0; c < channels; ++c) {
+        placed.push_back(alloc.alloc<std::uint8_t>(static_cast<std::uint64_t>(frames) * sizeof(float)));
+    }
+}
+
+}  // namespace
+
+// --- sizes -------------------------------------------------------------------------------------
+
+std::uint32_t ps::audioBytes(std::int32_t channels, std::int32_t blockSize) {
+    const std::int64_t bytes = std::int64_t{std::max(channels, 0)} * std::max(blockSize, 0) * 4 + 64;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(bytes, 256, 1 << 30));
+}
+
+Session::Sizes ps::channelASizes(std::int32_t inputs, std::int32_t outputs, std::int32_t blockSize) {
+    return {audioBytes(inputs, blockSize) + smallRequest, audioBytes(outputs, blockSize) + infoBytes};
+}
+
+std::int64_t ps::framesThatFit(std::uint32_t bytes, std::uint32_t offset, std::int32_t channels) {
+    if (bytes < offset) return 0;
+    if (channels <= 0) return std::int64_t{1} << 40;
+    return (bytes - offset) / (std::int64_t{channels} * 4);
+}
+
+// --- the bridge side ---------------------------------------------------------------------------
+
+std::shared_ptr<PluginSessionHost> PluginSessionHost::create(const std::shared_ptr<BridgePluginDelegate>& delegate,
+                                                             BridgeSession* bridgeSession) {
+    if (!delegate || !delegate->getImpl() || !delegate->getHostInfo() || !bridgeSession)
+        TARSEL_THROW(IllegalArgumentException, "NULL Ptr");
+    APluginImpl& impl = *delegate->getImpl();
+    const float sampleRate = delegate->getHostInfo()->getSampleRate();
+    const std::int32_t blockSize = delegate->getHostInfo()->getBlockSize();
+    if (!(sampleRate > 0.0f) || blockSize <= 0) {
+        std::ostringstream text;
+        text << "BridgeSession illegal audio setup: sr(" << sampleRate << ") "
+             << "bs(" << blockSize << ")";
+        TARSEL_THROW(IllegalArgumentException, text.str());
+    }
+    const auto sizes = ps::channelASizes(impl.numInputs(), impl.numOutputs(), blockSize);
+    auto host = std::make_shared<PluginSessionHost>(delegate, "ps-" + SessionManager::createId(), sizes);
+    host->startWorker();
+    return host;
+}
+
+PluginSessionHost::PluginSessionHost(std::shared_ptr<BridgePluginDelegate> delegateIn, const std::string& name,
+                                     Session::Sizes channelA)
+    : Session(name, channelA, ps::channelBSizes), delegate(std::move(delegateIn)) {
+    setMode(1);
+    APluginImpl& impl = *delegate->getImpl();
+    const std::int32_t outs = std::max(impl.numOutputs(), 0);
+    const std::int32_t ins = std::max(impl.numInputs(), 0);
+    const auto maxFrames = ps::framesThatFit(channelA.result, 1, outs);
+    outputScratch.assign(
+        static_cast<std::size_t>(outs) * static_cast<std::size_t>(std::min<std::int64_t>(maxFrames, 1 << 24)), 0.0f);
+    inputPointers.assign(static_cast<std::size_t>(ins), nullptr);
+    outputPointers.assign(static_cast<std::size_t>(outs), nullptr);
+    propertyConnection = delegate->addEventListener(
+        [this](void* sender, const tarsel::com::events::PropertyChanged& event) { onPropertyChanged(sender, event); });
+}
+
+PluginSessionHost::~PluginSessionHost() {
+    // The handler uses the delegate: the worker ends before anything goes.
+    stopWorker();
+    propertyConnection.disconnect();
+}
+
+void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) {
+    APluginImpl& impl = *delegate->getImpl();
+    auto& parameters = delegate->getParameters();
+    auto parameterAt = [&](std::int32_t index) -> ::processing::parameter::Parameter& {
+        if (index < 0 || static_cast<std::size_t>(index) >= parameters.size() ||
+            !parameters[static_cast<std::size_t>(index)])
+            TARSEL_THROW(IllegalArgumentException, "parameter index out of range");
+        return *parameters[static_cast<std::size_t>(index)];
+    };
+    switch (opcode) {
+        case ps::open: impl.open(); break;
+        case ps::close: impl.close(); break;
+        case ps::pluginInfo: writePluginInfo(result); break;
+        case ps::resume: impl.resume(); break;
+        case ps::suspend: impl.suspend(); break;
+        case ps::numInputs: writeAt<std::int32_t>(result, 0, impl.numInputs()); break;
+        case ps::numOutputs: writeAt<std::int32_t>(result, 0, impl.numOutputs()); break;
+        case ps::parameterCount: writeAt<std::int32_t>(result, 0, static_cast<std::int32_t>(parameters.size())); break;
+        case ps::parameterInfo: {
+            auto& parameter = parameterAt(readAt<std::int32_t>(request, 0));
+            cpystr(textAt(result, 0), parameter.getName(), ps::textBytes);
+            cpystr(textAt(result, 128), parameter.getDisplay(), ps::textBytes);
+            cpystr(textAt(result, 256), parameter.getUnit(), ps::textBytes);
+            writeAt<float>(result, 384, parameter.getValue());
+            break;
+        }
+        case ps::setParameter: {
+            auto& parameter = parameterAt(readAt<std::int32_t>(request, 0));
+            parameter.setValue(readAt<float>(request, 4));
+            cpystr(textAt(result, 0), parameter.getDisplay(), ps::textBytes);
+            break;
+        }
+        case ps::process: processBlock(request, result); break;
+        case ps::windowSessionName:
+            // The bridge has no window session to offer: the editor cannot be shown from here.
+            cpystr(textAt(result, 0), "", ps::textBytes);
+            break;
+        case ps::hasEditor: result[0] = impl.hasEditor() ? 1 : 0; break;
+        case ps::openEditor:
+        case ps::closeEditor: break;
+        case ps::getChunk: {
+            const auto chunk = impl.getChunk();
+            const std::uint64_t length = chunk.second ? chunk.first : 0;
+            if (length > static_cast<std::uint64_t>(maxTransferBytes))
+                TARSEL_THROW(IllegalStateException, "chunk too large");
+            // Sent back while the plug-in side still waits for this request, under its channel.
+            transferData(ps::getChunk, chunk.second, static_cast<std::int32_t>(length),
+                         beginDataTransfer(ps::timeoutMs));
+            break;
+        }
+        case ps::setChunk: {
+            const std::int32_t size = getDataSize(ps::setChunk);
+            if (size == 0) break;
+            auto data = getData(ps::setChunk);
+            if (!data) break;
+            std::vector<std::uint8_t> copy(data.get(), data.get() + size);
+            impl.setChunk(copy.size(), copy.data());
+            break;
+        }
+        case ps::canReceiveMidi: result[0] = impl.canReceiveMidi() ? 1 : 0; break;
+        case ps::initialDelay:
+            writeAt<std::int32_t>(
+                result, 0, static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30)));
+            break;
+        case ps::processMidi: {
+            const std::int32_t size = getDataSize(ps::processMidi);
+            if (size == 0) break;
+            auto data = getData(ps::processMidi);
+            if (!data) break;
+            lastMidi = tarsel::dsp::unpackMidiEvents(data.get(), size);
+            impl.processMidi(lastMidi.get());
+            break;
+        }
+        default: TARSEL_THROW(IllegalStateException, "unsupported opc");
+    }
+}
+
+void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result) {
+    APluginImpl& impl = *delegate->getImpl();
+    const std::int32_t frames = readAt<std::int32_t>(request, 0);
+    const std::int32_t ins = impl.numInputs();
+    const std::int32_t outs = impl.numOutputs();
+    // The frame count comes from the other process: it must fit both areas and our own room.
+    if (frames <= 0 || ins < 0 || outs < 0 || static_cast<std::size_t>(ins) > inputPointers.size() ||
+        static_cast<std::size_t>(outs) > outputPointers.size() ||
+        frames > ps::framesThatFit(getIncomingRequestSize(), 4, ins) ||
+        frames > ps::framesThatFit(getIncomingResultSize(), 1, outs) ||
+        static_cast<std::size_t>(outs) * static_cast<std::size_t>(frames) > outputScratch.size()) {
+        TARSEL_THROW(IllegalArgumentException, "process: block does not fit");
+    }
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    // Inputs from offset 4 lie on 4-byte boundaries: the plug-in reads them in place.
+    for (std::int32_t c = 0; c < ins; ++c) {
+        inputPointers[static_cast<std::size_t>(c)] =
+            reinterpret_cast<float*>(request + 4 + static_cast<std::size_t>(c) * bytes);
+    }
+    for (std::int32_t c = 0; c < outs; ++c) {
+        float* out = outputScratch.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(frames);
+        std::fill(out, out + frames, 0.0f);
+        outputPointers[static_cast<std::size_t>(c)] = out;
+    }
+    try {
+        impl.process(inputPointers.data(), outputPointers.data(), frames);
+    } catch (...) {
+        // The plug-in side reads the result area as this block's output: silence, not the last one.
+        std::memset(result + 1, 0, static_cast<std::size_t>(outs) * bytes);
+        throw;
+    }
+    // Outputs from offset 1 are not aligned for floats: copied as bytes.
+    for (std::int32_t c = 0; c < outs; ++c) {
+        std::memcpy(result + 1 + static_cast<std::size_t>(c) * bytes, outputPointers[static_cast<std::size_t>(c)],
+                    bytes);
+    }
+}
+
+void PluginSessionHost::writePluginInfo(std::uint8_t* result) {
+    const ::processing::PluginInfo& info = delegate->getPluginInfo();
+    cpystrex(textAt(result, 0), info.location, ps::locationBytes);
+    cpystr(textAt(result, 512), info.name, ps::textBytes);
+    cpystr(textAt(result, 640), info.vendor, ps::textBytes);
+    result[768] = info.is_synth != 0 ? 1 : 0;
+    result[769] = result[770] = result[771] = 0;
+    writeAt<std::int32_t>(result, 772, info.uid);
+    writeAt<std::int32_t>(result, 776, info.plugin_type);
+}
+
+void PluginSessionHost::onPropertyChanged(void*, const tarsel::com::events::PropertyChanged& event) {
+    if (event.name != editorSizeEvent) return;
+    std::pair<std::pair<int, int>, std::pair<int, int>> sizes{{0, 0}, {0, 0}};
+    tarsel::com::getValue(event.value, sizes);
+    notifyEditorSize(sizes.second.first, sizes.second.second);
+}
+
+void PluginSessionHost::notifyEditorSize(std::int32_t width, std::int32_t height) {
+    auto guard = getRequestMemory(ps::timeoutMs);
+    writeAt<std::int32_t>(guard->getRequest(), 0, width);
+    writeAt<std::int32_t>(guard->getRequest(), 4, height);
+    request(ps::editorSize, guard, ps::timeoutMs);
+}
+
+tarsel::dsp::TimeInfo PluginSessionHost::getTimeInfo(std::uint32_t filter) {
+    auto guard = getRequestMemory(ps::timeoutMs);
+    writeAt<std::int32_t>(guard->getRequest(), 0, static_cast<std::int32_t>(filter));
+    request(ps::timeInfo, guard, ps::timeoutMs);
+    tarsel::dsp::TimeInfo info;
+    std::memcpy(&info, guard->getResult(), sizeof(info));
+    return info;
+}
+
+// --- the plug-in side --------------------------------------------------------------------------
+
+std::shared_ptr<PluginSessionClient> PluginSessionClient::create(const std::string& name) {
+    auto client = std::make_shared<PluginSessionClient>(name);
+    client->self = client;
+    client->startWorker();
+    return client;
+}
+
+PluginSessionClient::PluginSessionClient(const std::string& name) : Session(name) { midiBytes.reserve(4096); }
+
+PluginSessionClient::~PluginSessionClient() { stopWorker(); }
+
+void PluginSessionClient::setHostInfo(const std::shared_ptr<IHostInfo>& info) {
+    std::lock_guard guard(hostLock);
+    host = info;
+}
+
+std::shared_ptr<Session::MemoryGuard> PluginSessionClient::simpleRequest(std::int32_t opcode) {
+    auto guard = getRequestMemory(ps::timeoutMs);
+    request(opcode, guard, ps::timeoutMs);
+    return guard;
+}
+
+void PluginSessionClient::open() { simpleRequest(ps::open); }
+void PluginSessionClient::close() { simpleRequest(ps::close); }
+void PluginSessionClient::resume() { simpleRequest(ps::resume); }
+void PluginSessionClient::suspend() { simpleRequest(ps::suspend); }
+void PluginSessionClient::openEditor() { simpleRequest(ps::openEditor); }
+void PluginSessionClient::closeEditor() { simpleRequest(ps::closeEditor); }
+
+void PluginSessionClient::getPluginInfo(::processing::PluginInfo& info) {
+    auto guard = simpleRequest(ps::pluginInfo);
+    const std::uint8_t* r = guard->getResult();
+    info.name = readText(r, 512);
+    info.vendor = readText(r, 640);
+    info.is_synth = r[768] != 0 ? 1 : 0;
+    info.uid = readAt<std::int32_t>(r, 772);
+    info.plugin_type = readAt<std::int32_t>(r, 776);
+}
+
+std::int32_t PluginSessionClient::numInputs() {
+    const auto n = readAt<std::int32_t>(simpleRequest(ps::numInputs)->getResult(), 0);
+    inputs.store(n);
+    return n;
+}
+
+std::int32_t PluginSessionClient::numOutputs() {
+    const auto n = readAt<std::int32_t>(simpleRequest(ps::numOutputs)->getResult(), 0);
+    outputs.store(n);
+    return n;
+}
+
+std::int32_t PluginSessionClient::getParameterCount() {
+    return readAt<std::int32_t>(simpleRequest(ps::parameterCount)->getResult(), 0);
+}
+
+void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
+    auto guard = getRequestMemory(ps::timeoutMs);
+    writeAt<std::int32_t>(guard->getRequest(), 0, index);
+    request(ps::parameterInfo, guard, ps::timeoutMs);
+    const std::uint8_t* r = guard->getResult();
+    if (!parameter) return;
+    parameter->setName(readText(r, 0));
+    parameter->setDisplay(readText(r, 128));
+    parameter->setUnit(readText(r, 256));
+    parameter->setValue(readAt<float>(r, 384));
+}
+
+void PluginSessionClient::setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
+    if (!parameter) return;
+    auto guard = getRequestMemory(ps::timeoutMs);
+    writeAt<std::int32_t>(guard->getRequest(), 0, index);
+    writeAt<float>(guard->getRequest(), 4, parameter->getValue());
+    request(ps::setParameter, guard, ps::timeoutMs);
+    parameter->setDisplay(readText(guard->getResult(), 0));
+}
+
+void PluginSessionClient::process(float** in, float** out, std::int32_t frames) {
+    const std::int32_t ins = inputs.load();
+    const std::int32_t outs = outputs.load();
+    if (ins < 0 || outs < 0) TARSEL_THROW(IllegalArgumentException, "PluginSessionClient numIO not set.");
+    if (frames < 0) TARSEL_THROW(IllegalArgumentException, "PluginSessionClient negative frame count.");
+    auto guard = getRequestMemory(ps::timeoutMs);
+    std::vector<std::uint8_t*> inAreas, outAreas;
+    placeChannels(guard->getRequest(), guard->getRequestSize(), 4, ins, frames, inAreas);
+    placeChannels(guard->getResult(), guard->getResultSize(), 1, outs, frames, outAreas);
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    for (std::int32_t c = 0; c < ins; ++c) std::memcpy(inAreas[static_cast<std::size_t>(c)], in[c], bytes);
+    writeAt<std::int32_t>(guard->getRequest(), 0, frames);
+    request(ps::process, guard, ps::timeoutMs);
+    for (std::int32_t c = 0; c < outs; ++c) std::memcpy(out[c], outAreas[static_cast<std::size_t>(c)], bytes);
+}
+
+bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t frames,
+                                       shm::Clock::time_point deadline) noexcept {
+    const std::int32_t ins = inputs.load(std::memory_order_relaxed);
+    const std::int32_t outs = outputs.load(std::memory_order_relaxed);
+    if (ins < 0 || outs < 0 || frames <= 0) return false;
+    if (frames > ps::framesThatFit(getRequestSize(), 4, ins) || frames > ps::framesThatFit(getResultSize(), 1, outs))
+        return false;
+    // Behind an unanswered block the channel is only looked at once: a bridge that hangs costs
+    // the audio thread one block's wait, not one per block.
+    if (!tryLockChannel(behind ? shm::Clock::now() : deadline)) {
+        behind = true;
+        return false;
+    }
+    std::uint8_t* request = outgoingRequest();
+    std::uint8_t* result = outgoingResult();
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    for (std::int32_t c = 0; c < ins; ++c) std::memcpy(request + 4 + static_cast<std::size_t>(c) * bytes, in[c], bytes);
+    writeAt<std::int32_t>(request, 0, frames);
+    const bool answered = tryRequest(ps::process, deadline);
+    behind = !answered;
+    if (answered) {
+        for (std::int32_t c = 0; c < outs; ++c)
+            std::memcpy(out[c], result + 1 + static_cast<std::size_t>(c) * bytes, bytes);
+    }
+    unlockChannel();
+    return answered;
+}
+
+std::int32_t PluginSessionClient::getInitialDelay() {
+    return std::max(readAt<std::int32_t>(simpleRequest(ps::initialDelay)->getResult(), 0), 0);
+}
+
+void PluginSessionClient::noteLateBlock() noexcept {
+    if (late.fetch_add(1) == 0) lateToReport.store(true);
+}
+
+void PluginSessionClient::onIdle() noexcept {
+    if (!lateToReport.exchange(false)) return;
+    try {
+        std::cerr << "bridged plug-in " << getBlockName()
+                  << ": the bridge did not answer in time; blocks it misses are silent" << std::endl;
+    } catch (...) {
+    }
+}
+
+std::string PluginSessionClient::getWindowSessionName() {
+    return readText(simpleRequest(ps::windowSessionName)->getResult(), 0);
+}
+
+bool PluginSessionClient::hasEditor() { return simpleRequest(ps::hasEditor)->getResult()[0] != 0; }
+
+bool PluginSessionClient::canReceiveMidi() { return simpleRequest(ps::canReceiveMidi)->getResult()[0] != 0; }
+
+std::vector<std::uint8_t> PluginSessionClient::getChunk() {
+    // The channel stays ours until the bytes are copied: no other chunk request comes between.
+    auto guard = getRequestMemory(ps::timeoutMs);
+    request(ps::getChunk, guard, ps::timeoutMs);
+    const std::int32_t size = getDataSize(ps::getChunk);
+    auto data = getData(ps::getChunk);
+    if (size <= 0 || !data) return {};
+    return std::vector<std::uint8_t>(data.get(), data.get() + size);
+}
+
+void PluginSessionClient::setChunk(std::uint64_t length, const void* bytes) {
+    if (length > static_cast<std::uint64_t>(maxTransferBytes))
+        TARSEL_THROW(IllegalArgumentException, "PluginSessionClient chunk too large.");
+    // The transfer lock is held until the bridge has used the bytes: no other transfer between.
+    auto transfer = beginDataTransfer(ps::timeoutMs);
+    transferData(ps::setChunk, bytes, static_cast<std::int32_t>(length), transfer);
+    simpleRequest(ps::setChunk);
+}
+
+void PluginSessionClient::sendMidiEvents(const tarsel::dsp::IMidiEvents* events) {
+    if (!events) return;
+    std::vector<unsigned char> packed;
+    tarsel::dsp::packMidiEvents(*events, packed);
+    if (packed.empty()) return;
+    auto transfer = beginDataTransfer(ps::timeoutMs);
+    transferData(ps::processMidi, packed.data(), static_cast<std::int32_t>(packed.size()), transfer);
+    simpleRequest(ps::processMidi);
+}
+
+bool PluginSessionClient::sendMidi(const tarsel::dsp::IMidiEvents* events, shm::Clock::time_point deadline) noexcept {
+    if (!events) return true;
+    try {
+        midiBytes.clear();
+        tarsel::dsp::packMidiEvents(*events, midiBytes);
+    } catch (...) {
+        return false;
+    }
+    if (midiBytes.empty()) return true;
+    if (midiBytes.size() > static_cast<std::size_t>(maxTransferBytes)) return false;
+    if (!tryLockTransfer(deadline)) return false;
+    bool delivered =
+        trySendData(ps::processMidi, midiBytes.data(), static_cast<std::int32_t>(midiBytes.size()), deadline);
+    if (delivered && tryLockChannel(deadline)) {
+        delivered = tryRequest(ps::processMidi, deadline);
+        unlockChannel();
+    } else {
+        delivered = false;
+    }
+    unlockTransfer();
+    return delivered;
+}
+
+void PluginSessionClient::handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) {
+    switch (opcode) {
+        case ps::editorSize: onEditorSize(request); break;
+        case ps::timeInfo: onTimeInfo(request, result); break;
+        default: TARSEL_THROW(IllegalStateException, "unsupported opc");
+    }
+}
+
+void PluginSessionClient::onEditorSize(const std::uint8_t* request) {
+    const std::int32_t width = readAt<std::int32_t>(request, 0);
+    const std::int32_t height = readAt<std::int32_t>(request, 4);
+    std::weak_ptr<PluginSessionClient> weak = self;
+    // Told a little later, on the timer thread (never on this worker, which must answer at once),
+    // and only while the client lives.
+    auto timer = tarsel::com::AsyncTimer::create(50);
+    timer->addEventListener([weak, width, height](void*, const tarsel::com::BoostTimerIIEvent&) {
+        if (auto client = weak.lock()) {
+            client->notifyListeners(client.get(),
+                                    tarsel::com::events::PropertyChanged(editorSizeEvent, std::pair<int, int>{0, 0},
+                                                                         std::pair<int, int>{width, height}));
+        }
+    });
+    timer->start();
+}
+
+void PluginSessionClient::onTimeInfo(const std::uint8_t* request, std::uint8_t* result) {
+    std::shared_ptr<IHostInfo> info;
+    {
+        std::lock_guard guard(hostLock);
+        info = host;
+    }
+    if (!info) return;
+    const tarsel::dsp::TimeInfo* time = info->getTimeInfo(static_cast<std::uint32_t>(readAt<std::int32_t>(request, 0)));
+    if (time) std::memcpy(result, time, sizeof(*time));
+}
+
+}  // namespace gwl::processing::interprocess

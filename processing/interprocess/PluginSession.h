@@ -1,0 +1,199 @@
+// The conversation of one bridged plug-in: a session "ps-<id>" created by the bridge process for
+// the plug-in it hosts (PluginSessionHost) and opened by the plug-in process (PluginSessionClient).
+// Channel A carries the plug-in side's requests (open, information, parameters, audio blocks,
+// chunks, MIDI) to the bridge, channel B the bridge's two requests back (a new editor size, the
+// host's time info). Both sides poll without sleeping: every audio block is one exchange.
+//
+// Channel A's buffers are sized once, from the hosted plug-in's channel counts and the block size
+// at creation: request max(inputs x block x 4 + 64, 256) + 8 bytes, result max(outputs x block x 4
+// + 64, 256) + 780 bytes. An audio block (request 10) is the frame count at offset 0 of the
+// request and the input channels one after the other from offset 4; the output channels come
+// back from offset 1 of the result. Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
+// travel as data transfers; a transfer and the request that consumes it are one exchange.
+//
+// Nothing the other process writes is trusted: frame counts, indexes and transfer sizes are
+// checked against the buffers before use, texts are read up to the end of their field.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "processing/IHostInfo.h"
+#include "processing/interprocess/Session.h"
+#include "processing/pluginTypes/PluginInfo.h"
+#include "tarsel/com/events/EventSender.h"
+#include "tarsel/com/events/PropertyChanged.h"
+#include "tarsel/dsp/MidiEvents.h"
+#include "tarsel/dsp/TimeInfo.h"
+
+namespace processing::parameter {
+class Parameter;
+}
+
+namespace gwl::processing::interprocess {
+
+class BridgePluginDelegate;
+class BridgeSession;
+
+/// The requests of a plug-in session and their fixed sizes.
+namespace pluginSession {
+enum Request : std::int32_t {
+    open = 0,
+    close = 1,
+    pluginInfo = 2,
+    resume = 3,
+    suspend = 4,
+    numInputs = 5,
+    numOutputs = 6,
+    parameterCount = 7,
+    parameterInfo = 8,
+    setParameter = 9,
+    process = 10,
+    windowSessionName = 11,
+    hasEditor = 12,
+    openEditor = 13,
+    closeEditor = 14,
+    getChunk = 15,
+    setChunk = 16,
+    canReceiveMidi = 17,
+    processMidi = 18,
+    initialDelay = 19,  // result: the plug-in's delay in samples (int), so that it is compensated
+};
+/// Requests of the bridge.
+enum BridgeRequest : std::int32_t { editorSize = 0, timeInfo = 1 };
+
+constexpr std::uint32_t textBytes = 128;
+constexpr std::uint32_t locationBytes = 512;
+constexpr std::uint32_t infoBytes = 780;   // the result of request 2, the largest fixed result
+constexpr std::uint32_t smallRequest = 8;  // the request of request 9, the largest fixed request
+constexpr std::uint32_t timeInfoBytes = 88;
+constexpr int timeoutMs = 30'000;
+
+/// Bytes of an audio area for `channels` channels of `blockSize` frames.
+std::uint32_t audioBytes(std::int32_t channels, std::int32_t blockSize);
+/// Channel A's sizes for a plug-in with these channel counts at this block size.
+Session::Sizes channelASizes(std::int32_t inputs, std::int32_t outputs, std::int32_t blockSize);
+/// Channel B's sizes.
+constexpr Session::Sizes channelBSizes{smallRequest, infoBytes};
+/// The most frames of `channels` channels that fit an area of `bytes` bytes starting `offset`
+/// bytes in; a channel count of 0 or less fits any number.
+std::int64_t framesThatFit(std::uint32_t bytes, std::uint32_t offset, std::int32_t channels);
+}  // namespace pluginSession
+
+/// The bridge side: serves the plug-in side's requests on the hosted plug-in of its delegate.
+class PluginSessionHost : public Session {
+public:
+    /// Creates the session "ps-<id>" sized for the delegate's plug-in and starts its worker.
+    /// IllegalArgumentException "NULL Ptr" without delegate or bridge session; "BridgeSession
+    /// illegal audio setup: sr(<rate>) bs(<size>)" for a sample rate not above 0 or a block size
+    /// not above 0.
+    static std::shared_ptr<PluginSessionHost> create(const std::shared_ptr<BridgePluginDelegate>& delegate,
+                                                     BridgeSession* bridgeSession);
+    ~PluginSessionHost() override;
+
+    void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
+
+    /// Tells the plug-in side that the editor has a new size.
+    void notifyEditorSize(std::int32_t width, std::int32_t height);
+    /// Asks the plug-in side for the host's time info.
+    tarsel::dsp::TimeInfo getTimeInfo(std::uint32_t filter);
+
+    PluginSessionHost(std::shared_ptr<BridgePluginDelegate> delegate, const std::string& name, Session::Sizes channelA);
+
+private:
+    void onPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+    void processBlock(std::uint8_t* request, std::uint8_t* result);
+    void writePluginInfo(std::uint8_t* result);
+
+    std::shared_ptr<BridgePluginDelegate> delegate;
+    std::shared_ptr<tarsel::dsp::DefaultMidiEvents> lastMidi;
+    std::vector<float> outputScratch;  // the plug-in writes here; the result area is not aligned
+    std::vector<float*> inputPointers;
+    std::vector<float*> outputPointers;
+    boost::signals2::scoped_connection propertyConnection;
+};
+
+/// The plug-in side: every operation is one request to the bridge. The ordinary operations wait
+/// up to 30 s each; `processBlock` and `sendMidi` are the audio thread's and wait only until the
+/// block's deadline, without allocating (but for MIDI beyond the reserved room) or throwing.
+class PluginSessionClient : public Session,
+                            public tarsel::com::events::EventSender<tarsel::com::events::PropertyChanged> {
+public:
+    using Parameter = ::processing::parameter::Parameter;
+
+    /// Opens the session `name` and starts its worker.
+    static std::shared_ptr<PluginSessionClient> create(const std::string& name);
+    explicit PluginSessionClient(const std::string& name);
+    ~PluginSessionClient() override;
+
+    void setHostInfo(const std::shared_ptr<IHostInfo>& host);
+
+    void open();
+    void close();
+    void resume();
+    void suspend();
+    void openEditor();
+    void closeEditor();
+    /// Name, vendor, synth flag, unique id and type; the location stays.
+    void getPluginInfo(::processing::PluginInfo& info);
+    std::int32_t numInputs();
+    std::int32_t numOutputs();
+    std::int32_t getParameterCount();
+    /// Name, display, unit and value of parameter `index`.
+    void getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index);
+    /// Sends the parameter's value; the bridge's display text becomes the parameter's.
+    void setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index);
+    /// Ordinary processing (30 s): IllegalArgumentException "PluginSessionClient numIO not set."
+    /// before the channel counts are known; "PlacementAlloc out of bounds." for a block that
+    /// does not fit.
+    void process(float** inputs, float** outputs, std::int32_t frames);
+    /// The audio thread's processing: false (and nothing copied to the outputs) when the block
+    /// does not fit, the counts are unknown, or the answer is not there by the deadline.
+    bool processBlock(float** inputs, float** outputs, std::int32_t frames, shm::Clock::time_point deadline) noexcept;
+    std::string getWindowSessionName();
+    bool hasEditor();
+    bool canReceiveMidi();
+    /// The plug-in's chunk, a copy of the received bytes.
+    std::vector<std::uint8_t> getChunk();
+    void setChunk(std::uint64_t length, const void* bytes);
+    /// Sends the events (nothing for none); 30 s.
+    void sendMidiEvents(const tarsel::dsp::IMidiEvents* events);
+    /// The audio thread's MIDI: false when not delivered by the deadline.
+    bool sendMidi(const tarsel::dsp::IMidiEvents* events, shm::Clock::time_point deadline) noexcept;
+
+    void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
+
+    /// The plug-in's processing delay in samples.
+    std::int32_t getInitialDelay();
+    /// Counts a block that the bridge did not answer in time (the audio thread's); the first one
+    /// is reported once on standard error by the worker.
+    void noteLateBlock() noexcept;
+    std::uint64_t lateBlocks() const { return late.load(); }
+
+    /// Channel counts as last answered; -1 until asked.
+    std::int32_t knownInputs() const { return inputs.load(); }
+    std::int32_t knownOutputs() const { return outputs.load(); }
+
+private:
+    /// One plain request with no payload; the guard is returned for reading the result.
+    std::shared_ptr<MemoryGuard> simpleRequest(std::int32_t opcode);
+    void onEditorSize(const std::uint8_t* request);
+    void onTimeInfo(const std::uint8_t* request, std::uint8_t* result);
+    void onIdle() noexcept override;
+
+    std::atomic<std::int32_t> inputs{-1};
+    std::atomic<std::int32_t> outputs{-1};
+    std::mutex hostLock;  // guards `host`
+    std::shared_ptr<IHostInfo> host;
+    std::weak_ptr<PluginSessionClient> self;
+    std::vector<unsigned char> midiBytes;  // the audio thread's packed MIDI (room reserved)
+    bool behind = false;                   // the audio thread's: its last block was not answered
+    std::atomic<std::uint64_t> late{0};
+    std::atomic<bool> lateToReport{false};
+};
+
+}  // namespace gwl::processing::interprocess

@@ -1,0 +1,412 @@
+// ctest-label: subsystem-12
+// The redraw manager of a headless window on the manual pump's fake clock: the throttle of native
+// repaints, the timed updater's ticks, dirty regions and their painting, and redraw requests from
+// several threads while the window paints.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ComponentProbe.h"
+#include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/components/ClientProperties.h"
+#include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/TimedUpdater.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tarsel::glint;
+using namespace tarsel::glint::components;
+using namespace tarsel::glint::components::probes;
+
+/// A window that counts the native repaints asked of it.
+class CountingWindow : public Window {
+public:
+    std::atomic<int> repaints{0};
+    void invalidateWindow() override {
+        ++repaints;
+        Window::invalidateWindow();
+    }
+
+protected:
+    friend class AComponent;
+    explicit CountingWindow(const std::shared_ptr<Window>& parent) : Window(parent) {}
+};
+
+struct RedrawTest : testing::Test {
+    RedrawTest() {
+        setNativeBackend(screen);
+        RedrawManager::resetForTests();
+        window = AComponent::create<CountingWindow>(std::shared_ptr<Window>());
+        window->initWindow();
+        window->setWindowBounds(Rectangle(0, 0, 300, 200));
+        window->open();
+        pump.advance(60ms);
+        content = window->getContentPane();
+        content->setLayout(nullptr);
+        parent = make<Box>("parent", Rectangle(10, 10, 200, 100), log);
+        child = make<Leaf>("child", Rectangle(5, 5, 40, 20), log);
+        sibling = make<Leaf>("sibling", Rectangle(100, 5, 40, 20), log);
+        parent->add(child);
+        parent->add(sibling);
+        content->add(parent);
+        manager = RedrawManager::currentManager(child);
+        pump.advance(200ms);  // whatever the set-up asked for is painted
+        manager->paintDirtyRegions();
+        log->clear();
+        window->repaints = 0;
+    }
+    ~RedrawTest() override {
+        window->close();
+        pump.advance(100ms);
+        setNativeBackend(nullptr);
+    }
+
+    std::int64_t timestamp() {
+        std::int64_t at = -1;
+        getClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, at);
+        return at;
+    }
+    Rectangle bounds() {
+        Rectangle r(-1, -1, -1, -1);
+        getClientProperty(window, RedrawManager::BOUNDS_PROPERTY, r);
+        return r;
+    }
+
+    std::shared_ptr<HeadlessBackend> screen = HeadlessBackend::create();
+    ManualGuiPump pump;
+    Log log = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<CountingWindow> window;
+    std::shared_ptr<AContainer> content;
+    std::shared_ptr<Box> parent;
+    std::shared_ptr<Leaf> child;
+    std::shared_ptr<Leaf> sibling;
+    std::shared_ptr<RedrawManager> manager;
+};
+
+// ---- the throttle ----------------------------------------------------------------------------------
+
+TEST_F(RedrawTest, TheFirstRequestOfTheProcessIsDeferredUntilTheClockShows33) {
+    RedrawManager::resetForTests();  // a new clock: it reads 0, and no timestamp is there
+    putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, std::int64_t(0));
+    RedrawManager::requestWindowRepaint(window, Rectangle(1, 2, 3, 4));
+    EXPECT_EQ(window->repaints, 0);
+    EXPECT_EQ(bounds(), Rectangle(1, 2, 3, 4));
+    pump.advance(32ms);
+    EXPECT_EQ(window->repaints, 0);
+    pump.advance(40ms);
+    EXPECT_EQ(window->repaints, 1);
+    EXPECT_GE(timestamp(), 33);
+    pump.advance(200ms);
+    EXPECT_EQ(window->repaints, 1);  // the key is done
+}
+
+TEST_F(RedrawTest, RequestsWithin33msOfARepaintGiveOneDeferredRepaintWithTheLatestRectangle) {
+    pump.advance(100ms);
+    RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 1, 1));
+    ASSERT_EQ(window->repaints, 1);  // quiet for long enough: at once
+    const std::int64_t first = timestamp();
+    pump.advance(10ms);
+    RedrawManager::requestWindowRepaint(window, Rectangle(1, 0, 1, 1));
+    pump.advance(5ms);
+    RedrawManager::requestWindowRepaint(window, Rectangle(2, 0, 1, 1));
+    pump.advance(5ms);
+    RedrawManager::requestWindowRepaint(window, Rectangle(3, 0, 1, 1));
+    EXPECT_EQ(window->repaints, 1);
+    EXPECT_EQ(bounds(), Rectangle(3, 0, 1, 1));  // only the latest survives
+    pump.advance(12ms);                          // 32 ms after the repaint
+    EXPECT_EQ(window->repaints, 1);
+    pump.advance(40ms);  // the next tick finds 33 ms passed
+    EXPECT_EQ(window->repaints, 2);
+    EXPECT_GE(timestamp() - first, 33);
+    EXPECT_LT(timestamp() - first, 33 + 34);  // within one period of the updater
+    pump.advance(200ms);
+    EXPECT_EQ(window->repaints, 2);
+}
+
+TEST_F(RedrawTest, ThirtyThreeMsAfterARepaintIsDeferredAndThirtyFourIsAtOnce) {
+    struct Case {
+        std::chrono::milliseconds after;
+        int atOnce;
+    };
+    for (const Case& c : {Case{33ms, 0}, Case{34ms, 1}, Case{100ms, 1}}) {
+        pump.advance(200ms);  // nothing pending from the case before
+        RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 5, 5));
+        const int before = window->repaints;
+        pump.advance(c.after);
+        RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 5, 5));
+        EXPECT_EQ(window->repaints - before, c.atOnce) << c.after.count();
+    }
+}
+
+TEST_F(RedrawTest, AWindowClosedOrGoneBeforeItsDeferredRepaintIsDropped) {
+    pump.advance(100ms);
+    RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 1, 1));
+    RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 2, 2));  // deferred
+    window->close();
+    const int before = window->repaints;
+    pump.advance(100ms);
+    EXPECT_EQ(window->repaints, before);
+
+    // A window that is gone: its weak key expires and is dropped.
+    auto other = AComponent::create<CountingWindow>(std::shared_ptr<Window>());
+    other->initWindow();
+    putClientProperty(other, RedrawManager::TIMESTAMP_PROPERTY, RedrawManager::clock()->milliseconds());
+    RedrawManager::requestWindowRepaint(other, Rectangle(0, 0, 1, 1));
+    std::weak_ptr<Window> watch = other;
+    other.reset();
+    EXPECT_TRUE(watch.expired());
+    pump.advance(100ms);  // nothing to repaint, nothing crashes
+}
+
+TEST_F(RedrawTest, RequestsFromOtherThreadsAreHandedToTheGuiThread) {
+    pump.advance(100ms);
+    std::thread([&] { RedrawManager::requestWindowRepaint(window, Rectangle(0, 0, 7, 7)); }).join();
+    EXPECT_EQ(window->repaints, 0);  // not on the requesting thread
+    pump.runPending();
+    EXPECT_EQ(window->repaints, 1);
+}
+
+// ---- the updater ---------------------------------------------------------------------------------
+
+std::atomic<int> stubbornCalls{0};
+std::atomic<int> stubbornAnswersFalse{0};
+
+/// Answers false as often as it is told to, then true.
+struct Stubborn {
+    bool operator()(const std::weak_ptr<int>&) const {
+        ++stubbornCalls;
+        return stubbornAnswersFalse-- <= 0;
+    }
+};
+
+TEST(TimedUpdaterTest, AKeyThatAnswersFalseWaitsForTheNextTickAndOtherWorkRunsBetween) {
+    ManualGuiPump pump;
+    using Updater = TimedUpdater<std::weak_ptr<int>, Stubborn, 20>;
+    auto key = std::make_shared<int>(1);
+    stubbornCalls = 0;
+    stubbornAnswersFalse = 2;
+    Updater::instance().update(key);
+    Updater::instance().update(key);  // pending once
+    EXPECT_EQ(Updater::instance().pendingCount(), 1u);
+    int between = 0;
+    pump.advance(35ms);           // the service starts the timer, the first tick comes 20 ms later
+    EXPECT_EQ(stubbornCalls, 1);  // once per tick, no spinning
+    pump.loop().post([&] { ++between; });
+    pump.advance(20ms);
+    EXPECT_EQ(between, 1);
+    EXPECT_EQ(stubbornCalls, 2);
+    pump.advance(20ms);
+    EXPECT_EQ(stubbornCalls, 3);
+    EXPECT_EQ(Updater::instance().pendingCount(), 0u);
+    pump.advance(100ms);
+    EXPECT_EQ(stubbornCalls, 3);  // ticks without keys do nothing
+}
+
+TEST(TimedUpdaterTest, KeysAreOrderedByOwnerAndHoldNothingAlive) {
+    using Less = timedUpdaterDetail::KeyLess<std::pair<std::weak_ptr<int>, int>>;
+    auto a = std::make_shared<int>(1);
+    std::weak_ptr<int> first = a, again = a;
+    Less less;
+    EXPECT_FALSE(less({first, 1}, {again, 1}));
+    EXPECT_FALSE(less({again, 1}, {first, 1}));
+    EXPECT_TRUE(less({first, 1}, {again, 2}));
+    std::set<std::pair<std::weak_ptr<int>, int>, Less> keys{{first, 1}, {again, 1}};
+    EXPECT_EQ(keys.size(), 1u);
+    a.reset();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(keys.count({again, 1}), 1u);  // an expired key keeps its place
+}
+
+// ---- dirty regions -------------------------------------------------------------------------------
+
+TEST_F(RedrawTest, OneEntryPerComponentHoldsTheUnionAndOnlyTheFirstAsksForARepaint) {
+    pump.advance(100ms);
+    child->redraw(Rectangle(0, 0, 10, 10));
+    child->redraw(Rectangle(20, 5, 10, 10));
+    EXPECT_EQ(manager->getDirtyRegion(child), Rectangle(0, 0, 30, 15));
+    EXPECT_EQ(window->repaints, 1);
+    EXPECT_FALSE(manager->isCompletelyDirty(child));
+    manager->markCompletelyDirty(sibling);
+    EXPECT_TRUE(manager->isCompletelyDirty(sibling));
+    manager->markCompletelyClean(child);
+    EXPECT_EQ(manager->getDirtyRegion(child), Rectangle(0, 0, 0, 0));
+}
+
+TEST_F(RedrawTest, EmptyRectanglesSizelessAndHiddenComponentsGetNoEntry) {
+    pump.advance(100ms);
+    child->redraw(Rectangle(0, 0, 0, 10));
+    child->redraw(Rectangle(0, 0, 10, -1));
+    auto flat = make<Leaf>("flat", Rectangle(0, 0, 0, 10), log);
+    parent->add(flat);
+    manager->addDirtyRegion(flat, Rectangle(0, 0, 5, 5));
+    sibling->setVisible(false);
+    pump.advance(100ms);
+    manager->paintDirtyRegions();
+    window->repaints = 0;
+    manager->addDirtyRegion(sibling, Rectangle(0, 0, 5, 5));
+    EXPECT_EQ(manager->getDirtyRegion(child), Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(manager->getDirtyRegion(flat), Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(manager->getDirtyRegion(sibling), Rectangle(0, 0, 0, 0));
+    EXPECT_EQ(window->repaints, 0);
+}
+
+TEST_F(RedrawTest, ADirtyChildOfADirtyContainerIsPaintedOnceByTheContainer) {
+    parent->redraw(Rectangle(0, 0, 10, 10));
+    child->redraw(Rectangle(0, 0, 5, 5));
+    EXPECT_EQ(manager->getDirtyRegion(parent), Rectangle(0, 0, 10, 10));
+    manager->paintDirtyRegions();
+    // The parent paints itself and its children, the child once only.
+    EXPECT_EQ(*log, (std::vector<std::string>{"paint parent", "paint child"}));  // the sibling lies outside the clip
+    EXPECT_EQ(manager->getDirtyRegion(parent), Rectangle(0, 0, 0, 0));
+    log->clear();
+    manager->paintDirtyRegions();
+    EXPECT_TRUE(log->empty());
+}
+
+TEST_F(RedrawTest, SiblingsArePaintedEachOnceAndWhatLiesOutsideTheParentNotAtAll) {
+    auto outside = make<Leaf>("outside", Rectangle(250, 5, 40, 20), log);  // parent is 200 wide
+    parent->add(outside);
+    manager->paintDirtyRegions();  // what adding asked for
+    log->clear();
+    child->redraw();
+    sibling->redraw();
+    outside->redraw();
+    manager->paintDirtyRegions();
+    std::vector<std::string> painted = *log;
+    std::sort(painted.begin(), painted.end());
+    EXPECT_EQ(painted, (std::vector<std::string>{"paint child", "paint sibling"}));
+}
+
+TEST_F(RedrawTest, ADirtyRegionReachesTheWindowsPixels) {
+    child->red = 1;
+    child->blue = 0;
+    child->redraw();
+    pump.advance(100ms);  // the throttled repaint, then the native paint
+    screen->paintPending();
+    std::shared_ptr<IImageSurface> shown = screen->windowImage(window->getWindowImpl()->getNativeHandle());
+    ASSERT_TRUE(shown);
+    const Rectangle at = Rectangle(10 + 5 + 1, 10 + 5 + 1, 1, 1);
+    cairo_surface_t* s = dynamic_cast<CairoSurface*>(shown.get())->getCairoSurface();
+    cairo_surface_flush(s);
+    const auto* row = cairo_image_surface_get_data(s) + static_cast<int>(at.y) * cairo_image_surface_get_stride(s);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(row)[static_cast<int>(at.x)] & 0xffffffu, 0xff0000u);
+}
+
+TEST_F(RedrawTest, APaintThatThrowsLeavesItsRegionDirty) {
+    class Failing : public Leaf {
+    public:
+        bool armed = false;
+        void draw(std::shared_ptr<IDrawContext>) override {
+            if (armed) throw std::runtime_error("paint failure");
+        }
+    };
+    auto failing = AComponent::create<Failing>();
+    failing->setBounds(Rectangle(0, 50, 10, 10));
+    content->add(failing);
+    manager->paintDirtyRegions();  // what adding asked for
+    failing->armed = true;
+    failing->redraw();
+    EXPECT_THROW(manager->paintDirtyRegions(), std::runtime_error);
+    EXPECT_EQ(manager->getDirtyRegion(failing), Rectangle(0, 0, 10, 10));
+}
+
+TEST_F(RedrawTest, InvalidComponentsAreRememberedOnceAndForgottenOnlyAsContainers) {
+    const std::size_t before = manager->invalidComponentCount();  // what the set-up revalidated
+    manager->removeInvalidComponent(parent);
+    manager->removeInvalidComponent(child);
+    const std::size_t others = manager->invalidComponentCount();
+    EXPECT_LE(others, before);
+    manager->addInvalidComponent(parent);
+    manager->addInvalidComponent(parent);
+    manager->addInvalidComponent(child);
+    EXPECT_EQ(manager->invalidComponentCount(), others + 2);
+    manager->removeInvalidComponent(child);  // not a container: nothing
+    EXPECT_EQ(manager->invalidComponentCount(), others + 2);
+    manager->removeInvalidComponent(parent);
+    EXPECT_EQ(manager->invalidComponentCount(), others + 1);
+}
+
+TEST_F(RedrawTest, PruningDescendantsKeepsTheEntriesUpToThePosition) {
+    auto other = make<Leaf>("other", Rectangle(0, 0, 5, 5), log);
+    content->add(other);
+    using List = std::vector<std::shared_ptr<AComponent>>;
+    struct Case {
+        const char* what;
+        std::size_t index;
+        List want;
+    };
+    const Case cases[] = {
+        {"from the first", 0, {child, other}},
+        {"the parent kept at its position", 1, {child, parent, other}},
+        {"at the last entry nothing", 4, {child, parent, sibling, other, parent}},
+        {"past the end nothing", 9, {child, parent, sibling, other, parent}},
+    };
+    for (const Case& c : cases) {
+        List list{child, parent, sibling, other, parent};
+        pruneDescendants(parent, list, c.index);
+        EXPECT_EQ(list, c.want) << c.what;
+    }
+    List empty;
+    pruneDescendants(parent, empty, 0);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(RedrawTest, AClosedWindowGetsANewManager) {
+    EXPECT_EQ(RedrawManager::currentManager(sibling), manager);
+    EXPECT_EQ(RedrawManager::currentManager(AComponent::create<Leaf>()), nullptr);  // in no window
+    window->close();
+    EXPECT_NE(RedrawManager::currentManager(child), manager);
+}
+
+TEST_F(RedrawTest, FourThreadsRequestingRedrawsWhileTheWindowPaints) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<Leaf>> leaves;
+    for (int t = 0; t < 4; ++t) {
+        leaves.push_back(make<Leaf>("leaf" + std::to_string(t), Rectangle(5 + 45 * t, 50, 40, 20), nullptr));
+        parent->add(leaves.back());
+    }
+    std::atomic<int> requests{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            while (!stop.load()) {
+                leaves[static_cast<std::size_t>(t)]->redraw(Rectangle(t, 0, 10, 10));
+                ++requests;
+                std::this_thread::yield();
+            }
+        });
+    }
+    const int before = window->repaints;
+    int steps = 0;  // 5 ms of fake time each, until the threads made their requests
+    while (steps < 30 || (requests.load() < 400 && steps < 4000)) {
+        pump.advance(5ms);
+        screen->paintPending();
+        ++steps;
+    }
+    const int repaints = window->repaints - before;  // only the GUI thread (this one) repaints
+    stop = true;
+    for (auto& t : threads) t.join();
+    pump.advance(100ms);
+    screen->paintPending();
+    EXPECT_GT(requests.load(), 4);
+    EXPECT_GE(repaints, 1);
+    EXPECT_LE(repaints, steps * 5 / 33 + 1);  // at most one per 33 ms of fake time
+}
+
+}  // namespace
