@@ -7,6 +7,7 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/Registration.h"
+#include "processing/pluginTypes/LuaImpl.h"
 
 namespace gwl::processing {
 
@@ -41,6 +42,7 @@ void registerModelFactoryTypes() {
         registerPluginNodes();
         registerBridgedPlugins();
         interprocess::registerInterprocessProcessors();
+        registerLuaPlugin();
 
         // Whatever is still without a creator is known by its key all the same.
         ModelFactory& factory = ModelFactory::instance();

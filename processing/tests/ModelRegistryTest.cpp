@@ -82,7 +82,7 @@ std::vector<Row> rows() {
         {"internal.Volume", "gwl.processing.internal.Volume", isA<Volume>(), ""},
         {"interprocess.RemoteChReceiver", "gwl.processing.interprocess.RemoteChReceiver('chan')", nothing, ""},
         {"legacy.VST2xPlugin", "gwl.processing.legacy.VST2xPlugin('/p/a.so')", nullptr, noCreator},
-        {"lua.Plugin", "gwl.processing.lua.Plugin('/p/s.lua')", nullptr, noPlugin, true},
+        {"lua.Plugin", "gwl.processing.lua.Plugin('/p/s.lua')", isA<gwl::processing::Plugin>(), ""},
         // A type name admits no underscore: this key of older states is reached through the archive
         // alone.
         {"private_int.DCTester", "gwl.processing.private_int.DCTester", nullptr, " not found"},

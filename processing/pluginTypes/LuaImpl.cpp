@@ -1,0 +1,937 @@
+#include "processing/pluginTypes/LuaImpl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/regex.hpp>
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/signals2/shared_connection_block.hpp>
+
+#include "processing/ModelFactory.h"
+#include "processing/Plugin.h"
+#include "processing/parameter/Parameter.h"
+#include "processing/pluginTypes/LuaFft.h"
+#include "processing/pluginTypes/PluginFactory.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/dsp/TimeInfo.h"
+#include "tarsel/lua/LuaException.h"
+#include "tarsel/lua/LuaRegisterFunction.h"
+#include "tarsel/lua/LuaState.h"
+
+namespace gwl::processing {
+
+namespace {
+
+using tarsel::lua::ExecutionFailed;
+using tarsel::lua::NoFunction;
+
+#define LUA_MAIN_LOCK(name)                                                                      \
+    TARSEL_TIMED_LOCK(name, mainLock, ::tarsel::com::lockTimeouts::thirtySeconds, \
+                      ::tarsel::com::LockFailure::InHouse)
+
+/// A failure of a host function: the calling script gets its text as a Lua error.
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const char* const callbackNames[] = {"lcProcess", "lcProcessMidi", "lcSetAudioConfig", "lcInit", "lcOnSave", "lcOnLoad"};
+
+std::mutex& editorCreatorLock() {
+    static std::mutex lock;
+    return lock;
+}
+LuaImpl::EditorCreator& editorCreator() {
+    static LuaImpl::EditorCreator creator;
+    return creator;
+}
+
+int pushNothing(lua_State*, const void*) { return 0; }
+
+std::atomic<long long> audioBudgetOverride{0};  // milliseconds; 0: the default
+std::atomic<long long> otherBudgetOverride{0};
+
+std::chrono::milliseconds audioCallbackBudget() {
+    const long long forced = audioBudgetOverride.load(std::memory_order_relaxed);
+    return forced > 0 ? std::chrono::milliseconds(forced) : LuaImpl::defaultAudioCallbackBudget;
+}
+
+std::chrono::milliseconds callbackBudget() {
+    const long long forced = otherBudgetOverride.load(std::memory_order_relaxed);
+    return forced > 0 ? std::chrono::milliseconds(forced) : LuaImpl::defaultCallbackBudget;
+}
+
+/// Leading white space skipped, then decimal digits up to the first other character.
+std::uint64_t readUnsigned(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::uint64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10) return UINT64_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+/// A number on the stack as an integer (truncated; beyond 32 bits, the nearest end).
+std::int32_t integerAt(lua_State* L, int index) { return tarsel::lua::LuaArgument<std::int32_t>::get(L, index); }
+
+/// The text of the string or number at `index`, without converting the value in place.
+std::string textAt(lua_State* L, int index) {
+    lua_pushvalue(L, index);
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string result(text ? text : "", text ? length : 0);
+    lua_pop(L, 1);
+    return result;
+}
+
+}  // namespace
+
+// ---- creation --------------------------------------------------------------------------------
+
+void LuaImpl::setBudgetsForTests(std::chrono::milliseconds audio, std::chrono::milliseconds other) {
+    audioBudgetOverride = audio.count();
+    otherBudgetOverride = other.count();
+}
+
+void LuaImpl::setEditorCreator(EditorCreator creator) {
+    std::lock_guard guard(editorCreatorLock());
+    editorCreator() = std::move(creator);
+}
+
+std::string LuaImpl::parseLocation(const std::string& location, std::map<std::string, std::string>& args) {
+    const std::size_t separator = location.find("////");
+    if (separator == std::string::npos) return location;
+    const std::string path = location.substr(0, separator);
+    const std::string text = location.substr(separator + 4);
+    static const boost::regex whole("[[:alnum:]]+=[^[:space:]]+(?:[[:space:]]+[[:alnum:]]+=[^[:space:]]+)*");
+    static const boost::regex pair("([[:alnum:]]+)=([^[:space:]]+)");
+    if (!boost::regex_match(text, whole)) return path;
+    for (boost::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it)
+        args[(*it)[1].str()] = (*it)[2].str();
+    return path;
+}
+
+std::shared_ptr<LuaImpl> LuaImpl::create(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
+                                         const std::string& location) {
+    std::map<std::string, std::string> args;
+    const std::string path = parseLocation(location, args);
+    auto impl = std::make_shared<LuaImpl>(hostInfo, path, parameterList);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) || error) impl->setErrorText(path + " not found");
+    impl->arguments = std::move(args);
+    impl->load();
+    return impl;
+}
+
+LuaImpl::LuaImpl(const std::shared_ptr<IHostInfo>& hostInfo, const std::string& scriptPath,
+                 ParameterList* parameterList)
+    : APluginImpl(hostInfo, scriptPath, parameterList), parameterTable(16), scriptPath(scriptPath) {
+    parameterTable.max_load_factor(1.0f);
+    midiOut.reserve(64);
+    midiBytes.reserve(256);
+}
+
+LuaImpl::~LuaImpl() {
+    // The parameters may outlive this object in the node's list.
+    for (auto& [parameterName, entry] : parameterTable) entry.connection.disconnect();
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+void LuaImpl::load() {
+    stateFlags.fetch_or(Valid);
+    numInChannels = 0;
+    numOutChannels = 0;
+    try {
+        LUA_MAIN_LOCK(lock);
+        luaState = tarsel::lua::newLuaState();
+        lua_State* L = luaState.get();
+        tarsel::lua::ScriptDeadline deadline(L, callbackBudget());
+        tarsel::lua::runProtected(L, [this](lua_State* s) {
+            bindEnvironment(s);
+            publishArgs(s);
+            // A file that cannot be read or compiled is reported with the loader's message.
+            if (luaL_loadfilex(s, scriptPath.c_str(), "t") != LUA_OK) lua_error(s);
+            lua_call(s, 0, 0);
+        });
+        tarsel::lua::runProtected(L, [this](lua_State* s) { readConfiguration(s); });
+        const std::string type = configuration["type"];
+        typeAccepted = type == "gwl_lua_plugin";
+        if (!typeAccepted) {
+            logError("invalid gpConfig.type: " + type);
+            stateFlags.fetch_and(~std::uint32_t{Valid});
+        }
+        {
+            std::lock_guard guard(infoLock);
+            pluginName = configuration["name"];
+            if (pluginName.empty()) pluginName = std::filesystem::path(scriptPath).filename().string();
+            author = configuration["author"];
+        }
+        tarsel::lua::runProtected(L, [this](lua_State* s) { detectCallbacks(s); });
+        if (callbackMask & Init) callInit();
+        readChannelConfig();
+        tarsel::lua::runProtected(L, [this](lua_State* s) { setupParameters(s); });
+        resume();
+        logInfo(scriptPath + " loaded:");
+        logInfo("numInChannels: " + std::to_string(numInChannels.load()));
+        logInfo("numOutChannels: " + std::to_string(numOutChannels.load()));
+        logInfo("numParameter: " + std::to_string(parameterList ? parameterList->size() : 0));
+        logInfo(std::string("valid: ") + ((stateFlags & Valid) ? "yes" : "no"));
+        logTagged("DESCRIPTION", configuration["info"]);
+    } catch (const std::exception& e) {
+        logError(std::string("loading script failed: ") + e.what());
+    } catch (...) {
+        logError("loading script failed: unknown error");
+    }
+}
+
+void LuaImpl::bindEnvironment(lua_State* L) {
+    LUA_MAIN_LOCK(lock);
+    // Modules next to the script come first. The folder goes in as a value, never as code.
+    const std::string folder = std::filesystem::path(scriptPath).parent_path().string();
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "path");
+        const std::string old = lua_isstring(L, -1) ? textAt(L, -1) : std::string();
+        lua_pop(L, 1);
+        const std::string path = folder + "/?.lua;" + old;
+        lua_pushlstring(L, path.data(), path.size());
+        lua_setfield(L, -2, "path");
+    }
+    lua_pop(L, 1);
+    if (!getHostInfo()) return;
+    // No script controller runs in a plug-in's state here: `gwl` is made for `gwl.plug`.
+    lua_getglobal(L, "gwl");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "gwl");
+    }
+    push(L, "LuaImpl");
+    lua_setfield(L, -2, "plug");
+    lua_pop(L, 1);
+}
+
+void LuaImpl::publishArgs(lua_State* L) {
+    if (arguments.empty()) return;
+    lua_createtable(L, 0, static_cast<int>(arguments.size()));
+    for (const auto& [key, value] : arguments) {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setfield(L, -2, key.c_str());
+    }
+    lua_setglobal(L, "__args");
+}
+
+void LuaImpl::readConfiguration(lua_State* L) {
+    lua_getglobal(L, "gpConfig");
+    if (lua_istable(L, -1)) {
+        configuration.fromLua(L, -1);
+    } else {
+        logError("missing gpConfig");
+    }
+}
+
+void LuaImpl::detectCallbacks(lua_State* L) {
+    std::uint32_t mask = 0;
+    std::string report = "script callbacks detected:\n";
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        lua_getglobal(L, callbackNames[i]);
+        const bool defined = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (defined) mask |= 1u << i;
+        report += std::string("    ") + callbackNames[i] + ": " + (defined ? "yes" : "no") + "\n";
+    }
+    callbackMask = mask;
+    logInfo(report);
+}
+
+void LuaImpl::readChannelConfig() {
+    const char* keys[] = {"numInChannels", "numOutChannels"};
+    std::atomic<std::uint64_t>* counts[] = {&numInChannels, &numOutChannels};
+    for (int i = 0; i < 2; ++i) {
+        const std::string value = configuration[keys[i]];
+        if (value.empty())
+            logWarning(std::string("missing gpConfig.") + keys[i]);
+        else
+            *counts[i] = readUnsigned(value);
+    }
+    if (numInChannels > maxChannels) {
+        logError("num input > " + std::to_string(maxChannels));
+        stateFlags.fetch_and(~std::uint32_t{Valid});
+    }
+    if (numOutChannels > maxChannels) {
+        logError("num size > " + std::to_string(maxChannels));
+        stateFlags.fetch_and(~std::uint32_t{Valid});
+    }
+}
+
+void LuaImpl::setupParameters(lua_State* L) {
+    lua_getglobal(L, "gpParameterSetup");
+    if (!lua_istable(L, -1)) return;
+    tarsel::lua::LuaMap<std::string, float> setup;
+    setup.fromLua(L, -1);
+    lua_settop(L, 0);
+    if (!parameterList) return;
+    parameterList->resize(setup.size());
+    std::size_t i = 0;
+    for (const auto& [parameterName, value] : setup) {
+        auto& slot = (*parameterList)[i];
+        if (!slot) {
+            slot = Parameter::create(static_cast<std::int32_t>(i));
+            slot->min = -2147483648.0f;
+            slot->max = 2147483648.0f;
+            slot->setName(parameterName);
+        }
+        ParameterEntry& entry = parameterTable[parameterName];
+        if (!entry.parameter) {
+            entry.parameter = slot;
+            std::weak_ptr<ALuaObject> self = weak_from_this();
+            const std::string boundName = parameterName;
+            entry.connection = slot->addTrackedValueChangedListener(
+                [this, boundName](void*, const float& changed) { onParameterChanged(boundName, changed); }, self);
+        }
+        slot->setValue(value);
+        ++i;
+    }
+}
+
+void LuaImpl::reload() {
+    try {
+        if (stateFlags & ReloadRefused) return;
+        const std::uint64_t inputs = numInChannels, outputs = numOutChannels;
+        const std::size_t parameters = parameterList ? parameterList->size() : 0;
+        {
+            LUA_MAIN_LOCK(lock);
+            dropState();
+            load();
+        }
+        if (inputs == numInChannels && outputs == numOutChannels &&
+            parameters == (parameterList ? parameterList->size() : 0))
+            return;
+        logError("i/o,parameter cofiguration changed, please remove and re-add");
+        stateFlags.fetch_and(~std::uint32_t{Valid});
+        stateFlags.fetch_or(ReloadRefused);
+    } catch (const std::exception& e) {
+        std::cerr << "lua plug-in: reloading " << scriptPath << " failed: " << e.what() << std::endl;
+    }
+}
+
+void LuaImpl::dropState() {
+    try {
+        LUA_MAIN_LOCK(lock);
+        luaState.reset();
+    } catch (...) {
+    }
+}
+
+void LuaImpl::close() {
+    try {
+        LUA_MAIN_LOCK(lock);
+        suspend();
+        {
+            TARSEL_TIMED_LOCK(logGuard, logLock, tarsel::com::lockTimeouts::thirtySeconds,
+                              tarsel::com::LockFailure::InHouse);
+            editor.reset();
+        }
+        dropState();
+    } catch (const std::exception& e) {
+        std::cerr << "lua plug-in: closing " << scriptPath << " failed: " << e.what() << std::endl;
+    }
+}
+
+std::shared_ptr<void> LuaImpl::lockForScript() {
+    if (!mainLock.try_lock()) {
+        long long forced = tarsel::com::lockTimeouts::overrideForTests.load();
+        const auto timeout = forced > 0 ? std::chrono::microseconds(forced) : tarsel::com::lockTimeouts::thirtySeconds;
+        if (!mainLock.try_lock_until(std::chrono::steady_clock::now() + timeout))
+            TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
+    }
+    auto self = std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(shared_from_this()));
+    return std::shared_ptr<void>(&mainLock, [self](void*) { self->mainLock.unlock(); });
+}
+
+// ---- callbacks -------------------------------------------------------------------------------
+
+bool LuaImpl::callGlobal(const char* name, int (*pushArguments)(lua_State*, const void*), const void* args,
+                         std::chrono::nanoseconds budget, bool skipMissing) {
+    lua_State* L = luaState.get();
+    if (!L) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the script is closed");
+    bool called = true;
+    tarsel::lua::ScriptDeadline deadline(L, budget);
+    tarsel::lua::runProtected(L, [&](lua_State* s) {
+        lua_getglobal(s, name);
+        if (!lua_isfunction(s, -1)) {
+            if (skipMissing) {
+                called = false;
+                return;
+            }
+            throw NoFunction{};
+        }
+        lua_call(s, pushArguments(s, args), 0);
+    });
+    return called;
+}
+
+void LuaImpl::callbackFailed(const char* name, const std::string* luaText, bool textAlone) {
+    stateFlags.fetch_and(~std::uint32_t{Valid});
+    try {
+        if (!luaText)
+            logError(std::string("calling ") + name + " failed");
+        else if (textAlone)
+            logError(*luaText);
+        else
+            logError(std::string("calling ") + name + " failed: " + *luaText);
+    } catch (...) {
+        std::cerr << "lua plug-in: " << scriptPath << ": " << name << " failed and the log was busy" << std::endl;
+    }
+}
+
+void LuaImpl::callInit() {
+    try {
+        LUA_MAIN_LOCK(lock);
+        callGlobal("lcInit", pushNothing, nullptr, callbackBudget());
+    } catch (const ExecutionFailed& e) {
+        callbackFailed("lcInit", &e.message, false);
+    } catch (...) {
+        callbackFailed("lcInit", nullptr, false);
+    }
+}
+
+void LuaImpl::resume() { setAudioConfig(); }
+
+void LuaImpl::setAudioConfig() {
+    if (!(callbackMask & SetAudioConfig)) return;
+    auto host = getHostInfo();
+    if (!host) return;
+    const lua_Number config[2] = {static_cast<lua_Number>(host->getBlockSize()),
+                                  static_cast<lua_Number>(host->getSampleRate())};
+    try {
+        LUA_MAIN_LOCK(lock);
+        callGlobal(
+            "lcSetAudioConfig",
+            [](lua_State* s, const void* a) {
+                const auto* values = static_cast<const lua_Number*>(a);
+                lua_pushnumber(s, values[0]);
+                lua_pushnumber(s, values[1]);
+                return 2;
+            },
+            config, callbackBudget());
+    } catch (const ExecutionFailed& e) {
+        callbackFailed("lcSetAudioConfig", &e.message, false);
+    } catch (...) {
+        callbackFailed("lcSetAudioConfig", nullptr, false);
+    }
+}
+
+void LuaImpl::process(float** inputs, float** outputs, std::int32_t frames) {
+    if (!(stateFlags.load(std::memory_order_acquire) & Valid) || !(callbackMask.load() & Process)) return;
+    // The audio thread never waits for a script that another thread runs.
+    std::unique_lock lock(mainLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        skippedBlocks.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    deliverMidi(nullptr, nullptr);
+    if (!(stateFlags.load() & Valid)) return;
+    context = ProcessingContext{static_cast<std::uint64_t>(std::max(frames, 0)), inputs, outputs};
+    const lua_Number count = static_cast<lua_Number>(context.frames);
+    try {
+        callGlobal(
+            "lcProcess",
+            [](lua_State* s, const void* a) {
+                lua_pushnumber(s, *static_cast<const lua_Number*>(a));
+                return 1;
+            },
+            &count, audioCallbackBudget());
+    } catch (const ExecutionFailed& e) {
+        callbackFailed("lcProcess", &e.message, true);
+    } catch (...) {
+        callbackFailed("lcProcess", nullptr, true);
+    }
+    context = ProcessingContext{};
+}
+
+void LuaImpl::processMidi(tarsel::dsp::IMidiEvents* events) {
+    if (!(stateFlags.load(std::memory_order_acquire) & Valid) || !(callbackMask.load() & ProcessMidi)) return;
+    std::unique_lock lock(mainLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // Kept for the next call that gets the script, so that no note-off is lost.
+        std::unique_lock deferred(deferredLock, std::try_to_lock);
+        if (deferred.owns_lock() && events) {
+            for (std::int32_t i = 0; i < events->getNumEvents(); ++i) deferredMidi.addEvent(events->getMidiEvent(i));
+        } else if (!deferredDropReported.exchange(true)) {
+            std::cerr << "lua plug-in: " << scriptPath << ": MIDI events dropped while the script was busy" << std::endl;
+        }
+        return;
+    }
+    deliverMidi(events, nullptr);
+}
+
+void LuaImpl::deliverMidi(const tarsel::dsp::IMidiEvents* current, const tarsel::dsp::IMidiEvents*) {
+    // Under the main lock. The events kept while the script was busy come first.
+    std::unique_lock deferred(deferredLock, std::try_to_lock);
+    const bool withDeferred = deferred.owns_lock() && deferredMidi.getNumEvents() > 0;
+    if (!withDeferred) deferred = {};
+    if (!current && !withDeferred) return;
+    if (!(stateFlags.load() & Valid) || !(callbackMask.load() & ProcessMidi)) {
+        if (withDeferred) deferredMidi.clear();
+        return;
+    }
+    const tarsel::dsp::IMidiEvents* lists[2] = {withDeferred ? &deferredMidi : nullptr, current};
+    try {
+        lua_State* L = luaState.get();
+        if (!L) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the script is closed");
+        tarsel::lua::ScriptDeadline deadline(L, audioCallbackBudget());
+        tarsel::lua::runProtected(L, [&lists](lua_State* s) {
+            lua_getglobal(s, "lcProcessMidi");
+            std::int32_t total = 0;
+            for (const auto* list : lists)
+                if (list) total += list->getNumEvents();
+            lua_createtable(s, total, 0);
+            std::int32_t index = 0;
+            for (const auto* list : lists) {
+                if (!list) continue;
+                for (std::int32_t i = 0; i < list->getNumEvents(); ++i) {
+                    const tarsel::dsp::MidiEvent event = list->getMidiEvent(i);
+                    lua_createtable(s, 0, 2);
+                    lua_pushnumber(s, event.deltaFrames);
+                    lua_setfield(s, -2, "deltaFrames");
+                    lua_createtable(s, std::max(event.size, 0), 0);
+                    for (std::int32_t b = 0; b < event.size; ++b) {
+                        lua_pushnumber(s, event.data[b]);
+                        lua_rawseti(s, -2, b + 1);
+                    }
+                    lua_setfield(s, -2, "data");
+                    lua_rawseti(s, -2, ++index);
+                }
+            }
+            lua_pushnumber(s, total);
+            lua_call(s, 2, 0);
+        });
+    } catch (const ExecutionFailed& e) {
+        callbackFailed("lcProcessMidi", &e.message, true);
+    } catch (...) {
+        callbackFailed("lcProcessMidi", nullptr, true);
+    }
+    if (withDeferred) deferredMidi.clear();
+}
+
+void LuaImpl::onParameterChanged(const std::string& parameterName, float value) {
+    LUA_MAIN_LOCK(lock);
+    if (!luaState) return;
+    updateParameterTable(parameterName, value);
+    auto found = parameterTable.find(parameterName);
+    if (found == parameterTable.end()) return;
+    boost::signals2::shared_connection_block block(found->second.connection);
+    // A listener may add or remove listeners: walk a copy.
+    const std::vector<std::string> listeners(found->second.listeners.begin(), found->second.listeners.end());
+    struct Arguments {
+        const std::string* name;
+        lua_Number value;
+    } args{&parameterName, value};
+    for (const std::string& listener : listeners) {
+        try {
+            callGlobal(
+                listener.c_str(),
+                [](lua_State* s, const void* a) {
+                    const auto* values = static_cast<const Arguments*>(a);
+                    lua_pushlstring(s, values->name->data(), values->name->size());
+                    lua_pushnumber(s, values->value);
+                    return 2;
+                },
+                &args, callbackBudget(), true);
+        } catch (const ExecutionFailed& e) {
+            callbackFailed(listener.c_str(), &e.message, false);
+        } catch (...) {
+            callbackFailed(listener.c_str(), nullptr, false);
+        }
+    }
+}
+
+void LuaImpl::updateParameterTable(const std::string& parameterName, float value) {
+    LUA_MAIN_LOCK(lock);
+    try {
+        tarsel::lua::ScriptDeadline deadline(luaState.get(), callbackBudget());
+        tarsel::lua::runProtected(luaState.get(), [&](lua_State* s) {
+            lua_getglobal(s, "gpParameterSetup");
+            if (!lua_istable(s, -1)) return;
+            lua_pushnumber(s, value);
+            lua_setfield(s, -2, parameterName.c_str());
+        });
+    } catch (const std::exception& e) {
+        logError("updating gpParameterSetup." + parameterName + " failed: " + e.what());
+    }
+}
+
+APluginImpl::Chunk LuaImpl::getChunk() {
+    LUA_MAIN_LOCK(lock);
+    if ((callbackMask & OnSave) && luaState) {
+        try {
+            callGlobal("lcOnSave", pushNothing, nullptr, callbackBudget());
+        } catch (...) {
+        }
+    }
+    std::ostringstream stream;
+    {
+        boost::archive::text_oarchive archive(stream, 0);
+        archive << persistedUserData;
+    }
+    chunkBuffer = stream.str();
+    return {chunkBuffer.size(), chunkBuffer.data()};
+}
+
+void LuaImpl::setChunk(std::uint64_t size, void* data) {
+    LUA_MAIN_LOCK(lock);
+    // Read into a copy: a damaged chunk leaves the data as it was.
+    std::multimap<std::string, std::string> restored;
+    {
+        std::istringstream stream(std::string(static_cast<const char*>(data), data ? size : 0));
+        boost::archive::text_iarchive archive(stream, 0);
+        archive >> restored;
+    }
+    persistedUserData.swap(restored);
+    if ((callbackMask & OnLoad) && luaState) {
+        try {
+            callGlobal("lcOnLoad", pushNothing, nullptr, callbackBudget());
+        } catch (...) {
+        }
+    }
+}
+
+std::string LuaImpl::execute(const std::string& text) {
+    LUA_MAIN_LOCK(lock);
+    lua_State* L = luaState.get();
+    if (!L) throw ExecutionFailed("the script is closed");
+    tarsel::lua::ScriptDeadline deadline(L, callbackBudget());
+    tarsel::lua::runProtected(L, [&text](lua_State* s) {
+        if (luaL_loadbufferx(s, text.data(), text.size(), text.c_str(), "t") != LUA_OK) lua_error(s);
+        lua_call(s, 0, 0);
+    });
+    return "";
+}
+
+// ---- node operations -------------------------------------------------------------------------
+
+std::int32_t LuaImpl::numInputs() { return static_cast<std::int32_t>(std::min<std::uint64_t>(numInChannels, INT32_MAX)); }
+
+std::int32_t LuaImpl::numOutputs() {
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(numOutChannels, INT32_MAX));
+}
+
+bool LuaImpl::isValid() { return typeAccepted; }
+
+std::string LuaImpl::getPluginName() {
+    std::lock_guard guard(infoLock);
+    return pluginName;
+}
+
+void LuaImpl::getPluginInfo(::processing::PluginInfo& info) {
+    std::lock_guard guard(infoLock);
+    info.plugin_type = ::processing::PluginInfo::Lua;
+    info.is_synth = 0;
+    info.name = pluginName;
+    info.vendor = author;
+}
+
+void LuaImpl::openEditor(const std::shared_ptr<IEditorWindow>& window) {
+    try {
+        const std::pair<int, int> size{730, 300};
+        PropertySender::notifyListeners(this, tarsel::com::events::PropertyChanged(editorSizeEvent, size, size));
+        EditorCreator creator;
+        {
+            std::lock_guard guard(editorCreatorLock());
+            creator = editorCreator();
+        }
+        if (!creator) return;
+        std::shared_ptr<IScriptEditor> created = creator(window, size.first, size.second);
+        if (!created) return;
+        std::weak_ptr<ALuaObject> weakSelf = weak_from_this();
+        created->setReloadAction([weakSelf] {
+            if (auto self = weakSelf.lock()) std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(self))->reload();
+        });
+        TARSEL_TIMED_LOCK(lock, logLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        editor = created;
+        for (const std::string& line : logLines) editor->appendLog(line);
+    } catch (const std::exception& e) {
+        std::cerr << "lua plug-in: opening the editor of " << scriptPath << " failed: " << e.what() << std::endl;
+    }
+}
+
+void LuaImpl::closeEditor(const std::shared_ptr<IEditorWindow>&) {
+    try {
+        TARSEL_TIMED_LOCK(lock, logLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        editor.reset();
+    } catch (...) {
+    }
+}
+
+// ---- log -------------------------------------------------------------------------------------
+
+void LuaImpl::addLogLine(const std::string& text) {
+    TARSEL_TIMED_LOCK(lock, logLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[81];
+    const std::size_t length = std::strftime(time, sizeof time, " %H:%M:%S ", &local);
+    if (logLines.size() > 500) logLines.erase(logLines.begin(), logLines.begin() + 250);
+    logLines.push_back(std::string(time, length) + text);
+    if (editor) editor->appendLog(logLines.back());
+}
+
+std::vector<std::string> LuaImpl::getLogLines() {
+    TARSEL_TIMED_LOCK(lock, logLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+    return std::vector<std::string>(logLines.begin(), logLines.end());
+}
+
+// ---- host functions --------------------------------------------------------------------------
+
+void LuaImpl::logMessage(lua_State* L, void (LuaImpl::*writer)(const std::string&)) {
+    std::string message;
+    const int top = lua_gettop(L);
+    for (int i = 2; i <= top; ++i) {
+        switch (lua_type(L, i)) {
+            case LUA_TSTRING:
+            case LUA_TNUMBER: message += textAt(L, i); break;
+            case LUA_TTABLE: message += "table"; break;
+            case LUA_TFUNCTION: message += "fucntion"; break;
+            case LUA_TNIL: message += "nil"; break;
+            default: message += "?"; break;
+        }
+        message += ' ';
+    }
+    (this->*writer)(message);
+}
+
+void LuaImpl::log(lua_State* L) { logMessage(L, &LuaImpl::logInfo); }
+void LuaImpl::logWarn(lua_State* L) { logMessage(L, &LuaImpl::logWarning); }
+void LuaImpl::logErr(lua_State* L) { logMessage(L, &LuaImpl::logError); }
+void LuaImpl::logTrace(lua_State* L) {
+    logMessage(L, static_cast<void (LuaImpl::*)(const std::string&)>(&LuaImpl::logTrace));
+}
+
+void LuaImpl::sendMidi(lua_State* L) {
+    LUA_MAIN_LOCK(lock);
+    if (!lua_istable(L, -1)) throw ScriptError("missing midi data argument");
+    const std::int64_t count = tarsel::lua::luaLength(L, -1);
+    if (count == 0) return;
+    // The list and byte buffer are kept for the next call (the audio thread then allocates
+    // nothing); a listener that sends again from inside the emission gets a list of its own.
+    tarsel::dsp::DefaultMidiEvents local;
+    tarsel::dsp::DefaultMidiEvents& list = midiOutDepth == 0 ? midiOut : local;
+    std::vector<unsigned char> localBytes;
+    std::vector<unsigned char>& bytes = midiOutDepth == 0 ? midiBytes : localBytes;
+    list.clear();
+    list.reserve(static_cast<std::int32_t>(std::min<std::int64_t>(count, 4096)));
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (!lua_istable(L, -1)) throw ScriptError("invalid midi event");
+        tarsel::dsp::MidiEvent event;  // missing fields stay 0
+        bytes.clear();
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING) {
+                const std::string key = lua_tostring(L, -2);
+                if (key == "deltaFrames") {
+                    if (lua_type(L, -1) != LUA_TNUMBER) throw ScriptError("invalid midimessage delta frames");
+                    event.deltaFrames = integerAt(L, -1);
+                } else if (key == "data") {
+                    if (!lua_istable(L, -1)) throw ScriptError("invalid midi data");
+                    const std::int64_t n = tarsel::lua::luaLength(L, -1);
+                    if (n > 0) {
+                        // At most the n bytes that "#" promised, whatever else the table holds.
+                        const std::size_t limit = static_cast<std::size_t>(std::min<std::int64_t>(n, INT32_MAX));
+                        lua_pushnil(L);
+                        while (lua_next(L, -2) != 0) {
+                            if (lua_type(L, -1) != LUA_TNUMBER) throw ScriptError("invalid midi data");
+                            if (bytes.size() < limit)
+                                bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(
+                                    static_cast<std::int64_t>(std::max(-9.0e18, std::min(9.0e18, lua_tonumber(L, -1)))))));
+                            lua_pop(L, 1);
+                        }
+                    }
+                }
+            }
+            lua_pop(L, 1);
+        }
+        event.size = static_cast<std::int32_t>(bytes.size());
+        event.data = bytes.empty() ? nullptr : bytes.data();
+        list.addEvent(event);
+        lua_pop(L, 1);
+    }
+    ++midiOutDepth;
+    try {
+        MidiOutSender::notifyListeners(this, &list);
+    } catch (...) {
+        --midiOutDepth;
+        throw;
+    }
+    --midiOutDepth;
+}
+
+tarsel::lua::LuaSequenceEx<float> LuaImpl::getChannel(lua_State*, std::int32_t channel) {
+    if (!context.inputs) throw ScriptError("InChannels  not available. Call only within lcProcess.");
+    if (channel < 1 || static_cast<std::uint64_t>(channel) > numInChannels)
+        throw ScriptError("input " + std::to_string(channel) + " not available.");
+    return tarsel::lua::LuaSequenceEx<float>(context.frames, context.inputs[channel - 1]);
+}
+
+void LuaImpl::setChannel(lua_State* L) {
+    if (!context.outputs) throw ScriptError("OutChannels not available. Call only within lcProcess.");
+    const std::int32_t channel = lua_isnumber(L, -2) ? integerAt(L, -2) : -1;
+    if (channel < 1 || static_cast<std::uint64_t>(channel) > numOutChannels)
+        throw ScriptError("output " + std::to_string(channel) + " not available.");
+    if (!lua_istable(L, -1)) return;
+    tarsel::lua::LuaSequenceEx<float> samples(context.frames, context.outputs[channel - 1]);
+    try {
+        samples.fromLua(L, -1);
+    } catch (const tarsel::lua::OutOfBoundsEx&) {
+        throw ScriptError("samples do not fit the block of " + std::to_string(context.frames) + " frames.");
+    }
+}
+
+std::pair<LuaImplBase::Samples, LuaImplBase::Samples> LuaImpl::fft(lua_State* L) {
+    Samples re, im;
+    if (!lua_istable(L, -1) || !lua_istable(L, -2)) throw ScriptError("arguments mismatch");
+    const int top = lua_gettop(L);
+    if (!re.fromLua(L, -1)) throw ScriptError("arguments mismatch");
+    lua_settop(L, top);
+    if (!im.fromLua(L, -2)) throw ScriptError("arguments mismatch");
+    lua_settop(L, top - 2);
+    const std::size_t n = std::min(re.size(), im.size());
+    if (n == 0) return {};
+    if (n == 1 || (n & (n - 1)) != 0) throw ScriptError("fft numsamples(" + std::to_string(n) + ") != power of 2");
+    luaFft(re.data(), im.data(), n);
+    return {std::move(re), std::move(im)};
+}
+
+namespace {
+template <class Read>
+auto readTime(const std::shared_ptr<IHostInfo>& host, std::uint32_t request, Read read) -> decltype(read(
+    std::declval<const tarsel::dsp::TimeInfo&>())) {
+    if (!host) return {};
+    const tarsel::dsp::TimeInfo* time = host->getTimeInfo(request);
+    if (!time) return {};
+    return read(*time);
+}
+}  // namespace
+
+double LuaImpl::getSamplePos(lua_State*) {
+    return readTime(getHostInfo(), 0, [](const tarsel::dsp::TimeInfo& t) { return t.samplePos; });
+}
+double LuaImpl::getBarStartPos(lua_State*) {
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::BarsValid,
+                    [](const tarsel::dsp::TimeInfo& t) { return t.barStartPos; });
+}
+double LuaImpl::getPpqPos(lua_State*) {
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::PpqPos, [](const tarsel::dsp::TimeInfo& t) { return t.ppqPos; });
+}
+std::int32_t LuaImpl::getTimeSigNumerator(lua_State*) {
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::TimeSigValid,
+                    [](const tarsel::dsp::TimeInfo& t) { return t.timeSigNumerator; });
+}
+std::int32_t LuaImpl::getTimeSigDenominator(lua_State*) {
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::TimeSigValid,
+                    [](const tarsel::dsp::TimeInfo& t) { return t.timeSigDenominator; });
+}
+double LuaImpl::getTempo(lua_State*) {
+    return readTime(getHostInfo(), 0, [](const tarsel::dsp::TimeInfo& t) { return t.tempo; });
+}
+bool LuaImpl::transportIsPlaying(lua_State*) {
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::BarsValid, [](const tarsel::dsp::TimeInfo& t) {
+        return (t.flags & tarsel::dsp::TimeInfo::TransportPlaying) != 0;
+    });
+}
+
+LuaImpl::ParameterEntry& LuaImpl::findParameter(const std::string& parameterName) {
+    auto found = parameterTable.find(parameterName);
+    if (found == parameterTable.end()) throw ScriptError("parameter " + parameterName + " not found.");
+    return found->second;
+}
+
+void LuaImpl::setParameterValue(lua_State*, const std::string& parameterName, float value) {
+    std::shared_ptr<Parameter> parameter = findParameter(parameterName).parameter;
+    if (parameter) parameter->setValue(value);
+}
+
+void LuaImpl::setParameterDisplay(lua_State*, const std::string& parameterName, const std::string& display) {
+    std::shared_ptr<Parameter> parameter = findParameter(parameterName).parameter;
+    if (!parameter) return;
+    parameter->setDisplay(display);
+    parameter->setValue(parameter->getValue());
+}
+
+float LuaImpl::getParameterValue(lua_State*, const std::string& parameterName) {
+    const ParameterEntry& entry = findParameter(parameterName);
+    return entry.parameter ? entry.parameter->getValue() : 0.0f;
+}
+
+std::string LuaImpl::getParameterDisplay(lua_State*, const std::string& parameterName) {
+    const ParameterEntry& entry = findParameter(parameterName);
+    return entry.parameter ? entry.parameter->getDisplay() : std::string();
+}
+
+void LuaImpl::addParameterListener(lua_State*, const std::string& parameterName, const std::string& function) {
+    parameterTable[parameterName].listeners.insert(function);
+}
+
+void LuaImpl::removeParameterListener(lua_State*, const std::string& parameterName, const std::string& function) {
+    auto found = parameterTable.find(parameterName);
+    if (found == parameterTable.end()) throw ScriptError("parameter not found");
+    if (found->second.listeners.erase(function) == 0) throw ScriptError("callback not found");
+}
+
+Loki::NullType LuaImpl::getPersistUserData(lua_State* L, const std::string& key) {
+    lua_newtable(L);
+    lua_Number index = 1;
+    auto [first, last] = persistedUserData.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        lua_pushnumber(L, index++);
+        lua_pushlstring(L, it->second.data(), it->second.size());
+        lua_settable(L, -3);
+    }
+    return {};
+}
+
+void LuaImpl::setPersistUserData(lua_State* L) {
+    if (!lua_isstring(L, -2)) throw ScriptError("arguments mismatch");
+    const std::string key = textAt(L, -2);
+    persistedUserData.erase(key);
+    if (!lua_istable(L, -1)) throw ScriptError("arguments mismatch");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        persistedUserData.emplace(key, lua_isstring(L, -1) ? textAt(L, -1) : std::string());
+        lua_pop(L, 1);
+    }
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+void registerLuaPlugin() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PluginFactory::instance().setLuaCreator(
+            [](const std::shared_ptr<IHostInfo>& host, APluginImpl::ParameterList* parameters, const std::string& location) {
+                return std::static_pointer_cast<APluginImpl>(LuaImpl::create(host, parameters, location));
+            });
+        ModelFactory::instance().registerType<Plugin>(
+            ::processing::PluginInfo::packageOf(::processing::PluginInfo::Lua) + ".Plugin",
+            ModelFactory::TextCreator([](ModelFactory::HostInfoPtr host, std::string location) {
+                return createPluginNode(host, location, ::processing::PluginInfo::Lua);
+            }));
+    });
+}
+
+}  // namespace gwl::processing

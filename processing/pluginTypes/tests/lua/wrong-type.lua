@@ -1,0 +1,1 @@
+gpConfig = { type = "vst", numInChannels = 2, numOutChannels = 2 }

@@ -1,0 +1,87 @@
+// Lua states for scripts the program does not control. A state made here
+//   - takes its memory from a pool of its own with a limit (LuaMemoryPool),
+//   - has a panic function that throws LuaPanic instead of aborting the process,
+//   - carries a watchdog: an instruction-count hook stops a script with a Lua error once the
+//     deadline of the innermost ScriptDeadline has passed, and from then on fails every further
+//     instruction, so a script cannot catch the stop with pcall and loop on,
+//   - has the standard libraries opened, with the functions that would end or defeat the host
+//     replaced by functions that raise an error (os.exit, debug.sethook), and loads source text
+//     only (load, loadfile, dofile and require refuse precompiled chunks, which Lua does not check
+//     and which can corrupt memory).
+// Every call of the Lua API that may raise runs inside runProtected.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include <lua5.2/lua.hpp>
+
+#include "tarsel/lua/LuaException.h"
+#include "tarsel/lua/LuaMemoryPool.h"
+
+namespace tarsel::lua {
+
+/// An error raised outside any protected call: the state is unusable afterwards.
+struct LuaPanic : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::size_t defaultMemoryLimit = 128u * 1024u * 1024u;
+/// Instructions between two looks at the clock.
+inline constexpr int watchdogInterval = 1000;
+
+/// A new state as described above; the pointer's deleter closes it (pending finalizers run with
+/// a deadline of one second).
+std::shared_ptr<lua_State> newLuaState(std::size_t memoryLimit = defaultMemoryLimit);
+
+/// The memory pool of a state made by newLuaState.
+LuaMemoryPool& memoryPoolOf(lua_State* L);
+
+/// While it lives, the script running in L must end within `budget`; nested deadlines keep the
+/// earlier one. Restores the previous deadline at the end.
+class ScriptDeadline {
+public:
+    ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget);
+    ~ScriptDeadline();
+    ScriptDeadline(const ScriptDeadline&) = delete;
+    ScriptDeadline& operator=(const ScriptDeadline&) = delete;
+    /// Whether the script was stopped during this deadline.
+    bool expired() const;
+
+private:
+    lua_State* state;
+    std::chrono::steady_clock::time_point previous;
+    std::chrono::nanoseconds previousBudget;
+    bool previousExpired;
+};
+
+/// The text of the error value at `index` without raising (numbers formatted, other values
+/// described).
+std::string errorText(lua_State* L, int index);
+
+namespace detail {
+struct ProtectedCall {
+    void (*invoke)(void* function, lua_State* L);
+    void* function;
+    std::exception_ptr failure;
+};
+void runProtectedCall(lua_State* L, ProtectedCall& call);
+}  // namespace detail
+
+/// Runs `function(L)` in protected mode on an empty stack. A Lua error (raised by the API, by
+/// Lua code or by the watchdog) throws ExecutionFailed with its text; an exception of the
+/// function itself is rethrown as it was. The stack is as before afterwards.
+template <class F>
+void runProtected(lua_State* L, F&& function) {
+    using Function = std::remove_reference_t<F>;
+    detail::ProtectedCall call{[](void* f, lua_State* s) { (*static_cast<Function*>(f))(s); },
+                               const_cast<void*>(static_cast<const void*>(&function)), nullptr};
+    detail::runProtectedCall(L, call);
+}
+
+}  // namespace tarsel::lua
