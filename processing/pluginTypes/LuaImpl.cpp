@@ -34,16 +34,16 @@ namespace {
 using tarsel::lua::ExecutionFailed;
 using tarsel::lua::NoFunction;
 
-#define LUA_MAIN_LOCK(name)                                                                      \
-    TARSEL_TIMED_LOCK(name, mainLock, ::tarsel::com::lockTimeouts::thirtySeconds, \
-                      ::tarsel::com::LockFailure::InHouse)
+#define LUA_MAIN_LOCK(name) \
+    TARSEL_TIMED_LOCK(name, mainLock, ::tarsel::com::lockTimeouts::thirtySeconds, ::tarsel::com::LockFailure::InHouse)
 
 /// A failure of a host function: the calling script gets its text as a Lua error.
 struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const char* const callbackNames[] = {"lcProcess", "lcProcessMidi", "lcSetAudioConfig", "lcInit", "lcOnSave", "lcOnLoad"};
+const char* const callbackNames[] = {"lcProcess", "lcProcessMidi", "lcSetAudioConfig",
+                                     "lcInit",    "lcOnSave",      "lcOnLoad"};
 
 std::mutex& editorCreatorLock() {
     static std::mutex lock;
@@ -472,7 +472,8 @@ void LuaImpl::processMidi(tarsel::dsp::IMidiEvents* events) {
         if (deferred.owns_lock() && events) {
             for (std::int32_t i = 0; i < events->getNumEvents(); ++i) deferredMidi.addEvent(events->getMidiEvent(i));
         } else if (!deferredDropReported.exchange(true)) {
-            std::cerr << "lua plug-in: " << scriptPath << ": MIDI events dropped while the script was busy" << std::endl;
+            std::cerr << "lua plug-in: " << scriptPath << ": MIDI events dropped while the script was busy"
+                      << std::endl;
         }
         return;
     }
@@ -624,7 +625,9 @@ std::string LuaImpl::execute(const std::string& text) {
 
 // ---- node operations -------------------------------------------------------------------------
 
-std::int32_t LuaImpl::numInputs() { return static_cast<std::int32_t>(std::min<std::uint64_t>(numInChannels, INT32_MAX)); }
+std::int32_t LuaImpl::numInputs() {
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(numInChannels, INT32_MAX));
+}
 
 std::int32_t LuaImpl::numOutputs() {
     return static_cast<std::int32_t>(std::min<std::uint64_t>(numOutChannels, INT32_MAX));
@@ -659,7 +662,8 @@ void LuaImpl::openEditor(const std::shared_ptr<IEditorWindow>& window) {
         if (!created) return;
         std::weak_ptr<ALuaObject> weakSelf = weak_from_this();
         created->setReloadAction([weakSelf] {
-            if (auto self = weakSelf.lock()) std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(self))->reload();
+            if (auto self = weakSelf.lock())
+                std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(self))->reload();
         });
         TARSEL_TIMED_LOCK(lock, logLock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
         editor = created;
@@ -757,8 +761,9 @@ void LuaImpl::sendMidi(lua_State* L) {
                         while (lua_next(L, -2) != 0) {
                             if (lua_type(L, -1) != LUA_TNUMBER) throw ScriptError("invalid midi data");
                             if (bytes.size() < limit)
-                                bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(
-                                    static_cast<std::int64_t>(std::max(-9.0e18, std::min(9.0e18, lua_tonumber(L, -1)))))));
+                                bytes.push_back(
+                                    static_cast<unsigned char>(static_cast<std::uint32_t>(static_cast<std::int64_t>(
+                                        std::max(-9.0e18, std::min(9.0e18, lua_tonumber(L, -1)))))));
                             lua_pop(L, 1);
                         }
                     }
@@ -819,8 +824,8 @@ std::pair<LuaImplBase::Samples, LuaImplBase::Samples> LuaImpl::fft(lua_State* L)
 
 namespace {
 template <class Read>
-auto readTime(const std::shared_ptr<IHostInfo>& host, std::uint32_t request, Read read) -> decltype(read(
-    std::declval<const tarsel::dsp::TimeInfo&>())) {
+auto readTime(const std::shared_ptr<IHostInfo>& host, std::uint32_t request, Read read)
+    -> decltype(read(std::declval<const tarsel::dsp::TimeInfo&>())) {
     if (!host) return {};
     const tarsel::dsp::TimeInfo* time = host->getTimeInfo(request);
     if (!time) return {};
@@ -836,7 +841,8 @@ double LuaImpl::getBarStartPos(lua_State*) {
                     [](const tarsel::dsp::TimeInfo& t) { return t.barStartPos; });
 }
 double LuaImpl::getPpqPos(lua_State*) {
-    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::PpqPos, [](const tarsel::dsp::TimeInfo& t) { return t.ppqPos; });
+    return readTime(getHostInfo(), tarsel::dsp::TimeInfo::PpqPos,
+                    [](const tarsel::dsp::TimeInfo& t) { return t.ppqPos; });
 }
 std::int32_t LuaImpl::getTimeSigNumerator(lua_State*) {
     return readTime(getHostInfo(), tarsel::dsp::TimeInfo::TimeSigValid,
@@ -922,10 +928,11 @@ void LuaImpl::setPersistUserData(lua_State* L) {
 void registerLuaPlugin() {
     static std::once_flag once;
     std::call_once(once, [] {
-        PluginFactory::instance().setLuaCreator(
-            [](const std::shared_ptr<IHostInfo>& host, APluginImpl::ParameterList* parameters, const std::string& location) {
-                return std::static_pointer_cast<APluginImpl>(LuaImpl::create(host, parameters, location));
-            });
+        PluginFactory::instance().setLuaCreator([](const std::shared_ptr<IHostInfo>& host,
+                                                   APluginImpl::ParameterList* parameters,
+                                                   const std::string& location) {
+            return std::static_pointer_cast<APluginImpl>(LuaImpl::create(host, parameters, location));
+        });
         ModelFactory::instance().registerType<Plugin>(
             ::processing::PluginInfo::packageOf(::processing::PluginInfo::Lua) + ".Plugin",
             ModelFactory::TextCreator([](ModelFactory::HostInfoPtr host, std::string location) {

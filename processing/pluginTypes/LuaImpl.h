@@ -71,7 +71,7 @@ public:
         virtual void setReloadAction(std::function<void()> action) = 0;
     };
     using EditorCreator = std::function<std::shared_ptr<IScriptEditor>(const std::shared_ptr<IEditorWindow>& parent,
-                                                                        int width, int height)>;
+                                                                       int width, int height)>;
     /// Set by the GUI at start; without it, opening the editor only announces its size.
     static void setEditorCreator(EditorCreator creator);
 

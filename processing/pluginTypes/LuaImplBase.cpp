@@ -38,8 +38,8 @@ using SetPersistUserData = M<"setPersistUserData", &B::setPersistUserData>;
 
 void LuaImplBase::registerFunctions(lua_State* L, int index) {
     ALuaObject::registerFunctions(L, index);
-    tarsel::lua::registerMethodGroup<Log, LogWarn, LogErr, LogTrace, SendMidi, GetChannel, Fft, SetChannel, GetSamplePos,
-                                     GetBarStartPos>(L, index, this, UID);
+    tarsel::lua::registerMethodGroup<Log, LogWarn, LogErr, LogTrace, SendMidi, GetChannel, Fft, SetChannel,
+                                     GetSamplePos, GetBarStartPos>(L, index, this, UID);
     tarsel::lua::registerMethodGroup<GetPpqPos, GetTimeSigNumerator, GetTimeSigDenominator, GetTempo,
                                      TransportIsPlaying, SetParameterValue, SetParameterDisplay, GetParameterValue,
                                      GetParameterDisplay, AddParameterListener>(L, index, this, UID);

@@ -33,7 +33,7 @@ Registries& registries() {
     return *instance;
 }
 
-#define LUA_BINDING_LOCK(name)                                                                            \
+#define LUA_BINDING_LOCK(name)                                                         \
     TARSEL_TIMED_LOCK(name, bindingLock(), ::tarsel::com::lockTimeouts::thirtySeconds, \
                       ::tarsel::com::LockFailure::InHouse)
 

@@ -68,7 +68,8 @@ void* LuaMemoryPool::allocate(std::size_t size) noexcept {
 
     char* block = nullptr;
     if (sizeClass == largeClass) {
-        block = static_cast<char*>(std::aligned_alloc(headerBytes, (classBytes + headerBytes - 1) & ~(headerBytes - 1)));
+        block =
+            static_cast<char*>(std::aligned_alloc(headerBytes, (classBytes + headerBytes - 1) & ~(headerBytes - 1)));
         ++systemCalls;
     } else if (FreeBlock* free = freeLists[sizeClass]) {
         freeLists[sizeClass] = free->next;

@@ -23,7 +23,8 @@ TEST(LuaAllocation, TheAudioCallbackAllocatesNothingAfterWarmUp) {
         const auto& pool = tarsel::lua::memoryPoolOf(loaded.impl->getLuaState());
         const auto poolBefore = pool.systemAllocations();
         std::vector<float> in[2], out[2];
-        for (int c = 0; c < 2; ++c) in[c].assign(static_cast<std::size_t>(n), 0.25f), out[c].assign(static_cast<std::size_t>(n), 0.0f);
+        for (int c = 0; c < 2; ++c)
+            in[c].assign(static_cast<std::size_t>(n), 0.25f), out[c].assign(static_cast<std::size_t>(n), 0.0f);
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {out[0].data(), out[1].data()};
         const long allocations = tarsel::com::testing::allocationCounter::countOnThisThread([&] {
@@ -45,8 +46,9 @@ TEST(LuaAllocation, SendingMidiFromTheAudioCallbackReusesItsList) {
     boost::signals2::scoped_connection listener = loaded.impl->connectMidiOutListener(
         [&received](void*, tarsel::dsp::IMidiEvents* const& events) { received += events->getNumEvents(); });
     for (int i = 0; i < 100; ++i) loaded.block(64);
-    const long allocations =
-        tarsel::com::testing::allocationCounter::countOnThisThread([&] { for (int i = 0; i < 500; ++i) loaded.block(64); });
+    const long allocations = tarsel::com::testing::allocationCounter::countOnThisThread([&] {
+        for (int i = 0; i < 500; ++i) loaded.block(64);
+    });
     EXPECT_EQ(received, 1200);
     // `block` itself assigns its vectors without growing them; the MIDI road adds nothing.
     EXPECT_EQ(allocations, 0);

@@ -79,7 +79,8 @@ TEST(LuaHostFunctions, MidiErrorsAreLoggedOnceAndStopTheCallback) {
     loaded.impl->processMidi(&events);
     loaded.impl->processMidi(&events);
     EXPECT_EQ(loaded.count("[ERROR] "), 1u);
-    EXPECT_TRUE(loaded.loggedLike("[ERROR] ", "midi-error.lua:2: bad midi")) << ::testing::PrintToString(loaded.lines());
+    EXPECT_TRUE(loaded.loggedLike("[ERROR] ", "midi-error.lua:2: bad midi"))
+        << ::testing::PrintToString(loaded.lines());
     EXPECT_FALSE(loaded.impl->getStateFlags() & LuaImpl::Valid);
 }
 
@@ -228,7 +229,8 @@ TEST(LuaHostFunctions, ParametersAndTheirListeners) {
     a->setValue(0.5f);
     EXPECT_EQ(loaded.run("assert(#heard == 2 and gpParameterSetup.a == 0.5)"), "");
     EXPECT_EQ(loaded.run("local f = heard[1] == 'first a 0.5' or heard[2] == 'first a 0.5' assert(f)"), "");
-    EXPECT_TRUE(loaded.loggedLike("[ERROR] calling second failed: [string ", "]:4: second broke")) << ::testing::PrintToString(loaded.lines());
+    EXPECT_TRUE(loaded.loggedLike("[ERROR] calling second failed: [string ", "]:4: second broke"))
+        << ::testing::PrintToString(loaded.lines());
     EXPECT_FALSE(loaded.impl->getStateFlags() & LuaImpl::Valid);
     // A listener that sets its own parameter changes it without running again.
     EXPECT_EQ(loaded.run(R"(

@@ -84,8 +84,8 @@ TEST(LuaPluginGraph, TheTransposerExampleMovesNotesAndCountsThem) {
     GraphRig rig = makeLuaRig(luatest::example("transposer.lua"));
     ASSERT_TRUE(rig.node);
     std::vector<std::vector<unsigned char>> sent;
-    boost::signals2::scoped_connection capture = rig.node->getImpl()->connectMidiOutListener(
-        [&sent](void*, tarsel::dsp::IMidiEvents* const& events) {
+    boost::signals2::scoped_connection capture =
+        rig.node->getImpl()->connectMidiOutListener([&sent](void*, tarsel::dsp::IMidiEvents* const& events) {
             for (std::int32_t i = 0; i < events->getNumEvents(); ++i) {
                 const auto e = events->getMidiEvent(i);
                 sent.emplace_back(e.data, e.data + e.size);

@@ -112,8 +112,7 @@ TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
     const std::vector<Case> cases = {
         {"syntax.lua", {{"[ERROR] loading script failed: ", "syntax.lua:2: unexpected symbol near <eof>"}}, false},
         {"runtime-main.lua", {{"[ERROR] loading script failed: ", "runtime-main.lua:1: broken at load"}}, false},
-        {"endless-load.lua",
-         {{"[ERROR] loading script failed: ", "script stopped: it ran longer than 300 ms"}}, false},
+        {"endless-load.lua", {{"[ERROR] loading script failed: ", "script stopped: it ran longer than 300 ms"}}, false},
         {"no-config.lua",
          {{"[ERROR] missing gpConfig", ""},
           {"[ERROR] invalid gpConfig.type: ", ""},
@@ -134,7 +133,8 @@ TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
          {{"[ERROR] num size > 64", ""}, {"[INFO] numInChannels: 2", ""}, {"[INFO] numOutChannels: 100", ""}},
          true},
         {"init-fails.lua",
-         {{"[ERROR] calling lcInit failed: ", "init-fails.lua:2: init broke"}, {"[INFO] valid: no", ""}}, true},
+         {{"[ERROR] calling lcInit failed: ", "init-fails.lua:2: init broke"}, {"[INFO] valid: no", ""}},
+         true},
         {"audio-config-fails.lua",
          {{"[ERROR] calling lcSetAudioConfig failed: ", "audio-config-fails.lua:2: no such rate"},
           {"[INFO] valid: no", ""}},
@@ -170,7 +170,8 @@ TEST(LuaPluginLoad, ChannelCountsReadTheLeadingDigits) {
         std::string value;
         std::int32_t count;
     };
-    for (const Case& c : std::vector<Case>{{"'2x'", 2}, {"'x2'", 0}, {"' 7'", 7}, {"'-1'", 0}, {"3", 3}, {"'3.9'", 3}}) {
+    for (const Case& c :
+         std::vector<Case>{{"'2x'", 2}, {"'x2'", 0}, {"' 7'", 7}, {"'-1'", 0}, {"3", 3}, {"'3.9'", 3}}) {
         TempScript script("count.lua");
         script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = " + c.value + ", numOutChannels = 1 }");
         Loaded loaded(script.path);
@@ -180,8 +181,9 @@ TEST(LuaPluginLoad, ChannelCountsReadTheLeadingDigits) {
 
 TEST(LuaPluginLoad, ReloadKeepsParametersOrRefusesForGood) {
     TempScript script("flanger.lua");
-    const std::string twoParameters = "gpConfig = { type = 'gwl_lua_plugin', name = '', author = 'first', numInChannels = 2,"
-                                      " numOutChannels = 2 }\ngpParameterSetup = { depth = 0.5, rate = 2 }\n";
+    const std::string twoParameters =
+        "gpConfig = { type = 'gwl_lua_plugin', name = '', author = 'first', numInChannels = 2,"
+        " numOutChannels = 2 }\ngpParameterSetup = { depth = 0.5, rate = 2 }\n";
     script.write(twoParameters);
     Loaded loaded(script.path);
     EXPECT_EQ(loaded.impl->getPluginName(), "flanger.lua");
@@ -190,8 +192,9 @@ TEST(LuaPluginLoad, ReloadKeepsParametersOrRefusesForGood) {
     EXPECT_EQ(loaded.run("gwl.plug:addParameterListener('depth', 'onDepth')"), "");
     depth->setValue(0.9f);
     // Same counts: the same parameter objects, back at their initial values, listeners kept.
-    script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
-                 "gpParameterSetup = { depth = 0.5, rate = 2 }\nfunction onDepth(n, v) seen = v end\n");
+    script.write(
+        "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
+        "gpParameterSetup = { depth = 0.5, rate = 2 }\nfunction onDepth(n, v) seen = v end\n");
     loaded.impl->reload();
     EXPECT_EQ(loaded.parameters[0], depth);
     EXPECT_FLOAT_EQ(depth->getValue(), 0.5f);
@@ -218,15 +221,17 @@ TEST(LuaPluginLoad, ReloadKeepsParametersOrRefusesForGood) {
 
 TEST(LuaPluginLoad, AFailingProcessIsLoggedOnceAndRevivedByAReload) {
     TempScript script("boom.lua");
-    script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
-                 "function lcProcess(n) error('boom') end\n");
+    script.write(
+        "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
+        "function lcProcess(n) error('boom') end\n");
     Loaded loaded(script.path);
     for (int i = 0; i < 5; ++i) loaded.block(16);
     EXPECT_EQ(loaded.count("[ERROR] " + script.path + ":2: boom"), 1u);
     EXPECT_FALSE(loaded.impl->getStateFlags() & LuaImpl::Valid);
     EXPECT_TRUE(loaded.impl->isValid());  // the node's validity is the configuration's
-    script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
-                 "function lcProcess(n) gwl.plug:setChannel(1, {5}) end\n");
+    script.write(
+        "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
+        "function lcProcess(n) gwl.plug:setChannel(1, {5}) end\n");
     loaded.impl->reload();
     loaded.block(4);
     EXPECT_EQ(loaded.out[0], (std::vector<float>{5, 9, 9, 9}));

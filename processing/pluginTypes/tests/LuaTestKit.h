@@ -125,7 +125,8 @@ struct Loaded {
         for (int c = 0; c < 2; ++c) {
             in[c].assign(static_cast<std::size_t>(n), 0.0f);
             out[c].assign(static_cast<std::size_t>(n), fill);
-            for (std::int32_t k = 0; k < n; ++k) in[c][static_cast<std::size_t>(k)] = (c == 0 ? 1.0f : -1.0f) * static_cast<float>(k + 1);
+            for (std::int32_t k = 0; k < n; ++k)
+                in[c][static_cast<std::size_t>(k)] = (c == 0 ? 1.0f : -1.0f) * static_cast<float>(k + 1);
         }
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {out[0].data(), out[1].data()};

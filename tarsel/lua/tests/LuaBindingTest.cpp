@@ -63,7 +63,8 @@ struct Script {
     lua_State* L = state.get();
 
     /// Pushes `object` as the global `name`.
-    void publish(const std::shared_ptr<ALuaObject>& object, const std::string& name, const std::string& meta = "probe") {
+    void publish(const std::shared_ptr<ALuaObject>& object, const std::string& name,
+                 const std::string& meta = "probe") {
         tarsel::lua::runProtected(L, [&](lua_State* s) {
             object->push(s, meta);
             lua_setglobal(s, name.c_str());
@@ -98,7 +99,7 @@ TEST(LuaBinding, PushBuildsATableWithIdentityMetatableAndMethods) {
     const std::string uid = probe->getUID();
     ASSERT_EQ(uid.size(), 36u);
     EXPECT_EQ(uid[8], '-');
-    EXPECT_EQ(uid[14], '4');  // version 4
+    EXPECT_EQ(uid[14], '4');                                          // version 4
     EXPECT_NE(std::string("89ab").find(uid[19]), std::string::npos);  // variant 10
     EXPECT_EQ(script.run("uid = p.__tarsel_UID; name = tostring(p)"), "");
     EXPECT_EQ(script.global("uid"), uid);
@@ -132,8 +133,8 @@ TEST(LuaBinding, MethodLookUpFailures) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"p.takeText('x')", "callback failed, invalid table."},       // dot syntax, a text as argument 1
-        {"p.takeText({}, 'x')", "callback failed, invalid table."},   // a table without identity
+        {"p.takeText('x')", "callback failed, invalid table."},      // dot syntax, a text as argument 1
+        {"p.takeText({}, 'x')", "callback failed, invalid table."},  // a table without identity
         {"p.takeText({__tarsel_UID = 'nobody'}, 'x')", "callback failed. UUID not found"},
         {"p:takeFlag(nil)", "function arguments mismatch"},
         {"p:takeNumber({})", "function arguments mismatch"},

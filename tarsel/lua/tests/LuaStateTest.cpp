@@ -82,15 +82,16 @@ TEST(LuaState, WhatWouldEndTheHostIsRefused) {
     const std::string path = file.string();
     EXPECT_NE(run(state.get(), "assert(loadfile('" + path + "'))").find("binary chunk"), std::string::npos);
     EXPECT_NE(run(state.get(), "dofile('" + path + "')").find("binary chunk"), std::string::npos);
-    EXPECT_NE(run(state.get(), "package.path = '" + file.parent_path().string() +
-                                   "/?.luac'; require('gridwell-binary-chunk')")
+    EXPECT_NE(run(state.get(),
+                  "package.path = '" + file.parent_path().string() + "/?.luac'; require('gridwell-binary-chunk')")
                   .find("binary chunk"),
               std::string::npos);
     std::filesystem::remove(file);
     // Source text still loads.
     EXPECT_EQ(run(state.get(), "assert(load('return 1')() == 1)"), "");
-    EXPECT_EQ(run(state.get(), "local env = {} assert(load('x = 1', 'c', 'bt', env)) ; load('x = 1', 'c', 'bt', env)() "
-                               "assert(env.x == 1 and x == nil)"),
+    EXPECT_EQ(run(state.get(),
+                  "local env = {} assert(load('x = 1', 'c', 'bt', env)) ; load('x = 1', 'c', 'bt', env)() "
+                  "assert(env.x == 1 and x == nil)"),
               "");
 }
 
@@ -139,10 +140,7 @@ struct TableCase {
 TEST(LuaTable, SequenceFromLua) {
     auto state = tarsel::lua::newLuaState();
     const std::vector<TableCase> cases = {
-        {"{1, 2, 3}", true, {1, 2, 3}},
-        {"{1, 'x'}", false, {1}},
-        {"{a = 1}", false, {}},
-        {"{}", true, {}},
+        {"{1, 2, 3}", true, {1, 2, 3}},  {"{1, 'x'}", false, {1}}, {"{a = 1}", false, {}}, {"{}", true, {}},
         {"{1, '2.5'}", true, {1, 2.5f}},
     };
     for (const TableCase& c : cases) {
@@ -167,12 +165,8 @@ TEST(LuaTable, SequenceViewWritesInPlaceWithinItsBounds) {
     };
     const std::vector<Case> cases = {
         {"{1, 2, 3, 4, 5}", true, {9, 9, 9, 9}},  // longer than the view: nothing written
-        {"{[2] = 7}", false, {9, 7, 9, 9}},
-        {"{[0] = 7}", true, {9, 9, 9, 9}},
-        {"{[-1] = 7}", true, {9, 9, 9, 9}},
-        {"{[5] = 7}", true, {9, 9, 9, 9}},
-        {"{a = 7}", true, {9, 9, 9, 9}},
-        {"{1, 2}", false, {1, 2, 9, 9}},
+        {"{[2] = 7}", false, {9, 7, 9, 9}},      {"{[0] = 7}", true, {9, 9, 9, 9}}, {"{[-1] = 7}", true, {9, 9, 9, 9}},
+        {"{[5] = 7}", true, {9, 9, 9, 9}},       {"{a = 7}", true, {9, 9, 9, 9}},   {"{1, 2}", false, {1, 2, 9, 9}},
     };
     for (const Case& c : cases) {
         std::vector<float> buffer(4, 9.0f);
