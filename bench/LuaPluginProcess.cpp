@@ -22,6 +22,7 @@
 #include "processing/Frames.h"
 #include "processing/pluginTypes/LuaImpl.h"
 #include "processing/pluginTypes/tests/GraphRig.h"
+#include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 #include "tarsel/lua/LuaState.h"
 
@@ -92,10 +93,7 @@ void BM_LuaPassThrough(benchmark::State& state) {
     HostBuffers scriptIo(n), roadIo(n), copyIo(n);
     auto run = [n](processing::Graph& graph, HostBuffers& io) {
         processing::Frames input(io.in, n);
-        TARSEL_TIMED_LOCK(lock, graph.getProcessingMutex(), tarsel::com::lockTimeouts::tenSeconds,
-                          tarsel::com::LockFailure::Plugin);
-        graph.processStart(&input, n);
-        graph.processOrder(io.out, n);
+        graph.processBlock(&input, io.out, n);
     };
     auto fullCollection = [&] {
         TARSEL_TIMED_LOCK(lock, impl->getMainLock(), tarsel::com::lockTimeouts::thirtySeconds,
