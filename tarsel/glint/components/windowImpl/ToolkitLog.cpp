@@ -45,12 +45,17 @@ std::string caughtText() {
 void logCaughtFailureOnce(const std::string& what) noexcept {
     try {
         const std::string line = what + ": " + caughtText();
-        static std::mutex mutex;
-        static std::set<std::string> written;  // guarded by mutex; bounded so a flood cannot grow it
+        // Never destroyed: windows that the toolkit still holds at exit are destroyed after the
+        // statics made later, and their failures are logged here.
+        struct Written {
+            std::mutex mutex;
+            std::set<std::string> lines;  // guarded by mutex; bounded so a flood cannot grow it
+        };
+        static Written* const written = new Written;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (written.count(line) || written.size() >= 256) return;
-            written.insert(line);
+            std::lock_guard<std::mutex> lock(written->mutex);
+            if (written->lines.count(line) || written->lines.size() >= 256) return;
+            written->lines.insert(line);
         }
         logToolkitMessage(line);
     } catch (...) {
