@@ -381,6 +381,7 @@ TEST(AComponentTest, AHitStrategyDecidesAlone) {
     c->setHitStrategy(strategy);
     EXPECT_TRUE(c->contains(500, -3));
     EXPECT_EQ(strategy->asked, c);
+    strategy->asked.reset();  // the component holds the strategy: no cycle left behind
 }
 
 TEST(AComponentTest, SizesFollowTheBoundsUntilSet) {
