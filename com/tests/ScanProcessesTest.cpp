@@ -119,10 +119,13 @@ TEST(ScanChild, DISABLED_ScansItsFolder) {
 
     auto collection = PluginCollection::instance();
     bool complete = false;
+    std::string interrupted;  // why the scan ended early, for the parent's failure report
     auto done = collection->on<com::events::ScanComplete>().addEventListener(
         [&](void*, const com::events::ScanComplete&) { complete = true; });
+    auto cut = collection->on<com::events::ScanInterrupted>().addEventListener(
+        [&](void*, const com::events::ScanInterrupted& e) { interrupted = e.reason; });
     collection->scan(std::make_shared<hostingtest::TestHost>());
-    EXPECT_TRUE(complete);
+    EXPECT_TRUE(complete) << "interrupted: " << interrupted;
 }
 
 TEST_F(ScanProcesses, APluginThatCrashesTheHostIsNamedAndSkippedNextTime) {
