@@ -13,6 +13,8 @@
 // besides and timed on its own.
 #include <benchmark/benchmark.h>
 
+#include "bench/HostBuffers.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,30 +36,8 @@ namespace {
 constexpr int batch = 32;
 constexpr int batches = 400;
 
-struct HostBuffers {
-    explicit HostBuffers(std::uint32_t n) {
-        for (int c = 0; c < 2; ++c) {
-            in[c] = processing::audioMemory::allocate(n);
-            out[c] = processing::audioMemory::allocate(n);
-            for (std::uint32_t k = 0; k < n; ++k)
-                in[c][k] = 0.5f * static_cast<float>(std::sin(0.0575 * static_cast<double>(k) + c));
-        }
-    }
-    ~HostBuffers() {
-        for (int c = 0; c < 2; ++c) {
-            processing::audioMemory::release(in[c]);
-            processing::audioMemory::release(out[c]);
-        }
-    }
-    float* in[2];
-    float* out[2];
-};
-
-class PassThrough : public processing::ProcessAdapter {
-public:
-    explicit PassThrough(const std::shared_ptr<gwl::processing::IHostInfo>& host) : ProcessAdapter(host, 1, 1) {}
-    void process(std::uint32_t n) override { outputNodes[0]->PushAndCopy(inputNodes[0]->popFrames(), n); }
-};
+using benchkit::HostBuffers;
+using benchkit::PassThrough;
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());

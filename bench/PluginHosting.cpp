@@ -11,6 +11,8 @@
 // cost) and Debian's 3-band equaliser (a real plug-in; skipped when dpf-plugins-vst is missing).
 #include <benchmark/benchmark.h>
 
+#include "bench/HostBuffers.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,31 +33,8 @@ using namespace hostingtest;
 constexpr int batch = 32;     // blocks per timed batch
 constexpr int batches = 400;  // batches of each kind per benchmark iteration
 
-struct HostBuffers {
-    explicit HostBuffers(std::uint32_t n) {
-        for (int c = 0; c < 2; ++c) {
-            in[c] = processing::audioMemory::allocate(n);
-            out[c] = processing::audioMemory::allocate(n);
-            for (std::uint32_t k = 0; k < n; ++k)
-                in[c][k] = 0.5f * static_cast<float>(std::sin(0.0575 * static_cast<double>(k) + c));
-        }
-    }
-    ~HostBuffers() {
-        for (int c = 0; c < 2; ++c) {
-            processing::audioMemory::release(in[c]);
-            processing::audioMemory::release(out[c]);
-        }
-    }
-    float* in[2];
-    float* out[2];
-};
-
-/// Hands its input block on unchanged: a graph around it costs the graph's road alone.
-class PassThrough : public processing::ProcessAdapter {
-public:
-    explicit PassThrough(const std::shared_ptr<gwl::processing::IHostInfo>& host) : ProcessAdapter(host, 1, 1) {}
-    void process(std::uint32_t n) override { outputNodes[0]->PushAndCopy(inputNodes[0]->popFrames(), n); }
-};
+using benchkit::HostBuffers;
+using benchkit::PassThrough;
 
 double percentile(std::vector<double>& values, double p) {
     std::sort(values.begin(), values.end());
