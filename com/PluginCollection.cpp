@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/algorithm/string/trim.hpp>
@@ -113,14 +114,23 @@ public:
     FolderScanLock(const FolderScanLock&) = delete;
     FolderScanLock& operator=(const FolderScanLock&) = delete;
 
-    /// False when another process holds the lock past the deadline. A folder that cannot be
-    /// opened is not locked: the scan then runs as it would alone.
-    bool acquire(std::chrono::steady_clock::duration timeout) {
+    /// False when another process holds the lock and its scan shows no progress for `stall`. A
+    /// full scan appends each plug-in to the guard file `progress` before loading it, so a guard
+    /// file that grows is a scan at work, however big the folder; one that stops growing is a host
+    /// hung in a plug-in. A folder that cannot be opened is not locked: the scan then runs as it
+    /// would alone.
+    bool acquire(std::chrono::steady_clock::duration stall, const fs::path& progress) {
         if (descriptor < 0) return true;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto deadline = std::chrono::steady_clock::now() + stall;
+        auto seen = guardSize(progress);
         while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (const auto size = guardSize(progress); size != seen) {
+                seen = size;
+                deadline = now + stall;
+            }
+            if (now >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
@@ -128,6 +138,12 @@ public:
 
 private:
     int descriptor;
+
+    /// The guard file's size; -1 while there is none (between two scans).
+    static std::int64_t guardSize(const fs::path& file) {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+    }
 };
 
 /// Gathers what the scan will handle: every folder, and every file with a plug-in extension.
@@ -329,15 +345,17 @@ void PluginCollection::showDataBaseError() { showMessageBox("Error.", databaseEr
 
 // ---- the scan -----------------------------------------------------------------------------------
 
+std::chrono::milliseconds PluginCollection::scanStallLimit{30000};
+
 void PluginCollection::scan(HostInfoPtr hostInfo) {
     std::unique_lock<std::mutex> running(scanMutex, std::try_to_lock);
     if (!running.owns_lock()) return;
 
     const fs::path guardFile = settings->getInitLogPath();
     FolderScanLock folderLock(guardFile.parent_path());
-    if (!folderLock.acquire(std::chrono::seconds(30))) {
-        std::cerr << "Gridwell: another process kept scanning " << guardFile.parent_path().string()
-                  << " for 30 s; this scan gave up.\n";
+    if (!folderLock.acquire(scanStallLimit, guardFile)) {
+        std::cerr << "Gridwell: another process scanning " << guardFile.parent_path().string()
+                  << " made no progress for " << scanStallLimit.count() << " ms; this scan gave up.\n";
         EventSender<events::ScanInterrupted>::notifyListeners(this, events::ScanInterrupted("Database Exception"));
         return;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -74,6 +75,10 @@ public:
 
     /// Set (from any thread) to end the walk of the configured folder in progress.
     std::atomic<bool> stopFlag{false};
+
+    /// How long another process's scan of the same plug-in folder may go without progress before
+    /// a scan waiting for it gives up (30 s; tests shorten it). Set it before scanning.
+    static std::chrono::milliseconds scanStallLimit;
 
     // ---- reading and recording ---------------------------------------------------------------
 

@@ -4,7 +4,9 @@
 // started again to run only the disabled child test below.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +175,48 @@ TEST_F(ScanProcesses, TwoProcessesScanningOneDatabaseLoseNoRows) {
     const std::string stamp = peek.value("SELECT scanstamp FROM currentscan;");
     EXPECT_EQ(peek.value("SELECT COUNT(*) FROM plugins WHERE scanstamp != " + stamp + ";"), "0");
     EXPECT_FALSE(fs::exists(guardFile()));
+}
+
+// Another process scanning the same folder holds its lock: a scan waits for it as long as the
+// other scan's guard file keeps growing, and gives up once it stops (a host hung in a plug-in).
+TEST_F(ScanProcesses, AScanWaitsForAnotherScanThatMakesProgressAndNotForOneThatStalls) {
+    const auto saved = PluginCollection::scanStallLimit;
+    PluginCollection::scanStallLimit = std::chrono::milliseconds(300);
+    for (bool progressing : {false, true}) {
+        SCOPED_TRACE(progressing);
+        // The other scan, in a thread: the lock is held through a description of its own.
+        const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        std::thread holder([&, other] {
+            for (int i = 0; i < 12; ++i) {  // 1.2 s, four times the stall limit
+                if (progressing) std::ofstream(guardFile().string(), std::ios::app) << "step " << i << '\n';
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            fs::remove(guardFile());
+            ::close(other);
+        });
+        auto collection = PluginCollection::instance();
+        bool complete = false, interrupted = false;
+        auto done = collection->on<com::events::ScanComplete>().addEventListener(
+            [&](void*, const com::events::ScanComplete&) { complete = true; });
+        auto cut = collection->on<com::events::ScanInterrupted>().addEventListener(
+            [&](void*, const com::events::ScanInterrupted&) { interrupted = true; });
+        const auto start = std::chrono::steady_clock::now();
+        collection->scan(host);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        holder.join();
+        EXPECT_EQ(complete, progressing);
+        EXPECT_EQ(interrupted, !progressing);
+        if (progressing) {
+            EXPECT_GE(waited, std::chrono::milliseconds(1100));
+            EXPECT_EQ(Peek(databaseFile()).value("SELECT COUNT(*) FROM plugins;"), "3");
+        } else {
+            EXPECT_LT(waited, std::chrono::milliseconds(1100));
+            EXPECT_EQ(Peek(databaseFile()).value("SELECT COUNT(*) FROM plugins;"), "0");
+        }
+    }
+    PluginCollection::scanStallLimit = saved;
 }
 
 }  // namespace
