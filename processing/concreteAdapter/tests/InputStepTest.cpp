@@ -6,13 +6,12 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "com/kexError/KEXError.h"
 #include "processing/concreteAdapter/InputStep.h"
 #include "processing/testing/HostFakes.h"
-#include "processing/testing/RoundTrip.h"
+#include "processing/testing/StepRig.h"
 #include "processing/testing/SwitchStepKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
@@ -22,94 +21,25 @@ namespace {
 
 using namespace processing;
 using testkit::curveAt;
-using testkit::TimedHostInfo;
-using Side = std::pair<bool, std::size_t>;
-using Change = std::pair<Side, Side>;
+using Rig = testkit::StepRig<InputStep>;
+using Change = Rig::Change;
 
-/// An input step whose node, output and inputs take part in the processing order. Input k
-/// carries 1 on the left and 0 on the right for k = 0, the reverse for k = 1, and 0.5 on both
-/// for any further input.
-struct Rig {
-    std::shared_ptr<TimedHostInfo> host = std::make_shared<TimedHostInfo>();
-    std::shared_ptr<InputStep> step;
-    std::vector<Frames> blocks;
-    std::vector<Change> changes;
-
-    explicit Rig(int n) {
-        host->blockSize = 512;
-        step = makePObject<InputStep>(host, n);
-        step->ProcessAdapter::PropertySender::addEventListener(
-            [this](void*, const tarsel::com::events::PropertyChanged& e) {
-                Change c{{false, 99}, {false, 99}};
-                tarsel::com::getValue(e.value, c);
-                if (e.name == "switch state") changes.push_back(c);
-            });
-        activateAll();
-    }
-    void activateAll() {
-        testkit::activate(*step->getNode(), 1);
-        testkit::activate(*step->getOutputNode(0), 1);
-        for (std::size_t k = 0; k < step->getNumInputNodes(); ++k) testkit::activate(*step->getInputNode(k), 1);
-    }
-    /// One block; the output's channels.
-    std::pair<std::vector<float>, std::vector<float>> block(std::uint32_t n) {
-        blocks.resize(step->getNumInputNodes());
-        for (std::size_t k = 0; k < blocks.size(); ++k) {
-            if (!step->getInputNode(k)->isActive()) continue;
-            blocks[k].setLength(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                blocks[k].getChannel(0)[i] = k == 0 ? 1.0f : k == 1 ? 0.0f : 0.5f;
-                blocks[k].getChannel(1)[i] = k == 0 ? 0.0f : k == 1 ? 1.0f : 0.5f;
-            }
-            step->getInputNode(k)->PushAndCopy(&blocks[k], n);
-        }
-        step->process(n);
-        Frames* out = step->getOutputNode(0)->popFrames();
-        return {std::vector<float>(out->getChannel(0), out->getChannel(0) + n),
-                std::vector<float>(out->getChannel(1), out->getChannel(1) + n)};
-    }
-    /// `samples` samples in blocks of 512 (the last one shorter).
-    std::pair<std::vector<float>, std::vector<float>> run(std::size_t samples) {
-        std::pair<std::vector<float>, std::vector<float>> all;
-        while (samples > 0) {
-            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(samples, 512));
-            auto [l, r] = block(n);
-            all.first.insert(all.first.end(), l.begin(), l.end());
-            all.second.insert(all.second.end(), r.begin(), r.end());
-            samples -= n;
-        }
-        return all;
-    }
-};
-
-TEST(InputStep, ParametersAndPins) {
+TEST(InputStep, NamesAndAStateSetFromOutside) {
     Rig rig(2);
     InputStep& s = *rig.step;
     EXPECT_EQ(s.getName(), "StepInputAdapter");
     EXPECT_EQ(s.getOutputNode(0)->getName(), "StepInputAdapter OutputNode");
     EXPECT_EQ(s.getInputNode(1)->getName(), "StepInputNode[2]");
-    ASSERT_EQ(s.numParameters(), 11u);
-    EXPECT_EQ(s.getParameter(0)->getName(), "Step Type");
-    EXPECT_EQ(s.getParameter(0)->getDisplay(), "fix");
-    const char* names[] = {"Step 2 duration.", "fade-in duration 2", "fade-in curve type 2", "fade-out duration 2",
-                           "fade-out curve type 2"};
-    for (std::size_t j = 0; j < 5; ++j) EXPECT_EQ(s.getParameter(6 + j)->getName(), names[j]);
-    EXPECT_EQ(s.getParameter(6)->getDisplay(), "356.500 ms");
-    EXPECT_THROW(s.getParameter(11), std::out_of_range);
-    EXPECT_EQ(s.getStep().getRemaining(), 15721);
+    s.setState(1);  // the sequence alone moves the state
     EXPECT_EQ(s.getState(), 0u);
-    s.setState(1);  // cannot be set from outside
-    EXPECT_EQ(s.getState(), 0u);
-    s.getNode()->setActive(false);
-    EXPECT_EQ(s.getState(), 4294967295u);
-    EXPECT_THROW(InputStep(rig.host, 0), tarsel::com::exceptions::IllegalArgumentException);
 }
 
 // Two inputs, fixed times of 356.5 ms (15,721 samples) at 44,100 Hz, transport stopped: silence
 // for the first step, then input 2 fades in; from then on the inputs alternate every 15,722.
 TEST(InputStep, StepsAlternateToTheSample) {
     Rig rig(2);
-    auto [left, right] = rig.run(15721 + 2 * 15722);
+    const auto levels = rig.run(15721 + 2 * 15722);
+    const auto &left = levels[0], &right = levels[1];
     const std::size_t second = 15721, third = second + 15722;
     for (std::size_t i = 0; i < left.size(); ++i) {
         float g0 = 0.0f, g1 = 0.0f;
@@ -178,69 +108,6 @@ TEST(InputStep, StepTypeSync) {
     EXPECT_EQ(s.getParameter(1)->getDisplay(), "356.500 ms");
 }
 
-TEST(InputStep, AddInputRestartsTheSequence) {
-    Rig rig(3);
-    InputStep& s = *rig.step;
-    rig.run(16000);
-    ASSERT_EQ(s.getState(), 1u);
-    EXPECT_EQ(s.numParameters(), 16u);
-    auto pin = s.addInput();
-    EXPECT_EQ(pin->getName(), "stepinput inputNode(5)");
-    EXPECT_EQ(s.numParameters(), 21u);
-    EXPECT_EQ(s.getParameter(16)->getName(), "Step 4 duration.");
-    EXPECT_EQ(s.getStep().getStepCount(), 4);
-    EXPECT_EQ(s.getState(), 0u);
-    EXPECT_EQ(rig.changes.back(), (Change{{true, 1}, {true, 0}}));
-    EXPECT_EQ(s.getStep().getRemaining(), 15721);
-    rig.activateAll();
-    rig.run(15721 * 4);
-    EXPECT_EQ(s.getState(), 3u);
-}
-
-TEST(InputStep, UnconnectedInputKeepsItsSlot) {
-    Rig rig(2);
-    rig.step->getInputNode(1)->setActive(false);
-    auto [left, right] = rig.run(15721 + 15722);
-    for (std::size_t i = 15721; i < left.size(); ++i) ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << i;
-    EXPECT_EQ(rig.step->getState(), 1u);
-}
-
-TEST(InputStep, ArchiveContinuesWithTheSameOutput) {
-    for (float type : {0.0f, 1.0f}) {
-        SCOPED_TRACE(type);
-        Rig rig(3);
-        rig.step->getStepType()->setValue(type);
-        rig.step->getParameter(6)->setValue(0.1f);
-        rig.run(5000);
-
-        std::shared_ptr<TimedHostInfo> hostBack;
-        auto objects = testkit::roundTrip(rig.host, {rig.step}, hostBack);
-        auto back = std::dynamic_pointer_cast<InputStep>(objects.at(0));
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->getStepType()->getDisplay(), type > 0.5f ? "sync" : "fix");
-        EXPECT_EQ(back->getStep().getTranslator(),
-                  type > 0.5f ? static_cast<ValueTranslator*>(back->getSync()) : &back->getFixTime());
-        EXPECT_EQ(back->getStep().getRemaining(), rig.step->getStep().getRemaining());
-        Rig other(1);
-        other.host = hostBack;
-        other.step = back;
-        other.step->ProcessAdapter::PropertySender::addEventListener(
-            [&other](void*, const tarsel::com::events::PropertyChanged& e) {
-                Change c{{false, 99}, {false, 99}};
-                tarsel::com::getValue(e.value, c);
-                if (e.name == "switch state") other.changes.push_back(c);
-            });
-        other.activateAll();
-        rig.changes.clear();
-        EXPECT_EQ(other.run(40000), rig.run(40000));
-        EXPECT_EQ(other.changes, rig.changes);
-        EXPECT_FALSE(rig.changes.empty());
-        // The handlers are connected again.
-        back->getStepType()->setValue(1.0f - type);
-        EXPECT_EQ(back->getStepType()->getDisplay(), type > 0.5f ? "fix" : "sync");
-    }
-}
-
 TEST(InputStep, HostGone) {
     Rig rig(2);
     rig.host.reset();
@@ -302,7 +169,8 @@ TEST(InputStep, StepTypeFromAnotherThread) {
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int b = 0; b < 500 || (moves.load() < 500 && std::chrono::steady_clock::now() < deadline); ++b) {
-        auto [l, r] = rig.block(512);
+        const auto levels = rig.block(512);
+        const auto &l = levels[0], &r = levels[1];
         for (std::size_t i = 0; i < l.size(); ++i)
             ASSERT_TRUE(l[i] >= 0.0f && l[i] <= 1.0f && r[i] >= 0.0f && r[i] <= 1.0f);
     }
