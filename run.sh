@@ -14,7 +14,10 @@ target=${GRIDWELL_INSTALL_DIR:-$HOME/.vst/gridwell}
 mkdir -p "$target"
 install -m 0755 "$build_dir/main/gridwellInstrument.so" "$build_dir/main/gridwellEffect.so" \
                 "$build_dir/main/Gridwell.bridge" "$target/"
-echo "Installed gridwellInstrument.so, gridwellEffect.so and Gridwell.bridge into $target"
+# The example Lua plug-ins go to the script folder beside the plug-ins, where a scan finds them.
+mkdir -p "$target/scripts"
+cp -r scripts/examples "$target/scripts/"
+echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge and the example scripts into $target"
 
 if ! "$build_dir/main/gridwell-host" "$target/gridwellEffect.so" 100; then
   echo "Gridwell is built and installed, but its plug-in object is not built yet: hosts load no effect from it."
