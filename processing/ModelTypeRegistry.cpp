@@ -7,6 +7,7 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/Registration.h"
+#include "processing/legacy/VSTPlugin2x.h"
 #include "processing/pluginTypes/LuaImpl.h"
 
 namespace gwl::processing {
@@ -40,6 +41,7 @@ void registerModelFactoryTypes() {
     std::call_once(once, [] {
         ::processing::registerBuiltinProcessors();
         registerPluginNodes();
+        ::processing::registerLegacyPluginNodes();
         registerBridgedPlugins();
         interprocess::registerInterprocessProcessors();
         registerLuaPlugin();

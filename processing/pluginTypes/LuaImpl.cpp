@@ -933,7 +933,8 @@ void registerLuaPlugin() {
                                                    const std::string& location) {
             return std::static_pointer_cast<APluginImpl>(LuaImpl::create(host, parameters, location));
         });
-        ModelFactory::instance().registerType<Plugin>(
+        // The creator alone: the node's class is in the archive under "unknown-plugin.Plugin".
+        ModelFactory::instance().registerCreator(
             ::processing::PluginInfo::packageOf(::processing::PluginInfo::Lua) + ".Plugin",
             ModelFactory::TextCreator([](ModelFactory::HostInfoPtr host, std::string location) {
                 return createPluginNode(host, location, ::processing::PluginInfo::Lua);

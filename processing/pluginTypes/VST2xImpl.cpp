@@ -1,64 +1,16 @@
 #include "processing/pluginTypes/VST2xImpl.h"
 
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "com/kexError/KEXError.h"
 #include "processing/parameter/Parameter.h"
+#include "processing/pluginTypes/EffectCalls.h"
 #include "tarsel/com/Exception.h"
 #include "com/kexError/DeadlockPolicy.h"
 
 namespace gwl::processing {
 
-namespace {
-
-// A text the plug-in wrote into a buffer: it ends at the first zero or at the buffer's end,
-// whichever comes first (plug-ins that fill a buffer to the brim write no zero).
-std::string textOf(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }
-
-constexpr std::size_t parameterTextSize = 255;
-constexpr std::size_t programNameSize = 512;
-constexpr std::size_t effectNameSize = 2048;
-constexpr std::size_t shellNameSize = 256;
-
-}  // namespace
-
 // ---- effect instances --------------------------------------------------------------------------
-
-void EffectInstances::insert(AEffect* effect, VSTPluginImpl* impl) {
-    std::unique_lock guard(lock);
-    map.emplace(effect, impl);
-}
-
-void EffectInstances::erase(AEffect* effect, VSTPluginImpl* impl) {
-    std::unique_lock guard(lock);
-    auto it = map.find(effect);
-    if (it != map.end() && it->second == impl) map.erase(it);
-}
-
-VSTPluginImpl* EffectInstances::find(AEffect* effect) {
-    // Writers hold the lock for one insert or erase, so a short poll always gets it in practice;
-    // the audio thread never sleeps in the kernel for it.
-    if (!lock.try_lock_shared()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-        do {
-            std::this_thread::yield();
-            if (std::chrono::steady_clock::now() > deadline) return nullptr;
-        } while (!lock.try_lock_shared());
-    }
-    std::shared_lock guard(lock, std::adopt_lock);
-    auto it = map.find(effect);
-    return it == map.end() ? nullptr : it->second;
-}
-
-std::size_t EffectInstances::size() {
-    std::shared_lock guard(lock);
-    return map.size();
-}
 
 EffectInstances& effectInstances() {
     static EffectInstances instances;
@@ -81,8 +33,7 @@ VSTPluginImpl::~VSTPluginImpl() {
 }
 
 intptr_t VSTPluginImpl::dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt) {
-    AEffect* effect = getEffect();
-    return effect->dispatcher ? effect->dispatcher(effect, opcode, index, value, ptr, opt) : 0;
+    return effectCalls::dispatch(getEffect(), opcode, index, value, ptr, opt);
 }
 
 void VSTPluginImpl::setAudioConfig() {
@@ -136,14 +87,7 @@ void VSTPluginImpl::initEffect() {
 }
 
 void VSTPluginImpl::collectShellPlugins(std::vector<std::pair<std::int32_t, std::string>>& plugins) {
-    char name[shellNameSize] = {};
-    while (true) {
-        const intptr_t id = dispatch(effShellGetNextPlugin, 0, 0, name);
-        if (id == 0) break;
-        std::string text = textOf(name, sizeof(name));
-        if (!text.empty()) plugins.emplace_back(static_cast<std::int32_t>(id), text);
-        name[0] = 0;
-    }
+    plugins = effectCalls::shellPlugins(getEffect());
 }
 
 void VSTPluginImpl::releaseAfterFailedOpen(bool opened) noexcept {
@@ -186,9 +130,7 @@ void VSTPluginImpl::endParameterBindings() { parameterBindings.clear(); }
 // ---- parameters and programs -------------------------------------------------------------------
 
 std::string VSTPluginImpl::parameterText(std::int32_t opcode, std::int32_t index) {
-    char buffer[parameterTextSize] = {};
-    dispatch(opcode, index, 0, buffer);
-    return textOf(buffer, sizeof(buffer));
+    return effectCalls::readText(getEffect(), opcode, index, effectCalls::parameterTextSize);
 }
 
 void VSTPluginImpl::createParameters() {
@@ -238,29 +180,9 @@ void VSTPluginImpl::rereadParameters() {
 }
 
 void VSTPluginImpl::readProgramNames() {
-    const std::int32_t count = numPrograms();
-    if (count <= 0) return;
-    const intptr_t current = dispatch(effGetProgram);
-    bool selected = false;
-    for (std::int32_t i = 0; i < count; ++i) programNames.push_back(programNameAt(i, selected));
-    if (selected) {
-        // Names read by selecting programs left the plug-in on the last one: it goes back to the
-        // program it was on, and the node's parameters show that program's values again.
-        dispatch(effSetProgram, 0, current);
-        rereadParameters();
-    }
-}
-
-std::string VSTPluginImpl::programNameAt(std::int32_t index, bool& selected) {
-    char buffer[programNameSize] = {};
-    if (dispatch(effGetProgramNameIndexed, index, 0, buffer) == 0) {
-        selected = true;
-        dispatch(effSetProgram, 0, index);
-        buffer[0] = 0;
-        dispatch(effGetProgramName, 0, 0, buffer);
-    }
-    std::string name = textOf(buffer, sizeof(buffer));
-    return name.empty() ? "Init " + std::to_string(index) : name;
+    // Names read by selecting programs left the plug-in on another program and back: the node's
+    // parameters show that program's values again.
+    if (effectCalls::readProgramNames(getEffect(), programNames)) rereadParameters();
 }
 
 std::string VSTPluginImpl::programName(std::int32_t index) {
@@ -390,16 +312,7 @@ void VSTPluginImpl::setChunk(std::uint64_t size, void* data) {
 }
 
 void VSTPluginImpl::getPluginInfo(::processing::PluginInfo& info) {
-    std::vector<char> buffer(effectNameSize, 0);
-    dispatch(effGetEffectName, 0, 0, buffer.data());
-    info.name = textOf(buffer.data(), buffer.size());
-    if (info.name.empty()) info.name = std::filesystem::path(getPath().empty() ? location : getPath()).stem().string();
-    std::fill(buffer.begin(), buffer.end(), 0);
-    dispatch(effGetVendorString, 0, 0, buffer.data());
-    info.vendor = textOf(buffer.data(), buffer.size());
-    info.is_synth = (getEffect()->flags & effFlagsIsSynth) ? 1 : 0;
-    info.uid = getEffect()->uniqueID;
-    info.plugin_type = ::processing::PluginInfo::Vst2x;
+    effectCalls::readIdentity(getEffect(), getPath().empty() ? location : getPath(), info);
 }
 
 std::shared_ptr<APluginImpl> createVSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo,

@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +19,7 @@
 
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "com/Serializable.h"
+#include "processing/pluginTypes/EffectInstanceMap.h"
 #include "processing/pluginTypes/APluginImpl.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
 
@@ -39,24 +38,8 @@ namespace gwl::processing {
 
 class VSTPluginImpl;
 
-/// The process-wide map from a hosted plug-in's effect to the implementation that opened it, read
-/// by the host callback on any thread (the audio thread among them). Writers hold the lock for
-/// one insert or erase; a reader never blocks: it polls a free lock for at most a millisecond and
-/// otherwise finds nothing.
-class EffectInstances {
-public:
-    /// Inserts the pair unless the effect has an entry already.
-    void insert(AEffect* effect, VSTPluginImpl* impl);
-    /// Erases the effect's entry when it belongs to `impl`.
-    void erase(AEffect* effect, VSTPluginImpl* impl);
-    /// The implementation of the effect; null when there is none (or the lock stayed busy).
-    VSTPluginImpl* find(AEffect* effect);
-    std::size_t size();
-
-private:
-    std::shared_mutex lock;
-    std::unordered_map<AEffect*, VSTPluginImpl*> map;
-};
+/// The effects of the opened implementations, for the host callback.
+using EffectInstances = EffectInstanceMap<VSTPluginImpl>;
 
 EffectInstances& effectInstances();
 
@@ -122,7 +105,6 @@ private:
     void initEffect();
     void createParameters();
     void readProgramNames();
-    std::string programNameAt(std::int32_t index, bool& selected);
     void rereadParameters();
     std::string parameterText(std::int32_t opcode, std::int32_t index);
     /// After a failed open: out of the instances, closed and unloaded, over the null effect.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
+#include "processing/legacy/VSTPlugin2x.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/dsp/TimeInfo.h"
@@ -58,6 +59,29 @@ public:
     const bool wasLoading;
 };
 
+// A request of a plug-in whose host object is known: its own handlers for automation, I/O
+// changes and window sizes, local answers without an outer host, else the outer host.
+template <class Instance>
+intptr_t routeRequest(Instance& instance, AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
+                      void* ptr, float opt) {
+    switch (opcode) {
+        case audioMasterAutomate: instance.onAutomate(index, opt); return 0;
+        case audioMasterIOChanged: instance.onIOChanged(); return 0;
+        case audioMasterSizeWindow: instance.onSizeWindow(index, static_cast<std::int32_t>(value)); return 1;
+        default: break;
+    }
+    auto host = instance.getHostInfo();
+    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
+    if (host->hostType() != 0 || opcode == audioMasterProcessEvents) {
+        auto [answer, handled] =
+            gwl::processing::answerHostRequest(instance, *host, effect, opcode, index, value, ptr, opt);
+        return handled ? answer : 0;
+    }
+    if (audioMasterCallback outer = host->getAudioMaster())
+        return outer(host->getWrapper(), opcode, index, value, ptr, opt);
+    return 0;
+}
+
 }  // namespace
 
 intptr_t vstHostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr,
@@ -94,23 +118,13 @@ intptr_t dispatchHostRequest(AEffect* effect, std::int32_t opcode, std::int32_t 
         if (forward.host && forward.effect) return forward.host(forward.effect, opcode, index, value, ptr, opt);
         return 0;
     }
-    gwl::processing::VSTPluginImpl* impl = effect ? gwl::processing::effectInstances().find(effect) : nullptr;
-    if (!impl) return 0;
-    switch (opcode) {
-        case audioMasterAutomate: impl->onAutomate(index, opt); return 0;
-        case audioMasterIOChanged: impl->onIOChanged(); return 0;
-        case audioMasterSizeWindow: impl->onSizeWindow(index, static_cast<std::int32_t>(value)); return 1;
-        default: break;
-    }
-    auto host = impl->getHostInfo();
-    if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
-    if (host->hostType() != 0 || opcode == audioMasterProcessEvents) {
-        auto [answer, handled] =
-            gwl::processing::answerHostRequest(*impl, *host, effect, opcode, index, value, ptr, opt);
-        return handled ? answer : 0;
-    }
-    if (audioMasterCallback outer = host->getAudioMaster())
-        return outer(host->getWrapper(), opcode, index, value, ptr, opt);
+    if (!effect) return 0;
+    if (auto* impl = gwl::processing::effectInstances().find(effect))
+        return routeRequest(*impl, effect, opcode, index, value, ptr, opt);
+    // The first generation's nodes host their plug-ins themselves; their requests reach them the
+    // same way.
+    if (auto* legacy = legacyEffectInstances().find(effect))
+        return routeRequest(*legacy, effect, opcode, index, value, ptr, opt);
     return 0;
 }
 
@@ -118,9 +132,11 @@ intptr_t dispatchHostRequest(AEffect* effect, std::int32_t opcode, std::int32_t 
 
 namespace gwl::processing {
 
-std::pair<intptr_t, bool> answerHostRequest(VSTPluginImpl& impl, IHostInfo& hostInfo, AEffect* /*effect*/,
-                                            std::int32_t opcode, std::int32_t /*index*/, intptr_t value, void* ptr,
-                                            float /*opt*/) {
+namespace {
+
+template <class Instance>
+std::pair<intptr_t, bool> answerFor(Instance& impl, IHostInfo& hostInfo, std::int32_t opcode, intptr_t value,
+                                    void* ptr) {
     switch (opcode) {
         case audioMasterAutomate:
         case audioMasterWantMidi:
@@ -152,6 +168,20 @@ std::pair<intptr_t, bool> answerHostRequest(VSTPluginImpl& impl, IHostInfo& host
         case audioMasterGetBlockSize: return {hostInfo.getBlockSize(), true};
         default: return {0, false};
     }
+}
+
+}  // namespace
+
+std::pair<intptr_t, bool> answerHostRequest(VSTPluginImpl& impl, IHostInfo& hostInfo, AEffect* /*effect*/,
+                                            std::int32_t opcode, std::int32_t /*index*/, intptr_t value, void* ptr,
+                                            float /*opt*/) {
+    return answerFor(impl, hostInfo, opcode, value, ptr);
+}
+
+std::pair<intptr_t, bool> answerHostRequest(::processing::VSTPlugin& node, IHostInfo& hostInfo, AEffect* /*effect*/,
+                                            std::int32_t opcode, std::int32_t /*index*/, intptr_t value, void* ptr,
+                                            float /*opt*/) {
+    return answerFor(node, hostInfo, opcode, value, ptr);
 }
 
 }  // namespace gwl::processing

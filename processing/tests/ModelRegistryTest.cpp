@@ -21,6 +21,7 @@
 #include "processing/concreteAdapter/Pan.h"
 #include "processing/concreteAdapter/PeakTracker.h"
 #include "processing/concreteAdapter/Volume.h"
+#include "processing/legacy/VSTPlugin2x.h"
 #include "processing/testing/HostFakes.h"
 #include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
@@ -81,12 +82,15 @@ std::vector<Row> rows() {
         {"internal.PeakTracker", "gwl.processing.internal.PeakTracker", isA<PeakTracker>(), ""},
         {"internal.Volume", "gwl.processing.internal.Volume", isA<Volume>(), ""},
         {"interprocess.RemoteChReceiver", "gwl.processing.interprocess.RemoteChReceiver('chan')", nothing, ""},
-        {"legacy.VST2xPlugin", "gwl.processing.legacy.VST2xPlugin('/p/a.so')", nullptr, noCreator},
+        // The first-generation node keeps its place for a file that does not load, as the second does.
+        {"legacy.VST2xPlugin", "gwl.processing.legacy.VST2xPlugin('/p/a.so')", isA<VSTPlugin>(), ""},
+        {"legacy.VST2xPlugin", "gwl.processing.legacy.VST2xPlugin", nullptr, noCreator},
         {"lua.Plugin", "gwl.processing.lua.Plugin('/p/s.lua')", isA<gwl::processing::Plugin>(), ""},
         // A type name admits no underscore: this key of older states is reached through the archive
         // alone.
         {"private_int.DCTester", "gwl.processing.private_int.DCTester", nullptr, " not found"},
-        {"unknown-plugin.Plugin", "gwl.processing.unknown-plugin.Plugin('/p/a.so')", isA<gwl::processing::Plugin>(), ""},
+        {"unknown-plugin.Plugin", "gwl.processing.unknown-plugin.Plugin('/p/a.so')", isA<gwl::processing::Plugin>(),
+         ""},
         {"vst2x.Plugin", "gwl.processing.vst2x.Plugin('/p/a.so')", isA<gwl::processing::Plugin>(), ""},
         {"vst2x.Plugin", "gwl.processing.vst2x.Plugin", nullptr, noCreator},  // plug-ins need a location
         {"vst2x.Plugin", "gwl.processing.vst2x.Plugin('')", nullptr, noCreator},

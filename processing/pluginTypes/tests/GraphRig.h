@@ -65,7 +65,8 @@ inline std::string vstTypeName(const std::string& location) {
 }
 
 /// Wires every input pin to the start node and every output pin to the end node.
-inline void wire(processing::Graph& graph, const std::shared_ptr<gwl::processing::Plugin>& node) {
+template <class Node>
+void wire(processing::Graph& graph, const std::shared_ptr<Node>& node) {
     auto j = graph.getJanitor();
     j->addProcessAdapter(node);
     for (const auto& pin : node->getInputNodes()) j->connect(graph.getStartNode(), pin);
