@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/svg/graphicElements/DrawingLimits.h"
 
 namespace tarsel::glint::svg::graphicElements {
 
@@ -20,7 +21,9 @@ void Arc::buildPath(std::shared_ptr<IDrawContext> context) {
         ry = rx;
     }
     const auto usable = [](double r) { return r > 0.0 && std::isfinite(r); };
-    if (!usable(rx) || !usable(ry)) return;
+    // A circle far larger than any image is drawn with its radii bounded (it covers the image
+    // the same way).
+    if (!usable(rx) || !usable(ry) || !boundRadii(*context, rx, ry)) return;
     const auto centre = units::solvePoint({centerX, centerY}, context);
     context->save();
     context->translate(centre);

@@ -1,9 +1,11 @@
 #include "tarsel/glint/svg/graphicElements/Path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/svg/graphicElements/DrawingLimits.h"
 
 namespace tarsel::glint::svg::graphicElements {
 namespace {
@@ -194,6 +196,17 @@ private:
                 // No centre form: a zero radius makes the arc a straight line to its end, equal
                 // end points make it nothing.
                 if (!(x == x0 && y == y0) && std::isfinite(x) && std::isfinite(y)) ctx->lineTo(Point2D(x, y));
+                continue;
+            }
+            // An ellipse far larger than any image is drawn with its radii bounded, through the
+            // same end points. Where no bounded ellipse joins them (end points millions of pixels
+            // apart, or an ellipse flattened to almost nothing), the arc is its chord.
+            double rx = c.rx;
+            double ry = c.ry;
+            if (!boundRadii(*ctx, rx, ry)) continue;
+            if ((rx != c.rx || ry != c.ry) && !(convertArcEndpointToCenter(x0, y0, x, y, rx, ry, g[2], g[3], g[4], c) &&
+                                                deviceLength(*ctx, std::max(c.rx, c.ry)) <= 2 * maxDeviceRadius)) {
+                ctx->lineTo(Point2D(x, y));
                 continue;
             }
             ctx->save();

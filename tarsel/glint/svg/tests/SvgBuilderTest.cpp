@@ -534,4 +534,75 @@ TEST(SvgUseElement, NestedUsesStopGrowing) {
     EXPECT_LE(root->getSceneGraph()->vertexCount(), 2 * SvgRoot::copyBudget + 1000);
 }
 
+// ---- enormous arcs ----
+
+/// Every pixel of b within tolerance of a's, channel by channel.
+void expectSamePixels(const Canvas& a, const Canvas& b, int tolerance, const std::string& what) {
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const auto p = a.at(x, y);
+            const auto q = b.at(x, y);
+            if (std::abs(p.a - q.a) > tolerance || std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+                std::abs(p.b - q.b) > tolerance) {
+                if (differing++ < 3)
+                    ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << p << " against " << q;
+            }
+        }
+    EXPECT_EQ(differing, 0) << what;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Radii of 1e40 once kept cairo busy for minutes on a 64x64 image (its fixed-point device
+// coordinates wrap). Such an arc is now drawn with its radii bounded on the device, and near the
+// image it looks as an arc of radius 1e5 does (which bends by 0.02 pixel over the image): R is
+// replaced by both radii in turn and the pictures compared, within an eighth of a pixel's
+// coverage (cairo flattens the two curves into different polylines, each within 0.1 pixel).
+TEST(SvgHugeArcs, EnormousRadiiDrawAsLargeOnesDo) {
+    const std::string paint = " fill='#0f0' stroke='red' stroke-width='2'";
+    const std::string cases[] = {
+        "<path d='M 10 10 L 20 20 A R R 0 0 1 30 30 z'" + paint + "/>",  // a small arc: the chord
+        "<path d='M 10 40 A R R 0 1 1 50 20 z'" + paint + "/>",          // large arcs: a half plane
+        "<path d='M 10 40 A R R 0 1 0 50 20 z'" + paint + "/>",
+        "<path d='M 10 40 A R 5 30 1 1 50 20'" + paint + "/>",  // a flat ellipse: two parallel rays
+        "<path d='M 10 40 A R 5 30 0 1 50 20'" + paint + "/>",
+        "<path d='M 10 40 a R R 0 1 1 40 -20'" + paint + "/>",
+        "<circle cx='32' cy='20' r='R'" + paint + "/>",
+        "<ellipse cx='32' cy='32' rx='R' ry='8'" + paint + "/>",
+        "<ellipse cx='32' cy='20' rx='10' ry='R'" + paint + "/>",
+        // The bound is on the device: a radius of 1e4 under a scale of 1000 is as large.
+        "<g transform='scale(1000)'><path d='M 0.01 0.04 A R R 0 1 1 0.05 0.02 z' fill='#0f0'/></g>",
+    };
+    for (const auto& shape : cases) {
+        const bool scaled = shape.find("scale") != std::string::npos;
+        const auto document = [&](const char* radius) {
+            return "<svg width='64' height='64'>" + replaceAll(shape, "R", radius) + "</svg>";
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const Canvas huge = drawn(read(document(scaled ? "1e4" : "5.5e40")), 64, 64);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << shape;
+        const Canvas large = drawn(read(document(scaled ? "100" : "1e5")), 64, 64);
+        EXPECT_GT(large.inkedPixels(), 40) << shape;
+        expectSamePixels(huge, large, 32, shape);
+    }
+}
+
+// The document the fuzzer found (committed to its seed corpus as well) draws at once.
+TEST(SvgHugeArcs, TheFuzzersDocumentDrawsAtOnce) {
+    std::ifstream in(std::string(GRIDWELL_SOURCE_DIR) + "/fuzz/corpus/fuzz_svg_document/huge_arc_radius",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("A55555555555555555555555555555555555555555"), std::string::npos);
+    const auto start = std::chrono::steady_clock::now();
+    const Canvas c = drawn(read(text), 64, 64);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GT(c.inkedPixels(), 0);
+}
+
 }  // namespace
