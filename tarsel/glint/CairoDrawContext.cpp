@@ -41,6 +41,23 @@ bool isUsableDash(const Dash& d) {
     return anyPositive && std::isfinite(d.offset);
 }
 
+// FreeType refuses glyphs of 65536 pixels per em and more. cairo then puts the context into an
+// error state for good (everything drawn after it is lost) and, in cairo 1.16, leaks the new
+// scaled font's glyph table (648 bytes for each size refused). Text that large shows a part of
+// one glyph on any image, so it is neither drawn nor measured. The limit is on the font matrix
+// times the transformation (its Frobenius norm bounds both scale factors that FreeType is given).
+constexpr double maxDeviceFontSize = 32768.0;
+
+bool isDrawableFontSize(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_matrix_t ctm;
+    cairo_get_font_matrix(cr, &m);
+    cairo_get_matrix(cr, &ctm);
+    cairo_matrix_multiply(&m, &m, &ctm);
+    const double size = std::sqrt(m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy);
+    return size < maxDeviceFontSize;  // false for NaN as well
+}
+
 }  // namespace
 
 CairoDrawContext::CairoDrawContext(std::shared_ptr<CairoSurface> surface_)
@@ -241,6 +258,7 @@ void CairoDrawContext::setFontSize(double size) {
 Font CairoDrawContext::getCurrentFont() const { return font; }
 
 void CairoDrawContext::textPath(const std::string& text) {
+    if (!isDrawableFontSize(cr)) return;
     withValidText(text, [&](const char* t) {
         cairo_text_path(cr, t);
         return 0;
@@ -248,6 +266,7 @@ void CairoDrawContext::textPath(const std::string& text) {
 }
 
 double CairoDrawContext::getFontAscent() const {
+    if (!isDrawableFontSize(cr)) return 0.0;
     cairo_font_extents_t e;
     cairo_font_extents(cr, &e);
     checkStatus();
@@ -256,6 +275,7 @@ double CairoDrawContext::getFontAscent() const {
 
 TextExtents CairoDrawContext::textExtents(const std::string& text) const {
     cairo_text_extents_t e{};
+    if (!isDrawableFontSize(cr)) return {};
     withValidText(text, [&](const char* t) {
         cairo_text_extents(cr, t, &e);
         return 0;

@@ -186,6 +186,42 @@ TEST(DrawContext, TextMeasuresGrowWithTextAndSize) {
     EXPECT_GT(b.y + b.height, 50);  // the g descends below the baseline
 }
 
+// FreeType refuses glyphs of 65536 pixels per em and more; cairo then breaks the context for
+// good (and 1.16 leaks its new font's glyph table for each size refused, the leak an address-
+// sanitizer run of the style-sheet fuzzer reported). Such text is neither drawn nor measured,
+// whether the size comes from the font or from the transformation, and drawing goes on.
+TEST(DrawContext, TextTooLargeForFreeTypeIsNotDrawnAndTheContextDrawsOn) {
+    struct Case {
+        double fontSize;
+        double scale;
+    };
+    for (const Case k : {Case{65536, 1}, Case{1e5, 1}, Case{-1e5, 1}, Case{1e9, 1}, Case{1e30, 1}, Case{12, 1e4}}) {
+        Canvas c(60, 40);
+        c.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+        c.ctx->save();
+        c.ctx->scale(Point2D(k.scale, k.scale));
+        c.ctx->setFontSize(k.fontSize);
+        c.ctx->moveTo(Point2D(0, 0));
+        c.ctx->textPath("Hi");
+        c.ctx->fill();
+        EXPECT_EQ(c.ctx->textExtents("Hi").width, 0.0) << k.fontSize << " x " << k.scale;
+        EXPECT_EQ(c.ctx->getFontAscent(), 0.0) << k.fontSize << " x " << k.scale;
+        c.ctx->restore();
+        EXPECT_EQ(c.inkedPixels(), 0) << k.fontSize << " x " << k.scale;
+        // The context is still whole: ordinary text draws.
+        c.ctx->setFontSize(11);
+        c.ctx->moveTo(Point2D(5, 30));
+        c.ctx->textPath("Hi");
+        c.ctx->fill();
+        EXPECT_GT(c.inkedPixels(), 10) << k.fontSize << " x " << k.scale;
+    }
+    // Well below the limit (the Frobenius norm of a scale of 20000 is 28284), text is measured.
+    Canvas big(60, 40);
+    big.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+    big.ctx->setFontSize(20000);
+    EXPECT_GT(big.ctx->getFontAscent(), 1000.0);
+}
+
 TEST(DrawContext, DrawSurfaceKeepsThePaintsAndThePath) {
     Canvas src(4, 4);
     src.ctx->setFillColor(ColorRGBA(0, 1, 0, 1));
