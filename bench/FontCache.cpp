@@ -1,12 +1,16 @@
 // 1000 labels of 20 characters: through the font cache (one paint of the text's string image),
-// through the glyph map with one cell copy per character, and with cairo's own text rendering of
-// the same text, font and colour.
+// through the glyph map with one cell copy per character, as labels fill their text (from kept
+// coverage masks, and by filling the outlines as they did before), and with cairo's own text
+// rendering of the same text, font and colour. Medians and 99th percentiles of 20 repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/FontCache.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -17,6 +21,15 @@ using namespace tarsel::glint;
 
 const std::string label = "Gridwell out 1 (L+R)";  // 20 characters
 constexpr int labelsPerRun = 1000;
+
+void percentiles(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
+    b->ComputeStatistics("p99", [](const std::vector<double>& v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
+    });
+}
 
 void fontCacheDrawText(benchmark::State& state) {
     IGlintFactory& factory = CairoGlintFactory::getInstance();
@@ -33,7 +46,7 @@ void fontCacheDrawText(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * labelsPerRun);
 }
-BENCHMARK(fontCacheDrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fontCacheDrawText)->Apply(percentiles);
 
 void fontCacheDrawTextByCharacters(benchmark::State& state) {
     IGlintFactory& factory = CairoGlintFactory::getInstance();
@@ -50,7 +63,33 @@ void fontCacheDrawTextByCharacters(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * labelsPerRun);
 }
-BENCHMARK(fontCacheDrawTextByCharacters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fontCacheDrawTextByCharacters)->Apply(percentiles);
+
+/// The label's way: the text filled at the pen with the fill paint, from kept masks or by
+/// filling the outlines every time.
+void labelText(benchmark::State& state, bool fromMasks) {
+    IGlintFactory& factory = CairoGlintFactory::getInstance();
+    const auto context = factory.createContext(factory.createImageSurface(400, 40));
+    context->setFont(Font("arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
+    context->setFillColor(ColorRGBA(0, 0, 0, 1));
+    CairoDrawContext* cairo = CairoDrawContext::innermost(context.get());
+    const auto draw = [&](int i) {
+        context->moveTo(Point2D(2, 12 + i % 20));
+        if (fromMasks) {
+            cairo->fillText(label);
+        } else {
+            context->textPath(label);
+            context->fill();
+        }
+    };
+    draw(0);  // loads the font outside the measurement
+    for (auto _ : state) {
+        for (int i = 0; i < labelsPerRun; ++i) draw(i);
+    }
+    state.SetItemsProcessed(state.iterations() * labelsPerRun);
+}
+BENCHMARK_CAPTURE(labelText, fromMasks, true)->Apply(percentiles);
+BENCHMARK_CAPTURE(labelText, byOutlines, false)->Apply(percentiles);
 
 void cairoShowText(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 40);
@@ -70,6 +109,6 @@ void cairoShowText(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
-BENCHMARK(cairoShowText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(cairoShowText)->Apply(percentiles);
 
 }  // namespace

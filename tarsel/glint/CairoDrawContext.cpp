@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tarsel/glint/Graphics.h"
+#include "tarsel/glint/TextMaskCache.h"
 #include "tarsel/glint/Utf8.h"
 
 namespace tarsel::glint {
@@ -263,6 +264,22 @@ void CairoDrawContext::textPath(const std::string& text) {
         cairo_text_path(cr, t);
         return 0;
     });
+}
+
+void CairoDrawContext::fillText(const std::string& text) {
+    if (!isDrawableFontSize(cr)) {
+        fill();  // the text adds no outline
+        return;
+    }
+    applyPaint(APPLIED_FILL);
+    withValidText(text, [&](const char* t) {
+        if (!TextMaskCache::getInstance().fill(cr, t)) {
+            cairo_text_path(cr, t);
+            cairo_fill(cr);
+        }
+        return 0;
+    });
+    checkStatus();
 }
 
 double CairoDrawContext::getFontAscent() const {

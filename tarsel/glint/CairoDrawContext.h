@@ -50,6 +50,9 @@ public:
     void setFontSize(double size) override;
     Font getCurrentFont() const override;
     void textPath(const std::string& text) override;
+    /// The text's path at the current point filled with the fill paint, as textPath(text) and
+    /// fill() do, from a kept coverage mask where that gives the same pixels (TextMaskCache).
+    void fillText(const std::string& text);
     double getFontAscent() const override;
     void setStrokeWidth(double width) override;
     double getStrokeWidth() const override;

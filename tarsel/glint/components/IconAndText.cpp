@@ -1,5 +1,6 @@
 #include "tarsel/glint/components/IconAndText.h"
 
+#include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/GenericFormatter.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/ISurface.h"
@@ -41,6 +42,12 @@ void drawIconAndText(const std::shared_ptr<IDrawContext>& context, const std::sh
     drawImageInRect(context, icon, iconBox);
     // The baseline sits on the bottom edge of the text's ink box.
     context->moveTo(Point2D(textBox.x, textBox.y + textBox.height));
+    // On cairo the text comes from a kept coverage mask: the same pixels as filling its outlines,
+    // without rasterising every glyph on every paint.
+    if (CairoDrawContext* cairo = CairoDrawContext::innermost(context.get())) {
+        cairo->fillText(text);
+        return;
+    }
     context->textPath(text);
     context->fill();
 }

@@ -1,0 +1,235 @@
+#include "tarsel/glint/TextMaskCache.h"
+
+#include <boost/container_hash/hash.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace tarsel::glint {
+namespace {
+
+struct FontOptions {
+    cairo_font_options_t* options = cairo_font_options_create();
+    ~FontOptions() { cairo_font_options_destroy(options); }
+};
+
+struct Context {
+    cairo_t* cr;
+    explicit Context(cairo_surface_t* surface) : cr(cairo_create(surface)) {}
+    ~Context() { cairo_destroy(cr); }
+};
+
+/// The whole and fractional parts of v (the fraction in [0, 1)).
+double fractionOf(double v, double& whole) {
+    whole = std::floor(v);
+    return v - whole;
+}
+
+/// A path of one element: the move to the current point.
+bool holdsOnlyTheCurrentPoint(cairo_t* cr) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    const bool only =
+        path->status == CAIRO_STATUS_SUCCESS && path->num_data == 2 && path->data[0].header.type == CAIRO_PATH_MOVE_TO;
+    cairo_path_destroy(path);
+    return only;
+}
+
+bool isWhole(double v) { return v == std::floor(v); }
+
+}  // namespace
+
+TextMaskCache& TextMaskCache::getInstance() {
+    static TextMaskCache* const instance = new TextMaskCache();  // kept to the end, see the header
+    return *instance;
+}
+
+TextMaskCache::~TextMaskCache() { clear(); }
+
+std::size_t TextMaskCache::KeyHash::operator()(const Key& k) const {
+    std::size_t seed = boost::hash<const void*>()(k.face);
+    for (double v : k.fontMatrix) boost::hash_combine(seed, v);
+    boost::hash_combine(seed, k.antialias);
+    boost::hash_combine(seed, k.fillRule);
+    boost::hash_combine(seed, k.tolerance);
+    for (double v : k.penPhase) boost::hash_combine(seed, v);
+    for (double v : k.translationPhase) boost::hash_combine(seed, v);
+    boost::hash_combine(seed, k.text);
+    return seed;
+}
+
+bool TextMaskCache::KeyEqual::operator()(const Key& a, const Key& b) const {
+    return a.face == b.face && std::memcmp(a.fontMatrix, b.fontMatrix, sizeof a.fontMatrix) == 0 &&
+           a.antialias == b.antialias && a.fillRule == b.fillRule && a.tolerance == b.tolerance &&
+           a.penPhase[0] == b.penPhase[0] && a.penPhase[1] == b.penPhase[1] &&
+           a.translationPhase[0] == b.translationPhase[0] && a.translationPhase[1] == b.translationPhase[1] &&
+           a.text == b.text;
+}
+
+bool TextMaskCache::fill(cairo_t* cr, const char* text) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || !cairo_has_current_point(cr)) return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xx != 1.0 || ctm.yy != 1.0 || ctm.xy != 0.0 || ctm.yx != 0.0) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1.0 || scaleY != 1.0 || !isWhole(offsetX) || !isWhole(offsetY)) return false;
+    {
+        FontOptions mine, defaults;
+        cairo_get_font_options(cr, mine.options);
+        if (!cairo_font_options_equal(mine.options, defaults.options)) return false;
+    }
+    if (!holdsOnlyTheCurrentPoint(cr)) return false;
+
+    double penX = 0, penY = 0;
+    cairo_get_current_point(cr, &penX, &penY);
+    if (!std::isfinite(penX) || !std::isfinite(penY) || !std::isfinite(ctm.x0) || !std::isfinite(ctm.y0)) return false;
+    // The pen and the translation split into whole pixels, which only move the mask, and
+    // fractions, which shape it; the mask is rendered with the fractions alone.
+    Key key;
+    double wholePen[2], wholeTranslation[2];
+    key.penPhase[0] = fractionOf(penX, wholePen[0]);
+    key.penPhase[1] = fractionOf(penY, wholePen[1]);
+    key.translationPhase[0] = fractionOf(ctm.x0, wholeTranslation[0]);
+    key.translationPhase[1] = fractionOf(ctm.y0, wholeTranslation[1]);
+    cairo_matrix_t fontMatrix;
+    cairo_get_font_matrix(cr, &fontMatrix);
+    key.fontMatrix[0] = fontMatrix.xx;
+    key.fontMatrix[1] = fontMatrix.yx;
+    key.fontMatrix[2] = fontMatrix.xy;
+    key.fontMatrix[3] = fontMatrix.yy;
+    key.face = cairo_get_font_face(cr);
+    key.antialias = cairo_get_antialias(cr);
+    key.fillRule = cairo_get_fill_rule(cr);
+    key.tolerance = cairo_get_tolerance(cr);
+    key.text = text;
+
+    cairo_surface_t* surface = nullptr;
+    int maskX = 0, maskY = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto found = index.find(key);
+        if (found == index.end()) {
+            const std::optional<Mask> rendered = render(key);
+            if (!rendered) return false;  // the outlines are filled instead, and report what failed
+            const Mask mask = *rendered;
+            cairo_font_face_reference(key.face);
+            entries.emplace_front(std::move(key), mask);
+            found = index.emplace(entries.front().first, entries.begin()).first;
+            totalBytes += mask.bytes;
+            evictOverflow();
+        } else {
+            entries.splice(entries.begin(), entries, found->second);
+        }
+        const Mask& mask = entries.front().second;
+        if (mask.surface != nullptr) surface = cairo_surface_reference(mask.surface);
+        maskX = mask.x;
+        maskY = mask.y;
+    }
+
+    if (surface != nullptr) {
+        // Whole-pixel device position: the mask is composited pixel for pixel.
+        const double x = wholePen[0] + wholeTranslation[0] + maskX;
+        const double y = wholePen[1] + wholeTranslation[1] + maskY;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, surface, x, y);
+        cairo_restore(cr);
+        cairo_surface_destroy(surface);
+    }
+    cairo_new_path(cr);
+    return true;
+}
+
+std::optional<TextMaskCache::Mask> TextMaskCache::render(const Key& key) {
+    const auto setUp = [&key](cairo_t* c, double translateX, double translateY) {
+        cairo_set_font_face(c, key.face);
+        cairo_matrix_t fontMatrix;
+        cairo_matrix_init(&fontMatrix, key.fontMatrix[0], key.fontMatrix[1], key.fontMatrix[2], key.fontMatrix[3], 0.0,
+                          0.0);
+        cairo_set_font_matrix(c, &fontMatrix);
+        cairo_set_antialias(c, static_cast<cairo_antialias_t>(key.antialias));
+        cairo_set_fill_rule(c, static_cast<cairo_fill_rule_t>(key.fillRule));
+        cairo_set_tolerance(c, key.tolerance);
+        cairo_translate(c, translateX, translateY);
+        cairo_move_to(c, key.penPhase[0], key.penPhase[1]);
+        cairo_text_path(c, key.text.c_str());
+    };
+
+    // The outline's extents in device pixels of the fractional placement, a pixel of margin
+    // around them for the antialiased edges.
+    Mask mask;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    {
+        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> probe(
+            cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), &cairo_surface_destroy);
+        Context c(probe.get());
+        setUp(c.cr, key.translationPhase[0], key.translationPhase[1]);
+        cairo_path_extents(c.cr, &x1, &y1, &x2, &y2);
+        cairo_user_to_device(c.cr, &x1, &y1);
+        cairo_user_to_device(c.cr, &x2, &y2);
+        if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    }
+    if (!(x2 > x1 && y2 > y1) || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2) ||
+        x2 - x1 > 32767 || y2 - y1 > 32767)
+        return mask;  // no ink (or nothing an image holds)
+    mask.x = static_cast<int>(std::floor(x1)) - 1;
+    mask.y = static_cast<int>(std::floor(y1)) - 1;
+    const int width = static_cast<int>(std::ceil(x2)) + 1 - mask.x;
+    const int height = static_cast<int>(std::ceil(y2)) + 1 - mask.y;
+    mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask.surface);
+        return std::nullopt;
+    }
+    mask.bytes =
+        static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface)) * static_cast<std::size_t>(height);
+    Context c(mask.surface);
+    setUp(c.cr, key.translationPhase[0] - mask.x, key.translationPhase[1] - mask.y);
+    cairo_fill(c.cr);
+    cairo_surface_flush(mask.surface);
+    if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask.surface);
+        return std::nullopt;
+    }
+    return mask;
+}
+
+void TextMaskCache::release(std::pair<Key, Mask>& entry) {
+    if (entry.second.surface != nullptr) cairo_surface_destroy(entry.second.surface);
+    cairo_font_face_destroy(entry.first.face);
+}
+
+void TextMaskCache::evictOverflow() {
+    while (entries.size() > 1 && (entries.size() > maxMasks || totalBytes > maxBytes)) {
+        auto& last = entries.back();
+        index.erase(last.first);
+        totalBytes -= last.second.bytes;
+        release(last);
+        entries.pop_back();
+    }
+}
+
+std::size_t TextMaskCache::size() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return entries.size();
+}
+
+std::size_t TextMaskCache::bytes() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return totalBytes;
+}
+
+void TextMaskCache::clear() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    index.clear();
+    for (auto& entry : entries) release(entry);
+    entries.clear();
+    totalBytes = 0;
+}
+
+}  // namespace tarsel::glint

@@ -1,0 +1,87 @@
+// Text filled as a path (a text path at the current point, then a fill), drawn from coverage
+// masks kept per font, text and sub-pixel position. Filling glyph outlines rasterises every glyph
+// on every paint, which made a window of labels several times slower to repaint than cairo's own
+// text; a kept mask is rasterised once and then only composited with the fill paint. The mask is
+// the coverage that the fill computes, at the same sub-pixel position, so the pixels are those of
+// the fill within rounding (the two composite it with the paint through different formulas, at
+// most one step apart per channel).
+//
+// A mask is used only where it gives the same coverage: a transformation that only translates,
+// an image surface as target, without device scale and at a whole-pixel device offset, cairo's
+// default font options, and a path that holds nothing but the current point. Otherwise the caller fills the outlines itself.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace tarsel::glint {
+
+class TextMaskCache {
+public:
+    /// The most masks kept, and the most bytes of mask pixels kept; the least recently used go first.
+    static constexpr std::size_t maxMasks = 4096;
+    static constexpr std::size_t maxBytes = std::size_t{16} << 20;
+
+    /// The process-wide cache, made on first use and kept to the end (it holds cairo surfaces,
+    /// which must not be destroyed after cairo's own static data). Safe from any thread.
+    static TextMaskCache& getInstance();
+
+    TextMaskCache() = default;
+    ~TextMaskCache();
+    TextMaskCache(const TextMaskCache&) = delete;
+    TextMaskCache& operator=(const TextMaskCache&) = delete;
+
+    /// Fills the text (valid UTF-8) at the current point with cairo's current source, clip and
+    /// operator, and clears the path, as cairo_text_path and cairo_fill would. False, with
+    /// nothing done, where a mask would not give the same coverage: the caller fills the
+    /// outlines. Drawing errors stay in the context's status, as cairo's own calls leave them.
+    bool fill(cairo_t* cr, const char* text);
+
+    /// The number of masks kept, and their bytes.
+    std::size_t size() const;
+    std::size_t bytes() const;
+    void clear();
+
+private:
+    struct Key {
+        cairo_font_face_t* face = nullptr;  // referenced while the key lives in the cache
+        double fontMatrix[4] = {0, 0, 0, 0};
+        int antialias = 0;
+        int fillRule = 0;
+        double tolerance = 0.0;
+        double penPhase[2] = {0, 0};          // fractional part of the pen in user space
+        double translationPhase[2] = {0, 0};  // fractional part of the transformation's translation
+        std::string text;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct KeyEqual {
+        bool operator()(const Key& a, const Key& b) const;
+    };
+    struct Mask {
+        cairo_surface_t* surface = nullptr;  // A8; null when the text has no ink
+        int x = 0;                           // the mask's corner from the whole-pixel pen position
+        int y = 0;
+        std::size_t bytes = 0;
+    };
+    using Entries = std::list<std::pair<Key, Mask>>;
+
+    /// The mask of the key; nothing when cairo fails to make it.
+    static std::optional<Mask> render(const Key& key);
+    void evictOverflow();
+    static void release(std::pair<Key, Mask>& entry);
+
+    mutable std::mutex mutex;
+    Entries entries;  // most recently used first
+    std::unordered_map<Key, Entries::iterator, KeyHash, KeyEqual> index;
+    std::size_t totalBytes = 0;
+};
+
+}  // namespace tarsel::glint

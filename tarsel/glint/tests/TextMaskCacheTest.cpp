@@ -1,0 +1,198 @@
+// ctest-label: subsystem-9
+// Text filled from kept coverage masks against its outlines filled directly: the same pixels
+// (within one step per channel) at whole and fractional positions, under translations, with
+// translucent and gradient paints, over other ink and inside a clip; the cases a mask cannot
+// match fall back to the outlines; the cache stays bounded.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tarsel/glint/CairoDrawContext.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/TextMaskCache.h"
+#include "tarsel/glint/tests/PixelHelpers.h"
+
+namespace {
+
+using namespace tarsel::glint;
+using glinttest::Canvas;
+
+constexpr int W = 160, H = 48;
+
+/// A context state that both drawings start from.
+struct TextScene {
+    std::string text = "Label 17 (L+R) gjQ";
+    Font font{"arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL};
+    Point2D pen{10, 30};
+    Point2D translation{0, 0};
+    ColorRGBA colour{0, 0, 0, 1};
+    bool gradient = false;
+    bool clipped = false;
+};
+
+void prepare(IDrawContext& ctx, const TextScene& s) {
+    // Other ink below the text, so that blending is compared as well.
+    ctx.setFillColor(ColorRGBA(0.2, 0.6, 0.9, 1));
+    ctx.rect(Rectangle(0, 0, W / 2, H));
+    ctx.fill();
+    ctx.translate(s.translation);
+    if (s.clipped) ctx.clip(Rectangle(20, 0, 80, H));
+    ctx.setFont(s.font);
+    if (s.gradient) {
+        auto g = CairoGlintFactory::getInstance().createLinearPattern(Point2D(0, 0), Point2D(W, 0));
+        g->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
+        g->addColorStop(ColorRGBA(0, 0, 1, 0.5), 1.0);
+        ctx.setFillPattern(g);
+    } else {
+        ctx.setFillColor(s.colour);
+    }
+    ctx.moveTo(s.pen);
+}
+
+Canvas byOutlines(const TextScene& s) {
+    Canvas c(W, H);
+    prepare(*c.ctx, s);
+    c.ctx->textPath(s.text);
+    c.ctx->fill();
+    return c;
+}
+
+Canvas byMask(const TextScene& s) {
+    Canvas c(W, H);
+    prepare(*c.ctx, s);
+    auto* cairo = CairoDrawContext::innermost(c.ctx.get());
+    cairo->fillText(s.text);
+    EXPECT_FALSE(c.ctx->hasCurrentPoint()) << "the path is cleared, as a fill clears it";
+    return c;
+}
+
+/// The largest difference of one channel over the image, and the number of inked pixels of a.
+int largestDifference(const Canvas& a, const Canvas& b, int& inked) {
+    int worst = 0;
+    inked = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = W / 2; x < W; ++x) {  // right of the background rectangle: only text ink
+            if (a.at(x, y).a != 0) ++inked;
+        }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const auto p = a.at(x, y);
+            const auto q = b.at(x, y);
+            for (int d : {p.a - q.a, p.r - q.r, p.g - q.g, p.b - q.b}) worst = std::max(worst, std::abs(d));
+        }
+    return worst;
+}
+
+TEST(TextMaskCache, MasksGiveThePixelsOfTheFilledOutlines) {
+    struct Case {
+        const char* what;
+        TextScene setup;
+    };
+    TextScene fractional;
+    fractional.pen = Point2D(10.37, 29.71);
+    TextScene translated;
+    translated.translation = Point2D(3.25, 1.5);
+    translated.pen = Point2D(7.6, 27.2);
+    TextScene translucent;
+    translucent.colour = ColorRGBA(0.8, 0.1, 0.3, 0.45);
+    translucent.pen = Point2D(12.5, 30.5);
+    TextScene gradient;
+    gradient.gradient = true;
+    gradient.pen = Point2D(4.9, 25.1);
+    TextScene clipped;
+    clipped.clipped = true;
+    clipped.pen = Point2D(11.1, 30);
+    TextScene large;
+    large.font = Font("serif", 23.5, Font::SLANT_ITALIC, Font::WEIGHT_BOLD);
+    large.text = "Wg äöü €";
+    large.pen = Point2D(2.75, 36.4);
+    const Case cases[] = {
+        {"whole pixels", TextScene{}}, {"fractional pen", fractional}, {"translated", translated},
+        {"translucent", translucent},  {"gradient", gradient},         {"clipped", clipped},
+        {"large, non-ASCII", large},
+    };
+    for (const auto& c : cases) {
+        TextMaskCache::getInstance().clear();
+        const Canvas want = byOutlines(c.setup);
+        for (int round = 0; round < 2; ++round) {  // the mask made, then the mask kept
+            const Canvas got = byMask(c.setup);
+            int inked = 0;
+            EXPECT_LE(largestDifference(want, got, inked), 1) << c.what << ", round " << round;
+            EXPECT_GT(inked, 30) << c.what;
+        }
+        EXPECT_EQ(TextMaskCache::getInstance().size(), 1u) << c.what;
+    }
+}
+
+// Where a mask would not give the fill's coverage (a scale, a rotation, other path parts), the
+// outlines are filled: the pixels are the fill's exactly and no mask is kept.
+TEST(TextMaskCache, OtherTransformationsAndPathsFillTheOutlines) {
+    const auto draw = [](bool viaCache, int variant) {
+        Canvas c(W, H);
+        c.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+        if (variant == 0) c.ctx->scale(Point2D(1.5, 1.5));
+        if (variant == 1) c.ctx->rotate(0.1);
+        if (variant == 2) c.ctx->rect(Rectangle(100, 5, 20, 20));  // a part of the path before the text
+        c.ctx->moveTo(Point2D(8, 24));
+        if (viaCache) {
+            CairoDrawContext::innermost(c.ctx.get())->fillText("Scaled 42");
+        } else {
+            c.ctx->textPath("Scaled 42");
+            c.ctx->fill();
+        }
+        return c;
+    };
+    for (int variant = 0; variant < 3; ++variant) {
+        TextMaskCache::getInstance().clear();
+        const Canvas want = draw(false, variant);
+        const Canvas got = draw(true, variant);
+        int inked = 0;
+        EXPECT_EQ(largestDifference(want, got, inked), 0) << "variant " << variant;
+        EXPECT_EQ(TextMaskCache::getInstance().size(), 0u) << "variant " << variant;
+    }
+}
+
+TEST(TextMaskCache, TheCacheIsBoundedAndTextsWithoutInkKeepNoImage) {
+    TextMaskCache& cache = TextMaskCache::getInstance();
+    cache.clear();
+    Canvas c(W, H);
+    auto* cairo = CairoDrawContext::innermost(c.ctx.get());
+    c.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+    c.ctx->moveTo(Point2D(5, 20));
+    cairo->fillText("   ");
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.bytes(), 0u);
+    for (std::size_t i = 0; i < TextMaskCache::maxMasks + 50; ++i) {
+        c.ctx->moveTo(Point2D(5, 20));
+        cairo->fillText(std::to_string(i));
+    }
+    EXPECT_EQ(cache.size(), TextMaskCache::maxMasks);
+    EXPECT_LE(cache.bytes(), TextMaskCache::maxBytes);
+    EXPECT_GT(cache.bytes(), 0u);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
+}
+
+// Text too large for FreeType adds no outline (see DrawContextTest): nothing is drawn, no mask
+// is kept, the path is cleared and the context draws on.
+TEST(TextMaskCache, TextTooLargeForFreeTypeDrawsNothing) {
+    TextMaskCache::getInstance().clear();
+    Canvas c(W, H);
+    c.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+    c.ctx->setFontSize(1e5);
+    c.ctx->moveTo(Point2D(0, 0));
+    CairoDrawContext::innermost(c.ctx.get())->fillText("Hi");
+    EXPECT_FALSE(c.ctx->hasCurrentPoint());
+    EXPECT_EQ(c.inkedPixels(), 0);
+    EXPECT_EQ(TextMaskCache::getInstance().size(), 0u);
+    c.ctx->setFontSize(11);
+    c.ctx->moveTo(Point2D(5, 30));
+    CairoDrawContext::innermost(c.ctx.get())->fillText("Hi");
+    EXPECT_GT(c.inkedPixels(), 10);
+}
+
+}  // namespace
