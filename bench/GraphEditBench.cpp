@@ -1,14 +1,18 @@
 // The worst stall a user can hear from an edit: how long an edit session holds the processing
-// lock (every block waits that long) when it adds one adapter to a graph of 200 nodes, alone or
-// wired into the chain. The time runs from the session's opening (the lock is taken) to the end
-// of its close (rebuild done, lock released). Reported per edit; the removal that undoes each
-// edit is not timed.
+// lock (every block waits that long) when it adds one adapter to a chain of 200, 500 or 1,000
+// nodes and wires it in (an input from the chain's last pin, an output to the end node), and when
+// it removes that adapter again. The host runs 64-frame blocks. The time runs from the session's
+// opening (the lock is taken) to the end of its close (rebuild done, lock released); the counters
+// give the median and the 99th percentile per edit. The baseline, measured in the same run, is
+// one 64-frame block processed through the same graph: what the stall is compared against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "bench/HostBuffers.h"
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
 #include "processing/ProcessAdapter.h"
@@ -16,33 +20,30 @@
 namespace {
 
 using namespace processing;
+using benchkit::PassThrough;
+
+constexpr std::uint32_t frames = 64;
 
 class BenchHost : public IHostInfo {
 public:
     float getSampleRate() override { return 48000.0f; }
-    std::int32_t getBlockSize() override { return 512; }
+    std::int32_t getBlockSize() override { return static_cast<std::int32_t>(frames); }
     tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return nullptr; }
     boost::signals2::connection addHostIOChangedListener(const HostIOListener&, const std::weak_ptr<void>&) override {
         return {};
     }
 };
 
-class PassThrough : public ProcessAdapter {
-public:
-    explicit PassThrough(const std::shared_ptr<IHostInfo>& host) : ProcessAdapter(host, 1, 1) {}
-    void process(std::uint32_t n) override { outputNodes[0]->PushAndCopy(inputNodes[0]->popFrames(), n); }
-};
-
-/// start -> 66 chained pass-through adapters -> end: 2 + 66 * 3 = 200 nodes.
+/// start -> chained pass-through adapters -> end: 2 + 3 per adapter nodes, at least `nodes`.
 struct ChainGraph {
     std::shared_ptr<BenchHost> host = std::make_shared<BenchHost>();
     std::shared_ptr<Graph> graph = Graph::create(host);
     std::shared_ptr<ProcessorNode> last;
 
-    ChainGraph() {
+    explicit ChainGraph(std::int64_t nodes) {
         auto j = graph->getJanitor();
         last = graph->getStartNode();
-        for (int i = 0; i < 66; ++i) {
+        for (std::int64_t i = 0; 2 + 3 * i < nodes; ++i) {
             auto a = makePObject<PassThrough>(host);
             j->addProcessAdapter(a);
             j->connect(last, a->getInputNode(0));
@@ -50,33 +51,68 @@ struct ChainGraph {
         }
         j->connect(last, graph->getEndNode());
     }
-    std::size_t nodes() { return graph->getNumVertices(); }
 };
 
-void timedEdits(benchmark::State& state, bool wire) {
-    ChainGraph chain;
-    if (chain.nodes() != 200) state.SkipWithError("the graph does not have 200 nodes");
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+double microseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+/// One block through the chain, the same run's yardstick.
+double blockMedian(ChainGraph& chain) {
+    benchkit::HostBuffers io(frames);
+    std::vector<double> times;
+    for (int i = 0; i < 2000; ++i) {
+        Frames input(io.in, frames);
+        const auto begin = std::chrono::steady_clock::now();
+        chain.graph->processBlock(&input, io.out, frames);
+        times.push_back(microseconds(std::chrono::steady_clock::now() - begin));
+    }
+    return percentile(times, 0.5);
+}
+
+enum class Edit { addAndWire, removal };
+
+void timedEdits(benchmark::State& state, Edit timed) {
+    ChainGraph chain(state.range(0));
+    std::vector<double> times;
     for (auto _ : state) {
         auto a = makePObject<PassThrough>(chain.host);
-        const auto begin = std::chrono::steady_clock::now();
+        auto begin = std::chrono::steady_clock::now();
         {
             auto j = chain.graph->getJanitor();
             j->addProcessAdapter(a);
-            if (wire) {
-                j->connect(chain.last, a->getInputNode(0));
-                j->connect(a->getOutputNode(0), chain.graph->getEndNode());
-            }
+            j->connect(chain.last, a->getInputNode(0));
+            j->connect(a->getOutputNode(0), chain.graph->getEndNode());
         }
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        auto end = std::chrono::steady_clock::now();
+        if (timed == Edit::addAndWire) {
+            state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+            times.push_back(microseconds(end - begin));
+        }
+        begin = std::chrono::steady_clock::now();
         chain.graph->getJanitor()->removeProcessAdapter(a);
+        end = std::chrono::steady_clock::now();
+        if (timed == Edit::removal) {
+            state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+            times.push_back(microseconds(end - begin));
+        }
     }
+    state.counters["nodes"] = static_cast<double>(chain.graph->getNumVertices());
+    state.counters["lock_us_median"] = percentile(times, 0.5);
+    state.counters["lock_us_p99"] = percentile(times, 0.99);
+    state.counters["block_us_median"] = blockMedian(chain);
 }
 
-void BM_AddOneAdapter(benchmark::State& state) { timedEdits(state, false); }
-void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, true); }
+void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire); }
+void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal); }
 
-BENCHMARK(BM_AddOneAdapter)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddOneAdapterAndWireIt)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddOneAdapterAndWireIt)->Arg(200)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveOneWiredAdapter)->Arg(200)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -64,6 +64,11 @@ public:
 
     void setDelay(std::uint64_t newDelay) { setup(block, newDelay); }
 
+    /// Whether the stream is set up for exactly this block and delay (rings of their sum).
+    bool isSetUpFor(std::uint64_t someBlock, std::uint64_t someDelay) const {
+        return block == someBlock && delay == someDelay && length == someBlock + someDelay;
+    }
+
     /// Every sample of both rings to 0.
     void clear() {
         if (!rings) return;

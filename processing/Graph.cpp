@@ -1,12 +1,10 @@
 #include "processing/Graph.h"
 
 #include <algorithm>
+#include <iterator>
 #include <locale>
 #include <sstream>
 #include <string>
-
-#include <boost/graph/depth_first_search.hpp>
-#include <boost/graph/reverse_graph.hpp>
 
 #include "com/kexError/KEXError.h"
 #include "processing/GraphStructure.h"
@@ -121,22 +119,29 @@ std::shared_ptr<parameter::Parameter> Graph::getHostParameter(std::uint64_t inde
 // Membership.
 
 bool Graph::contains(const std::shared_ptr<PObject>& object) const {
-    return std::find(objects.begin(), objects.end(), object) != objects.end();
+    return object && members.count(object.get()) != 0;
+}
+
+void Graph::indexObjects() {
+    members.clear();
+    for (auto at = objects.begin(); at != objects.end(); ++at) members.emplace(at->get(), at);
 }
 
 bool Graph::addObject(const std::shared_ptr<PObject>& object) {
     if (!object || contains(object)) return false;
     if (!object->claimOwned()) KEX_THROW(com::kexError::OwnerLock, "Object owned by another Graph.");
     objects.push_back(object);
+    members.emplace(object.get(), std::prev(objects.end()));
     if (dynamic_cast<IMidiEventProcessor*>(object.get())) publishMidiTargets();
     return true;
 }
 
 bool Graph::removeObject(const std::shared_ptr<PObject>& object) {
-    auto at = std::find(objects.begin(), objects.end(), object);
-    if (!object || at == objects.end()) return false;
+    const auto at = object ? members.find(object.get()) : members.end();
+    if (at == members.end()) return false;
     object->setOwned(false);
-    objects.erase(at);
+    objects.erase(at->second);
+    members.erase(at);
     if (dynamic_cast<IMidiEventProcessor*>(object.get())) publishMidiTargets();
     return true;
 }
@@ -283,6 +288,7 @@ void Graph::processStart(Frames* input, std::uint32_t n) {
     // Whatever a failed block left on the stacks goes now.
     startNode->clearFrameStack();
     for (ProcessorNode* node : processingOrder) node->clearFrameStack();
+    endNode->dropInputs();
     startNode->PushAndCopy(input, n);
 }
 
@@ -291,7 +297,7 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
     checkBlockLength(n);
     try {
         for (ProcessorNode* node : processingOrder) node->processIn(n);
-        endNode->getStream().read(n, outputs);
+        endNode->writeOutput(outputs, n);
     } catch (...) {
         discardFailedBlock();
         throw;
@@ -313,6 +319,7 @@ void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
 void Graph::discardFailedBlock() noexcept {
     // Half-summed streams would sound twice at the next block: start them again from silence.
     startNode->clearFrameStack();
+    endNode->dropInputs();
     for (ProcessorNode* node : processingOrder) {
         node->clearFrameStack();
         node->getStream().clear();
@@ -362,18 +369,44 @@ void Graph::publishMidiTargets() {
 // ---------------------------------------------------------------------------------------------
 // Order and delay compensation.
 
-struct OrderVisitor : boost::default_dfs_visitor {
-    Graph* graph;
-    explicit OrderVisitor(Graph* graph) : graph(graph) {}
-    template <class E, class G>
-    void back_edge(E, const G&) {
-        graph->cycleFound = true;
+namespace {
+
+/// Sets the stream up for (block, delay) unless it is set up for them already: a stream whose
+/// timing stays keeps the audio it holds.
+void keepOrSetUp(GenericDCStream<float>& stream, std::uint64_t block, std::uint64_t delay) {
+    if (!stream.isSetUpFor(block, delay)) stream.setup(block, delay);
+}
+
+}  // namespace
+
+bool Graph::reaches(const ProcessorNode& from, const ProcessorNode& to) const {
+    const auto& adjacency = structure->adjacency;
+    auto& seen = structure->seen;
+    auto& pending = structure->pending;
+    if (seen.size() < boost::num_vertices(adjacency)) seen.resize(boost::num_vertices(adjacency), 0);
+    if (++structure->seenMark == 0) {  // the marks wrapped: start them again
+        std::fill(seen.begin(), seen.end(), 0);
+        structure->seenMark = 1;
     }
-    template <class V, class G>
-    void finish_vertex(V v, const G&) {
-        graph->onFinishVertex(v);
+    const std::uint32_t mark = structure->seenMark;
+    const Structure::Vertex goal = to.getVertex();
+    pending.clear();
+    pending.push_back(from.getVertex());
+    seen[from.getVertex()] = mark;
+    while (!pending.empty()) {
+        const Structure::Vertex v = pending.back();
+        pending.pop_back();
+        if (v == goal) return true;
+        for (auto [edge, last] = boost::out_edges(v, adjacency); edge != last; ++edge) {
+            const Structure::Vertex w = boost::target(*edge, adjacency);
+            if (seen[w] != mark) {
+                seen[w] = mark;
+                pending.push_back(w);
+            }
+        }
     }
-};
+    return false;
+}
 
 void Graph::rebuildOrder() {
     std::int32_t blockSize;
@@ -386,79 +419,144 @@ void Graph::rebuildOrder() {
             if (structure->view[v]) structure->view[v]->resetRebuildState();
         throw;
     }
+    ++rebuilds;
     const std::uint64_t before = totalDelay.load();
     cycleFound = false;
-    processingOrder.clear();
-    endReached = false;
     orderBlockSize = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
 
-    auto& adjacency = structure->adjacency;
+    const auto& adjacency = structure->adjacency;
+    const auto& view = structure->view;
+    auto& r = structure->rebuild;
     const std::size_t count = boost::num_vertices(adjacency);
-    for (Structure::Vertex v = 0; v < count; ++v) {
-        ProcessorNode* node = structure->view[v].get();
-        if (!node) continue;
-        node->resetRebuildState();
-        node->getFrames().setLength(orderBlockSize);
-    }
+    r.colour.assign(count, 0);
+    r.finished.assign(count, 0);
+    r.active.assign(count, 0);
+    r.outCount.assign(count, 0);
+    r.delay.assign(count, 0);
+    r.inputDelay.assign(count, 0);
+    r.order.clear();
+    r.stack.clear();
 
+    // The search, on the working state only: depth first backwards along the in-edges, in
+    // in-edge order, from the end node, then from every vertex not yet reached. It reaches
+    // exactly the nodes that feed the end node first and finishes each after its predecessors;
+    // what finishes after the end node cannot reach it and stays inactive.
+    bool endReached = false;
+    std::uint64_t finishedSoFar = 0;
+    auto place = [&](Structure::Vertex v, ProcessorNode& node) {
+        std::uint64_t latestInput = 0;
+        for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
+            const Structure::Vertex u = boost::source(*edge, adjacency);
+            ++r.outCount[u];
+            latestInput = std::max(latestInput, r.delay[u]);
+        }
+        // One input or several: the inputs are aligned to the latest of them, and the node's own
+        // latency comes on top of that.
+        r.inputDelay[v] = latestInput;
+        r.delay[v] = node.getLatency() + latestInput;
+        r.order.push_back(v);
+    };
+    auto finish = [&](Structure::Vertex v) {
+        r.colour[v] = 2;
+        r.finished[v] = ++finishedSoFar;
+        ProcessorNode* node = view[v].get();
+        if (!node) return;
+        if (node->isStart()) {
+            r.active[v] = 1;
+        } else if (node == endNode.get()) {
+            endReached = true;
+            if (boost::in_degree(v, adjacency) > 0) {
+                r.active[v] = 1;
+                place(v, *node);
+            }
+        } else if (!endReached) {
+            r.active[v] = 1;
+            place(v, *node);
+        }
+    };
+    auto search = [&](Structure::Vertex root) {
+        r.colour[root] = 1;
+        auto [first, last] = boost::in_edges(root, adjacency);
+        r.stack.push_back({root, first, last});
+        while (!r.stack.empty()) {
+            Structure::Rebuild::Step& step = r.stack.back();
+            if (step.next == step.last) {
+                const Structure::Vertex done = step.vertex;
+                r.stack.pop_back();
+                finish(done);
+                continue;
+            }
+            const Structure::Vertex u = boost::source(*step.next, adjacency);
+            ++step.next;
+            if (r.colour[u] == 0) {
+                r.colour[u] = 1;
+                auto [uFirst, uLast] = boost::in_edges(u, adjacency);
+                r.stack.push_back({u, uFirst, uLast});
+            } else if (r.colour[u] == 1) {
+                cycleFound = true;  // back to a node still being searched
+            }
+        }
+    };
     if (count > 0) {
-        // Backwards from the end node: it reaches exactly the nodes that feed the end node and
-        // finishes each after all of its predecessors.
-        std::vector<boost::default_color_type> colours(count, boost::white_color);
-        auto colourMap = boost::make_iterator_property_map(colours.begin(), boost::get(boost::vertex_index, adjacency));
-        Structure::Vertex start = (endNode && structure->holds(endNode)) ? endNode->getVertex() : 0;
-        boost::depth_first_search(boost::make_reverse_graph(adjacency), OrderVisitor(this), colourMap, start);
+        search((endNode && structure->holds(endNode)) ? endNode->getVertex() : 0);
+        for (Structure::Vertex v = 0; v < count; ++v)
+            if (r.colour[v] == 0) search(v);
     }
 
-    // Pushing one entry per successor never allocates during processing.
+    // Every node written once, with its final state.
     for (Structure::Vertex v = 0; v < count; ++v) {
-        ProcessorNode* node = structure->view[v].get();
-        if (node) node->reserveFrameStack(std::max<std::uint64_t>(node->getOutCount(), 1));
+        ProcessorNode* node = view[v].get();
+        if (!node) continue;
+        node->clearPredecessors();
+        // A predecessor counts when it was active by the time the node finished.
+        if (r.active[v] && !node->isStart()) {
+            for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
+                const Structure::Vertex u = boost::source(*edge, adjacency);
+                if (r.active[u] && r.finished[u] < r.finished[v]) node->addPredecessor(view[u].get());
+            }
+        }
+        node->setOutCount(r.outCount[v]);
+        node->storeDelays(r.delay[v], r.inputDelay[v]);
+        node->getFrames().setLength(orderBlockSize);
+        // Pushing one entry per successor never allocates during processing.
+        node->reserveFrameStack(std::max<std::uint64_t>(r.outCount[v], 1));
+        if (node->isActive() != (r.active[v] != 0)) node->setActive(r.active[v] != 0);
     }
+
+    // The streams, in processing order: a node's own stream is set up for its delay, and an
+    // adapter with several input pins aligns all of them to its input delay (after the pins'
+    // own set-up, which it overrides).
+    r.hasTarget.assign(count, 0);
+    r.targetBlock.resize(count);
+    r.targetDelay.resize(count);
+    auto target = [&](Structure::Vertex v, std::uint64_t block, std::uint64_t delay) {
+        r.hasTarget[v] = 1;
+        r.targetBlock[v] = block;
+        r.targetDelay[v] = delay;
+    };
+    processingOrder.clear();
+    for (Structure::Vertex v : r.order) {
+        ProcessorNode* node = view[v].get();
+        processingOrder.push_back(node);
+        target(v, orderBlockSize, r.delay[v]);
+        auto* adapterNode = dynamic_cast<ProcessAdapterNode*>(node);
+        ProcessAdapter* adapter = adapterNode ? adapterNode->getAdapter() : nullptr;
+        if (!adapter || adapter->getNumInputNodes() < 2) continue;
+        for (const auto& pin : adapter->getInputNodes()) {
+            if (!structure->holds(pin)) {
+                keepOrSetUp(pin->getStream(), pin->getStream().getBlock(), r.inputDelay[v]);
+                continue;
+            }
+            const Structure::Vertex p = pin->getVertex();
+            target(p, r.hasTarget[p] ? r.targetBlock[p] : pin->getStream().getBlock(), r.inputDelay[v]);
+        }
+    }
+    for (Structure::Vertex v = 0; v < count; ++v)
+        if (r.hasTarget[v]) keepOrSetUp(view[v]->getStream(), r.targetBlock[v], r.targetDelay[v]);
+    if (endNode) endNode->reserveInputs(endNode->getPredecessors().size());
 
     totalDelay.store(endNode ? endNode->getDelay() : 0);
     if (totalDelay.load() != before) postDelayChanged();
-}
-
-void Graph::onFinishVertex(std::uint64_t v) {
-    ProcessorNode* node = structure->view[v].get();
-    if (!node) return;
-    if (node->isStart()) {
-        node->setActive(true);
-        return;
-    }
-    if (node == endNode.get()) {
-        endReached = true;
-        if (boost::in_degree(v, structure->adjacency) > 0) {
-            node->setActive(true);
-            addToOrder(*node);
-        }
-        return;
-    }
-    if (!endReached) {
-        node->setActive(true);
-        addToOrder(*node);
-    }
-}
-
-void Graph::addToOrder(ProcessorNode& node) {
-    const Structure::Vertex v = node.getVertex();
-    const auto& adjacency = structure->adjacency;
-    const std::uint64_t latency = node.getLatency();
-    std::uint64_t latestInput = 0;
-    for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
-        ProcessorNode& predecessor = *structure->view[boost::source(*edge, adjacency)];
-        predecessor.setOutCount(predecessor.getOutCount() + 1);
-        if (predecessor.isActive()) node.addPredecessor(&predecessor);
-        latestInput = std::max(latestInput, predecessor.getDelay());
-    }
-    // One input or several: the inputs are aligned to the latest of them, and the node's own
-    // latency comes on top of that.
-    node.setInputDelay(latestInput);
-    const std::uint64_t delay = latency + latestInput;
-    node.setDelay(delay);
-    node.getStream().setup(orderBlockSize, delay);
-    processingOrder.push_back(&node);
 }
 
 }  // namespace processing

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/serialization/split_member.hpp>
@@ -156,7 +157,6 @@ public:
 private:
     struct MidiTargets;
     struct Structure;
-    friend struct OrderVisitor;
     friend struct testkit::GraphAccess;
 
     // Structure primitives of the edit session: only while the processing lock is held (or
@@ -172,18 +172,21 @@ private:
     /// Stores every vertex's index in its node.
     void renumberVertices();
     /// Rebuilds active flags, processing order, predecessors, successor counts, delays and
-    /// buffer sizes; posts GraphDelayChanged when the total delay changed.
+    /// buffer sizes; posts GraphDelayChanged when the total delay changed. The search runs on
+    /// working state of its own, and every node is written once with its final state: a reader
+    /// of the end node's flag sees it before or after, never in between. Streams whose block
+    /// and delay stay keep their contents, so delayed audio in flight is not cut by an edit.
     void rebuildOrder();
-    /// Computes the node's delay and appends it to the processing order.
-    void addToOrder(ProcessorNode& node);
+    /// Whether `to` can be reached from `from` along the edges (both are vertices here).
+    bool reaches(const ProcessorNode& from, const ProcessorNode& to) const;
+    /// Rebuilds the index of the objects list (after the list was read as a whole).
+    void indexObjects();
 
     // The two halves of a block (the caller holds the processing lock for both).
     /// Hands the host's block to the start node's successors.
     void processStart(Frames* input, std::uint32_t n);
     /// Walks the processing order and writes n samples to both output channels.
     void processOrder(float** outputs, std::uint32_t n);
-
-    void onFinishVertex(std::uint64_t v);
 
     void rebuildNow();
     void publishMidiTargets();
@@ -204,6 +207,8 @@ private:
     ProcessingMutex processingMutex;
     std::recursive_timed_mutex editMutex;
     std::list<std::shared_ptr<PObject>> objects;
+    // Where each object sits in the list: membership is asked for every edit.
+    std::unordered_map<const PObject*, std::list<std::shared_ptr<PObject>>::iterator> members;
     std::vector<std::shared_ptr<parameter::Parameter>> hostParameters;
     std::shared_ptr<parameter::ParameterConnectionSet> connections;
     std::weak_ptr<Graph> self;
@@ -214,8 +219,8 @@ private:
     std::shared_ptr<StartNode> startNode;
     std::shared_ptr<EndNode> endNode;
 
-    bool endReached = false;
     std::uint64_t orderBlockSize = 0;          // the block size of the last rebuild
+    std::uint64_t rebuilds = 0;                // rebuilds made, for the tests
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
     std::atomic<bool> rebuildPending{false};   // a rebuild task is queued and has not started
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI

@@ -39,6 +39,7 @@ void Graph::load(Archive& ar, const unsigned int /*version*/) {
     ar >> startNode;
     ar >> endNode;
     ar >> objects;
+    indexObjects();
     ar >> hostParameters;
     auto set = std::make_shared<parameter::ParameterConnectionSet>();
     ar >> *set;

@@ -3,7 +3,9 @@
 // graph library.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/graph/adjacency_list.hpp>
 
@@ -23,6 +25,25 @@ struct Graph::Structure {
     using AdjacencyList = boost::adjacency_list<boost::listS, boost::vecS, boost::bidirectionalS, NodeProperty>;
     using Vertex = AdjacencyList::vertex_descriptor;
     using VertexView = boost::property_map<AdjacencyList, bgl::processor_node_t>::type;
+    using InEdgeIterator = boost::graph_traits<AdjacencyList>::in_edge_iterator;
+
+    /// The order rebuild's working state, indexed by vertex and kept between rebuilds, so that a
+    /// rebuild of a graph that did not grow allocates nothing.
+    struct Rebuild {
+        struct Step {
+            Vertex vertex;
+            InEdgeIterator next, last;
+        };
+        std::vector<std::uint8_t> colour;  // 0 white, 1 gray, 2 black
+        std::vector<Step> stack;
+        std::vector<Vertex> order;
+        std::vector<std::uint64_t> finished;  // position in finishing order from 1, 0 while not finished
+        std::vector<std::uint8_t> active;
+        std::vector<std::uint64_t> outCount, delay, inputDelay;
+        // The stream set-up each vertex's stream ends with (the last one asked for wins).
+        std::vector<std::uint8_t> hasTarget;
+        std::vector<std::uint64_t> targetBlock, targetDelay;
+    };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}
 
@@ -33,6 +54,11 @@ struct Graph::Structure {
 
     AdjacencyList adjacency;
     VertexView view;
+    Rebuild rebuild;
+    // The cycle check's working state: a vertex is seen in the current walk when it holds the mark.
+    mutable std::vector<std::uint32_t> seen;
+    mutable std::uint32_t seenMark = 0;
+    mutable std::vector<Vertex> pending;
 };
 
 }  // namespace processing

@@ -137,8 +137,8 @@ std::int32_t Graph::Janitor::removeVertex(const std::shared_ptr<ProcessorNode>& 
         if (from != v && graph->structure->view[from]) dropCopyBuffers(*graph->structure->view[from], 1);
     }
     dropCopyBuffers(*node, boost::out_degree(v, adjacency));
+    // The session's close rebuilds the order; until then no block runs.
     graph->removeVertex(node);
-    graph->rebuildOrder();
     return 0;
 }
 
@@ -152,19 +152,17 @@ std::int32_t Graph::Janitor::connect(const std::shared_ptr<ProcessorNode>& sourc
     if (!source || !target) return 1;
     if (!graph->contains(source) || !graph->contains(target)) return 1;
     if (graph->findEdge(source, target)) return 1;
-    if (!graph->addEdge(source, target)) return 1;  // not vertices of this graph
-    try {
-        // At once, so that the cycle flag tells whether the new edge closed a cycle.
-        graph->rebuildOrder();
-    } catch (...) {
-        graph->removeEdge(source, target);
-        throw;
-    }
-    source->setCopyBufferCount(source->getCopyBufferCount() + 1);
-    if (graph->isCycleFound()) {
-        removeConnection(source, target);
+    if (!graph->structure->holds(source) || !graph->structure->holds(target)) return 1;  // not vertices here
+    // No order can be built without the host's block size: the edit fails as the rebuild would.
+    graph->getBlockSize();
+    // An edge closes a cycle when its source can be reached from its target. Asked here, so
+    // that the order is built once, when the session closes, and not for every connection.
+    if (source == target || graph->reaches(*target, *source)) {
+        graph->cycleFound = true;
         return 1;
     }
+    graph->addEdge(source, target);
+    source->setCopyBufferCount(source->getCopyBufferCount() + 1);
     return 0;
 }
 

@@ -42,14 +42,15 @@ public:
     std::int32_t addVertex(const std::shared_ptr<ProcessorNode>& node);
     /// Adds the node to the objects list and, when it was not there, as a vertex.
     std::int32_t addNode(const std::shared_ptr<ProcessorNode>& node);
-    /// Removes the node's edges (with the copy buffers they had) and its vertex, renumbers the
-    /// vertices and rebuilds the order. The objects list is not touched.
+    /// Removes the node's edges (with the copy buffers they had) and its vertex and renumbers the
+    /// vertices; the close rebuilds the order. The objects list is not touched.
     std::int32_t removeVertex(const std::shared_ptr<ProcessorNode>& node);
     /// Stores every vertex's index in its node.
     void renumberVertices();
 
     /// Adds the edge from source to target; refused for nodes outside the graph, an existing edge,
-    /// or an edge that would close a cycle (which is taken out again).
+    /// or an edge that would close a cycle (the cycle flag is then set). The close rebuilds the
+    /// order once for all edits of the session.
     std::int32_t connect(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target);
     /// Removes the edge from source to target with the copy buffer it needed.
     std::int32_t removeConnection(const std::shared_ptr<ProcessorNode>& source,

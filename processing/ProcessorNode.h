@@ -89,6 +89,12 @@ public:
     /// The delay to which the inputs are aligned: the node's delay less its own latency.
     std::uint64_t getInputDelay() const { return inputDelay; }
     void setInputDelay(std::uint64_t value) { inputDelay = value; }
+    /// Stores the delays the order rebuild computed, without the stream set-up that setDelay
+    /// may do (the rebuild sets up every stream once, with its final timing).
+    void storeDelays(std::uint64_t value, std::uint64_t input) {
+        delay = value;
+        inputDelay = input;
+    }
     const std::vector<ProcessorNode*>& getPredecessors() const { return predecessors; }
     void addPredecessor(ProcessorNode* node) { predecessors.push_back(node); }
     void clearPredecessors() { predecessors.clear(); }
@@ -151,16 +157,27 @@ public:
 };
 
 /// Where the host's output is summed, aligned to the graph's total delay, in the node's stream.
+/// Without delay nothing needs aligning: the inputs are summed straight into the host's buffers.
 class EndNode : public NOPNode {
 public:
     EndNode() : NOPNode("endNode") {}
     void processIn(std::uint32_t n) override;
     bool keepsFrames() const override { return true; }
+    /// Writes the block's n samples to both output channels: the oldest of the stream, or, at
+    /// delay 0, the sum of the inputs taken by processIn (silence without any).
+    void writeOutput(float* const* outputs, std::uint32_t n);
+    /// Forgets the inputs taken for a block that did not end.
+    void dropInputs() { inputs.clear(); }
+    /// Makes room for `count` inputs, so that taking them never allocates.
+    void reserveInputs(std::size_t count) { inputs.reserve(count); }
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
         ar & boost::serialization::base_object<NOPNode>(*this);
     }
+
+private:
+    std::vector<Frames*> inputs;  // the blocks of the current block at delay 0
 };
 
 }  // namespace processing

@@ -26,6 +26,7 @@ struct GraphAccess {
     static void processStart(Graph& graph, Frames* input, std::uint32_t n) { graph.processStart(input, n); }
     static void processOrder(Graph& graph, float** outputs, std::uint32_t n) { graph.processOrder(outputs, n); }
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
+    static std::uint64_t rebuilds(const Graph& graph) { return graph.rebuilds; }
 };
 
 }  // namespace processing::testkit
