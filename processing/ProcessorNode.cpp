@@ -11,19 +11,46 @@ namespace {
 // The offset at which an input of delay d joins inputs aligned to `aligned`.
 inline std::uint64_t offsetOf(std::uint64_t aligned, std::uint64_t d) { return aligned > d ? aligned - d : 0; }
 
-// Both channels of `from` added to silence (first) or to `to`, n samples: bit for bit what a
-// stream gives, and a loop of our own, not the C library's copy, whose slow path the host's
-// buffers may fall into.
-void addInto(float* const* to, float* const* from, std::uint32_t n, bool first) {
-    for (int c = 0; c < 2; ++c) {
-        float* __restrict out = to[c];
-        const float* __restrict in = from[c];
-        if (first) {
-            for (std::uint32_t k = 0; k < n; ++k) out[k] = 0.0f + in[k];
-        } else {
-            for (std::uint32_t k = 0; k < n; ++k) out[k] += in[k];
+// n samples of `from` added to silence (first) or to `to`: bit for bit what a stream gives, and
+// a loop of our own, not the C library's copy, whose slow path the host's buffers may fall into.
+// Eight at a time: the compiler turns the group into vector operations at -O2, a plain loop not.
+void addRun(float* __restrict to, const float* __restrict from, std::uint32_t n, bool first) {
+    std::uint32_t k = 0;
+    if (first) {
+        for (; k + 8 <= n; k += 8) {
+            float* t = to + k;
+            const float* f = from + k;
+            t[0] = 0.0f + f[0];
+            t[1] = 0.0f + f[1];
+            t[2] = 0.0f + f[2];
+            t[3] = 0.0f + f[3];
+            t[4] = 0.0f + f[4];
+            t[5] = 0.0f + f[5];
+            t[6] = 0.0f + f[6];
+            t[7] = 0.0f + f[7];
         }
+        for (; k < n; ++k) to[k] = 0.0f + from[k];
+        return;
     }
+    for (; k + 8 <= n; k += 8) {
+        float* t = to + k;
+        const float* f = from + k;
+        t[0] += f[0];
+        t[1] += f[1];
+        t[2] += f[2];
+        t[3] += f[3];
+        t[4] += f[4];
+        t[5] += f[5];
+        t[6] += f[6];
+        t[7] += f[7];
+    }
+    for (; k < n; ++k) to[k] += from[k];
+}
+
+// Both channels of `from` added to silence (first) or to `to`.
+void addInto(float* const* to, float* const* from, std::uint32_t n, bool first) {
+    addRun(to[0], from[0], n, first);
+    addRun(to[1], from[1], n, first);
 }
 }  // namespace
 
