@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 #include "com/kexError/KEXError.h"
 #include "processing/GraphStructure.h"
@@ -539,8 +540,10 @@ void Graph::rebuildOrder() {
         ProcessorNode* node = view[v].get();
         processingOrder.push_back(node);
         target(v, orderBlockSize, r.delay[v]);
-        auto* adapterNode = dynamic_cast<ProcessAdapterNode*>(node);
-        ProcessAdapter* adapter = adapterNode ? adapterNode->getAdapter() : nullptr;
+        // The exact type is asked, which costs far less than a cast for every node of the order.
+        ProcessAdapter* adapter = typeid(*node) == typeid(ProcessAdapterNode)
+                                      ? static_cast<ProcessAdapterNode*>(node)->getAdapter()
+                                      : nullptr;
         if (!adapter || adapter->getNumInputNodes() < 2) continue;
         for (const auto& pin : adapter->getInputNodes()) {
             if (!structure->holds(pin)) {
