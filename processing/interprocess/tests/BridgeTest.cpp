@@ -102,7 +102,8 @@ protected:
         auto plugin = createVSTPluginImpl(host, &parameters, path);
         plugin->open();
         plugin->resume();
-        return plugin;
+        // Closed when the test lets go, as the plug-in node closes its implementation.
+        return std::shared_ptr<APluginImpl>(plugin.get(), [plugin](APluginImpl*) { plugin->close(); });
     }
 
     std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
