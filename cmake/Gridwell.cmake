@@ -236,9 +236,14 @@ function(gridwell_collect_tests)
     target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe} TEST)
+    set(test_environment)
+    if(GRIDWELL_SANITIZE STREQUAL "address")
+      # Libraries' caches that live until the process ends are not our leaks.
+      set(test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} TIMEOUT 300
+      PROPERTIES LABELS ${label} TIMEOUT 300 ${test_environment}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 endfunction()
