@@ -294,7 +294,7 @@ TextExtents CairoDrawContext::textExtents(const std::string& text) const {
     cairo_text_extents_t e{};
     if (!isDrawableFontSize(cr)) return {};
     withValidText(text, [&](const char* t) {
-        cairo_text_extents(cr, t, &e);
+        if (!TextMaskCache::getInstance().extents(cr, t, e)) cairo_text_extents(cr, t, &e);
         return 0;
     });
     return {e.x_bearing, e.y_bearing, e.width, e.height, e.x_advance, e.y_advance};

@@ -67,8 +67,8 @@ bool TextMaskCache::KeyEqual::operator()(const Key& a, const Key& b) const {
            a.text == b.text;
 }
 
-bool TextMaskCache::fill(cairo_t* cr, const char* text) {
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || !cairo_has_current_point(cr)) return false;
+bool TextMaskCache::usable(cairo_t* cr, Key& key) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     if (ctm.xx != 1.0 || ctm.yy != 1.0 || ctm.xy != 0.0 || ctm.yx != 0.0) return false;
@@ -83,19 +83,6 @@ bool TextMaskCache::fill(cairo_t* cr, const char* text) {
         cairo_get_font_options(cr, mine.options);
         if (!cairo_font_options_equal(mine.options, defaults.options)) return false;
     }
-    if (!holdsOnlyTheCurrentPoint(cr)) return false;
-
-    double penX = 0, penY = 0;
-    cairo_get_current_point(cr, &penX, &penY);
-    if (!std::isfinite(penX) || !std::isfinite(penY) || !std::isfinite(ctm.x0) || !std::isfinite(ctm.y0)) return false;
-    // The pen and the translation split into whole pixels, which only move the mask, and
-    // fractions, which shape it; the mask is rendered with the fractions alone.
-    Key key;
-    double wholePen[2], wholeTranslation[2];
-    key.penPhase[0] = fractionOf(penX, wholePen[0]);
-    key.penPhase[1] = fractionOf(penY, wholePen[1]);
-    key.translationPhase[0] = fractionOf(ctm.x0, wholeTranslation[0]);
-    key.translationPhase[1] = fractionOf(ctm.y0, wholeTranslation[1]);
     cairo_matrix_t fontMatrix;
     cairo_get_font_matrix(cr, &fontMatrix);
     key.fontMatrix[0] = fontMatrix.xx;
@@ -103,6 +90,58 @@ bool TextMaskCache::fill(cairo_t* cr, const char* text) {
     key.fontMatrix[2] = fontMatrix.xy;
     key.fontMatrix[3] = fontMatrix.yy;
     key.face = cairo_get_font_face(cr);
+    return true;
+}
+
+bool TextMaskCache::extents(cairo_t* cr, const char* text, cairo_text_extents_t& out) {
+    Key key;
+    if (!usable(cr, key)) return false;
+    // cairo measures from the current point and may round glyph positions: the fractions of
+    // the pen and of the translation are part of the key.
+    double penX = 0, penY = 0, whole = 0;
+    if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &penX, &penY);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (!std::isfinite(penX) || !std::isfinite(penY) || !std::isfinite(ctm.x0) || !std::isfinite(ctm.y0)) return false;
+    key.penPhase[0] = fractionOf(penX, whole);
+    key.penPhase[1] = fractionOf(penY, whole);
+    key.translationPhase[0] = fractionOf(ctm.x0, whole);
+    key.translationPhase[1] = fractionOf(ctm.y0, whole);
+    key.text = text;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = measureIndex.find(key); found != measureIndex.end()) {
+        measures.splice(measures.begin(), measures, found->second);
+        out = found->second->second;
+        return true;
+    }
+    cairo_text_extents(cr, text, &out);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return true;  // cairo's answer, not kept
+    cairo_font_face_reference(key.face);
+    measures.emplace_front(std::move(key), out);
+    measureIndex.emplace(measures.front().first, measures.begin());
+    if (measures.size() > maxMasks) {
+        measureIndex.erase(measures.back().first);
+        cairo_font_face_destroy(measures.back().first.face);
+        measures.pop_back();
+    }
+    return true;
+}
+
+bool TextMaskCache::fill(cairo_t* cr, const char* text) {
+    Key key;
+    if (!cairo_has_current_point(cr) || !usable(cr, key) || !holdsOnlyTheCurrentPoint(cr)) return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double penX = 0, penY = 0;
+    cairo_get_current_point(cr, &penX, &penY);
+    if (!std::isfinite(penX) || !std::isfinite(penY) || !std::isfinite(ctm.x0) || !std::isfinite(ctm.y0)) return false;
+    // The pen and the translation split into whole pixels, which only move the mask, and
+    // fractions, which shape it; the mask is rendered with the fractions alone.
+    double wholePen[2], wholeTranslation[2];
+    key.penPhase[0] = fractionOf(penX, wholePen[0]);
+    key.penPhase[1] = fractionOf(penY, wholePen[1]);
+    key.translationPhase[0] = fractionOf(ctm.x0, wholeTranslation[0]);
+    key.translationPhase[1] = fractionOf(ctm.y0, wholeTranslation[1]);
     key.antialias = cairo_get_antialias(cr);
     key.fillRule = cairo_get_fill_rule(cr);
     key.tolerance = cairo_get_tolerance(cr);
@@ -219,6 +258,11 @@ std::size_t TextMaskCache::size() const {
     return entries.size();
 }
 
+std::size_t TextMaskCache::measureCount() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return measures.size();
+}
+
 std::size_t TextMaskCache::bytes() const {
     const std::lock_guard<std::mutex> lock(mutex);
     return totalBytes;
@@ -230,6 +274,9 @@ void TextMaskCache::clear() {
     for (auto& entry : entries) release(entry);
     entries.clear();
     totalBytes = 0;
+    measureIndex.clear();
+    for (auto& measure : measures) cairo_font_face_destroy(measure.first.face);
+    measures.clear();
 }
 
 }  // namespace tarsel::glint

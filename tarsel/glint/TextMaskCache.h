@@ -43,8 +43,14 @@ public:
     /// outlines. Drawing errors stay in the context's status, as cairo's own calls leave them.
     bool fill(cairo_t* cr, const char* text);
 
-    /// The number of masks kept, and their bytes.
+    /// The text's extents (valid UTF-8), as cairo_text_extents gives them, kept per font, text and
+    /// sub-pixel position under the conditions of the masks, whatever the path.
+    /// False, with nothing done, where they are not kept: the caller asks cairo.
+    bool extents(cairo_t* cr, const char* text, cairo_text_extents_t& out);
+
+    /// The number of masks kept, and their bytes; the number of extents kept.
     std::size_t size() const;
+    std::size_t measureCount() const;
     std::size_t bytes() const;
     void clear();
 
@@ -72,9 +78,13 @@ private:
         std::size_t bytes = 0;
     };
     using Entries = std::list<std::pair<Key, Mask>>;
+    using Measures = std::list<std::pair<Key, cairo_text_extents_t>>;
 
     /// The mask of the key; nothing when cairo fails to make it.
     static std::optional<Mask> render(const Key& key);
+    /// Whether a mask (or kept extents) gives what cairo gives for the context; the key's font
+    /// part filled in.
+    static bool usable(cairo_t* cr, Key& key);
     void evictOverflow();
     static void release(std::pair<Key, Mask>& entry);
 
@@ -82,6 +92,8 @@ private:
     Entries entries;  // most recently used first
     std::unordered_map<Key, Entries::iterator, KeyHash, KeyEqual> index;
     std::size_t totalBytes = 0;
+    Measures measures;  // most recently used first; keys without phases, faces referenced
+    std::unordered_map<Key, Measures::iterator, KeyHash, KeyEqual> measureIndex;
 };
 
 }  // namespace tarsel::glint

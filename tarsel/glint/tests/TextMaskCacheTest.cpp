@@ -2,7 +2,7 @@
 // Text filled from kept coverage masks against its outlines filled directly: the same pixels
 // (within one step per channel) at whole and fractional positions, under translations, with
 // translucent and gradient paints, over other ink and inside a clip; the cases a mask cannot
-// match fall back to the outlines; the cache stays bounded.
+// match fall back to the outlines; the cache stays bounded; kept text extents are cairo's.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -175,6 +175,55 @@ TEST(TextMaskCache, TheCacheIsBoundedAndTextsWithoutInkKeepNoImage) {
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_EQ(cache.bytes(), 0u);
+}
+
+// Kept extents are cairo's own: the same numbers from a context without the cache, for the
+// first and the kept answer; under a scale they are not kept (and still cairo's).
+TEST(TextMaskCache, KeptExtentsAreCairosOwn) {
+    TextMaskCache& cache = TextMaskCache::getInstance();
+    cache.clear();
+    const auto cairosOwn = [](const Font& font, double scale, const std::string& text, const Point2D& pen) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+        cairo_t* cr = cairo_create(s);
+        cairo_scale(cr, scale, scale);
+        cairo_select_font_face(cr, font.family.c_str(), static_cast<cairo_font_slant_t>(font.slant),
+                               static_cast<cairo_font_weight_t>(font.weight));
+        cairo_set_font_size(cr, font.size);
+        cairo_move_to(cr, pen.x(), pen.y());
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, text.c_str(), &e);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return e;
+    };
+    std::size_t kept = 0;
+    for (const double scale : {1.0, 1.5}) {
+        for (const Font& font : {Font("arial", 11, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL),
+                                 Font("serif", 17.5, Font::SLANT_ITALIC, Font::WEIGHT_BOLD)}) {
+            for (const std::string text : {"Label 17", "Wg \u00e4\u00f6", ""}) {
+                for (const Point2D pen : {Point2D(3.5, 7.25), Point2D(0.3, 0.9), Point2D(12, 4)}) {
+                    Canvas c(8, 8);
+                    c.ctx->scale(Point2D(scale, scale));
+                    c.ctx->setFont(font);
+                    c.ctx->moveTo(pen);
+                    const cairo_text_extents_t want = cairosOwn(font, scale, text, pen);
+                    for (int round = 0; round < 2; ++round) {
+                        const TextExtents got = c.ctx->textExtents(text);
+                        EXPECT_EQ(got.xBearing, want.x_bearing) << text << " at " << scale;
+                        EXPECT_EQ(got.yBearing, want.y_bearing) << text << " at " << scale;
+                        EXPECT_EQ(got.width, want.width) << text << " at " << scale;
+                        EXPECT_EQ(got.height, want.height) << text << " at " << scale;
+                        EXPECT_EQ(got.xAdvance, want.x_advance) << text << " at " << scale;
+                        EXPECT_EQ(got.yAdvance, want.y_advance) << text << " at " << scale;
+                    }
+                    if (scale == 1.0) ++kept;
+                    EXPECT_EQ(cache.measureCount(), kept) << text << " at " << scale;
+                }
+            }
+        }
+    }
+    cache.clear();
+    EXPECT_EQ(cache.measureCount(), 0u);
 }
 
 // Text too large for FreeType adds no outline (see DrawContextTest): nothing is drawn, no mask
