@@ -1,37 +1,15 @@
 #include "tarsel/glint/components/ITooltipManager.h"
 
+#include "tarsel/glint/components/DefaultTooltipManager.h"
+
 namespace tarsel::glint::components {
 
 namespace {
-
-/// The default until the toolkit's own tooltip manager is installed: keeps nothing, shows nothing.
-class InertTooltipManager final : public ITooltipManager {
-public:
-    int getDismissDelay() override { return 0; }
-    int getInitialDelay() override { return initialDelay; }
-    int getReshowDelay() override { return 0; }
-    bool isEnabled() override { return enabled; }
-    void registerComponent(std::shared_ptr<AComponent>) override {}
-    void setDismissDelay(int) override {}
-    void setEnabled(bool on) override { enabled = on; }
-    void setInitialDelay(int milliseconds) override { initialDelay = milliseconds; }
-    void setReshowDelay(int) override {}
-    void unregisterComponent(std::shared_ptr<AComponent>) override {}
-
-private:
-    int initialDelay = 1000;
-    bool enabled = true;
-};
 
 // Function-local statics: made on first use, not by static initialisers.
 TooltipManagerProvider& providerSlot() {
     static TooltipManagerProvider slot;
     return slot;
-}
-
-ITooltipManager& inertManager() {
-    static InertTooltipManager manager;
-    return manager;
 }
 
 }  // namespace
@@ -46,7 +24,7 @@ void setTooltipManagerProvider(const TooltipManagerProvider& provider) {
 ITooltipManager& getTooltipManager() {
     const TooltipManagerProvider& provider = providerSlot();
     if (provider) return provider();
-    return inertManager();
+    return DefaultTooltipManager::getInstance();
 }
 
 }  // namespace tarsel::glint::components

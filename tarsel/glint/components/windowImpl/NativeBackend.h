@@ -45,6 +45,8 @@ struct NativeWindowSpec {
     bool resizable = false;
     bool noSysMenu = false;
     bool alwaysOnTop = false;
+    /// A frameless top-level popup that the window manager does not manage (menus, tooltips).
+    bool popup = false;
     /// Top-level: outer top-left and client size; nested: the client size (it sits at (0, 0)).
     Rectangle bounds;
     std::string title;

@@ -90,6 +90,7 @@ void Win32WindowImpl::createWindow(void* parentHandle) {
     spec.resizable = getFlag(RESIZABLE);
     spec.noSysMenu = getFlag(NO_SYSMENU);
     spec.alwaysOnTop = getFlag(ALWAYS_ON_TOP);
+    spec.popup = getFlag(POPUP);
     spec.bounds = bounds;
     spec.title = title;
     spec.parent = parentHandle;

@@ -1,5 +1,5 @@
 // The flag word of a native window: how a top-level window is styled when it is created, and how a
-// window behaves. Bits 0, 1, 4 and 5 take effect when the native window is created; changing them
+// window behaves. Bits 0, 1, 4, 5 and 7 take effect when the native window is created; changing them
 // later does not restyle a window that exists.
 #pragma once
 
@@ -26,6 +26,9 @@ public:
     static constexpr int ALWAYS_ON_TOP = 5;
     /// The destruction of the native window ends the toolkit's main loop.
     static constexpr int EXIT_ON_CLOSE = 6;
+    /// A top-level popup (menus, tooltips): no frame and no border, above its owner, placed
+    /// exactly where asked and left alone by the window manager (override-redirect on X11).
+    static constexpr int POPUP = 7;
 
     void setFlag(int bit, bool on) {
         const std::uint32_t mask = std::uint32_t{1} << bit;

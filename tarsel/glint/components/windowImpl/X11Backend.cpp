@@ -540,6 +540,12 @@ std::unique_ptr<NativeWindow> X11Backend::createWindow(const NativeWindowSpec& s
     }
 
     const ::Window owner = windowOf(spec.parent);
+    if (spec.popup) {
+        // Menus and tooltips: placed and stacked by us, above everything mapped before them.
+        attributes.override_redirect = True;
+        attributes.save_under = True;
+        valueMask |= CWOverrideRedirect | CWSaveUnder;
+    }
     std::unique_ptr<X11Window> made;
     int error = trapped([&] {
         window = XCreateWindow(display, RootWindow(display, screen), static_cast<int>(spec.bounds.x),

@@ -4,11 +4,19 @@
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/PatternParser.h"
+#include "tarsel/glint/components/Button.h"
+#include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/Menu.h"
 #include "tarsel/glint/components/Panel.h"
+#include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/ui/UIManager.h"
+#include "tarsel/glint/components/ui/basic/BasicButtonUI.h"
+#include "tarsel/glint/components/ui/basic/BasicCheckBoxUI.h"
 #include "tarsel/glint/components/ui/basic/BasicLabelUI.h"
+#include "tarsel/glint/components/ui/basic/BasicMenuItemUI.h"
 #include "tarsel/glint/components/ui/basic/BasicPanelUI.h"
+#include "tarsel/glint/components/ui/basic/BasicPopupMenuUI.h"
 #include "tarsel/glint/svg/StyleDeclarations.h"
 
 namespace tarsel::glint::components::ui::basic {
@@ -28,8 +36,13 @@ void BasicLookAndFeel::install() {
 
 void BasicLookAndFeel::registerComponentUIs() {
     // The components whose basic delegate exists so far; the others follow with their delegates.
+    registerComponentUI<Button, BasicButtonUI<DefaultButtonModell>>();
+    registerComponentUI<MenuItem, BasicMenuItemUI<DefaultButtonModell>>();
+    registerComponentUI<PopupMenu, BasicPopupMenuUI<DefaultSingleSelectionModell>>();
     registerComponentUI<Label, BasicLabelUI>();
+    registerComponentUI<Menu, BasicMenuUI<DefaultButtonModell>>();
     registerComponentUI<Panel, BasicPanelUI>();
+    registerComponentUI<CheckBox, BasicCheckBoxUI<DefaultButtonModell>>();
 }
 
 Style BasicLookAndFeel::createStyle(const std::string& text) {
