@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com/kexError/KEXError.h"
@@ -29,6 +30,7 @@
 #include "processing/testing/ModelKit.h"
 #include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
 
 namespace {
 
@@ -461,6 +463,47 @@ TEST(ModelController, GraphDelayAndUpdate) {
         rig.controller->updateGraph();
         EXPECT_EQ(rig.graph->getJanitor(), session);
     }
+}
+
+// The edit lock not obtained in time: createNode wraps the deadlock exception like any other
+// failure, the other operations let it through; the graph is left as it was.
+TEST(ModelController, AnEditLockNotObtainedInTimeIsADeadlock) {
+    Rig rig;
+    auto volume = rig.controller->createNode("gwl.processing.internal.Volume", false);
+    ASSERT_TRUE(volume);
+    auto entry = rig.controller->getEntryNode();
+    auto pin = volume->getInput(0);
+    const std::size_t objects = rig.objects();
+    const std::uint64_t edges = rig.graph->getNumEdges();
+    auto held = rig.graph->getJanitor();  // another editor holds the session
+    tarsel::com::lockTimeouts::overrideForTests.store(50'000);
+    std::string created;
+    std::vector<std::string> passed;
+    std::thread editor([&] {
+        created = errorOf(*rig.controller, "gwl.processing.internal.Pan");
+        const std::vector<std::function<void()>> edits = {
+            [&] { rig.controller->connectNodes(entry, pin); },
+            [&] { rig.controller->removeProcessor(volume); },
+            [&] { rig.controller->createParameter(); },
+            [&] { rig.controller->addInput(volume); },
+            [&] { rig.controller->updateGraph(); },
+        };
+        for (const auto& edit : edits) {
+            try {
+                edit();
+                passed.push_back("no exception");
+            } catch (const tarsel::com::DeadLockException& e) {
+                passed.push_back(e.what());
+            }
+        }
+    });
+    editor.join();
+    tarsel::com::lockTimeouts::overrideForTests.store(0);
+    held.reset();
+    EXPECT_EQ(created, "creating gwl.processing.internal.Pan failed: deadlock exception");
+    EXPECT_EQ(passed, std::vector<std::string>(5, "deadlock exception"));
+    EXPECT_EQ(rig.objects(), objects);
+    EXPECT_EQ(rig.graph->getNumEdges(), edges);
 }
 
 TEST(ModelController, WithoutAGraphEverythingIsEmpty) {
