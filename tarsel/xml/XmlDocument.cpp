@@ -85,10 +85,18 @@ std::string XmlElement::getText() const {
 XmlDocument::XmlDocument() : document(std::make_unique<TiXmlDocument>()) {}
 XmlDocument::~XmlDocument() = default;
 
+std::string XmlDocument::parserText(const std::string& text) {
+    constexpr std::size_t margin = 8;  // more than the longest UTF-8 sequence
+    std::string input(text, 0, text.find('\0'));
+    input.append(margin, '\0');
+    return input;
+}
+
 void XmlDocument::parse(const std::string& text) {
     if (nestingDepth(text) > maximalNesting) throw XmlException("xml: elements nested too deeply");
     document = std::make_unique<TiXmlDocument>();
-    document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const std::string input = parserText(text);
+    document->Parse(input.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document->Error()) {
         std::ostringstream message;
         message << "xml: " << document->ErrorDesc() << " (line " << document->ErrorRow() << ", column "

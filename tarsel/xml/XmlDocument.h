@@ -51,6 +51,11 @@ public:
     /// The first element of the document.
     XmlElement getRootElement() const;
 
+    /// The text as the parser is given it: up to its first zero byte, followed by zero bytes. The
+    /// parser steps over a multi-byte UTF-8 character whole, so in a text that ends inside one it
+    /// would read past the end; it lands in these bytes instead.
+    static std::string parserText(const std::string& text);
+
 private:
     std::unique_ptr<TiXmlDocument> document;
 };
