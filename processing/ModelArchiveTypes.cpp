@@ -1,0 +1,122 @@
+#include "processing/ModelArchiveTypes.h"
+
+#include <stdexcept>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+
+#include "processing/ModelFactory.h"
+#include "processing/ModelTypeRegistry.h"
+#include "processing/NodeAdapter.h"
+#include "processing/ParameterAdapter.h"
+#include "processing/ParameterConnection.h"
+#include "processing/PluginAdapter.h"
+#include "processing/ProcessAdapter.h"
+#include "processing/ProcessorAdapter.h"
+#include "processing/ProcessorNode.h"
+#include "processing/concreteAdapter/ADSRTrigger.h"
+#include "processing/concreteAdapter/DCTester.h"
+#include "processing/concreteAdapter/InputStep.h"
+#include "processing/concreteAdapter/InputSwitch.h"
+#include "processing/concreteAdapter/MidiProcessor.h"
+#include "processing/concreteAdapter/OutputStep.h"
+#include "processing/concreteAdapter/OutputSwitch.h"
+#include "processing/concreteAdapter/Pan.h"
+#include "processing/concreteAdapter/PeakTracker.h"
+#include "processing/concreteAdapter/Tweens.h"
+#include "processing/concreteAdapter/Volume.h"
+#include "processing/interprocess/RemoteChReceiver.h"
+#include "processing/legacy/VSTPlugin2x.h"
+#include "processing/parameter/ConnectionOperator.h"
+#include "processing/parameter/Parameter.h"
+
+namespace gwl::processing {
+
+namespace {
+
+namespace pp = ::processing;
+
+// The parameter, the six operators and the graph's nodes and pins: the same first thirteen in
+// both generations.
+template <class Archive>
+void registerGraphClasses(Archive& ar) {
+    ar.template register_type<pp::parameter::Parameter>();
+    ar.template register_type<pp::parameter::InverseConnection>();
+    ar.template register_type<pp::parameter::ExpConnection>();
+    ar.template register_type<pp::parameter::LogConnection>();
+    ar.template register_type<pp::parameter::OffsetConnection>();
+    ar.template register_type<pp::parameter::MultiplierConnection>();
+    ar.template register_type<pp::parameter::MinMaxConnection>();
+    ar.template register_type<pp::NOPNode>();
+    ar.template register_type<pp::ProcessAdapter::OutputNode>();
+    ar.template register_type<pp::ProcessAdapter::InputNode>();
+    ar.template register_type<pp::StartNode>();
+    ar.template register_type<pp::EndNode>();
+    ar.template register_type<pp::ProcessAdapterNode>();
+}
+
+// The fade value and the model objects, after the graph's classes (now) or after the processors
+// (first generation).
+template <class Archive>
+void registerModelClasses(Archive& ar) {
+    ar.template register_type<pp::FadeValueImpl<pp::Tweens>>();
+    ar.template register_type<ProcessorAdapter>();
+    ar.template register_type<PluginAdapter>();
+    ar.template register_type<ParameterConnection>();
+    ar.template register_type<ParameterAdapter>();
+    ar.template register_type<NodeAdapter>();
+    ar.template register_type<NodeConnection>();
+}
+
+// The factory's classes are part of the order whatever parts of the program registered their
+// creators so far: all of them are registered first.
+template <class Archive>
+void registerFactoryTypes(Archive& ar) {
+    registerModelFactoryTypes();
+    ModelFactory::instance().registerTypes(ar);
+}
+
+template <class Archive>
+void registerCurrent(Archive& ar) {
+    registerGraphClasses(ar);
+    registerModelClasses(ar);
+}
+
+}  // namespace
+
+void registerCurrentModelTypes(boost::archive::text_oarchive& ar) { registerCurrent(ar); }
+void registerCurrentModelTypes(boost::archive::text_iarchive& ar) { registerCurrent(ar); }
+
+void registerLegacyModelTypes(boost::archive::text_iarchive& ar) {
+    registerGraphClasses(ar);
+    ar.register_type<pp::Volume>();
+    ar.register_type<pp::VSTPlugin>();
+    ar.register_type<pp::Pan>();
+    ar.register_type<pp::OutputStep>();
+    ar.register_type<pp::InputStep>();
+    ar.register_type<pp::OutputSwitch>();
+    ar.register_type<pp::InputSwitch>();
+    ar.register_type<pp::PeakTracker>();
+    ar.register_type<pp::ADSRTrigger>();
+    ar.register_type<pp::MidiProcessor>();
+    ar.register_type<interprocess::RemoteChReceiver>();
+    ar.register_type<pp::DCTester>();
+    registerModelClasses(ar);
+}
+
+void registerModelTypes(boost::archive::text_oarchive& ar, int version) {
+    if (version != 2) throw std::runtime_error("registering an invalid archive version");
+    registerCurrentModelTypes(ar);
+    registerFactoryTypes(ar);
+}
+
+void registerModelTypes(boost::archive::text_iarchive& ar, int version) {
+    if (version == 0) {
+        registerLegacyModelTypes(ar);
+        return;
+    }
+    registerCurrentModelTypes(ar);
+    registerFactoryTypes(ar);
+}
+
+}  // namespace gwl::processing
