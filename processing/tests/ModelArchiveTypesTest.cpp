@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -221,7 +222,9 @@ std::string writeWith(Register registerClasses) {
         std::vector<std::shared_ptr<void>> keep;
         writeOneOfEach(out, host, keep);
     }
-    return text.str();
+    // A new parameter is named after the number of live ones, which other threads' objects move.
+    static const std::regex liveName("[0-9]+ Parameter:[0-9]+");
+    return std::regex_replace(text.str(), liveName, "P");
 }
 
 TEST(ModelArchiveTypes, TheCurrentOrderGivesEveryClassItsNumber) {
