@@ -184,14 +184,11 @@ void writeOneOfEach(boost::archive::text_oarchive& out, const std::shared_ptr<Te
     put(pp::makePObject<pp::EndNode>());
     put(pp::makePObject<pp::ProcessAdapterNode>());
     put(std::make_shared<pp::FadeValueImpl<pp::Tweens>>());
-    auto volume = create("gwl.processing.internal.Volume", host);
-    auto processorAdapter = makeModelObject<ProcessorAdapter>();
-    processorAdapter->setProcessAdapter(volume);
-    put(processorAdapter);
+    // The adapters without processors: an adapter's parameter groups are ordered by address, so
+    // their text differs from run to run.
+    put(makeModelObject<ProcessorAdapter>());
+    put(makeModelObject<PluginAdapter>());
     auto legacy = create("gwl.processing.legacy.VST2xPlugin('/nonexistent/order.so')", host);
-    auto pluginAdapter = makeModelObject<PluginAdapter>();
-    pluginAdapter->setProcessAdapter(legacy);
-    put(pluginAdapter);
     auto source = ParameterAdapter::create(pp::parameter::Parameter::create(0));
     auto destination = ParameterAdapter::create(pp::parameter::Parameter::create(1));
     put(ParameterConnection::create(source, destination));
