@@ -15,6 +15,26 @@
 
 namespace processing {
 
+/// n samples of `from` added to `to`. Eight at a time: the compiler turns the group into vector
+/// adds at -O2, a plain loop not.
+template <class T>
+void addSamples(T* __restrict to, const T* __restrict from, std::uint64_t n) {
+    std::uint64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        T* t = to + k;
+        const T* f = from + k;
+        t[0] += f[0];
+        t[1] += f[1];
+        t[2] += f[2];
+        t[3] += f[3];
+        t[4] += f[4];
+        t[5] += f[5];
+        t[6] += f[6];
+        t[7] += f[7];
+    }
+    for (; k < n; ++k) to[k] += from[k];
+}
+
 template <class T>
 class GenericDCStream {
 public:
@@ -83,8 +103,8 @@ public:
         std::uint64_t done = 0;
         while (done < n) {
             std::uint64_t run = std::min(n - done, length - at);
-            addRun(rings[0] + at, input[0] + done, run);
-            addRun(rings[1] + at, input[1] + done, run);
+            addSamples(rings[0] + at, input[0] + done, run);
+            addSamples(rings[1] + at, input[1] + done, run);
             done += run;
             at = 0;
         }
@@ -120,23 +140,6 @@ public:
     T* const* getRings() const { return rings; }
 
 private:
-    static void addRun(T* __restrict to, const T* __restrict from, std::uint64_t n) {
-        // Eight at a time: the compiler turns the group into vector adds at -O2 as well.
-        std::uint64_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            T* t = to + k;
-            const T* f = from + k;
-            t[0] += f[0];
-            t[1] += f[1];
-            t[2] += f[2];
-            t[3] += f[3];
-            t[4] += f[4];
-            t[5] += f[5];
-            t[6] += f[6];
-            t[7] += f[7];
-        }
-        for (; k < n; ++k) to[k] += from[k];
-    }
     static T* allocateRing(std::uint64_t n) {
         if constexpr (std::is_same_v<T, float>)
             return audioMemory::allocate(n);

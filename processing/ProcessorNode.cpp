@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "com/kexError/KEXError.h"
+#include "processing/GenericDCStream.h"
 #include "tarsel/com/Exception.h"
 
 namespace processing {
@@ -32,19 +33,7 @@ void addRun(float* __restrict to, const float* __restrict from, std::uint32_t n,
         for (; k < n; ++k) to[k] = 0.0f + from[k];
         return;
     }
-    for (; k + 8 <= n; k += 8) {
-        float* t = to + k;
-        const float* f = from + k;
-        t[0] += f[0];
-        t[1] += f[1];
-        t[2] += f[2];
-        t[3] += f[3];
-        t[4] += f[4];
-        t[5] += f[5];
-        t[6] += f[6];
-        t[7] += f[7];
-    }
-    for (; k < n; ++k) to[k] += from[k];
+    addSamples(to, from, n);
 }
 
 // Both channels of `from` added to silence (first) or to `to`.
