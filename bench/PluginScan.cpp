@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "com/PluginCollection.h"
-#include "com/ScanSettings.h"
+#include "com/Settings.h"
 #include "processing/pluginTypes/tests/HostingTestKit.h"
 #include "tarsel/com/DirectoryWalker.h"
 
@@ -26,44 +26,35 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int rounds = 15;
 
-struct BenchSettings : com::IScanSettings {
-    fs::path folder;
-    std::string getPluginFolder() override { return folder.string(); }
-    std::set<std::string> getScanFolders() override { return {(folder / "plugins").string()}; }
-    bool getFastScan() override { return true; }
-    std::string getDatabasePath() override { return (folder / "gridwell_plugin_db_dump").string(); }
-    std::string getInitLogPath() override { return (folder / "init_plug.log").string(); }
-};
-
 /// The tree, made once for the program and removed at its end: plugins/f<i>/g<j>/ with 100 files
-/// each, 3 of them ".so".
+/// each, 3 of them ".so". The process's settings point at it.
 struct Tree {
-    std::shared_ptr<BenchSettings> settings = std::make_shared<BenchSettings>();
+    fs::path folder;
     Tree() {
-        settings->folder = fs::temp_directory_path() / fs::unique_path("gw-scanbench-%%%%-%%%%");
+        folder = fs::temp_directory_path() / fs::unique_path("gw-scanbench-%%%%-%%%%");
         for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 10; ++j) {
-                const fs::path dir =
-                    settings->folder / "plugins" / ("f" + std::to_string(i)) / ("g" + std::to_string(j));
+                const fs::path dir = folder / "plugins" / ("f" + std::to_string(i)) / ("g" + std::to_string(j));
                 fs::create_directories(dir);
                 for (int k = 0; k < 100; ++k) {
                     const char* extension = k < 3 ? ".so" : (k % 2 ? ".wav" : ".txt");
                     std::ofstream((dir / ("file" + std::to_string(k) + extension)).string()) << k;
                 }
             }
-        auto installed = settings;
-        com::setScanSettingsSource([installed] { return installed; });
+        auto& settings = com::Settings::instance();
+        settings.init(folder.string());
+        settings.addScanFolder((folder / "plugins").string());
+        settings.setBool("fastScan", true);
     }
     ~Tree() {
-        com::setScanSettingsSource(nullptr);
         boost::system::error_code ignored;
-        fs::remove_all(settings->folder, ignored);
+        fs::remove_all(folder, ignored);
     }
 };
 
-const std::shared_ptr<BenchSettings>& tree() {
+const fs::path& tree() {
     static const Tree made;
-    return made.settings;
+    return made.folder;
 }
 
 struct Counter : tarsel::com::IWalkerVisitor {
@@ -83,18 +74,18 @@ double percentile(std::vector<double> values, double p) {
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void scanAgainstWalk(benchmark::State& state, bool fresh) {
-    const auto settings = tree();
+    const fs::path& folder = tree();
     auto host = std::make_shared<hostingtest::TestHost>();
     std::vector<double> walks, scans, cleanups;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             Counter counter;
             auto start = Clock::now();
-            tarsel::com::walkDirectory(settings->folder / "plugins", counter, nullptr);
+            tarsel::com::walkDirectory(folder / "plugins", counter, nullptr);
             walks.push_back(millis(Clock::now() - start));
             benchmark::DoNotOptimize(counter.entries);
 
-            if (fresh) fs::remove(settings->getDatabasePath());
+            if (fresh) fs::remove(com::Settings::instance().getDatabasePath());
             auto collection = com::PluginCollection::instance();
             // A scan in the same second as the last one would wait for the next second.
             collection->getDataBase()->getExecuter()->query("UPDATE currentscan SET scanstamp = scanstamp - 1000;");

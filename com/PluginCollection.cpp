@@ -24,6 +24,7 @@
 #include "processing/ModelFactory.h"
 #include "processing/Plugin.h"
 #include "processing/pluginTypes/VST2xImpl.h"
+#include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/TypeName.h"
 
@@ -221,7 +222,11 @@ std::int64_t PluginCollection::readInt64(const DataBase::Result& row, const std:
 // ---- opening the database -----------------------------------------------------------------------
 
 void PluginCollection::openDataBase() {
-    settings = getScanSettings();  // without settings there is nothing to open
+    settings = &Settings::instance();
+    // Settings that were never pointed at a plug-in folder would put the database in the root
+    // folder: there is nothing to open yet.
+    if (settings->getPluginFolder().empty())
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the settings name no plug-in folder.");
     try {
         dataBase = DataBase::getDataBase(settings->getDatabasePath());
         checkDataBase();
@@ -371,7 +376,7 @@ void PluginCollection::scan(HostInfoPtr hostInfo) {
             if (!folder.has_root_directory()) folder = fs::path(settings->getPluginFolder()) / folder;
             run.folders.emplace_back(statements::folderLocationText(folder));
         }
-        scanFast = settings->getFastScan();
+        scanFast = settings->getBool("fastScan");
         runScan(run);
     } catch (const DataBaseException&) {
         scanHostInfo.reset();

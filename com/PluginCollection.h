@@ -20,7 +20,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "com/FolderInfo.h"
-#include "com/ScanSettings.h"
+#include "com/Settings.h"
 #include "com/events/EventSender.h"
 #include "com/events/ScanEvents.h"
 #include "processing/pluginTypes/PluginInfo.h"
@@ -159,7 +159,7 @@ private:
     std::shared_ptr<tarsel::cpsqlite::DataBase> dataBase;
     std::mutex scanMutex;                           // one scan at a time; only ever try-locked
     std::vector<boost::filesystem::path> skipList;  // only the running scan touches it
-    std::shared_ptr<IScanSettings> settings;
+    Settings* settings = nullptr;                   // the settings of the process, taken at construction
 };
 
 }  // namespace com

@@ -18,39 +18,24 @@
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "com/PluginCollection.h"
-#include "com/ScanSettings.h"
+#include "com/Settings.h"
 #include "processing/pluginTypes/tests/HostingTestKit.h"
 
 namespace collectiontest {
 
 namespace fs = boost::filesystem;
 
-/// Settings of a test: a plug-in folder and what the collection reads of it.
-struct TestSettings : com::IScanSettings {
-    std::mutex mutex;
-    std::string pluginFolder;
-    std::set<std::string> scanFolders;
-    bool fastScan = true;
-    std::string databasePath;
+/// Points the process's settings at a plug-in folder (reading its settings file, if any).
+inline void usePluginFolder(const fs::path& folder) { com::Settings::instance().init(folder.string()); }
 
-    std::string getPluginFolder() override { return locked(pluginFolder); }
-    std::set<std::string> getScanFolders() override {
-        std::lock_guard<std::mutex> lock(mutex);
-        return scanFolders;
-    }
-    bool getFastScan() override {
-        std::lock_guard<std::mutex> lock(mutex);
-        return fastScan;
-    }
-    std::string getDatabasePath() override { return locked(databasePath); }
-    std::string getInitLogPath() override { return locked(pluginFolder) + "/init_plug.log"; }
+/// Makes `folders` the settings' folders to scan, in place of those there.
+inline void setScanFolders(const std::set<std::string>& folders) {
+    auto& settings = com::Settings::instance();
+    for (const auto& known : settings.getScanFolders()) settings.removeScanFolder(known);
+    for (const auto& folder : folders) settings.addScanFolder(folder);
+}
 
-private:
-    std::string locked(const std::string& value) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return value;
-    }
-};
+inline void setFastScan(bool fast) { com::Settings::instance().setBool("fastScan", fast); }
 
 /// Dialogs that record every request and answer from a queue (then No).
 struct ScriptedDialogs : com::IDialogs {
@@ -79,27 +64,26 @@ struct ScriptedDialogs : com::IDialogs {
 class CollectionTest : public ::testing::Test {
 public:
     fs::path folder;
-    std::shared_ptr<TestSettings> settings = std::make_shared<TestSettings>();
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
 
     void SetUp() override {
         folder = fs::temp_directory_path() / fs::unique_path("gw-plugdb-%%%%-%%%%-%%%%");
         fs::create_directories(folder);
         folder = fs::canonical(folder);
-        settings->pluginFolder = folder.string();
-        settings->databasePath = (folder / "gridwell_plugin_db_dump").string();
-        auto installed = settings;
-        com::setScanSettingsSource([installed] { return installed; });
+        setScanFolders({});
+        setFastScan(true);
+        usePluginFolder(folder);
         com::setDialogs(dialogs);
     }
     void TearDown() override {
-        com::setScanSettingsSource(nullptr);
+        setScanFolders({});
+        setFastScan(true);
         com::setDialogs(nullptr);
         boost::system::error_code ignored;
         fs::remove_all(folder, ignored);
     }
 
-    fs::path databaseFile() const { return settings->databasePath; }
+    fs::path databaseFile() const { return com::Settings::instance().getDatabasePath(); }
     fs::path guardFile() const { return folder / "init_plug.log"; }
 };
 

@@ -179,7 +179,7 @@ TEST_F(PluginDatabase, ABusyDatabaseIsWaitedForAndKept) {
 
 TEST_F(PluginDatabase, AFileThatCannotBeMadeShowsTheBoxEveryTime) {
     // Neither creatable nor deletable: the plug-in folder is gone.
-    settings->databasePath = (folder / "missing" / "gridwell_plugin_db_dump").string();
+    usePluginFolder(folder / "missing");
     for (int attempt = 1; attempt <= 2; ++attempt) {
         EXPECT_ANY_THROW(PluginCollection::instance());
         ASSERT_EQ(dialogs->count(), static_cast<std::size_t>(attempt));
@@ -207,17 +207,20 @@ TEST_F(PluginDatabase, APluginFolderBehindALinkOpens) {
     const fs::path real = folder / "real";
     fs::create_directory(real);
     fs::create_directory_symlink(real, folder / "linked");
-    settings->databasePath = (folder / "linked" / "gridwell_plugin_db_dump").string();
+    usePluginFolder(folder / "linked");
     auto collection = PluginCollection::instance();
     EXPECT_TRUE(fs::is_regular_file(real / "gridwell_plugin_db_dump"));
     EXPECT_EQ(dialogs->count(), 0u);
 }
 
-TEST_F(PluginDatabase, WithoutSettingsThereIsNoCollectionAndNoBox) {
-    com::setScanSettingsSource(nullptr);
+TEST_F(PluginDatabase, SettingsWithoutAPluginFolderOpenNoCollectionAndNoBox) {
+    usePluginFolder("");
     EXPECT_THROW(PluginCollection::instance(), tarsel::com::exceptions::IllegalStateException);
     EXPECT_EQ(dialogs->count(), 0u);
-    EXPECT_FALSE(fs::exists(databaseFile()));
+    EXPECT_FALSE(fs::exists("/gridwell_plugin_db_dump"));
+    usePluginFolder(folder);
+    EXPECT_NO_THROW(PluginCollection::instance());
+    EXPECT_TRUE(fs::exists(databaseFile()));
 }
 
 TEST_F(PluginDatabase, RowsGoWithTheirFolderAndLocationsAreUnique) {

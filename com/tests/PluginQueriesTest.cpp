@@ -176,12 +176,12 @@ TEST_F(PluginQueries, AUidOfZeroIsNeverMatchedByIdAlone) {
 }
 
 TEST_F(PluginQueries, FoldersUpToDate) {
-    settings->scanFolders.clear();
+    setScanFolders({});
     EXPECT_FALSE(collection->foldersUpToDate());  // the root has children
     run("DELETE FROM folders WHERE id != 1;");
     EXPECT_TRUE(collection->foldersUpToDate());
     run("INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'a', 1, '/a' );");
-    settings->scanFolders = {"/a/", "/b"};
+    setScanFolders({"/a/", "/b"});
     EXPECT_FALSE(collection->foldersUpToDate());  // /b was never scanned
     run("INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'b', 1, '/b' );");
     EXPECT_TRUE(collection->foldersUpToDate());

@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         CollectionTest::SetUp();
         plugins = folder / "plugins";
-        settings->scanFolders = {plugins.string()};
+        setScanFolders({plugins.string()});
     }
 
     /// plugins/gain.so, plugins/sub/synth.so, plugins/sub/deeper/shell.so, plugins/bad/{badmagic,
@@ -85,7 +85,7 @@ protected:
     }
 
     void runScan(bool fast, std::shared_ptr<PluginCollection> collection = nullptr) {
-        settings->fastScan = fast;
+        setFastScan(fast);
         if (!collection) collection = PluginCollection::instance();
         collection->scan(host);
     }
@@ -274,7 +274,7 @@ TEST_F(PluginScan, GuardFileQuestionAndSkipList) {
 
 TEST_F(PluginScan, CancellingEndsOnlyTheFolderInProgressAndDeletesNothingUnvisited) {
     const fs::path second = folder / "second";
-    settings->scanFolders = {plugins.string(), second.string()};
+    setScanFolders({plugins.string(), second.string()});
     for (int i = 0; i < 6; ++i) copyFixture("gain", plugins / ("p" + std::to_string(i) + ".so"));
     for (int i = 0; i < 3; ++i) copyFixture("gain", second / ("q" + std::to_string(i) + ".so"));
     runScan(true);
@@ -306,13 +306,13 @@ TEST_F(PluginScan, CancellingEndsOnlyTheFolderInProgressAndDeletesNothingUnvisit
 TEST_F(PluginScan, WithoutConfiguredFoldersOnlyTheRootAndKeptRowsStay) {
     copyFixture("gain", plugins / "a" / "gain.so");
     copyFixture("gain", folder / "kept" / "gain.so");
-    settings->scanFolders = {plugins.string(), (folder / "kept").string()};
+    setScanFolders({plugins.string(), (folder / "kept").string()});
     runScan(true);
     {
         Peek peek(databaseFile());
         peek.exec("UPDATE folders SET doNotDelete = 1 WHERE location = '" + (folder / "kept").string() + "';");
     }
-    settings->scanFolders.clear();
+    setScanFolders({});
     auto collection = PluginCollection::instance();
     EventLog log(*collection);
     runScan(true, collection);
@@ -331,7 +331,7 @@ TEST_F(PluginScan, NoHostInfoInterruptsAtTheFirstFileToReadAndRollsBack) {
     auto collection = PluginCollection::instance();
     {
         EventLog log(*collection);
-        settings->fastScan = true;
+        setFastScan(true);
         collection->scan(nullptr);
         EXPECT_EQ(log.last(), "interrupted Unkown Exception");
         EXPECT_EQ(log.count("complete"), 0u);
@@ -344,7 +344,7 @@ TEST_F(PluginScan, NoHostInfoInterruptsAtTheFirstFileToReadAndRollsBack) {
     // With every file read before and unchanged, no plug-in has to be read: the scan completes.
     runScan(false, collection);
     EventLog log(*collection);
-    settings->fastScan = false;
+    setFastScan(false);
     collection->scan(nullptr);
     EXPECT_EQ(log.last(), "complete");
     EXPECT_EQ(pluginRows().size(), 5u);
@@ -371,7 +371,7 @@ TEST_F(PluginScan, StampsGrowAcrossScansInOneSecondAndAreSixtyFourBit) {
 
 TEST_F(PluginScan, RelativeAndSlashedFolderTextsNameOneFolder) {
     copyFixture("gain", plugins / "gain.so");
-    settings->scanFolders = {"plugins/"};  // below the plug-in folder
+    setScanFolders({"plugins/"});  // below the plug-in folder
     auto collection = PluginCollection::instance();
     EXPECT_FALSE(collection->foldersUpToDate());
     runScan(true, collection);
@@ -379,7 +379,7 @@ TEST_F(PluginScan, RelativeAndSlashedFolderTextsNameOneFolder) {
     EXPECT_EQ(collection->findFolder(plugins).id, collection->findFolder(plugins.string() + "/").id);
     EXPECT_NE(collection->findFolder(plugins).id, 0);
     EXPECT_TRUE(collection->foldersUpToDate());
-    settings->scanFolders = {plugins.string()};
+    setScanFolders({plugins.string()});
     EXPECT_TRUE(collection->foldersUpToDate());
 }
 
@@ -430,7 +430,7 @@ TEST_F(PluginScan, ScanOnItsOwnThreadReportsProgressAndCanBeStopped) {
     std::atomic<int> seen{0};
     auto counter =
         collection->on<OnFileLoaded>().addEventListener([&](void*, const OnFileLoaded&) { seen.fetch_add(1); });
-    settings->fastScan = true;
+    setFastScan(true);
     std::thread scanner([&] { collection->scan(host); });
     while (seen.load() < 10 && log.last() != "complete") std::this_thread::yield();
     collection->stopFlag = true;  // as the setup window's stop button, from another thread

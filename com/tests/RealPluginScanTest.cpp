@@ -25,8 +25,8 @@ TEST_F(RealPluginScan, FullScanFindsEveryPluginWithItsNameAndVendor) {
                 files.push_back(entry->path().string());
     if (files.empty()) GTEST_SKIP() << "dpf-plugins-vst is not installed";
 
-    settings->scanFolders = {vstFolder.string()};
-    settings->fastScan = false;
+    setScanFolders({vstFolder.string()});
+    setFastScan(false);
     auto collection = PluginCollection::instance();
     std::map<std::string, processing::PluginInfo> seen;
     bool complete = false;

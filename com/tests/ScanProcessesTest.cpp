@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         CollectionTest::SetUp();
         plugins = folder / "plugins";
-        settings->scanFolders = {plugins.string()};
+        setScanFolders({plugins.string()});
         for (const char* name : {"a", "b", "c"}) copyFixture("gain", plugins / name / (std::string(name) + ".so"));
     }
 
@@ -89,7 +89,7 @@ protected:
     void expectNextScanSkips(const fs::path& culprit) {
         EXPECT_EQ(lastLine(guardFile()), culprit.string());
         dialogs->answers = {com::DialogAnswer::Outcome::Confirmed};
-        settings->fastScan = false;
+        setFastScan(false);
         auto collection = PluginCollection::instance();
         bool complete = false;
         auto done = collection->on<com::events::ScanComplete>().addEventListener(
@@ -111,12 +111,9 @@ TEST(ScanChild, DISABLED_ScansItsFolder) {
     const std::string text(request);
     const auto bar = text.rfind('|');
     const fs::path pluginFolder = text.substr(0, bar);
-    auto settings = std::make_shared<TestSettings>();
-    settings->pluginFolder = pluginFolder.string();
-    settings->scanFolders = {(pluginFolder / "plugins").string()};
-    settings->fastScan = text.substr(bar + 1) == "fast";
-    settings->databasePath = (pluginFolder / "gridwell_plugin_db_dump").string();
-    com::setScanSettingsSource([settings] { return settings; });
+    usePluginFolder(pluginFolder);
+    setScanFolders({(pluginFolder / "plugins").string()});
+    setFastScan(text.substr(bar + 1) == "fast");
     com::setDialogs(std::make_shared<ScriptedDialogs>());  // answers No
 
     auto collection = PluginCollection::instance();
