@@ -147,6 +147,14 @@ private:
     }
 };
 
+/// The event of an interrupted scan names only the kind of failure; the developer sees its text.
+void reportScanFailure(const DataBaseException& failure) {
+    std::cerr << "Gridwell: the plug-in scan ended on a database error: " << failure.what();
+    if (const auto* query = dynamic_cast<const DataBaseQueryFailed*>(&failure))
+        std::cerr << " (SQLite code " << query->errorCode << ", statement: " << query->query << ")";
+    std::cerr << '\n';
+}
+
 /// Gathers what the scan will handle: every folder, and every file with a plug-in extension.
 struct ScanCollector : tarsel::com::IWalkerVisitor {
     struct Entry {
@@ -237,16 +245,18 @@ void PluginCollection::openDataBase() {
             } catch (const DataBaseQueryFailed& failure) {
                 if (isDamageCode(failure.errorCode)) throw;
                 // A new, empty file is set up in place; a database holding tables of its own but
-                // not this program's is not ours and is rebuilt.
+                // not this program's is not ours and is rebuilt. Another process may have set the
+                // file up since the query above failed: its tables, "currentscan" among them, are
+                // ours, and the file it is using must not be deleted under it.
                 ResultList tables;
                 executer->query(
                     "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ( 'folders', 'plugins', "
-                    "'history', 'sqlite_sequence' );",
+                    "'currentscan', 'history', 'sqlite_sequence' );",
                     tables);
                 if (!tables.empty()) throw DamagedDataBase{};
             }
         }
-        initDataBase();
+        if (!isSetUp()) initDataBase();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!isDamage(failure)) {
@@ -275,6 +285,23 @@ void PluginCollection::checkDataBase() {
     const DataBase::Result& row = *rows.front();
     const std::string result = row.size() == 1 ? row.begin()->second : std::string();
     if (result != "ok") throw DataBaseConnectionFailed(SQLITE_CORRUPT);
+}
+
+bool PluginCollection::isSetUp() {
+    ResultList rows;
+    try {
+        dataBase->getExecuter()->query(
+            "SELECT ( SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ( 'folders', 'plugins', "
+            "'currentscan', 'history' ) ) AS tables, ( SELECT COUNT(*) FROM pragma_table_info('folders') WHERE name = "
+            "'doNotDelete' ) + ( SELECT COUNT(*) FROM pragma_table_info('plugins') WHERE name = 'doNotDelete' ) AS "
+            "migrated, ( SELECT COUNT(*) FROM folders WHERE name = 'root' ) AS roots;",
+            rows);
+    } catch (const DataBaseQueryFailed& failure) {
+        if (isDamageCode(failure.errorCode)) throw;
+        return false;  // a table is missing: the set-up makes it
+    }
+    return !rows.empty() && readInt64(*rows.front(), "tables") == 4 && readInt64(*rows.front(), "migrated") == 2 &&
+           readInt64(*rows.front(), "roots") > 0;
 }
 
 void PluginCollection::initDataBase() {
@@ -333,6 +360,7 @@ void PluginCollection::migratePlugins(std::shared_ptr<DataBase::Executer> execut
 void PluginCollection::rebuildDataBase() {
     dataBase.reset();  // our connections of the check are closed by now
     const fs::path path = settings->getDatabasePath();
+    std::cerr << "Gridwell: the plug-in database " << path.string() << " is damaged or not ours; it is made anew.\n";
     // The journal of a damaged file must not be played into the new one.
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
         fs::path file = path;
@@ -378,8 +406,9 @@ void PluginCollection::scan(HostInfoPtr hostInfo) {
         }
         scanFast = settings->getBool("fastScan");
         runScan(run);
-    } catch (const DataBaseException&) {
+    } catch (const DataBaseException& failure) {
         scanHostInfo.reset();
+        reportScanFailure(failure);
         EventSender<events::ScanInterrupted>::notifyListeners(this, events::ScanInterrupted("Database Exception"));
         return;
     } catch (...) {

@@ -132,6 +132,9 @@ private:
     // opening
     void openDataBase();
     void checkDataBase();
+    /// Whether the file holds every table, column and row that `initDataBase` makes: opening it
+    /// then only reads, and never waits for another process's write transaction (its scan).
+    bool isSetUp();
     void initDataBase();
     static void migrateFolders(std::shared_ptr<tarsel::cpsqlite::DataBase::Executer> executer);
     static void migratePlugins(std::shared_ptr<tarsel::cpsqlite::DataBase::Executer> executer);

@@ -152,6 +152,71 @@ TEST_F(PluginDatabase, AnEmptyFileIsSetUpInPlace) {
     EXPECT_EQ(folderRows().size(), 1u);
 }
 
+// The moment another process sets a new file up, between this process's failed look for its
+// "currentscan" table and its look at what tables there are: the file it made is ours and stays.
+namespace race {
+std::string fileToSetUp;  // the file "the other process" sets up, once; empty afterwards
+
+int onStatement(unsigned, void*, void* statement, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (fileToSetUp.empty() || sql == nullptr || std::string(sql).rfind("SELECT name FROM sqlite_master", 0) != 0)
+        return 0;
+    const std::string file = fileToSetUp;
+    fileToSetUp.clear();
+    Peek other(file);
+    other.exec(
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE folders ( id INTEGER PRIMARY KEY AUTOINCREMENT, parentFolderID INTEGER UNSIGNED NULL, name "
+        "VARCHAR(45) NOT NULL, location TEXT NOT NULL, scanstamp INTEGER UNSIGNED NULL, visible BOOLEAN NOT NULL "
+        "DEFAULT 1, doNotDelete BOOLEAN NOT NULL DEFAULT 0, UNIQUE ( location ) );"
+        "CREATE TABLE plugins ( id INTEGER PRIMARY KEY AUTOINCREMENT, location TEXT NOT NULL, uid INTEGER NOT NULL, "
+        "plugin_type INTEGER NOT NULL DEFAULT 0, is_synth INTEGER NOT NULL DEFAULT 0, folderID INTEGER UNSIGNED NULL, "
+        "name VARCHAR(50) NOT NULL, access INTEGER DEFAULT 0, timestamp INTEGER NOT NULL DEFAULT 0, scanstamp "
+        "INTEGER NOT NULL DEFAULT 0, doNotDelete BOOLEAN NOT NULL DEFAULT 0, UNIQUE ( location ) );"
+        "CREATE TABLE currentscan ( scanstamp INTEGER UNSIGNED NULL);"
+        "CREATE TABLE history ( id INTEGER PRIMARY KEY AUTOINCREMENT, plugId INTEGER NOT NULL, timestamp INTEGER NOT "
+        "NULL);"
+        "INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'root', NULL, '/' );"
+        "INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'theirs', 1, '/theirs' );"
+        "COMMIT;");
+    return 0;
+}
+
+int traceEveryConnection(sqlite3* connection, const char**, const void*) {
+    sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, onStatement, nullptr);
+    return SQLITE_OK;
+}
+}  // namespace race
+
+TEST_F(PluginDatabase, AFileThatAnotherProcessSetsUpMeanwhileIsKept) {
+    using Entry = void (*)();
+    race::fileToSetUp = databaseFile().string();
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<Entry>(&race::traceEveryConnection)), SQLITE_OK);
+    std::shared_ptr<PluginCollection> collection;
+    EXPECT_NO_THROW(collection = PluginCollection::instance());
+    sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(&race::traceEveryConnection));
+    EXPECT_TRUE(race::fileToSetUp.empty());  // the other process did come in between
+    EXPECT_EQ(folderRows(), (std::vector<std::string>{"1|NULL|root|/|NULL|1|0", "2|1|theirs|/theirs|NULL|1|0"}));
+    EXPECT_EQ(dialogs->count(), 0u);
+}
+
+// A process that opens the database while another one scans (a write transaction held for the
+// whole walk) neither waits for it nor fails: a database that is set up is only read.
+TEST_F(PluginDatabase, OpeningDoesNotWaitForAnotherProcesssScan) {
+    PluginCollection::instance().reset();  // set up, then let go
+    Peek other(databaseFile());
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE;"), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'scanning', 1, '/s' );"),
+              SQLITE_OK);
+    const auto started = std::chrono::steady_clock::now();
+    std::shared_ptr<PluginCollection> collection;
+    EXPECT_NO_THROW(collection = PluginCollection::instance());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(dialogs->count(), 0u);
+    ASSERT_EQ(other.exec("COMMIT;"), SQLITE_OK);
+    EXPECT_EQ(folderRows().size(), 2u);
+}
+
 TEST_F(PluginDatabase, ABusyDatabaseIsWaitedForAndKept) {
     {
         auto collection = PluginCollection::instance();
