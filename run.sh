@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
+# ./run.sh [input.wav]
 # Installs what is missing, builds in release mode, installs the plug-ins for this user into
-# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host.
+# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host,
+# processing the WAV file given (or a generated test signal) into out.wav in the current folder
+# and printing a summary.
 set -euo pipefail
+
+input=""
+if [ $# -gt 1 ]; then
+  echo "usage: $0 [input.wav]" >&2
+  exit 2
+fi
+if [ $# -eq 1 ]; then
+  if [ ! -f "$1" ]; then
+    echo "run.sh: $1: no such file" >&2
+    exit 2
+  fi
+  input=$(realpath -- "$1")
+fi
+output="$(pwd)/out.wav"
 cd "$(dirname "$0")"
 
 ./tools/install-deps.sh
@@ -19,6 +36,12 @@ mkdir -p "$target/scripts"
 cp -r scripts/examples "$target/scripts/"
 echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge and the example scripts into $target"
 
-if ! "$build_dir/main/gridwell-host" "$target/gridwellEffect.so" 100; then
+host_args=(-o "$output")
+if [ -n "$input" ]; then
+  host_args+=(-i "$input")
+else
+  host_args+=(-s sine:440:0.5 -l 2)
+fi
+if ! "$build_dir/main/gridwell-host" "${host_args[@]}" "$target/gridwellEffect.so"; then
   echo "Gridwell is built and installed, but its plug-in object is not built yet: hosts load no effect from it."
 fi

@@ -10,6 +10,8 @@ namespace {
 thread_local HostedEffect* loading = nullptr;
 
 std::string copyString(const char* buffer, size_t capacity) { return std::string(buffer, strnlen(buffer, capacity)); }
+// Plug-ins write names well past the lengths the format names (some fill 2048 bytes): room to spare.
+constexpr size_t kTextRoom = 4096;
 }  // namespace
 
 std::unique_ptr<HostedEffect> HostedEffect::load(const std::string& path, std::string& error) {
@@ -89,13 +91,13 @@ void HostedEffect::processReplacing(float** inputs, float** outputs, int32_t fra
 void HostedEffect::processEvents(VstEvents* events) { dispatch(effProcessEvents, 0, 0, events); }
 
 std::string HostedEffect::effectName() {
-    char name[256] = {};
+    char name[kTextRoom] = {};
     dispatch(effGetEffectName, 0, 0, name);
     return copyString(name, sizeof name);
 }
 
 std::string HostedEffect::parameterName(int32_t index) {
-    char name[256] = {};
+    char name[kTextRoom] = {};
     dispatch(effGetParamName, index, 0, name);
     return copyString(name, sizeof name);
 }
