@@ -6,17 +6,24 @@
 #include "tarsel/glint/PatternParser.h"
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/CheckBox.h"
+#include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/Menu.h"
 #include "tarsel/glint/components/Panel.h"
 #include "tarsel/glint/components/PopupMenu.h"
+#include "tarsel/glint/components/ScrollPane.h"
+#include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/UIManager.h"
+#include "tarsel/glint/components/ui/basic/BasicArrowButton.h"
 #include "tarsel/glint/components/ui/basic/BasicButtonUI.h"
 #include "tarsel/glint/components/ui/basic/BasicCheckBoxUI.h"
+#include "tarsel/glint/components/ui/basic/BasicKnobUI.h"
 #include "tarsel/glint/components/ui/basic/BasicLabelUI.h"
 #include "tarsel/glint/components/ui/basic/BasicMenuItemUI.h"
 #include "tarsel/glint/components/ui/basic/BasicPanelUI.h"
 #include "tarsel/glint/components/ui/basic/BasicPopupMenuUI.h"
+#include "tarsel/glint/components/ui/basic/BasicScrollPaneUI.h"
+#include "tarsel/glint/components/ui/basic/BasicScrollbarUI.h"
 #include "tarsel/glint/svg/StyleDeclarations.h"
 
 namespace tarsel::glint::components::ui::basic {
@@ -41,8 +48,13 @@ void BasicLookAndFeel::registerComponentUIs() {
     registerComponentUI<PopupMenu, BasicPopupMenuUI<DefaultSingleSelectionModell>>();
     registerComponentUI<Label, BasicLabelUI>();
     registerComponentUI<Menu, BasicMenuUI<DefaultButtonModell>>();
+    registerComponentUI<Scrollbar, BasicScrollbarUI<DefaultBoundedRangeModel>>();
     registerComponentUI<Panel, BasicPanelUI>();
+    registerComponentUI<Viewport, BasicPanelUI>();
+    registerComponentUI<ScrollPane, BasicScrollPaneUI>();
+    registerComponentUI<Knob, BasicKnobUI<DefaultBoundedRangeModel>>();
     registerComponentUI<CheckBox, BasicCheckBoxUI<DefaultButtonModell>>();
+    registerComponentUI<BasicArrowButton, BasicArrowButtonUI<DefaultButtonModell>>();
 }
 
 Style BasicLookAndFeel::createStyle(const std::string& text) {
