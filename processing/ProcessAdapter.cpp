@@ -11,7 +11,7 @@ std::shared_ptr<ProcessAdapter> ownerOf(ProcessAdapter* adapter) {
 }
 
 // The offset at which an input of delay d joins inputs aligned to `aligned`.
-inline std::uint64_t offsetOf(std::uint64_t aligned, std::uint64_t d) { return aligned > d ? aligned - d : 0; }
+inline std::uint64_t inputOffsetOf(std::uint64_t aligned, std::uint64_t d) { return aligned > d ? aligned - d : 0; }
 }  // namespace
 
 ProcessAdapter::ProcessAdapter(const std::shared_ptr<IHostInfo>& hostInfo, std::uint64_t numInputs,
@@ -94,7 +94,7 @@ void ProcessAdapterNode::processIn(std::uint32_t n) {
                 auto& stream = pin.getStream();
                 for (ProcessorNode* p : pin.getPredecessors()) {
                     if (!p->isActive()) continue;
-                    stream.add(*p->popFrames(), n, offsetOf(inputDelay, p->getDelay()));
+                    stream.add(*p->popFrames(), n, inputOffsetOf(inputDelay, p->getDelay()));
                 }
                 Frames& own = pin.getFrames();
                 stream.read(n, own.getChannels());

@@ -18,7 +18,7 @@
 
 namespace gwl::processing {
 
-namespace pp = ::processing::parameter;
+namespace pparam = ::processing::parameter;
 
 const std::string ProcessorAdapter::defaultGroup = ".";
 const std::string ProcessorAdapter::outputGroup = "output parameter";
@@ -27,7 +27,7 @@ const std::string ProcessorAdapter::editorPositionGroup = "editor";
 
 namespace {
 
-std::string groupOf(const pp::Parameter& parameter) {
+std::string groupOf(const pparam::Parameter& parameter) {
     return parameter.getGroup().empty() ? ProcessorAdapter::defaultGroup : parameter.getGroup();
 }
 
@@ -182,11 +182,11 @@ void ProcessorAdapter::addRelation(const std::string& group, const ParameterPtr&
 }
 
 void ProcessorAdapter::setupParameters() {
-    if (auto* owner = dynamic_cast<pp::HasParameter*>(processor.get())) {
+    if (auto* owner = dynamic_cast<pparam::HasParameter*>(processor.get())) {
         const std::uint64_t count = owner->numParameters();
         for (std::uint64_t i = 0; i < count; ++i) addParameterAdapter(owner->getParameter(i));
     }
-    if (auto* producer = dynamic_cast<pp::HasOutParameter*>(processor.get())) {
+    if (auto* producer = dynamic_cast<pparam::HasOutParameter*>(processor.get())) {
         const std::uint64_t count = producer->numOutParameters();
         for (std::uint64_t i = 0; i < count; ++i) addRelation(outputGroup, producer->getOutParameter(i));
     }
@@ -201,7 +201,7 @@ void ProcessorAdapter::setupParameters() {
 }
 
 void ProcessorAdapter::refreshParameters() {
-    auto* owner = dynamic_cast<pp::HasParameter*>(processor.get());
+    auto* owner = dynamic_cast<pparam::HasParameter*>(processor.get());
     if (!owner) return;
     const std::uint64_t count = owner->numParameters();
     if (count == parameters.left.count(defaultGroup)) return;

@@ -12,15 +12,15 @@ namespace processing {
 
 namespace {
 template <PinSide side>
-constexpr bool onInputs = side == PinSide::input;
+constexpr bool stepOnInputs = side == PinSide::input;
 template <PinSide side>
-constexpr const char* processorName = onInputs<side> ? "an input step" : "an output step";
+constexpr const char* stepProcessorName = stepOnInputs<side> ? "an input step" : "an output step";
 }  // namespace
 
 template <PinSide side>
 StepProcessor<side>::StepProcessor(const std::shared_ptr<IHostInfo>& hostInfo, int n)
-    : ProcessAdapter(hostInfo, pinCount(side, PinSide::input, n, processorName<side>),
-                     pinCount(side, PinSide::output, n, processorName<side>)),
+    : ProcessAdapter(hostInfo, pinCount(side, PinSide::input, n, stepProcessorName<side>),
+                     pinCount(side, PinSide::output, n, stepProcessorName<side>)),
       stepType(parameter::Parameter::create(0)),
       fixTime(10.0f, sampleRateOf(hostInfo)) {
     std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);
@@ -57,7 +57,7 @@ void StepProcessor<side>::onStepTypeChanged(void*, const float& value) {
 
 template <PinSide side>
 void StepProcessor<side>::onStepSwitched(std::size_t oldIndex, std::size_t newIndex) {
-    announcer.announce(*this, onInputs<side>, oldIndex, newIndex);
+    announcer.announce(*this, stepOnInputs<side>, oldIndex, newIndex);
 }
 
 template <PinSide side>
@@ -94,8 +94,8 @@ template <PinSide side>
 void StepProcessor<side>::checkRoomForStep() const {
     if (step->getCount() >= Switch::maxChannels)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
-                     std::string(processorName<side>) + " takes at most " + std::to_string(Switch::maxChannels) +
-                         (onInputs<side> ? " inputs" : " outputs"));
+                     std::string(stepProcessorName<side>) + " takes at most " + std::to_string(Switch::maxChannels) +
+                         (stepOnInputs<side> ? " inputs" : " outputs"));
 }
 
 template <PinSide side>
@@ -110,16 +110,16 @@ template <PinSide side>
 void StepProcessor<side>::afterLoadingSteps() {
     auto refuse = [](const std::string& what) {
         KEX_THROW(com::kexError::SerializationError,
-                  std::string(onInputs<side> ? "damaged input step" : "damaged output step") +
+                  std::string(stepOnInputs<side> ? "damaged input step" : "damaged output step") +
                       " in the saved state: " + what);
     };
     if (!step || !sync || !stepType) refuse("a part is missing");
     if (step->getTranslator() != &fixTime && step->getTranslator() != sync.get()) refuse("a foreign translator");
-    const std::uint64_t stepPins = onInputs<side> ? getNumInputNodes() : getNumOutputNodes();
-    const std::uint64_t otherPins = onInputs<side> ? getNumOutputNodes() : getNumInputNodes();
+    const std::uint64_t stepPins = stepOnInputs<side> ? getNumInputNodes() : getNumOutputNodes();
+    const std::uint64_t otherPins = stepOnInputs<side> ? getNumOutputNodes() : getNumInputNodes();
     // The output step hands its input on through the adapter's node.
-    if (stepPins != step->getCount() || otherPins != 1 || (!onInputs<side> && !node))
-        refuse(std::to_string(stepPins) + (onInputs<side> ? " inputs for " : " outputs for ") +
+    if (stepPins != step->getCount() || otherPins != 1 || (!stepOnInputs<side> && !node))
+        refuse(std::to_string(stepPins) + (stepOnInputs<side> ? " inputs for " : " outputs for ") +
                std::to_string(step->getCount()) + " steps");
     if (parameters.size() != 1 + 5 * step->getCount())
         refuse("the parameter list holds " + std::to_string(parameters.size()));

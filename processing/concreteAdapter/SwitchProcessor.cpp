@@ -12,15 +12,15 @@ namespace processing {
 
 namespace {
 template <PinSide side>
-constexpr bool onInputs = side == PinSide::input;
+constexpr bool switchOnInputs = side == PinSide::input;
 template <PinSide side>
-constexpr const char* processorName = onInputs<side> ? "an input switch" : "an output switch";
+constexpr const char* switchProcessorName = switchOnInputs<side> ? "an input switch" : "an output switch";
 }  // namespace
 
 template <PinSide side>
 SwitchProcessor<side>::SwitchProcessor(const std::shared_ptr<IHostInfo>& hostInfo, int n)
-    : ProcessAdapter(hostInfo, pinCount(side, PinSide::input, n, processorName<side>),
-                     pinCount(side, PinSide::output, n, processorName<side>)),
+    : ProcessAdapter(hostInfo, pinCount(side, PinSide::input, n, switchProcessorName<side>),
+                     pinCount(side, PinSide::output, n, switchProcessorName<side>)),
       Switch(static_cast<std::size_t>(n), sampleRateOf(hostInfo)) {
     selector = parameter::Parameter::create(0);
     selector->setName("switch selector");
@@ -68,7 +68,7 @@ void SwitchProcessor<side>::selectAndAnnounce(std::size_t i) {
         select(i);
         change = lastSwitch;
     }
-    if (change) announceSwitchState(*this, onInputs<side>, change->first, change->second);
+    if (change) announceSwitchState(*this, switchOnInputs<side>, change->first, change->second);
 }
 
 template <PinSide side>
@@ -98,15 +98,15 @@ template <PinSide side>
 void SwitchProcessor<side>::afterLoadingSwitch() {
     auto refuse = [](const std::string& what) {
         KEX_THROW(com::kexError::SerializationError,
-                  std::string(onInputs<side> ? "damaged input switch" : "damaged output switch") +
+                  std::string(switchOnInputs<side> ? "damaged input switch" : "damaged output switch") +
                       " in the saved state: " + what);
     };
     if (!selector) refuse("no selector");
-    const std::uint64_t channelPins = onInputs<side> ? getNumInputNodes() : getNumOutputNodes();
-    const std::uint64_t otherPins = onInputs<side> ? getNumOutputNodes() : getNumInputNodes();
+    const std::uint64_t channelPins = switchOnInputs<side> ? getNumInputNodes() : getNumOutputNodes();
+    const std::uint64_t otherPins = switchOnInputs<side> ? getNumOutputNodes() : getNumInputNodes();
     // The output switch hands its input on through the adapter's node.
-    if (channelPins != getCount() || otherPins != 1 || (!onInputs<side> && !node))
-        refuse(std::to_string(channelPins) + (onInputs<side> ? " inputs for " : " outputs for ") +
+    if (channelPins != getCount() || otherPins != 1 || (!switchOnInputs<side> && !node))
+        refuse(std::to_string(channelPins) + (switchOnInputs<side> ? " inputs for " : " outputs for ") +
                std::to_string(getCount()) + " channels");
     if (parameters.size() != 4 * getCount() + 1)
         refuse("the parameter list holds " + std::to_string(parameters.size()));

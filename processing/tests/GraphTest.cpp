@@ -457,9 +457,9 @@ TEST(GraphTasks, TasksRunOnceInOrderOnTheTimerThreadAndSurviveFailures) {
 // ---------------------------------------------------------------------------------------------
 // MIDI.
 
-class MidiAdapter : public ProcessAdapter, public IMidiEventProcessor {
+class MidiRecorder : public ProcessAdapter, public IMidiEventProcessor {
 public:
-    explicit MidiAdapter(const std::shared_ptr<IHostInfo>& host) : ProcessAdapter(host, 0, 0) {}
+    explicit MidiRecorder(const std::shared_ptr<IHostInfo>& host) : ProcessAdapter(host, 0, 0) {}
     void process(std::uint32_t) override {}
     void processMidiEvents(tarsel::dsp::IMidiEvents* events) override {
         received.fetch_add(1);
@@ -484,9 +484,9 @@ private:
 };
 
 TEST_F(GraphFixture, MidiReachesEveryMidiObjectAndForwardingSkipsTheSender) {
-    auto a = makePObject<MidiAdapter>(host);
-    auto b = makePObject<MidiAdapter>(host);
-    auto c = makePObject<MidiAdapter>(host);
+    auto a = makePObject<MidiRecorder>(host);
+    auto b = makePObject<MidiRecorder>(host);
+    auto c = makePObject<MidiRecorder>(host);
     for (auto& m : {a, b, c}) addAdapter(*graph, m);
     tarsel::dsp::DefaultMidiEvents events;
     graph->broadcastMidi(&events);
@@ -507,8 +507,8 @@ TEST_F(GraphFixture, MidiReachesEveryMidiObjectAndForwardingSkipsTheSender) {
 
 TEST_F(GraphFixture, MidiBroadcastWhileTheObjectListChanges) {
     // The broadcast walks a published list while another thread adds and removes MIDI objects.
-    std::vector<std::shared_ptr<MidiAdapter>> pool;
-    for (int i = 0; i < 8; ++i) pool.push_back(makePObject<MidiAdapter>(host));
+    std::vector<std::shared_ptr<MidiRecorder>> pool;
+    for (int i = 0; i < 8; ++i) pool.push_back(makePObject<MidiRecorder>(host));
     std::atomic<bool> stop{false};
     tarsel::dsp::DefaultMidiEvents events;
     std::thread audio([&] {

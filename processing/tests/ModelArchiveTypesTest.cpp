@@ -56,7 +56,7 @@ public:
     int value = 7;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int) {
-        ar & value;
+        ar& value;
     }
 };
 
@@ -270,14 +270,14 @@ TEST(ModelArchiveTypes, WritingWithAnotherVersionThrowsBeforeRegisteringAnything
 }
 
 // start -> volume -> pan -> end, host parameter 0 -> the volume, and the model objects over them.
-struct Circuit {
+struct TypedCircuit {
     std::shared_ptr<TestHostInfo> host;
     std::shared_ptr<pp::Graph> graph;
     std::vector<std::shared_ptr<ModelObject>> model;
 };
 
-Circuit makeCircuit() {
-    Circuit c;
+TypedCircuit makeCircuit() {
+    TypedCircuit c;
     c.host = makeHost();
     c.graph = pp::Graph::create(c.host);
     auto volume = create("gwl.processing.internal.Volume", c.host);
@@ -304,7 +304,7 @@ Circuit makeCircuit() {
     return c;
 }
 
-std::string saveCircuit(const Circuit& c) {
+std::string saveCircuit(const TypedCircuit& c) {
     std::ostringstream text;
     boost::archive::text_oarchive out(text);
     out.register_type<TestHostInfo>();
@@ -314,8 +314,8 @@ std::string saveCircuit(const Circuit& c) {
     return text.str();
 }
 
-Circuit readCircuit(const std::string& saved, int version) {
-    Circuit c;
+TypedCircuit readCircuit(const std::string& saved, int version) {
+    TypedCircuit c;
     std::istringstream text(saved);
     boost::archive::text_iarchive in(text);
     in.register_type<TestHostInfo>();
@@ -340,7 +340,7 @@ std::vector<float> runBlock(pp::Graph& graph, float level) {
 
 TEST(ModelArchiveTypes, AModelAndItsGraphReadBackWithTheCurrentOrder) {
     registerModelFactoryTypes();
-    Circuit written = makeCircuit();
+    TypedCircuit written = makeCircuit();
     const std::string saved = saveCircuit(written);
     // Past the volume's fade-in, the circuit gives its steady output.
     auto settled = [](pp::Graph& graph) {
@@ -353,7 +353,7 @@ TEST(ModelArchiveTypes, AModelAndItsGraphReadBackWithTheCurrentOrder) {
     // Version 1 reads with the current order too; only version 0 selects the first generation's.
     for (int version : {2, 1}) {
         SCOPED_TRACE(version);
-        Circuit back = readCircuit(saved, version);
+        TypedCircuit back = readCircuit(saved, version);
         ASSERT_TRUE(back.graph);
         ASSERT_EQ(back.model.size(), 5u);
         auto volumeAdapter = std::dynamic_pointer_cast<ProcessorAdapter>(back.model[0]);
@@ -410,7 +410,7 @@ std::string writeLegacyState(float gain) {
 
 TEST(ModelArchiveTypes, AFirstGenerationStateReadsIntoTheLegacyClassesAndRuns) {
     const std::string saved = writeLegacyState(0.25f);
-    Circuit back = readCircuit(saved, 0);
+    TypedCircuit back = readCircuit(saved, 0);
     ASSERT_TRUE(back.graph);
     std::shared_ptr<pp::VSTPlugin> vst;
     for (const auto& object : back.graph->getObjects())

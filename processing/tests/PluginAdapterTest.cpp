@@ -28,18 +28,18 @@ using tarsel::glint::Dimension;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
 
-std::string fixture(const std::string& kind) {
+std::string fixturePath(const std::string& kind) {
     return std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/" + kind + ".so";
 }
 
-struct Made {
+struct MadePlugin {
     std::shared_ptr<TestHostInfo> host = std::make_shared<TestHostInfo>();
     std::shared_ptr<Plugin> node;
     std::shared_ptr<PluginAdapter> adapter;
-    explicit Made(const std::string& kind) {
+    explicit MadePlugin(const std::string& kind) {
         registerModelFactoryTypes();
-        node =
-            ModelFactory::instance().createPlugin<Plugin>("gwl.processing.vst2x.Plugin('" + fixture(kind) + "')", host);
+        node = ModelFactory::instance().createPlugin<Plugin>("gwl.processing.vst2x.Plugin('" + fixturePath(kind) + "')",
+                                                             host);
         adapter = makeModelObject<PluginAdapter>();
         adapter->setProcessAdapter(node);
     }
@@ -72,14 +72,14 @@ TEST(PluginAdapter, PositionArithmetic) {
 }
 
 TEST(PluginAdapter, NamesFlagsAndProgramsOfAPluginInThisProcess) {
-    Made gain("gain");
+    MadePlugin gain("gain");
     ASSERT_TRUE(gain.node);
     EXPECT_EQ(gain.adapter->getName(), "Fixture gain");
     EXPECT_EQ(static_cast<IPluginAdapter&>(*gain.adapter).getName(), "Fixture gain");
     EXPECT_FALSE(gain.adapter->isBridged());
     EXPECT_FALSE(gain.adapter->isScript());
     EXPECT_FALSE(gain.adapter->isSynth());
-    EXPECT_EQ(gain.adapter->getLocation(), fixture("gain"));
+    EXPECT_EQ(gain.adapter->getLocation(), fixturePath("gain"));
     EXPECT_EQ(gain.adapter->execute("return 1"), "");
     EXPECT_FALSE(gain.adapter->getRemoteWindow());
     EXPECT_EQ(gain.adapter->getPlugin(), std::dynamic_pointer_cast<IPlugin>(gain.node));
@@ -89,12 +89,12 @@ TEST(PluginAdapter, NamesFlagsAndProgramsOfAPluginInThisProcess) {
     gain.adapter->setProgram(1);
     EXPECT_EQ(gain.node->getProgram(), 1);
 
-    Made synth("synth");
+    MadePlugin synth("synth");
     EXPECT_TRUE(synth.adapter->isSynth());
 }
 
 TEST(PluginAdapter, PluginGroupsInByteOrder) {
-    Made gain("gain");
+    MadePlugin gain("gain");
     std::set<std::string> groups;
     gain.adapter->getParameterGroups(groups);
     EXPECT_EQ(groups, (std::set<std::string>{".", "editor", "midi config"}));
@@ -106,7 +106,7 @@ TEST(PluginAdapter, PluginGroupsInByteOrder) {
 }
 
 TEST(PluginAdapter, FirstOpeningStoresWhereTheToolkitPutTheWindow) {
-    Made m("callbacks");
+    MadePlugin m("callbacks");
     auto window = std::make_shared<EditorWindowFake>();
     window->bounds = {100, 200, 300, 200};
     EXPECT_EQ(m.x(), -1.0f);
@@ -144,7 +144,7 @@ TEST(PluginAdapter, FirstOpeningStoresWhereTheToolkitPutTheWindow) {
 }
 
 TEST(PluginAdapter, SecondOpeningRestoresTheStoredPosition) {
-    Made m("gain");
+    MadePlugin m("gain");
     m.node->getEditorXParameter()->setValue(0.5f);
     m.node->getEditorYParameter()->setValue(0.5f);
     auto window = std::make_shared<EditorWindowFake>();
@@ -172,7 +172,7 @@ TEST(PluginAdapter, SecondOpeningRestoresTheStoredPosition) {
 }
 
 TEST(PluginAdapter, EditorSizeEventsResizeUnlessUnset) {
-    Made m("gain");
+    MadePlugin m("gain");
     auto window = std::make_shared<EditorWindowFake>();
     m.adapter->openEditor(window);
     const double inf = std::numeric_limits<double>::infinity();
@@ -196,7 +196,7 @@ TEST(PluginAdapter, EditorSizeEventsResizeUnlessUnset) {
 }
 
 TEST(PluginAdapter, GoneWindowOrNodeMakesCallbacksDoNothing) {
-    Made m("gain");
+    MadePlugin m("gain");
     auto window = std::make_shared<EditorWindowFake>();
     m.adapter->openEditor(window);
     auto deferred = window->deferred;

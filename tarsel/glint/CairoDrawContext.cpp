@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tarsel/glint/CairoMatrix.h"
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/TextMaskCache.h"
 #include "tarsel/glint/Utf8.h"
@@ -11,14 +12,6 @@
 namespace tarsel::glint {
 
 namespace {
-
-cairo_matrix_t toCairo(const tarsel::math::Matrix3& m) {
-    cairo_matrix_t c;
-    cairo_matrix_init(&c, m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 2), m(1, 2));
-    return c;
-}
-
-bool is3x3(const tarsel::math::Matrix3& m) { return m.size1() == 3 && m.size2() == 3; }
 
 Rectangle fromCorners(double x1, double y1, double x2, double y2) { return {x1, y1, x2 - x1, y2 - y1}; }
 

@@ -4,17 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tarsel/glint/CairoMatrix.h"
 #include "tarsel/glint/CairoSurface.h"
 
 namespace tarsel::glint {
 
 namespace {
-
-cairo_matrix_t toCairo(const tarsel::math::Matrix3& m) {
-    cairo_matrix_t c;
-    cairo_matrix_init(&c, m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 2), m(1, 2));
-    return c;
-}
 
 tarsel::math::Matrix3 fromCairo(const cairo_matrix_t& c) {
     tarsel::math::Matrix3 m(3, 3);
@@ -29,8 +24,6 @@ tarsel::math::Matrix3 fromCairo(const cairo_matrix_t& c) {
     m(2, 2) = 1.0;
     return m;
 }
-
-bool is3x3(const tarsel::math::Matrix3& m) { return m.size1() == 3 && m.size2() == 3; }
 
 }  // namespace
 

@@ -105,13 +105,13 @@ TEST(ADSR, HandlersKeepTextsAndRunningStageUpToDate) {
 
 // 1,024 Hz and blocks of 16: a duration value of 2^-9 lasts 10 samples, 2^-8 20 samples, and a
 // hold of 2^-8 lasts 20 samples.
-struct Rig {
+struct AdsrRig {
     std::shared_ptr<TimedHostInfo> host = std::make_shared<TimedHostInfo>();
     std::unique_ptr<ADSR> adsr;
     std::vector<float> out;
     std::vector<int> stages;
 
-    Rig() {
+    AdsrRig() {
         host->sampleRate = 1024.0f;
         host->blockSize = 16;
         adsr = std::make_unique<ADSR>(host, 5.0f);
@@ -133,7 +133,7 @@ struct Rig {
 };
 
 TEST(ADSR, StagesChangeAtExactSampleCountsForAGateThatOpensHoldsAndCloses) {
-    Rig rig;
+    AdsrRig rig;
     ADSR& adsr = *rig.adsr;
     rig.block(0.5f);  // opens the gate at its end
     EXPECT_EQ(adsr.getStage(), ADSR::attack);
@@ -171,7 +171,7 @@ TEST(ADSR, StagesChangeAtExactSampleCountsForAGateThatOpensHoldsAndCloses) {
 }
 
 TEST(ADSR, ThresholdAndRetrigger) {
-    Rig rig;
+    AdsrRig rig;
     ADSR& adsr = *rig.adsr;
     rig.block(0.001f);  // equal to the threshold: stays closed
     EXPECT_EQ(adsr.getStage(), ADSR::release);
@@ -206,7 +206,7 @@ TEST(ADSR, ThresholdAndRetrigger) {
 TEST(ADSR, AbsoluteAndRelativeLevels) {
     for (float mode : {0.0f, 0.7f}) {
         SCOPED_TRACE(mode);
-        Rig rig;
+        AdsrRig rig;
         ADSR& adsr = *rig.adsr;
         adsr.getMode()->setValue(mode);
         rig.block(0.4f);
@@ -228,7 +228,7 @@ TEST(ADSR, AbsoluteAndRelativeLevels) {
 
 // A stage of one step (duration 0) ends like any other: the envelope moves on to the next stage.
 TEST(ADSR, SingleStepStageMovesOn) {
-    Rig rig;
+    AdsrRig rig;
     ADSR& adsr = *rig.adsr;
     adsr.getDuration(ADSR::decay)->setValue(0.0f);
     adsr.input(1.0f);
@@ -242,7 +242,7 @@ TEST(ADSR, SingleStepStageMovesOn) {
 }
 
 TEST(ADSR, AudioSetupOfZeroKeepsTheValuesInUse) {
-    Rig rig;
+    AdsrRig rig;
     rig.host->sampleRate = 0.0f;
     rig.host->blockSize = 0;
     rig.adsr->updateAudioSetup();
@@ -260,7 +260,7 @@ TEST(ADSR, AudioSetupOfZeroKeepsTheValuesInUse) {
 // Levels and slopes changed on another thread while the envelope runs: every change reaches the
 // fade whole (the fade always moves between a start and an end that belong together).
 TEST(ADSR, ChangesFromAnotherThreadArriveWhole) {
-    Rig rig;
+    AdsrRig rig;
     ADSR& adsr = *rig.adsr;
     rig.host->sampleRate = 48000.0f;
     adsr.updateAudioSetup();

@@ -21,11 +21,11 @@ namespace {
 
 using namespace processing;
 using testkit::curveAt;
-using Rig = testkit::StepRig<InputStep>;
-using Change = Rig::Change;
+using InputStepRig = testkit::StepRig<InputStep>;
+using InputStepChange = InputStepRig::Change;
 
 TEST(InputStep, NamesAndAStateSetFromOutside) {
-    Rig rig(2);
+    InputStepRig rig(2);
     InputStep& s = *rig.step;
     EXPECT_EQ(s.getName(), "StepInputAdapter");
     EXPECT_EQ(s.getOutputNode(0)->getName(), "StepInputAdapter OutputNode");
@@ -37,7 +37,7 @@ TEST(InputStep, NamesAndAStateSetFromOutside) {
 // Two inputs, fixed times of 356.5 ms (15,721 samples) at 44,100 Hz, transport stopped: silence
 // for the first step, then input 2 fades in; from then on the inputs alternate every 15,722.
 TEST(InputStep, StepsAlternateToTheSample) {
-    Rig rig(2);
+    InputStepRig rig(2);
     const auto levels = rig.run(15721 + 2 * 15722);
     const auto &left = levels[0], &right = levels[1];
     const std::size_t second = 15721, third = second + 15722;
@@ -52,7 +52,7 @@ TEST(InputStep, StepsAlternateToTheSample) {
         ASSERT_EQ(left[i], g0) << i;
         ASSERT_EQ(right[i], g1) << i;
     }
-    EXPECT_EQ(rig.changes, (std::vector<Change>{{{true, 0}, {true, 1}}, {{true, 1}, {true, 0}}}));
+    EXPECT_EQ(rig.changes, (std::vector<InputStepChange>{{{true, 0}, {true, 1}}, {{true, 1}, {true, 0}}}));
     rig.run(1);
     EXPECT_EQ(rig.changes.size(), 3u);
 }
@@ -69,7 +69,7 @@ TEST(InputStep, TransportStartRealignsToTheBeat) {
                    Case{97, 3.75, 15721 + 6819}, Case{0, 8.25, 15721 - 5512}}) {
         SCOPED_TRACE(c.position);
         SCOPED_TRACE(c.tempo);
-        Rig rig(3);
+        InputStepRig rig(3);
         rig.run(20000);  // the sequence runs while the transport is stopped
         ASSERT_EQ(rig.step->getState(), 1u);
         rig.host->time.tempo = c.tempo;
@@ -77,7 +77,7 @@ TEST(InputStep, TransportStartRealignsToTheBeat) {
         rig.block(512);
         EXPECT_EQ(rig.host->lastRequest, 3u);  // the realignment asks for tempo and position
         // Back at input 1, with the count-down moved to the nearest beat.
-        EXPECT_EQ(rig.changes.back(), (Change{{true, 1}, {true, 0}}));
+        EXPECT_EQ(rig.changes.back(), (InputStepChange{{true, 1}, {true, 0}}));
         EXPECT_EQ(rig.step->getStep().getRemaining(), c.countDown - 512);
         // A stop only stores the flag; the next start realigns again.
         rig.host->setPlaying(false);
@@ -90,7 +90,7 @@ TEST(InputStep, TransportStartRealignsToTheBeat) {
 }
 
 TEST(InputStep, StepTypeSync) {
-    Rig rig(2);
+    InputStepRig rig(2);
     InputStep& s = *rig.step;
     rig.run(1000);
     s.getStepType()->setValue(0.5f);
@@ -109,7 +109,7 @@ TEST(InputStep, StepTypeSync) {
 }
 
 TEST(InputStep, HostGone) {
-    Rig rig(2);
+    InputStepRig rig(2);
     rig.host.reset();
     try {
         rig.block(64);
@@ -124,7 +124,7 @@ TEST(InputStep, HostGone) {
 // input on another thread gives up with the deadlock exception instead of waiting for ever.
 TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
     tarsel::com::lockTimeouts::overrideForTests = 20000;  // 20 ms instead of 1 s
-    Rig rig(2);
+    InputStepRig rig(2);
     rig.step->getParameter(1)->setValue(0.0f);  // 441 samples, from the next count-down on
     rig.step->getStep().reset();
     ASSERT_EQ(rig.step->getStep().getRemaining(), 441);
@@ -155,7 +155,7 @@ TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
 // "Step Type" switched on another thread while blocks run: the translator changes hands whole and
 // the thread sanitizer sees no race.
 TEST(InputStep, StepTypeFromAnotherThread) {
-    Rig rig(2);
+    InputStepRig rig(2);
     rig.step->getParameter(1)->setValue(0.0f);
     rig.step->getParameter(6)->setValue(0.0f);
     std::atomic<bool> stop{false};

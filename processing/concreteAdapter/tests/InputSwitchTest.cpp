@@ -40,12 +40,12 @@ struct StateLog {
 };
 
 /// A switch whose node, output and inputs take part in the processing order.
-struct Rig {
+struct InputSwitchRig {
     std::shared_ptr<TimedHostInfo> host = std::make_shared<TimedHostInfo>();
     std::shared_ptr<InputSwitch> sw;
     std::vector<Frames> blocks;
 
-    explicit Rig(int n, std::int32_t blockSize = 64) {
+    explicit InputSwitchRig(int n, std::int32_t blockSize = 64) {
         host->blockSize = blockSize;
         sw = makePObject<InputSwitch>(host, n);
         blocks.resize(static_cast<std::size_t>(n));
@@ -80,7 +80,7 @@ TEST(InputSwitch, SelectorBandsAndSetState) {
         float value;
         std::size_t selected;
     };
-    Rig rig(3);
+    InputSwitchRig rig(3);
     InputSwitch& sw = *rig.sw;
     for (Case c : {Case{0.5f, 1}, Case{1.0f, 2}, Case{0.0f, 0}, Case{-1.0f, 0}, Case{0.34f, 1}, Case{0.33f, 0},
                    Case{0.67f, 2}}) {
@@ -97,7 +97,7 @@ TEST(InputSwitch, SelectorBandsAndSetState) {
 // Automation that sends the value in effect on every block (as hosts do while they play an
 // automation lane) neither restarts nor slows the fade of the selected input.
 TEST(InputSwitch, RepeatedSelectorValueLeavesTheFadeAlone) {
-    Rig rig(2);
+    InputSwitchRig rig(2);
     InputSwitch& sw = *rig.sw;
     sw.getParameter(6)->setValue(1.0f);  // input 1 fades in along the exponential curve
     for (int b = 0; b < 8; ++b) rig.block(64, {0.0f, 0.0f}, {0.0f, 1.0f});
@@ -114,7 +114,7 @@ TEST(InputSwitch, RepeatedSelectorValueLeavesTheFadeAlone) {
 }
 
 TEST(InputSwitch, InactiveInputsAndUnselectedInputs) {
-    Rig rig(3);
+    InputSwitchRig rig(3);
     InputSwitch& sw = *rig.sw;
     sw.getInputNode(1)->setActive(false);
     for (int b = 0; b < 8; ++b) rig.block(64, {1.0f, 2.0f, 4.0f}, {0, 0, 0});
@@ -134,7 +134,7 @@ TEST(InputSwitch, InactiveInputsAndUnselectedInputs) {
 }
 
 TEST(InputSwitch, AddInput) {
-    Rig rig(2);
+    InputSwitchRig rig(2);
     InputSwitch& sw = *rig.sw;
     sw.setState(1);
     auto pin = sw.addInput();
@@ -152,7 +152,7 @@ TEST(InputSwitch, AddInput) {
 }
 
 TEST(InputSwitch, BlockSizeChangeResizesTheOutput) {
-    Rig rig(2, 512);
+    InputSwitchRig rig(2, 512);
     rig.block(512, {1, 1}, {1, 1});
     rig.host->blockSize = 1024;
     rig.sw->onAudioSetupChanged();
@@ -178,7 +178,7 @@ TEST(InputSwitch, ChannelCountIsChecked) {
 }
 
 TEST(InputSwitch, ArchiveContinuesWithTheSameOutput) {
-    Rig rig(3);
+    InputSwitchRig rig(3);
     InputSwitch& sw = *rig.sw;
     sw.getParameter(5)->setValue(0.05f);
     for (int b = 0; b < 3; ++b) rig.block(64, {1.0f, 2.0f, 4.0f}, {3, 5, 7});
@@ -187,7 +187,7 @@ TEST(InputSwitch, ArchiveContinuesWithTheSameOutput) {
 
     std::shared_ptr<TimedHostInfo> hostBack;
     auto objects = testkit::roundTrip(rig.host, {rig.sw}, hostBack);
-    Rig other(1);
+    InputSwitchRig other(1);
     other.sw = std::dynamic_pointer_cast<InputSwitch>(objects.at(0));
     ASSERT_TRUE(other.sw);
     other.host = hostBack;
@@ -217,7 +217,7 @@ TEST(InputSwitch, DamagedArchiveIsRefused) {
 // The selector moved on another thread while blocks run: every sample's gains belong to one
 // state of the cross-fade (each between 0 and 1), and the thread sanitizer sees no race.
 TEST(InputSwitch, SelectorChangesFromAnotherThread) {
-    Rig rig(2);
+    InputSwitchRig rig(2);
     InputSwitch& sw = *rig.sw;
     sw.getParameter(1)->setValue(0.001f);
     sw.getParameter(3)->setValue(0.001f);

@@ -18,11 +18,11 @@ namespace {
 using namespace processing;
 using testkit::curveAt;
 using testkit::TimedHostInfo;
-using Rig = testkit::StepRig<OutputStep>;
-using Change = Rig::Change;
+using OutputStepRig = testkit::StepRig<OutputStep>;
+using OutputStepChange = OutputStepRig::Change;
 
 TEST(OutputStep, Names) {
-    Rig rig(3);
+    OutputStepRig rig(3);
     OutputStep& s = *rig.step;
     EXPECT_EQ(s.getName(), "StepOutputAdapter");
     EXPECT_EQ(s.getInputNode(0)->getName(), "StepOutputAdapter InputNode");
@@ -32,7 +32,7 @@ TEST(OutputStep, Names) {
 // Three outputs, all connected, the transport playing from an integral position: output 1 carries
 // the input fading in, outputs 2 and 3 silence; after the first step's length output 2 takes over.
 TEST(OutputStep, OutputsTakeTurns) {
-    Rig rig(3);
+    OutputStepRig rig(3);
     rig.activate({true, true, true});
     rig.host->setPlaying(true, 16.0);
     auto out = rig.run(15721 + 15722);
@@ -49,16 +49,16 @@ TEST(OutputStep, OutputsTakeTurns) {
         ASSERT_EQ(out[1][i], g1) << i;
         ASSERT_EQ(out[2][i], 0.0f) << i;
     }
-    EXPECT_EQ(rig.changes, (std::vector<Change>{{{false, 0}, {false, 1}}}));
+    EXPECT_EQ(rig.changes, (std::vector<OutputStepChange>{{{false, 0}, {false, 1}}}));
     rig.run(15722);
-    EXPECT_EQ(rig.changes.back(), (Change{{false, 1}, {false, 2}}));
+    EXPECT_EQ(rig.changes.back(), (OutputStepChange{{false, 1}, {false, 2}}));
     rig.run(15722);
-    EXPECT_EQ(rig.changes.back(), (Change{{false, 2}, {false, 0}}));
+    EXPECT_EQ(rig.changes.back(), (OutputStepChange{{false, 2}, {false, 0}}));
     EXPECT_EQ(rig.untidyBlocks, 0u);
 }
 
 TEST(OutputStep, LoadingWithoutHostSucceedsAndTheFirstBlockThrows) {
-    Rig rig(2);
+    OutputStepRig rig(2);
     std::shared_ptr<TimedHostInfo> hostBack;
     auto orphanHost = std::make_shared<TimedHostInfo>();
     auto orphan = makePObject<OutputStep>(orphanHost, 2);

@@ -25,12 +25,12 @@ using testkit::TimedHostInfo;
 
 /// An output switch whose input and node take part in the processing order, with the outputs
 /// that `active` names active.
-struct Rig {
+struct OutputSwitchRig {
     std::shared_ptr<TimedHostInfo> host = std::make_shared<TimedHostInfo>();
     std::shared_ptr<OutputSwitch> sw;
     Frames input{64};
 
-    explicit Rig(int n) { sw = makePObject<OutputSwitch>(host, n); }
+    explicit OutputSwitchRig(int n) { sw = makePObject<OutputSwitch>(host, n); }
 
     void activate(const std::vector<bool>& active) {
         std::uint64_t count = 0;
@@ -75,7 +75,7 @@ struct Rig {
 };
 
 TEST(OutputSwitch, InactiveOutputsAndEmptyBlocks) {
-    Rig rig(3);
+    OutputSwitchRig rig(3);
     OutputSwitch& sw = *rig.sw;
     rig.activate({true, false, true});
     sw.setState(1);
@@ -91,7 +91,7 @@ TEST(OutputSwitch, InactiveOutputsAndEmptyBlocks) {
 }
 
 TEST(OutputSwitch, AddOutput) {
-    Rig rig(3);
+    OutputSwitchRig rig(3);
     OutputSwitch& sw = *rig.sw;
     auto pin = sw.addOutput();
     EXPECT_EQ(pin->getName(), "outputswitch outputNode(5)");
@@ -104,7 +104,7 @@ TEST(OutputSwitch, AddOutput) {
 }
 
 TEST(OutputSwitch, ArchiveContinuesWithTheSameOutput) {
-    Rig rig(3);
+    OutputSwitchRig rig(3);
     rig.sw->getParameter(10)->setValue(0.3f);
     rig.activate({true, true, true});
     rig.run(3, 1.0f);
@@ -113,7 +113,7 @@ TEST(OutputSwitch, ArchiveContinuesWithTheSameOutput) {
 
     std::shared_ptr<TimedHostInfo> hostBack;
     auto objects = testkit::roundTrip(rig.host, {rig.sw}, hostBack);
-    Rig other(1);
+    OutputSwitchRig other(1);
     other.sw = std::dynamic_pointer_cast<OutputSwitch>(objects.at(0));
     ASSERT_TRUE(other.sw);
     EXPECT_EQ(other.sw->getParameter(10)->getDisplay(), "type 2");

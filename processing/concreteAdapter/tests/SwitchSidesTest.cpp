@@ -52,12 +52,12 @@ struct Ways<OutputSwitch> {
 /// A switch of two ways whose pins and node take part in the processing order, read as the gain
 /// of each way sample by sample.
 template <class Switch>
-struct Rig {
+struct SwitchSidesRig {
     std::shared_ptr<testkit::TimedHostInfo> host = std::make_shared<testkit::TimedHostInfo>();
     std::shared_ptr<Switch> sw = makePObject<Switch>(host, 2);
     Frames blocks[2]{Frames(64), Frames(64)};
 
-    Rig() {
+    SwitchSidesRig() {
         testkit::activate(*sw->getNode(), Ways<Switch>::inputs ? 1 : 2);
         for (std::size_t k = 0; k < sw->getNumInputNodes(); ++k) testkit::activate(*sw->getInputNode(k), 1);
         for (std::size_t k = 0; k < sw->getNumOutputNodes(); ++k) testkit::activate(*sw->getOutputNode(k), 1);
@@ -104,7 +104,7 @@ TYPED_TEST_SUITE(SwitchSides, BothSwitches);
 
 TYPED_TEST(SwitchSides, ParametersPinsAndTheFirstFadeIn) {
     using W = Ways<TypeParam>;
-    Rig<TypeParam> rig;
+    SwitchSidesRig<TypeParam> rig;
     TypeParam& sw = *rig.sw;
     EXPECT_EQ(sw.getName(), W::name);
     for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(W::way(sw, k)->getName(), W::wayPinName);
@@ -128,7 +128,7 @@ TYPED_TEST(SwitchSides, ParametersPinsAndTheFirstFadeIn) {
 TYPED_TEST(SwitchSides, CrossFadeAlongTheCurvesAndTheSwitchStateEvent) {
     for (int id : {0, 2, 3, 5}) {
         SCOPED_TRACE(id);
-        Rig<TypeParam> rig;
+        SwitchSidesRig<TypeParam> rig;
         TypeParam& sw = *rig.sw;
         std::vector<Change> changes;
         sw.ProcessAdapter::PropertySender::addEventListener(
@@ -162,7 +162,7 @@ TYPED_TEST(SwitchSides, CrossFadeAlongTheCurvesAndTheSwitchStateEvent) {
 
 TYPED_TEST(SwitchSides, AnAddedWayComesWithItsParametersAndLeavesTheSelection) {
     using W = Ways<TypeParam>;
-    Rig<TypeParam> rig;
+    SwitchSidesRig<TypeParam> rig;
     TypeParam& sw = *rig.sw;
     sw.setState(1);
     auto pin = W::add(sw);

@@ -18,12 +18,12 @@ using namespace gwl::processing::interprocess::testing;
 
 namespace {
 
-std::uint32_t word(const SharedBlock& block, std::size_t at) {
+std::uint32_t streamWord(const SharedBlock& block, std::size_t at) {
     std::uint32_t v;
     std::memcpy(&v, block.data() + at, 4);
     return v;
 }
-void setWord(SharedBlock& block, std::size_t at, std::uint32_t v) { std::memcpy(block.data() + at, &v, 4); }
+void setStreamWord(SharedBlock& block, std::size_t at, std::uint32_t v) { std::memcpy(block.data() + at, &v, 4); }
 
 /// Writes blocks 0 .. count-1 whose samples are the block number (channel 1 negated).
 void writeBlocks(Stream& stream, int count, int first = 0) {
@@ -104,14 +104,14 @@ TEST(Stream, LayoutOfABlock) {
     EXPECT_EQ(Stream::blockBytes(512, 4), 14'660u);
     auto raw = SharedBlock::openExisting(name);
     EXPECT_EQ(raw->size(), 14'660u);
-    EXPECT_EQ(word(*raw, 0), 1u);    // users
-    EXPECT_EQ(word(*raw, 4), 512u);  // block size
-    EXPECT_EQ(word(*raw, 8), 2u);
-    EXPECT_EQ(word(*raw, 12), 4u);
-    EXPECT_EQ(word(*raw, 68), 512u);    // ring frames
-    EXPECT_EQ(word(*raw, 72), 16u);     // channel 0 at 88
-    EXPECT_EQ(word(*raw, 76), 4'108u);  // channel 1 at 4,184
-    EXPECT_EQ(word(*raw, 80), 0u);      // writeCount
+    EXPECT_EQ(streamWord(*raw, 0), 1u);    // users
+    EXPECT_EQ(streamWord(*raw, 4), 512u);  // block size
+    EXPECT_EQ(streamWord(*raw, 8), 2u);
+    EXPECT_EQ(streamWord(*raw, 12), 4u);
+    EXPECT_EQ(streamWord(*raw, 68), 512u);    // ring frames
+    EXPECT_EQ(streamWord(*raw, 72), 16u);     // channel 0 at 88
+    EXPECT_EQ(streamWord(*raw, 76), 4'108u);  // channel 1 at 4,184
+    EXPECT_EQ(streamWord(*raw, 80), 0u);      // writeCount
     const float one = 1.5f;
     stream->setParameter(2, one);
     float stored;
@@ -210,7 +210,7 @@ TEST(Stream, GarbageInTheBlockIsRefusedWithoutACrash) {
         auto reader = Stream::open(name);
         ASSERT_TRUE(reader);
         auto raw = SharedBlock::openExisting(name);
-        setWord(*raw, row.offset, row.value);
+        setStreamWord(*raw, row.offset, row.value);
         std::vector<float> a(8, 7.0f), b(8, 7.0f);
         std::int32_t p = -1;
         const std::int32_t rc = reader->read(a.data(), b.data(), p, 8);
@@ -227,7 +227,7 @@ TEST(Stream, GarbageInTheBlockIsRefusedWithoutACrash) {
         const std::string name = uniqueName("stream-garbage-open");
         auto writer = Stream::create(name, 8, 2, 2);
         auto raw = SharedBlock::openExisting(name);
-        setWord(*raw, row.offset, row.value);
+        setStreamWord(*raw, row.offset, row.value);
         EXPECT_FALSE(Stream::open(name));
     }
     // A block too small for its header.
@@ -241,11 +241,11 @@ TEST(Stream, WriterTakesTheLockFromAReaderThatDied) {
     const std::string name = uniqueName("stream-deadreader");
     auto writer = Stream::create(name, 8, 2, 0);
     auto raw = SharedBlock::openExisting(name);
-    setWord(*raw, 20, 4);  // one sharing owner that will never let go
+    setStreamWord(*raw, 20, 4);  // one sharing owner that will never let go
     writeBlocks(*writer, 1);
     auto reader = Stream::open(name);
     std::vector<float> a(8), b(8);
     std::int32_t p = -1;
     EXPECT_EQ(reader->read(a.data(), b.data(), p, 8), 0);
-    EXPECT_EQ(word(*raw, 20), 0u);
+    EXPECT_EQ(streamWord(*raw, 20), 0u);
 }

@@ -21,10 +21,10 @@ namespace fs = boost::filesystem;
 using tarsel::com::IWalkerVisitor;
 using tarsel::com::walkDirectory;
 
-struct TempDir {
+struct WalkedTree {
     fs::path path = fs::temp_directory_path() / fs::unique_path("gw-walk-%%%%-%%%%-%%%%");
-    TempDir() { fs::create_directory(path); }
-    ~TempDir() {
+    WalkedTree() { fs::create_directory(path); }
+    ~WalkedTree() {
         boost::system::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -59,7 +59,7 @@ struct Recorder : IWalkerVisitor {
 };
 
 TEST(WalkDirectory, EmptyMissingAndWrongFolders) {
-    TempDir dir;
+    WalkedTree dir;
     Recorder recorder(dir.path);
     walkDirectory(dir.path, recorder, nullptr);
     walkDirectory(dir.path / "missing", recorder, nullptr);
@@ -71,7 +71,7 @@ TEST(WalkDirectory, EmptyMissingAndWrongFolders) {
 }
 
 TEST(WalkDirectory, VisitorDecidesWhetherToGoIn) {
-    TempDir dir;
+    WalkedTree dir;
     dir.file("a/b/c.dll");
     Recorder yes(dir.path / "a");
     walkDirectory(dir.path / "a", yes, nullptr);
@@ -84,7 +84,7 @@ TEST(WalkDirectory, VisitorDecidesWhetherToGoIn) {
 }
 
 TEST(WalkDirectory, PreOrderDepthFirst) {
-    TempDir dir;
+    WalkedTree dir;
     for (const char* f : {"x/y/f1", "x/y/f2", "x/f3", "x/w/v/f4", "z/f5", "f6"}) dir.file(f);
     dir.folder("x/empty");
     Recorder recorder(dir.path);
@@ -115,7 +115,7 @@ TEST(WalkDirectory, PreOrderDepthFirst) {
 }
 
 TEST(WalkDirectory, StopFlagSetBeforehandReportsNothing) {
-    TempDir dir;
+    WalkedTree dir;
     dir.file("a/b.dll");
     std::atomic<bool> stop{true};
     Recorder recorder(dir.path);
@@ -124,7 +124,7 @@ TEST(WalkDirectory, StopFlagSetBeforehandReportsNothing) {
 }
 
 TEST(WalkDirectory, StopFromAnotherThreadEndsTheWalk) {
-    TempDir dir;
+    WalkedTree dir;
     for (int i = 0; i < 20; ++i) dir.file("sub/f" + std::to_string(i));
     for (int i = 0; i < 20; ++i) dir.file("g" + std::to_string(i));
 
@@ -154,7 +154,7 @@ TEST(WalkDirectory, StopFromAnotherThreadEndsTheWalk) {
 }
 
 TEST(WalkDirectory, LinkedFolderIsWalkedInto) {
-    TempDir dir;
+    WalkedTree dir;
     dir.file("real/p.dll");
     dir.folder("scan");
     dir.link("scan/linked", dir.path / "real");
@@ -171,7 +171,7 @@ TEST(WalkDirectory, LinkedFolderIsWalkedInto) {
 }
 
 TEST(WalkDirectory, LinkCyclesEndAndEachFolderIsEnteredOnce) {
-    TempDir dir;
+    WalkedTree dir;
     dir.file("a/x.dll");
     dir.file("b/y.dll");
     dir.link("a/up", dir.path);          // back to the walked folder
@@ -202,7 +202,7 @@ TEST(WalkDirectory, LinkCyclesEndAndEachFolderIsEnteredOnce) {
 
 TEST(WalkDirectory, FanOutOfLinksIsWalkedOncePerFolder) {
     // Each level links twice to the next: walked by names, 2^20 paths; by folders, 21 folders.
-    TempDir dir;
+    WalkedTree dir;
     constexpr int levels = 20;
     for (int i = 0; i <= levels; ++i) dir.file("l" + std::to_string(i) + "/p.dll");
     for (int i = 0; i < levels; ++i)
@@ -217,7 +217,7 @@ TEST(WalkDirectory, FanOutOfLinksIsWalkedOncePerFolder) {
 }
 
 TEST(WalkDirectory, BadEntriesAreSkippedAndTheWalkGoesOn) {
-    TempDir dir;
+    WalkedTree dir;
     dir.file("first/a.dll");
     dir.file("gone/b.dll");
     dir.file("last/c.dll");

@@ -25,7 +25,7 @@ double adjustment(double parentSize, double length, double position) {
     return 0;
 }
 
-Rectangle overlap(const Rectangle& a, const Rectangle& b) {
+Rectangle viewportOverlap(const Rectangle& a, const Rectangle& b) {
     const double left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     const double right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
     return Rectangle(left, top, std::max(0.0, right - left), std::max(0.0, bottom - top));
@@ -256,7 +256,7 @@ void Viewport::draw(std::shared_ptr<IDrawContext> context) {
         } else {
             std::shared_ptr<IDrawContext> b = backingStoreContext(g, whole);
             b->copyAreaTo(b, Rectangle(from.x(), from.y(), size.width, size.height), to);
-            paintStrip(b, overlap(vb, strip));
+            paintStrip(b, viewportOverlap(vb, strip));
             g->drawSurface(backingStoreImage, 1.0);
         }
     }

@@ -142,7 +142,7 @@ void SvgObject::set(const Style& value, const Style_tag&) {
 namespace {
 
 /// The opacity of the text; nothing when the text is neither a number nor a percentage.
-std::optional<double> opacityOf(const std::string& text) {
+std::optional<double> opacityIfValid(const std::string& text) {
     double opacity = UNSET_VALUE;
     parseOpacity(text, opacity);
     if (opacity == UNSET_VALUE) return std::nullopt;
@@ -152,15 +152,15 @@ std::optional<double> opacityOf(const std::string& text) {
 }  // namespace
 
 void SvgObject::set(const std::string& value, const FillOpacityStyle_tag&) {
-    if (const auto opacity = opacityOf(value)) editStyle([&](Style& s) { s.setFillOpacity(*opacity); });
+    if (const auto opacity = opacityIfValid(value)) editStyle([&](Style& s) { s.setFillOpacity(*opacity); });
 }
 
 void SvgObject::set(const std::string& value, const StrokeOpacityStyle_tag&) {
-    if (const auto opacity = opacityOf(value)) editStyle([&](Style& s) { s.setStrokeOpacity(*opacity); });
+    if (const auto opacity = opacityIfValid(value)) editStyle([&](Style& s) { s.setStrokeOpacity(*opacity); });
 }
 
 void SvgObject::set(const std::string& value, const OpacityStyle_tag&) {
-    if (const auto opacity = opacityOf(value)) {
+    if (const auto opacity = opacityIfValid(value)) {
         editStyle([&](Style& s) {
             s.setFillOpacity(*opacity);
             s.setStrokeOpacity(*opacity);

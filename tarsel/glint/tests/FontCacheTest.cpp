@@ -21,8 +21,8 @@ namespace {
 using namespace tarsel::glint;
 
 // An image to draw on, with its pixels readable.
-struct Canvas {
-    explicit Canvas(int w = 320, int h = 60)
+struct FontCanvas {
+    explicit FontCanvas(int w = 320, int h = 60)
         : image(CairoGlintFactory::getInstance().createImageSurface(w, h)),
           context(CairoGlintFactory::getInstance().createContext(image)) {}
 
@@ -52,7 +52,7 @@ struct Canvas {
                 }
         return box;
     }
-    bool samePixels(const Canvas& other) const {
+    bool samePixels(const FontCanvas& other) const {
         for (int y = 0; y < height(); ++y)
             for (int x = 0; x < width(); ++x)
                 if (pixel(x, y) != other.pixel(x, y)) return false;
@@ -82,7 +82,7 @@ TEST(FontCache, GlyphIndex) {
 }
 
 TEST(FontCache, MapHoldsEveryPrintableCharacter) {
-    Canvas canvas;
+    FontCanvas canvas;
     const GlyphMap& map = cache().getGlyphMap(FontCache::makeKey(*canvas.context));
     ASSERT_EQ(map.glyphs.size(), 96u);
     ASSERT_NE(map.image, nullptr);
@@ -101,7 +101,7 @@ TEST(FontCache, MapHoldsEveryPrintableCharacter) {
 }
 
 TEST(FontCache, SpaceAdvancesLikeAnOAndLeavesNoInk) {
-    Canvas canvas;
+    FontCanvas canvas;
     const GlyphMap& map = cache().getGlyphMap(FontCache::makeKey(*canvas.context));
     const auto w = [&](char c) { return map.glyphs[FontCache::getGlyphIndex(c)].width; };
     canvas.context->moveTo(Point2D(3, 4));
@@ -120,7 +120,7 @@ TEST(FontCache, SpaceAdvancesLikeAnOAndLeavesNoInk) {
 }
 
 TEST(FontCache, BytesOutsidePrintableAsciiDrawQuestionMarks) {
-    Canvas bytes, marks;
+    FontCanvas bytes, marks;
     bytes.context->moveTo(Point2D(5, 5));
     cache().drawText(bytes.context, "\xc3\xa9\x01\x1f\x80\xff");  // an "é" is two bytes: two marks
     marks.context->moveTo(Point2D(5, 5));
@@ -130,7 +130,7 @@ TEST(FontCache, BytesOutsidePrintableAsciiDrawQuestionMarks) {
 }
 
 TEST(FontCache, EmptyTextDrawsNothingAndKeepsThePath) {
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->moveTo(Point2D(7, 9));
     const Rectangle bounds = cache().getTextBounds(canvas.context, "");
     EXPECT_EQ(bounds, Rectangle(7, 9, 0, 0));
@@ -145,7 +145,7 @@ TEST(FontCache, EmptyTextDrawsNothingAndKeepsThePath) {
 TEST(FontCache, TextLineTopIsTheCurrentPoint) {
     for (const double size : {11.0, 17.0}) {
         SCOPED_TRACE(size);
-        Canvas canvas(900, 60);
+        FontCanvas canvas(900, 60);
         canvas.context->setFont(Font("arial", size, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
         canvas.context->moveTo(Point2D(4, 20));
         cache().drawText(canvas.context, printable());
@@ -157,7 +157,7 @@ TEST(FontCache, TextLineTopIsTheCurrentPoint) {
 }
 
 TEST(FontCache, DrawnAtNoCurrentPointStartsAtTheOrigin) {
-    Canvas canvas;
+    FontCanvas canvas;
     cache().drawText(canvas.context, "Hj");
     const auto ink = canvas.ink();
     ASSERT_FALSE(ink.empty());
@@ -170,13 +170,13 @@ TEST(FontCache, LooksLikeCairosOwnText) {
     const std::string text = "Hello, Gridwell 42";
     for (const double size : {11.0, 24.0}) {
         SCOPED_TRACE(size);
-        Canvas cached(400, 60);
+        FontCanvas cached(400, 60);
         cached.context->setFont(Font("arial", size, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
         cached.context->moveTo(Point2D(10, 10));
         cache().drawText(cached.context, text);
         const double ascent = cache().getGlyphMap(FontCache::makeKey(*cached.context)).maxAscent;
 
-        Canvas own(400, 60);
+        FontCanvas own(400, 60);
         cairo_t* cr = cairo_create(own.raw());
         cairo_select_font_face(cr, "arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, size);
@@ -200,7 +200,7 @@ TEST(FontCache, LooksLikeCairosOwnText) {
 }
 
 TEST(FontCache, SeparateMapsPerKey) {
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->setFont(Font("arial", 13, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     canvas.context->setStrokeColor(ColorRGBA(1, 0, 0, 1));
     canvas.context->setFillColor(ColorRGBA(0, 0, 1, 1));
@@ -245,7 +245,7 @@ TEST(FontCache, SeparateMapsPerKey) {
 }
 
 TEST(FontCache, ContextWithoutStrokePaintGetsNoOutline) {
-    Canvas canvas;  // cairo's default line width is 2, and an absent paint reads as black
+    FontCanvas canvas;  // cairo's default line width is 2, and an absent paint reads as black
     EXPECT_FALSE(canvas.context->isStroked());
     EXPECT_EQ(canvas.context->getStrokeWidth(), 2.0);
     EXPECT_EQ(FontCache::makeKey(*canvas.context).strokeWidth, 0.0);
@@ -254,7 +254,7 @@ TEST(FontCache, ContextWithoutStrokePaintGetsNoOutline) {
 }
 
 TEST(FontCache, OutlineIsDrawnWholeAndStaysBelowTheLineTop) {
-    Canvas canvas(1900, 80);
+    FontCanvas canvas(1900, 80);
     canvas.context->setFont(Font("arial", 30, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     canvas.context->setStrokeColor(ColorRGBA(1, 0, 0, 1));
     canvas.context->setFillColor(ColorRGBA(0, 0, 1, 1));
@@ -266,7 +266,7 @@ TEST(FontCache, OutlineIsDrawnWholeAndStaysBelowTheLineTop) {
     EXPECT_EQ(ink.top, 20);
 
     // An "I" is a bar: its outline lies entirely outside the fill's ink box.
-    Canvas bar(60, 60);
+    FontCanvas bar(60, 60);
     bar.context->setFont(Font("arial", 30, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     bar.context->setStrokeColor(ColorRGBA(1, 0, 0, 1));
     bar.context->setFillColor(ColorRGBA(0, 0, 1, 1));
@@ -298,7 +298,7 @@ TEST(FontCache, KeyHashTreatsBothZerosAlike) {
 }
 
 TEST(FontCache, ANanKeyFindsItsOwnMap) {
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->setStrokeColor(ColorRGBA(0.25, 0.5, 0.75, 1));
     canvas.context->setStrokeWidth(std::numeric_limits<double>::quiet_NaN());
     ASSERT_TRUE(std::isnan(FontCache::makeKey(*canvas.context).strokeWidth));
@@ -310,7 +310,7 @@ TEST(FontCache, ANanKeyFindsItsOwnMap) {
 }
 
 TEST(FontCache, NonSolidFillDrawsBlack) {
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->setFillPattern(parsePattern("lin(0,1,[ff0000ff:0, 00ff00ff:1])"));
     const auto key = FontCache::makeKey(*canvas.context);
     EXPECT_EQ(key.fillColor, ColorRGBA(0, 0, 0, 1));
@@ -329,7 +329,7 @@ TEST(FontCache, NonSolidFillDrawsBlack) {
 }
 
 TEST(FontCache, DrawingKeepsTheContextsStateAndStack) {
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->setFillColor(ColorRGBA(0, 0.5, 0, 1));
     canvas.context->moveTo(Point2D(2, 2));
     cache().drawText(canvas.context, "state");
@@ -352,7 +352,7 @@ TEST(FontCache, FontWithoutInkFailsToBuildAndLeavesNoEntry) {
         }
         EXPECT_EQ(cache().size(), held);
     }
-    Canvas canvas;
+    FontCanvas canvas;
     canvas.context->setFontSize(0.0);
     canvas.context->moveTo(Point2D(1, 1));
     EXPECT_THROW(cache().drawText(canvas.context, "abc"), tarsel::com::exceptions::IllegalStateException);
@@ -375,7 +375,7 @@ TEST(FontCache, OneProcessWideCache) { EXPECT_EQ(&FontCache::getInstance(), &Fon
 namespace {
 
 /// The largest difference of one channel between two canvases.
-int largestChannelDifference(const Canvas& a, const Canvas& b) {
+int largestChannelDifference(const FontCanvas& a, const FontCanvas& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
@@ -391,8 +391,8 @@ TEST(FontCache, OnePaintPerTextGivesThePixelsOfOneCopyPerCharacter) {
     const std::string text = "Gridwell out 1 (L+R)";
     for (const Point2D start : {Point2D(2, 3), Point2D(10.5, 7.25), Point2D(-3.3, 0.8)}) {
         SCOPED_TRACE(start.x());
-        Canvas whole(300, 40), characters(300, 40);
-        for (Canvas* c : {&whole, &characters}) {
+        FontCanvas whole(300, 40), characters(300, 40);
+        for (FontCanvas* c : {&whole, &characters}) {
             c->context->setFont(Font("arial", 13, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
             c->context->setFillColor(ColorRGBA(0.2, 0.1, 0.7, 1));
             c->context->moveTo(start);
@@ -406,7 +406,7 @@ TEST(FontCache, OnePaintPerTextGivesThePixelsOfOneCopyPerCharacter) {
 }
 
 TEST(FontCache, StringImagesAreReusedAndBounded) {
-    Canvas canvas(300, 40);
+    FontCanvas canvas(300, 40);
     canvas.context->setFont(Font("arial", 9, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     canvas.context->moveTo(Point2D(1, 1));
     cache().drawText(canvas.context, "reused text");
@@ -423,7 +423,7 @@ TEST(FontCache, StringImagesAreReusedAndBounded) {
     }
     EXPECT_EQ(cache().stringImageCount(), FontCache::maxStringImages);
     // Text without ink draws nothing and is kept as such.
-    Canvas blank(50, 20);
+    FontCanvas blank(50, 20);
     blank.context->moveTo(Point2D(5, 5));
     cache().drawText(blank.context, "    ");
     EXPECT_TRUE(blank.ink().empty());

@@ -72,7 +72,7 @@ TEST(FlowFormatter, Alignment) {
         {LEFT, 140, 0}, {CENTER, 140, -20}, {RIGHT, 140, -40},              // alone on its row, overflowing
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.alignment << " " << c.boxWidth);
+        SCOPED_TRACE(::testing::Message() << c.alignment << " " << c.boxWidth);
         BoxFormatter f;
         f.setWidth(100);
         f.setAlignment(c.alignment);

@@ -303,7 +303,7 @@ TEST(PatternParser, BadFitsLeaveTheSharedPatternAsItWas) {
     fitPattern(pattern, Rectangle(10, 20, 100, 30));
     const auto before = pattern->getMatrix();
     for (const auto& r : bad) {
-        SCOPED_TRACE(testing::Message() << r);
+        SCOPED_TRACE(::testing::Message() << r);
         fitPattern(pattern, r);
         const auto after = pattern->getMatrix();
         for (std::size_t i = 0; i < 3; ++i)

@@ -14,7 +14,7 @@ using namespace tarsel::glint;
 using glinttest::Canvas;
 using tarsel::math::Matrix3;
 
-IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
+IGlintFactory& patternFactory() { return CairoGlintFactory::getInstance(); }
 
 void expectMatrix(const Matrix3& m, const double (&rows)[3][3]) {
     ASSERT_EQ(m.size1(), 3u);
@@ -26,10 +26,10 @@ void expectMatrix(const Matrix3& m, const double (&rows)[3][3]) {
 constexpr double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 std::vector<std::shared_ptr<IPattern>> oneOfEachKind() {
-    return {factory().createSolidPattern(ColorRGBA(1, 0, 0, 1)),
-            factory().createLinearPattern(Point2D(0, 0), Point2D(10, 0)),
-            factory().createRadialPattern(Point2D(5, 5), 0, Point2D(5, 5), 5),
-            factory().createSurfacePattern(factory().createImageSurface(4, 4))};
+    return {patternFactory().createSolidPattern(ColorRGBA(1, 0, 0, 1)),
+            patternFactory().createLinearPattern(Point2D(0, 0), Point2D(10, 0)),
+            patternFactory().createRadialPattern(Point2D(5, 5), 0, Point2D(5, 5), 5),
+            patternFactory().createSurfacePattern(patternFactory().createImageSurface(4, 4))};
 }
 
 TEST(Pattern, NewPatternsStartWithOpacityOneIdentityAndCairosExtend) {
@@ -59,7 +59,7 @@ TEST(Pattern, MatrixRoundTripAndWrongSizesAreIgnored) {
 }
 
 TEST(Pattern, ExtendValues) {
-    auto p = factory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
+    auto p = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
     for (auto e : {IPattern::EXTEND_NONE, IPattern::EXTEND_REPEAT, IPattern::EXTEND_REFLECT, IPattern::EXTEND_PAD}) {
         p->setExtend(e);
         EXPECT_EQ(p->getExtend(), e);
@@ -69,7 +69,7 @@ TEST(Pattern, ExtendValues) {
 }
 
 TEST(Pattern, SolidOpacityReplacesTheAlpha) {
-    auto p = factory().createSolidPattern(ColorRGBA(1, 0, 0, 0.5));
+    auto p = patternFactory().createSolidPattern(ColorRGBA(1, 0, 0, 0.5));
     EXPECT_EQ(p->getColor(), ColorRGBA(1, 0, 0, 0.5));
     EXPECT_EQ(p->getSolidColor(), ColorRGBA(1, 0, 0, 0.5));
     EXPECT_EQ(p->getOpacity(), 1.0);
@@ -79,7 +79,7 @@ TEST(Pattern, SolidOpacityReplacesTheAlpha) {
 }
 
 TEST(Pattern, GradientOpacityScalesTheStopsAsAddedAndNeverCompounds) {
-    auto p = factory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
+    auto p = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
     p->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
     p->addColorStop(ColorStop(ColorRGBA(0, 0, 1, 0.5), 1.0));
     p->setMatrix(tarsel::math::translate2D(3, 4));
@@ -109,7 +109,7 @@ TEST(Pattern, GradientOpacityScalesTheStopsAsAddedAndNeverCompounds) {
 }
 
 TEST(Pattern, RadialOpacityKeepsItsCircles) {
-    auto p = factory().createRadialPattern(Point2D(1, 2), 3, Point2D(4, 5), 6);
+    auto p = patternFactory().createRadialPattern(Point2D(1, 2), 3, Point2D(4, 5), 6);
     p->addColorStops({ColorStop(ColorRGBA(1, 1, 1, 1), 0.0), ColorStop(ColorRGBA(0, 0, 0, 1), 1.0)});
     p->setOpacity(0.5);
     const auto c = p->getRadialCircles();
@@ -121,8 +121,9 @@ TEST(Pattern, RadialOpacityKeepsItsCircles) {
 }
 
 TEST(Pattern, BoundsAndColourByKind) {
-    EXPECT_EQ(factory().createLinearPattern(Point2D(10, 20), Point2D(4, 30))->getBounds(), Rectangle(10, 20, -6, 10));
-    EXPECT_EQ(factory().createRadialPattern(Point2D(50, 50), 1, Point2D(60, 60), 7)->getBounds(),
+    EXPECT_EQ(patternFactory().createLinearPattern(Point2D(10, 20), Point2D(4, 30))->getBounds(),
+              Rectangle(10, 20, -6, 10));
+    EXPECT_EQ(patternFactory().createRadialPattern(Point2D(50, 50), 1, Point2D(60, 60), 7)->getBounds(),
               Rectangle(0, 0, 14, 14));
     const auto all = oneOfEachKind();
     EXPECT_EQ(all[0]->getBounds(), Rectangle::unset());
@@ -135,7 +136,7 @@ TEST(Pattern, BoundsAndColourByKind) {
 }
 
 TEST(Pattern, ColourStopRangesAreClamped) {
-    auto p = factory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
+    auto p = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
     p->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
     p->addColorStop(ColorRGBA(0, 1, 0, 1), 0.5);
     p->addColorStop(ColorRGBA(0, 0, 1, 1), 1.0);
@@ -162,8 +163,8 @@ TEST(Pattern, ColourStopRangesAreClamped) {
 }
 
 TEST(Pattern, NewGradientsHaveNoStops) {
-    EXPECT_EQ(factory().createLinearPattern(Point2D(0, 0), Point2D(1, 1))->getNumberOfColorStops(), 0);
-    EXPECT_EQ(factory().createRadialPattern(Point2D(0, 0), 0, Point2D(0, 0), 1)->getNumberOfColorStops(), 0);
+    EXPECT_EQ(patternFactory().createLinearPattern(Point2D(0, 0), Point2D(1, 1))->getNumberOfColorStops(), 0);
+    EXPECT_EQ(patternFactory().createRadialPattern(Point2D(0, 0), 0, Point2D(0, 0), 1)->getNumberOfColorStops(), 0);
 }
 
 TEST(Pattern, SurfacePatternKeepsItsSurfaceAliveAndPaintsIt) {
@@ -174,7 +175,7 @@ TEST(Pattern, SurfacePatternKeepsItsSurfaceAliveAndPaintsIt) {
         source.ctx->setFillColor(ColorRGBA(0, 1, 0, 1));
         source.ctx->rect(Rectangle(0, 0, 4, 4));
         source.ctx->fill();
-        pattern = factory().createSurfacePattern(source.image);
+        pattern = patternFactory().createSurfacePattern(source.image);
         ASSERT_TRUE(pattern);
         EXPECT_EQ(pattern->getSurface(), std::static_pointer_cast<ISurface>(source.image));
         watch = source.image;
@@ -194,12 +195,12 @@ TEST(Pattern, SurfacePatternKeepsItsSurfaceAliveAndPaintsIt) {
 }
 
 TEST(Pattern, SurfacePatternOfNothingIsEmpty) {
-    EXPECT_FALSE(factory().createSurfacePattern(nullptr));
+    EXPECT_FALSE(patternFactory().createSurfacePattern(nullptr));
     struct Foreign : ISurface {
         Rectangle getSize() override { return {}; }
         Rectangle getClipRect() override { return {}; }
     };
-    EXPECT_FALSE(factory().createSurfacePattern(std::make_shared<Foreign>()));
+    EXPECT_FALSE(patternFactory().createSurfacePattern(std::make_shared<Foreign>()));
 }
 
 // Pixels of a 20 pixel row filled with a red-to-blue gradient over x = 0..10.
@@ -215,7 +216,7 @@ TEST(Pattern, ExtendDecidesWhatLiesOutsideTheGradient) {
     };
     for (const auto& c : cases) {
         Canvas canvas(20, 1);
-        auto g = factory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
+        auto g = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
         g->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
         g->addColorStop(ColorRGBA(0, 0, 1, 1), 1.0);
         g->setExtend(c.extend);
@@ -228,7 +229,7 @@ TEST(Pattern, ExtendDecidesWhatLiesOutsideTheGradient) {
     // Repeat: x = 10.5 looks like x = 0.5 again, reflect like x = 9.5.
     for (auto e : {IPattern::EXTEND_REPEAT, IPattern::EXTEND_REFLECT}) {
         Canvas canvas(20, 1);
-        auto g = factory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
+        auto g = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(10, 0));
         g->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
         g->addColorStop(ColorRGBA(0, 0, 1, 1), 1.0);
         g->setExtend(e);
@@ -245,7 +246,7 @@ TEST(Pattern, MatrixMapsUserSpaceToPatternSpace) {
     // The pattern matrix maps user space into pattern space: a translation by -10 moves the
     // gradient 10 units to the right.
     Canvas canvas(20, 1);
-    auto g = factory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
+    auto g = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(1, 0));
     g->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
     g->addColorStop(ColorRGBA(0, 0, 1, 1), 1.0);
     g->setMatrix(tarsel::math::translate2D(-10, 0));
@@ -258,7 +259,7 @@ TEST(Pattern, MatrixMapsUserSpaceToPatternSpace) {
 
 TEST(Pattern, GradientOpacityShowsInThePaint) {
     Canvas canvas(4, 1);
-    auto g = factory().createLinearPattern(Point2D(0, 0), Point2D(4, 0));
+    auto g = patternFactory().createLinearPattern(Point2D(0, 0), Point2D(4, 0));
     g->addColorStop(ColorRGBA(1, 0, 0, 1), 0.0);
     g->addColorStop(ColorRGBA(1, 0, 0, 1), 1.0);
     g->setOpacity(0.5);

@@ -18,7 +18,7 @@ namespace {
 using namespace tarsel::glint;
 using namespace glinttest;
 
-IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
+IGlintFactory& pngFactory() { return CairoGlintFactory::getInstance(); }
 
 /// A folder of its own for each test (the tests run in parallel).
 struct TempDir {
@@ -75,7 +75,7 @@ std::string samplePng(const std::filesystem::path& dir) {
 
 std::string failureText(const std::shared_ptr<tarsel::com::IDataHandler>& handler) {
     try {
-        factory().createImageSurface(handler);
+        pngFactory().createImageSurface(handler);
     } catch (const CairoSurface::SurfaceCreationFailed& e) {
         return e.what();
     }
@@ -87,7 +87,7 @@ TEST(Png, WrittenAndReadBackFromAFile) {
     samplePng(dir.path);
     auto handler = tarsel::com::FileHandler::create((dir.path / "sample.png").string());
     ASSERT_TRUE(handler);
-    auto image = factory().createImageSurface(handler);
+    auto image = pngFactory().createImageSurface(handler);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getSize(), Rectangle(0, 0, 7, 5));
     EXPECT_EQ(Canvas::pixelOf(*image, 1, 4), RED);
@@ -98,7 +98,7 @@ TEST(Png, WrittenAndReadBackFromAFile) {
 TEST(Png, ReadsOnWithoutSeekingAndAsksForTheStreamPerRead) {
     TempDir dir;
     auto handler = std::make_shared<MemoryHandler>(samplePng(dir.path));
-    auto image = factory().createImageSurface(handler);
+    auto image = pngFactory().createImageSurface(handler);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getSize(), Rectangle(0, 0, 7, 5));
     EXPECT_GT(handler->calls, 1);
@@ -115,7 +115,7 @@ TEST(Png, TruncatedDataFailsWithTheReadError) {
 }
 
 TEST(Png, OtherBadSourcesFail) {
-    EXPECT_FALSE(factory().createImageSurface(std::shared_ptr<tarsel::com::IDataHandler>()));
+    EXPECT_FALSE(pngFactory().createImageSurface(std::shared_ptr<tarsel::com::IDataHandler>()));
     auto noStream = std::make_shared<MemoryHandler>("");
     noStream->noStream = true;
     EXPECT_EQ(failureText(noStream), cairo_status_to_string(CAIRO_STATUS_READ_ERROR));

@@ -68,7 +68,7 @@ std::string stateError(F&& call) {
 
 tarsel::glint::Rectangle sizeOf(const std::shared_ptr<ISurface>& s) { return s->getSize(); }
 
-class FileResources : public testing::Test {
+class FileResources : public ::testing::Test {
 protected:
     void SetUp() override { manager.setHomeDir(home.path); }
     TempFolder home;
@@ -223,7 +223,7 @@ TEST(FileResourceManagerInstance, OneProcessWideManager) {
 
 // A module of embedded resources made in the test: a PNG, a text with bytes of every kind, an
 // empty resource and one of another type.
-class EmbeddedResources : public testing::Test {
+class EmbeddedResources : public ::testing::Test {
 protected:
     void SetUp() override {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 9, 4);

@@ -15,19 +15,19 @@ namespace {
 using namespace tarsel::glint;
 using namespace glinttest;
 
-IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
+IGlintFactory& surfaceFactory() { return CairoGlintFactory::getInstance(); }
 
 TEST(Surface, ImageSizeAndClip) {
-    auto image = factory().createImageSurface(20, 10);
+    auto image = surfaceFactory().createImageSurface(20, 10);
     EXPECT_EQ(image->getSize(), Rectangle(0, 0, 20, 10));
     EXPECT_EQ(image->getClipRect(), Rectangle(0, 0, 20, 10));
     EXPECT_TRUE(std::dynamic_pointer_cast<CairoSurface>(std::static_pointer_cast<ISurface>(image)));
 }
 
 TEST(Surface, RecordingSizeIsTheInkNotTheBounds) {
-    for (auto rec : {factory().createRecordingSurface(), factory().createRecordingSurface(100, 50)}) {
+    for (auto rec : {surfaceFactory().createRecordingSurface(), surfaceFactory().createRecordingSurface(100, 50)}) {
         EXPECT_EQ(rec->getSize(), Rectangle(0, 0, 0, 0));
-        auto ctx = factory().createContext(rec);
+        auto ctx = surfaceFactory().createContext(rec);
         ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
         ctx->rect(Rectangle(10, 12, 20, 5));
         ctx->fill();
@@ -35,7 +35,7 @@ TEST(Surface, RecordingSizeIsTheInkNotTheBounds) {
         EXPECT_EQ(rec->getClipRect(), rec->getSize());
     }
     // The measuring context of the factory records as well.
-    auto ctx = factory().createContext();
+    auto ctx = surfaceFactory().createContext();
     ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
     ctx->rect(Rectangle(-5, -6, 7, 8));
     ctx->fill();
@@ -44,7 +44,7 @@ TEST(Surface, RecordingSizeIsTheInkNotTheBounds) {
 
 TEST(Surface, InvalidSizeFailsWithCairosText) {
     try {
-        factory().createImageSurface(-1, 10);
+        surfaceFactory().createImageSurface(-1, 10);
         FAIL() << "no exception";
     } catch (const CairoSurface::SurfaceCreationFailed& e) {
         EXPECT_STREQ(e.what(), cairo_status_to_string(CAIRO_STATUS_INVALID_SIZE));
@@ -58,11 +58,11 @@ TEST(Surface, DestroyingTheLastPointerReleasesTheCairoSurfaceOnce) {
     static cairo_user_data_key_t key;
     destroyed = 0;
     {
-        auto image = factory().createImageSurface(2, 2);
+        auto image = surfaceFactory().createImageSurface(2, 2);
         auto* cs = dynamic_cast<CairoSurface*>(image.get());
         ASSERT_TRUE(cs);
         cairo_surface_set_user_data(cs->getCairoSurface(), &key, &destroyed, [](void*) { ++destroyed; });
-        auto ctx = factory().createContext(image);
+        auto ctx = surfaceFactory().createContext(image);
         image.reset();
         EXPECT_EQ(destroyed, 0);  // the context keeps it
     }
@@ -79,7 +79,7 @@ TEST(Surface, WriteToAMissingFolderReportsAndKeepsTheSurface) {
 }
 
 TEST(Factory, InfoStringNamesTheCairoVersion) {
-    EXPECT_EQ(factory().getInfoString(), "using cairo " CAIRO_VERSION_STRING);
+    EXPECT_EQ(surfaceFactory().getInfoString(), "using cairo " CAIRO_VERSION_STRING);
 }
 
 TEST(Factory, IsOneObject) { EXPECT_EQ(&CairoGlintFactory::getInstance(), &CairoGlintFactory::getInstance()); }
@@ -89,21 +89,21 @@ TEST(Factory, ContextsOnlyOnItsOwnSurfaces) {
         Rectangle getSize() override { return {}; }
         Rectangle getClipRect() override { return {}; }
     };
-    EXPECT_FALSE(factory().createContext(nullptr));
-    EXPECT_FALSE(factory().createContext(std::make_shared<Foreign>()));
-    EXPECT_TRUE(factory().createContext(factory().createRecordingSurface(4, 4)));
-    EXPECT_TRUE(factory().createSurfaceContext(factory().createImageSurface(4, 4)));
+    EXPECT_FALSE(surfaceFactory().createContext(nullptr));
+    EXPECT_FALSE(surfaceFactory().createContext(std::make_shared<Foreign>()));
+    EXPECT_TRUE(surfaceFactory().createContext(surfaceFactory().createRecordingSurface(4, 4)));
+    EXPECT_TRUE(surfaceFactory().createSurfaceContext(surfaceFactory().createImageSurface(4, 4)));
 }
 
 TEST(Factory, PatternsStartPlain) {
-    auto solid = factory().createSolidPattern(ColorRGBA(0.25, 0.5, 0.75, 0.5));
+    auto solid = surfaceFactory().createSolidPattern(ColorRGBA(0.25, 0.5, 0.75, 0.5));
     EXPECT_EQ(solid->getSolidColor(), ColorRGBA(0.25, 0.5, 0.75, 0.5));
     EXPECT_EQ(solid->getOpacity(), 1.0);
-    auto radial = factory().createRadialPattern(Point2D(1, 2), 3, Point2D(4, 5), 6);
+    auto radial = surfaceFactory().createRadialPattern(Point2D(1, 2), 3, Point2D(4, 5), 6);
     EXPECT_EQ(radial->getRadialCircles().centre1, Point2D(4, 5));
-    EXPECT_EQ(factory().createLinearPattern(Point2D(1, 2), Point2D(3, 4))->getLinearPoints().end, Point2D(3, 4));
+    EXPECT_EQ(surfaceFactory().createLinearPattern(Point2D(1, 2), Point2D(3, 4))->getLinearPoints().end, Point2D(3, 4));
     // Two calls, two objects.
-    EXPECT_NE(factory().createSolidPattern(ColorRGBA()), factory().createSolidPattern(ColorRGBA()));
+    EXPECT_NE(surfaceFactory().createSolidPattern(ColorRGBA()), surfaceFactory().createSolidPattern(ColorRGBA()));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 using tarsel::glint::testing::RecordingDrawContext;
 
-class Plain : public AComponent {};
+class PlainBox : public AComponent {};
 
 TEST(SolidBorderTest, DefaultBorderStrokesInsideTheRectangle) {
     auto border = SolidBorder::create();
@@ -47,7 +47,7 @@ TEST(SolidBorderTest, ThinnerStrokeAndRoundCorners) {
 }
 
 TEST(SolidBorderTest, InsetsAreFifteenWhateverTheStroke) {
-    auto c = AComponent::create<Plain>();
+    auto c = AComponent::create<PlainBox>();
     auto border = SolidBorder::create();
     c->setBorder(border);
     EXPECT_EQ(c->getInsets(), Rectangle(Point2D(15, 15), Point2D(15, 15)));
@@ -69,7 +69,7 @@ TEST(SolidBorderTest, PixelsOfTheDefaultFrame) {
 }
 
 TEST(TitledBorderTest, TheTitleCutsTheFrameAndIsWrittenInBlack) {
-    auto panel = AComponent::create<Plain>();
+    auto panel = AComponent::create<PlainBox>();
     panel->setName("Window Size");
     auto border = TitledBorder::create();
     auto context = std::make_shared<RecordingDrawContext>();
@@ -94,7 +94,7 @@ TEST(TitledBorderTest, TheTitleCutsTheFrameAndIsWrittenInBlack) {
 }
 
 TEST(TitledBorderTest, ATitleThatDoesNotFitLeavesOnlyTheInnerBorder) {
-    auto panel = AComponent::create<Plain>();
+    auto panel = AComponent::create<PlainBox>();
     panel->setName("A rather long title");
     auto border = TitledBorder::create();
     auto context = std::make_shared<RecordingDrawContext>();
@@ -119,7 +119,7 @@ TEST(TitledBorderTest, AnEmptyInnerBorderIsReplacedByASolidOne) {
 }
 
 TEST(TitledBorderTest, PixelsOfTheTitleGap) {
-    auto panel = AComponent::create<Plain>();
+    auto panel = AComponent::create<PlainBox>();
     panel->setName("Window Size");
     glinttest::Canvas canvas(300, 200);
     TitledBorder::create()->paintBorder(panel, canvas.ctx, Rectangle(0, 0, 300, 200));

@@ -13,7 +13,7 @@ using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 using events::MouseEvent;
 
-class Leaf : public AComponent {};
+class TreeLeaf : public AComponent {};
 
 /// A container that stops invalidation, as root panes and scroll panes do.
 class Root : public Panel {
@@ -25,7 +25,7 @@ public:
 struct Tree {
     std::shared_ptr<Panel> grandparent = Panel::create();
     std::shared_ptr<Panel> parent = Panel::create();
-    std::shared_ptr<Leaf> child = AComponent::create<Leaf>();
+    std::shared_ptr<TreeLeaf> child = AComponent::create<TreeLeaf>();
 
     Tree() {
         grandparent->setLayout(nullptr);
@@ -133,7 +133,7 @@ TEST(ComponentTreeTest, InvalidationClimbsToTheFirstInvalidAncestor) {
 TEST(ComponentTreeTest, AValidateRootStopsInvalidation) {
     auto root = AComponent::create<Root>();
     auto middle = Panel::create();
-    auto leaf = AComponent::create<Leaf>();
+    auto leaf = AComponent::create<TreeLeaf>();
     auto top = Panel::create();
     top->addImpl(ComponentRef(std::shared_ptr<AComponent>(root)), -1, nullptr);
     root->addImpl(ComponentRef(std::shared_ptr<AComponent>(middle)), -1, nullptr);
@@ -155,7 +155,7 @@ TEST(ComponentTreeTest, TheRootsAreTheOutermostAncestors) {
     EXPECT_EQ(tree.child->getRoot<Panel>(), tree.grandparent);
     EXPECT_EQ(tree.child->getFirstContainer<Panel>(), tree.parent);
     EXPECT_EQ(tree.parent->getFirstContainer<Panel>(), tree.parent);
-    EXPECT_EQ(AComponent::create<Leaf>()->getRootContainer(), nullptr);
+    EXPECT_EQ(AComponent::create<TreeLeaf>()->getRootContainer(), nullptr);
     EXPECT_EQ(tree.child->getParent(), std::static_pointer_cast<AContainer>(tree.parent));
     EXPECT_EQ(tree.child->getThreadId(), std::thread::id());
     // Nothing is displayable or showing without a root pane at the top.

@@ -33,7 +33,7 @@ std::string messageOf(const std::function<void()>& call) {
     return "";
 }
 
-struct ContainerTest : testing::Test {
+struct ContainerTest : ::testing::Test {
     Log log = std::make_shared<std::vector<std::string>>();
 
     std::shared_ptr<Box> box(const std::string& name, const Rectangle& bounds = Rectangle(0, 0, 100, 100)) {

@@ -51,7 +51,7 @@ Rectangle onWindow(const std::shared_ptr<AComponent>& c) {
     return r;
 }
 
-struct LabelWindowTest : testing::Test {
+struct LabelWindowTest : ::testing::Test {
     LabelWindowTest() {
         setNativeBackend(screen);
         RedrawManager::resetForTests();

@@ -48,7 +48,7 @@ protected:
     explicit CountingWindow(const std::shared_ptr<Window>& parent) : Window(parent) {}
 };
 
-struct RedrawTest : testing::Test {
+struct RedrawTest : ::testing::Test {
     RedrawTest() {
         setNativeBackend(screen);
         RedrawManager::resetForTests();

@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Tick& tick) {
     return out << "{" << tick.at << ", " << tick.running << ", " << tick.numCalled << "}";
 }
 
-class ToolkitTimerTest : public testing::Test {
+class ToolkitTimerTest : public ::testing::Test {
 protected:
     ManualGuiPump pump;
 
@@ -204,11 +204,11 @@ TEST_F(ToolkitTimerTest, AFailedStartIsDroppedWithOneLogLineAndTheOthersGoOn) {
     auto failing = recordingTimer(20, -1, failedTicks);
     auto other = recordingTimer(20, 0, otherTicks);
     pump.loop().refuseTimerArmsForTests(1);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     failing->start();
     other->start();
     pump.advanceTo(100ms);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(countOf(log, "\n"), 1) << log;
     EXPECT_EQ(countOf(log, "could'nt create timer (GetLastError=12)"), 1) << log;
     EXPECT_FALSE(failing->isRunning());
@@ -230,11 +230,11 @@ TEST_F(ToolkitTimerTest, AThrowingListenerIsLoggedOnceAndTheTimersGoOn) {
     });
     std::vector<Tick> ticks;
     auto other = recordingTimer(10, -1, ticks);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     thrower->start();
     other->start();
     pump.advanceTo(100ms);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(thrown, 9);
     EXPECT_EQ(ticks.size(), 9u);
     EXPECT_TRUE(thrower->isRunning());

@@ -62,7 +62,7 @@ protected:
     CountingRoot() : RootPane(nullptr) {}
 };
 
-struct WindowTest : testing::Test {
+struct WindowTest : ::testing::Test {
     WindowTest() { setNativeBackend(screen); }
     ~WindowTest() override { setNativeBackend(nullptr); }
 

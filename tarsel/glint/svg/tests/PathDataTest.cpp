@@ -19,7 +19,7 @@ std::vector<Entry> entries(const PathInstructions& list) {
     return out;
 }
 
-std::vector<Entry> parsed(const std::string& text) {
+std::vector<Entry> parsedPath(const std::string& text) {
     PathInstructions list;
     parsePathData(text, list);
     return entries(list);
@@ -56,7 +56,7 @@ TEST(PathData, Tokenising) {
           {{1, 2}, 18},
           {{3, 4}, 19}}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parsed(text), expected) << '"' << text << '"';
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parsedPath(text), expected) << '"' << text << '"';
 }
 
 TEST(PathData, StreamReaderJoinsWords) {

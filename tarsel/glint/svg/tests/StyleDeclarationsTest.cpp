@@ -14,7 +14,7 @@ using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using graphicElements::Style;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double declInf = std::numeric_limits<double>::infinity();
 
 Style parsed(const std::string& text, Style start = Style()) {
     parseStyleDeclarations(text, start);
@@ -143,7 +143,7 @@ TEST(StyleDeclarations, TextThatIsNoDeclaration) {
     // Without a semicolon the next declaration is part of the value.
     const Style s = parsed("stroke-width: 2 font-size: 9");
     EXPECT_EQ(s.getStrokeWidth(), 2);
-    EXPECT_EQ(s.getFontSize(), inf);
+    EXPECT_EQ(s.getFontSize(), declInf);
     // Names are found in any case and with blanks before the colon.
     EXPECT_EQ(parsed("Stroke-Width  : 6").getStrokeWidth(), 6);
     EXPECT_TRUE(getStyleSetter("STROKE"));

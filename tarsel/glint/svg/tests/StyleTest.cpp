@@ -13,7 +13,7 @@ using namespace tarsel::glint;
 using svgtest::RecordingContext;
 using tarsel::glint::svg::graphicElements::Style;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double styleInf = std::numeric_limits<double>::infinity();
 
 using Calls = std::vector<std::string>;
 
@@ -43,7 +43,7 @@ TEST(Style, NullStyleMakesNoCallAndIsShared) {
     EXPECT_EQ(&Style::getNullStyle(), &Style::getNullStyle());
     const Font f = Style().getFont();
     EXPECT_EQ(f.family, "undefined-glint-font");
-    EXPECT_EQ(f.size, inf);
+    EXPECT_EQ(f.size, styleInf);
     EXPECT_EQ(static_cast<int>(f.slant), -1);
     EXPECT_EQ(static_cast<int>(f.weight), -1);
 }
@@ -131,7 +131,7 @@ TEST(Style, NonePatternAnswers) {
     p.setMatrix(tarsel::math::translate2D(1, 2));
     const auto m = p.getMatrix();
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(m(r, c), inf);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(m(r, c), styleInf);
     EXPECT_EQ(p.getColor(), NULL_COLOR);
     EXPECT_EQ(p.getBoundingBox(), Rectangle::unset());
 }
@@ -150,7 +150,7 @@ TEST(Style, FillUnsetFromKeepsWhatIsSet) {
     EXPECT_EQ(mine.getDash(), other.getDash());
     EXPECT_EQ(mine.getLineJoin(), IDrawContext::LINE_JOIN_ROUND);
     EXPECT_EQ(static_cast<int>(mine.getLineCap()), -1);
-    EXPECT_EQ(mine.getMiterLimit(), inf);
+    EXPECT_EQ(mine.getMiterLimit(), styleInf);
 }
 
 TEST(Style, ExplicitUndefinedFamilyCountsAsUnset) {

@@ -14,7 +14,7 @@ using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using units::Unit;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double unitsInf = std::numeric_limits<double>::infinity();
 
 /// A context whose clip is the given rectangle.
 std::shared_ptr<IDrawContext> clipped(const Rectangle& clip) {
@@ -42,7 +42,7 @@ TEST(Units, SolveEveryCode) {
     for (const auto& [unit, expected] : cases) {
         EXPECT_DOUBLE_EQ(unit.solve(ctx), expected) << unit.type;
         // Every code is unset without a context and without a reference.
-        EXPECT_EQ(unit.solve(nullptr), inf) << unit.type;
+        EXPECT_EQ(unit.solve(nullptr), unitsInf) << unit.type;
     }
     EXPECT_NEAR(Unit(100, Unit::PERCENT).solve(ctx), 353.5533906, 1e-6);
 }

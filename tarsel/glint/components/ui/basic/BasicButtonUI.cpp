@@ -19,7 +19,7 @@ using events::MouseEvent;
 namespace {
 
 /// A context for measuring text, made once per thread.
-const std::shared_ptr<IDrawContext>& measuringContext() {
+const std::shared_ptr<IDrawContext>& buttonMeasuringContext() {
     thread_local std::shared_ptr<IDrawContext> context = CairoGlintFactory::getInstance().createContext();
     return context;
 }
@@ -57,7 +57,7 @@ template <class M>
 Dimension BasicButtonUI<M>::getPreferredSize(std::shared_ptr<AComponent> component) {
     auto* button = dynamic_cast<AButton<M>*>(component.get());
     if (!button) return Dimension::unset();
-    const std::shared_ptr<IDrawContext>& context = measuringContext();
+    const std::shared_ptr<IDrawContext>& context = buttonMeasuringContext();
     context->setFont(component->getFont());
     const Rectangle t = context->textBounds(button->getText());
     const double a = context->getFontAscent();

@@ -11,7 +11,7 @@ namespace {
 constexpr double padding = 25.5;
 
 /// A context for measuring, made once per thread.
-const std::shared_ptr<IDrawContext>& measuringContext() {
+const std::shared_ptr<IDrawContext>& labelMeasuringContext() {
     thread_local std::shared_ptr<IDrawContext> context = CairoGlintFactory::getInstance().createContext();
     return context;
 }
@@ -24,7 +24,7 @@ Dimension BasicLabelUI::getMaximumSize(std::shared_ptr<AComponent> component) {
 Dimension BasicLabelUI::getMinimumSize(std::shared_ptr<AComponent> component) {
     auto label = std::dynamic_pointer_cast<Label>(component);
     if (!label) return {0, 0};
-    const std::shared_ptr<IDrawContext>& context = measuringContext();
+    const std::shared_ptr<IDrawContext>& context = labelMeasuringContext();
     context->setFont(label->getFont());
     const Rectangle t = context->textBounds(label->getText());
     const double a = context->getFontAscent();

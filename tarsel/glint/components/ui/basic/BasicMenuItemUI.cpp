@@ -15,7 +15,7 @@ using events::MouseEvent;
 
 namespace {
 
-const std::shared_ptr<IDrawContext>& measuringContext() {
+const std::shared_ptr<IDrawContext>& menuItemMeasuringContext() {
     thread_local std::shared_ptr<IDrawContext> context = CairoGlintFactory::getInstance().createContext();
     return context;
 }
@@ -31,7 +31,7 @@ template <class M>
 Dimension BasicMenuItemUI<M>::getPreferredSize(std::shared_ptr<AComponent> component) {
     auto* item = dynamic_cast<AButton<M>*>(component.get());
     if (!item) return Dimension::unset();
-    const std::shared_ptr<IDrawContext>& context = measuringContext();
+    const std::shared_ptr<IDrawContext>& context = menuItemMeasuringContext();
     context->setFont(component->getFont());
     const Rectangle t = context->textBounds(item->getText());
     return Dimension(t.width + 35, t.height + 15);

@@ -25,7 +25,7 @@ bool strictlyInside(const Rectangle& r, double x, double y) {
 bool isEmpty(const Rectangle& r) { return r.x == r.x + r.width && r.y == r.y + r.height; }
 
 template <class T>
-void fromUIManager(const char* key, T& out) {
+void scrollbarFromUIManager(const char* key, T& out) {
     UIManager::getInstance().getProperty(key, out);
 }
 
@@ -80,11 +80,11 @@ template <class M>
 void BasicScrollbarUI<M>::readDefaults() {
     std::shared_ptr<Bar> bar = getBar();
     Coordinate width = barWidth;
-    fromUIManager("ScrollBar.width", width);
+    scrollbarFromUIManager("ScrollBar.width", width);
     barWidth = width;
     if (barWidth <= 0) barWidth = 16;
-    fromUIManager("ScrollBar.minimumThumbSize", minThumbSize);
-    fromUIManager("ScrollBar.maximumThumbSize", maxThumbSize);
+    scrollbarFromUIManager("ScrollBar.minimumThumbSize", minThumbSize);
+    scrollbarFromUIManager("ScrollBar.maximumThumbSize", maxThumbSize);
     highlightSide = 0;
     // A bar without a layout manager takes this delegate; one that an earlier scroll-bar
     // delegate laid out hands it over, with that delegate's arrow buttons.
@@ -96,17 +96,17 @@ void BasicScrollbarUI<M>::readDefaults() {
         current.reset();
     }
     if (!current) bar->setLayout(ALayoutManager::getPtr());
-    fromUIManager("ScrollBar.thumbHighlight", colorThumbHighlight);
-    fromUIManager("ScrollBar.thumbShadow", colorThumbShadow);
-    fromUIManager("ScrollBar.thumbDarkShadow", colorThumbDarkShadow);
-    fromUIManager("ScrollBar.thumb", colorThumb);
-    fromUIManager("ScrollBar.track", colorTrack);
-    fromUIManager("ScrollBar.trackHighlight", colorTrackHighlight);
+    scrollbarFromUIManager("ScrollBar.thumbHighlight", colorThumbHighlight);
+    scrollbarFromUIManager("ScrollBar.thumbShadow", colorThumbShadow);
+    scrollbarFromUIManager("ScrollBar.thumbDarkShadow", colorThumbDarkShadow);
+    scrollbarFromUIManager("ScrollBar.thumb", colorThumb);
+    scrollbarFromUIManager("ScrollBar.track", colorTrack);
+    scrollbarFromUIManager("ScrollBar.trackHighlight", colorTrackHighlight);
     Coordinate gap = increaseGap;
-    fromUIManager("ScrollBar.incrementButtonGap", gap);
+    scrollbarFromUIManager("ScrollBar.incrementButtonGap", gap);
     increaseGap = gap;
     gap = decreaseGap;
-    fromUIManager("ScrollBar.decrementButtonGap", gap);
+    scrollbarFromUIManager("ScrollBar.decrementButtonGap", gap);
     decreaseGap = gap;
     std::string variant;
     tarsel::com::getValue(bar->getClientProperty("Component.sizeVariant"), variant);
@@ -124,7 +124,7 @@ void BasicScrollbarUI<M>::createArrowButtons() {
     std::shared_ptr<Bar> bar = getBar();
     bar->setEnabled(bar->isEnabled());
     bool wanted = true;
-    fromUIManager("ScrollBar.useArrowButtons", wanted);
+    scrollbarFromUIManager("ScrollBar.useArrowButtons", wanted);
     if (!wanted) return;
     if (bar->getOrientation() == ScrollbarConstants::HORIZONTAL) {
         increaseButton = BasicArrowButton::create(3);

@@ -13,7 +13,7 @@ using namespace tarsel::glint::components;
 using namespace tarsel::glint::components::ui;
 using tarsel::glint::svg::graphicElements::Style;
 
-class Widget : public AComponent {};
+class StyledWidget : public AComponent {};
 
 class GlobalStyleTest : public ::testing::Test {
 protected:
@@ -30,8 +30,8 @@ TEST_F(GlobalStyleTest, InstallUIAppliesTheGlobalStyleWhereNothingIsOwn) {
     global.setStrokeColor(ColorRGBA(0, 0, 1, 1));
     global.setFillColor(ColorRGBA(1, 1, 0, 1));
     UIManager::getInstance().putProperty("global.style", global);
-    auto plain = AComponent::create<Widget>();
-    auto own = AComponent::create<Widget>();
+    auto plain = AComponent::create<StyledWidget>();
+    auto own = AComponent::create<StyledWidget>();
     own->setFont(Font("mono", 9, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     own->setForeground(ColorRGBA(0, 1, 0, 1));
     AComponentUI ui;
@@ -54,7 +54,7 @@ TEST_F(GlobalStyleTest, AStyleReadAsAnotherTypeIsAbsent) {
     s.setStrokeWidth(4);
     m.getProperty("Box.style", s);
     EXPECT_EQ(s.getStrokeWidth(), 4);
-    auto c = AComponent::create<Widget>();
+    auto c = AComponent::create<StyledWidget>();
     m.putProperty("global.style", 3);  // mistyped: the unset style applies
     AComponentUI ui;
     ui.installUI(c);

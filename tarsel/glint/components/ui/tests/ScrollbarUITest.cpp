@@ -29,8 +29,8 @@ using namespace tarsel::glint::components::ui::basic;
 using events::MouseEvent;
 using ScrollbarUI = BasicScrollbarUI<DefaultBoundedRangeModel>;
 
-constexpr int PRESSED = MouseEvent::GLINT_MOUSE_PRESSED;
-constexpr int RELEASED = MouseEvent::GLINT_MOUSE_RELEASED;
+constexpr int MOUSE_PRESSED = MouseEvent::GLINT_MOUSE_PRESSED;
+constexpr int MOUSE_RELEASED = MouseEvent::GLINT_MOUSE_RELEASED;
 constexpr int DRAGGED = MouseEvent::GLINT_MOUSE_DRAGGED;
 constexpr int WHEEL = MouseEvent::GLINT_MOUSE_WHEEL;
 
@@ -145,7 +145,7 @@ TEST_F(ScrollbarUITest, AnArrowPressStepsAtOnceThenAfter300AndEvery60) {
     std::vector<long> at;
     auto c = bar->changeEvents().addEventListener(
         [&](void*, const auto&) { at.push_back(static_cast<long>(pump.elapsed().count())); });
-    send(delegate->getIncreaseButton(), PRESSED, 1, Point2D(5, 5));
+    send(delegate->getIncreaseButton(), MOUSE_PRESSED, 1, Point2D(5, 5));
     EXPECT_EQ(bar->getValue(), 1);
     pump.advance(1000ms);
     EXPECT_EQ(bar->getValue(), 8);  // stopped at the end of the range
@@ -156,15 +156,15 @@ TEST_F(ScrollbarUITest, AnArrowPressStepsAtOnceThenAfter300AndEvery60) {
     for (std::size_t i = 2; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 60) << i;
     EXPECT_FALSE(delegate->getRepeatTimer()->isRunning());
     // A release stops a repeat that is still under way.
-    send(delegate->getDecreaseButton(), PRESSED, 1, Point2D(5, 5));
+    send(delegate->getDecreaseButton(), MOUSE_PRESSED, 1, Point2D(5, 5));
     pump.advance(400ms);
     const double value = bar->getValue();
-    send(delegate->getDecreaseButton(), RELEASED, 1, Point2D(5, 5));
+    send(delegate->getDecreaseButton(), MOUSE_RELEASED, 1, Point2D(5, 5));
     pump.advance(400ms);
     EXPECT_EQ(bar->getValue(), value);
     EXPECT_EQ(value, 8 - 1 - 2);
     // Other buttons do not press.
-    send(delegate->getIncreaseButton(), PRESSED, 3, Point2D(5, 5));
+    send(delegate->getIncreaseButton(), MOUSE_PRESSED, 3, Point2D(5, 5));
     EXPECT_EQ(bar->getValue(), value);
 }
 
@@ -174,7 +174,7 @@ TEST_F(ScrollbarUITest, ATrackPressRepeatsUntilTheThumbReachesThePressPoint) {
     std::vector<std::pair<long, double>> steps;
     auto c = bar->changeEvents().addEventListener(
         [&](void*, const auto&) { steps.emplace_back(static_cast<long>(pump.elapsed().count()), bar->getValue()); });
-    send(bar, PRESSED, 1, Point2D(6, 150));
+    send(bar, MOUSE_PRESSED, 1, Point2D(6, 150));
     EXPECT_TRUE(bar->getValueIsAdjusting());
     EXPECT_EQ(bar->getValue(), 100);
     pump.advance(299ms);
@@ -190,19 +190,19 @@ TEST_F(ScrollbarUITest, ATrackPressRepeatsUntilTheThumbReachesThePressPoint) {
         }
     }
     EXPECT_EQ(values, (std::vector<double>{100, 200, 300, 400, 500, 600, 700}));  // adjusting set, then steps
-    send(bar, RELEASED, 1, Point2D(6, 150));
+    send(bar, MOUSE_RELEASED, 1, Point2D(6, 150));
     EXPECT_FALSE(bar->getValueIsAdjusting());
     // A press above the thumb steps back; a right press does nothing.
-    send(bar, PRESSED, 2, Point2D(6, 10));
+    send(bar, MOUSE_PRESSED, 2, Point2D(6, 10));
     EXPECT_EQ(bar->getValue(), 700);
-    send(bar, PRESSED, 1, Point2D(6, 10));
+    send(bar, MOUSE_PRESSED, 1, Point2D(6, 10));
     EXPECT_EQ(bar->getValue(), 600);
-    send(bar, RELEASED, 1, Point2D(6, 10));
+    send(bar, MOUSE_RELEASED, 1, Point2D(6, 10));
 }
 
 TEST_F(ScrollbarUITest, DraggingTheThumbReachesBothEnds) {
     auto bar = makeBar(1, 12, 200, 100);
-    send(bar, PRESSED, 1, Point2D(6, 10));  // inside the thumb: a drag, no step
+    send(bar, MOUSE_PRESSED, 1, Point2D(6, 10));  // inside the thumb: a drag, no step
     EXPECT_TRUE(delegate->isDragging());
     EXPECT_EQ(bar->getValue(), 0);
     send(bar, DRAGGED, 1, Point2D(6, 100));
@@ -219,13 +219,13 @@ TEST_F(ScrollbarUITest, DraggingTheThumbReachesBothEnds) {
     EXPECT_EQ(delegate->getThumbRect().y, 0);
     send(bar, DRAGGED, 1, Point2D(6, 10));
     EXPECT_EQ(bar->getValue(), 0);
-    send(bar, RELEASED, 1, Point2D(6, 5));
+    send(bar, MOUSE_RELEASED, 1, Point2D(6, 5));
     EXPECT_FALSE(delegate->isDragging());
     EXPECT_TRUE(delegate->isThumbHovered());  // released strictly inside the thumb
     EXPECT_FALSE(bar->getValueIsAdjusting());
 
     auto horizontal = makeBar(0, 200, 12, 100);
-    send(horizontal, PRESSED, 1, Point2D(10, 6));
+    send(horizontal, MOUSE_PRESSED, 1, Point2D(10, 6));
     send(horizontal, DRAGGED, 1, Point2D(400, 6));
     EXPECT_EQ(horizontal->getValue(), 900);
     send(horizontal, DRAGGED, 1, Point2D(-100, 6));
@@ -240,18 +240,18 @@ TEST_F(ScrollbarUITest, AnyReleaseOfTheLeftButtonEndsTheGesture) {
     };
     for (const Case& c : std::vector<Case>{{1, true}, {3, true}, {5, true}, {2, false}}) {
         auto bar = makeBar(1, 12, 200, 100);
-        send(bar, PRESSED, 1, Point2D(6, 10));
+        send(bar, MOUSE_PRESSED, 1, Point2D(6, 10));
         ASSERT_TRUE(delegate->isDragging());
-        send(bar, RELEASED, c.releaseButtons, Point2D(6, 10));
+        send(bar, MOUSE_RELEASED, c.releaseButtons, Point2D(6, 10));
         EXPECT_EQ(!delegate->isDragging(), c.ends) << c.releaseButtons;
         EXPECT_EQ(!bar->getValueIsAdjusting(), c.ends) << c.releaseButtons;
         // A track repeat ends the same way.
-        send(bar, RELEASED, 1, Point2D(6, 10));
-        send(bar, PRESSED, 1, Point2D(6, 190));
+        send(bar, MOUSE_RELEASED, 1, Point2D(6, 10));
+        send(bar, MOUSE_PRESSED, 1, Point2D(6, 190));
         ASSERT_TRUE(delegate->getRepeatTimer()->isRunning());
-        send(bar, RELEASED, c.releaseButtons, Point2D(6, 190));
+        send(bar, MOUSE_RELEASED, c.releaseButtons, Point2D(6, 190));
         EXPECT_EQ(!delegate->getRepeatTimer()->isRunning(), c.ends) << c.releaseButtons;
-        send(bar, RELEASED, 1, Point2D(6, 190));
+        send(bar, MOUSE_RELEASED, 1, Point2D(6, 190));
     }
 }
 
@@ -282,9 +282,9 @@ TEST_F(ScrollbarUITest, ASecondDelegateTakesTheBarOver) {
     bar->validate();
     send(bar, WHEEL, 0, Point2D(6, 100), 1.0f);
     EXPECT_EQ(bar->getValue(), 100);  // one step
-    send(second->getIncreaseButton(), PRESSED, 1, Point2D(5, 5));
+    send(second->getIncreaseButton(), MOUSE_PRESSED, 1, Point2D(5, 5));
     EXPECT_EQ(bar->getValue(), 101);
-    send(second->getIncreaseButton(), RELEASED, 1, Point2D(5, 5));
+    send(second->getIncreaseButton(), MOUSE_RELEASED, 1, Point2D(5, 5));
 }
 
 TEST_F(ScrollbarUITest, TheBasicLookAndFeelGivesBarsAndArrowButtonsTheirDelegates) {

@@ -149,9 +149,9 @@ TEST(GuiLoop, PostedCallsRunInOrderOnTheDrivingThreadAndAThrowDoesNotStopThem) {
         });
     });
     poster.join();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     f.loop.runTurn();
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_EQ(countLines(log, "\n"), 1);

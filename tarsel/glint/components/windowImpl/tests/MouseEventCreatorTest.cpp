@@ -28,7 +28,7 @@ std::string describe(const MouseEvent& e) {
     return text;
 }
 
-struct CreatorTest : testing::Test {
+struct CreatorTest : ::testing::Test {
     CreatorTest() {
         creator->setRoot(root);
         creator->addEventListener([this](void*, const MouseEvent& e) { fired.push_back(describe(e)); });

@@ -27,7 +27,7 @@ using namespace tarsel::glint::components;
 using tarsel::glint::components::windowtests::pixelAt;
 using tarsel::glint::components::windowtests::RecordingWindow;
 
-class HeadlessWindowTest : public testing::Test {
+class HeadlessWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { setNativeBackend(screen); }
     void TearDown() override { setNativeBackend(nullptr); }

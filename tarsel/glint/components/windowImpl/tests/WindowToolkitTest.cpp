@@ -41,7 +41,7 @@ Win32WindowToolkit& toolkit() { return static_cast<Win32WindowToolkit&>(getWindo
 
 // ---- deferred calls on the manual pump ---------------------------------------------------------
 
-class DeferredCallTest : public testing::Test {
+class DeferredCallTest : public ::testing::Test {
 protected:
     ManualGuiPump pump;
     long now() const { return static_cast<long>(pump.elapsed().count()); }
@@ -102,12 +102,12 @@ TEST_F(DeferredCallTest, ACallWhoseOwnerDiedNeverRunsAndIsReleased) {
 
 TEST_F(DeferredCallTest, AThrowingCallIsLoggedOnceAndTheLoopGoesOn) {
     bool after = false;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     getWindowToolkit().invokeLater([] { throw std::runtime_error("deferred failure"); }, 0);
     getWindowToolkit().invokeLater([] { throw 42; }, 0);
     getWindowToolkit().invokeLater([&] { after = true; }, 5);
     pump.advanceTo(100ms);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(after);
     EXPECT_EQ(countOf(log, "deferred failure"), 1) << log;
     EXPECT_EQ(countOf(log, "unknown exception"), 1) << log;
