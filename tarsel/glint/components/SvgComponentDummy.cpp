@@ -1,0 +1,100 @@
+// SvgComponent::Dummy: the component over one element of an SvgComponent's drawing.
+#include <stdexcept>
+
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/glint/IPattern.h"
+#include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/svg/SvgObject.h"
+#include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+
+namespace tarsel::glint::components {
+
+SvgComponent::Dummy::Dummy() { setName("SvgComponent::Dummy"); }
+
+SvgComponent::Dummy::~Dummy() {
+    model.reset();
+    element.reset();
+    foregroundCache.reset();
+    backgroundCache.reset();
+}
+
+std::shared_ptr<SvgComponent::Dummy> SvgComponent::Dummy::create() { return AComponent::create<Dummy>(); }
+
+std::shared_ptr<SvgComponent> SvgComponent::Dummy::getSvgParent() const {
+    auto* self = const_cast<Dummy*>(this);  // the parent walk is a const question
+    std::shared_ptr<SvgComponent> parent = self->getFirstContainer<SvgComponent>();
+    if (!parent) throw std::runtime_error("SvgComponent::Dummy is in no SvgComponent");
+    return parent;
+}
+
+SvgComponent::Element SvgComponent::Dummy::lockElement() const {
+    Element e = element.lock();
+    if (!e) throw std::runtime_error("SvgComponent::Dummy related object == NULL");
+    return e;
+}
+
+SvgComponent::Style SvgComponent::Dummy::getStyle() const {
+    const auto graph = getSvgParent()->getPlainSceneGraph();
+    return graph->calculateStyle(lockElement());
+}
+
+std::shared_ptr<SvgComponent::Style> SvgComponent::Dummy::getStyleRef() const {
+    const auto graph = getSvgParent()->getPlainSceneGraph();
+    return graph->getStyleRef(lockElement());
+}
+
+void SvgComponent::Dummy::setStyle(Style style) {
+    const std::shared_ptr<SvgComponent> parent = getSvgParent();
+    const auto graph = parent->getPlainSceneGraph();
+    const Element e = lockElement();
+    {
+        TARSEL_TIMED_LOCK(guard, getLock(), tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
+        graph->setStyle(e, style);
+    }
+    std::shared_ptr<IPattern> fill = style.getFillPattern();
+    if (fill != AComponent::getBackground()) {
+        AComponent::setBackground(fill);
+        backgroundCache = fill;
+    }
+    std::shared_ptr<IPattern> stroke = style.getStrokePattern();
+    if (stroke != AComponent::getForeground()) {
+        AComponent::setForeground(stroke);
+        foregroundCache = stroke;
+    }
+    parent->redraw();
+}
+
+std::shared_ptr<IPattern> SvgComponent::Dummy::getBackground() const {
+    if (!backgroundCache) backgroundCache = getStyle().getFillPattern();
+    return backgroundCache;
+}
+
+std::shared_ptr<IPattern> SvgComponent::Dummy::getForeground() const {
+    if (!foregroundCache) foregroundCache = getStyle().getStrokePattern();
+    return foregroundCache;
+}
+
+void SvgComponent::Dummy::setBackground(std::shared_ptr<IPattern> pattern) {
+    Style s = getStyle();
+    s.setFillPattern(std::move(pattern));
+    setStyle(s);
+}
+
+void SvgComponent::Dummy::setForeground(std::shared_ptr<IPattern> pattern) {
+    Style s = getStyle();
+    s.setStrokePattern(std::move(pattern));
+    setStyle(s);
+}
+
+void SvgComponent::Dummy::paintComponent(std::shared_ptr<IDrawContext>) {}
+
+void SvgComponent::Dummy::setVisible(bool on) {
+    if (on == isVisible()) return;
+    const std::shared_ptr<SvgComponent> parent = getSvgParent();
+    parent->getPlainSceneGraph()->setVisible(element.lock(), on);
+    parent->redraw();
+    AContainer::setVisible(on);
+}
+
+}  // namespace tarsel::glint::components

@@ -1,0 +1,52 @@
+// The SVG skins and documents of the SVG component tests, and small helpers to draw a component into
+// an image and read its pixels.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/tests/PixelHelpers.h"
+
+namespace svgskins {
+
+/// A skin file of tests/skins/.
+inline std::string skinPath(const std::string& name) {
+    return std::string(GRIDWELL_SOURCE_DIR) + "/tarsel/glint/components/tests/skins/" + name;
+}
+
+inline std::string readSkin(const std::string& name) {
+    std::ifstream in(skinPath(name));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// An SVG document of the given size around `body`.
+inline std::string document(double width, double height, const std::string& body) {
+    std::ostringstream text;
+    text << "<svg width='" << width << "' height='" << height << "' xmlns='http://www.w3.org/2000/svg'>" << body
+         << "</svg>";
+    return text.str();
+}
+
+/// A component holding `text`, laid out at (0, 0) with the given size.
+inline std::shared_ptr<tarsel::glint::components::SvgComponent> laidOut(const std::string& text, double width,
+                                                                        double height) {
+    auto svg = tarsel::glint::components::SvgComponent::create();
+    svg->setSvgString(text);
+    svg->setBounds(0, 0, width, height);
+    svg->doLayout();
+    return svg;
+}
+
+/// The component's own drawing (its paintComponent) in an image of its size.
+inline glinttest::Canvas paint(tarsel::glint::components::SvgComponent& svg) {
+    glinttest::Canvas canvas(static_cast<int>(svg.getWidth()), static_cast<int>(svg.getHeight()));
+    svg.paintComponent(canvas.ctx);
+    return canvas;
+}
+
+}  // namespace svgskins
