@@ -5,6 +5,8 @@
 // run. The view paints 20 × 20 cells with a frame each (10,000 cells, those in the clip only).
 #include <benchmark/benchmark.h>
 
+#include "Percentiles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -84,14 +86,6 @@ Scene& scene() {
     return *made;
 }
 
-void percentiles(benchmark::internal::Benchmark* b) {
-    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
-}
-
 void notches(benchmark::State& state, int mode) {
     Scene& s = scene();
     std::shared_ptr<Viewport> viewport = s.pane->getViewport();
@@ -111,9 +105,9 @@ void notches(benchmark::State& state, int mode) {
 }
 
 void BM_WheelNotchWithBlit(benchmark::State& state) { notches(state, Viewport::BACKING_STORE_MODE); }
-BENCHMARK(BM_WheelNotchWithBlit)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_WheelNotchWithBlit)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_WheelNotchFullRepaint(benchmark::State& state) { notches(state, Viewport::BLIT_MODE); }
-BENCHMARK(BM_WheelNotchFullRepaint)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_WheelNotchFullRepaint)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/List.h"
 #include "tarsel/glint/components/Menu.h"
 #include "tarsel/glint/components/Panel.h"
 #include "tarsel/glint/components/PopupMenu.h"
@@ -19,6 +20,7 @@
 #include "tarsel/glint/components/ui/basic/BasicCheckBoxUI.h"
 #include "tarsel/glint/components/ui/basic/BasicKnobUI.h"
 #include "tarsel/glint/components/ui/basic/BasicLabelUI.h"
+#include "tarsel/glint/components/ui/basic/BasicListUI.h"
 #include "tarsel/glint/components/ui/basic/BasicMenuItemUI.h"
 #include "tarsel/glint/components/ui/basic/BasicPanelUI.h"
 #include "tarsel/glint/components/ui/basic/BasicPopupMenuUI.h"
@@ -55,6 +57,7 @@ void BasicLookAndFeel::registerComponentUIs() {
     registerComponentUI<Knob, BasicKnobUI<DefaultBoundedRangeModel>>();
     registerComponentUI<CheckBox, BasicCheckBoxUI<DefaultButtonModell>>();
     registerComponentUI<BasicArrowButton, BasicArrowButtonUI<DefaultButtonModell>>();
+    registerComponentUI<List<std::string>, BasicListUI<List<std::string>>>();
 }
 
 Style BasicLookAndFeel::createStyle(const std::string& text) {

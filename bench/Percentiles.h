@@ -1,0 +1,20 @@
+// What the toolkit benchmarks share: ten repetitions reported as aggregates, with the 99th
+// percentile beside the mean and the median.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace benchkit {
+
+inline void percentiles(benchmark::internal::Benchmark* b) {
+    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
+    });
+}
+
+}  // namespace benchkit
