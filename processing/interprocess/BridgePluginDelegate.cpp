@@ -47,6 +47,7 @@ std::shared_ptr<BridgePluginDelegate> BridgePluginDelegate::create(std::int32_t 
     delegate->impl = PluginFactory::instance().create(delegate->hostInfo, &delegate->parameters, path, 0);
     if (!delegate->impl || !delegate->impl->isValid())
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "couldn't access: " + path);
+    delegate->self = delegate;
     BridgePluginDelegate* raw = delegate.get();
     delegate->propertyConnection = delegate->impl->PropertySender::addEventListener(
         [raw](void* sender, const tarsel::com::events::PropertyChanged& event) {
@@ -57,6 +58,8 @@ std::shared_ptr<BridgePluginDelegate> BridgePluginDelegate::create(std::int32_t 
 
 BridgePluginDelegate::~BridgePluginDelegate() {
     propertyConnection.disconnect();
+    // The editor's window and its idle go before the plug-in they show.
+    windowSessionHost.reset();
     // The plug-in is released before the host info it may still ask.
     if (impl) {
         try {
@@ -84,6 +87,28 @@ const ::processing::PluginInfo& BridgePluginDelegate::getPluginInfo() {
 }
 
 void BridgePluginDelegate::idle() { impl->idle(); }
+
+std::shared_ptr<IWindowSessionHost> BridgePluginDelegate::getWindowSessionHost() {
+    if (!windowSessionHost) windowSessionHost = createWindowSessionHost();
+    return windowSessionHost;
+}
+
+void BridgePluginDelegate::openEditor() {
+    auto host = getWindowSessionHost();
+    if (!host) return;
+    impl->openEditor(host->getEditorWindow());
+    // Held weakly: the window may outlive a tick's delegate by a moment on the GUI thread.
+    std::weak_ptr<BridgePluginDelegate> weak = self;
+    host->connectIdle([weak] {
+        if (auto me = weak.lock()) me->idle();
+    });
+}
+
+void BridgePluginDelegate::closeEditor() {
+    auto host = getWindowSessionHost();
+    if (!host) return;
+    impl->closeEditor(host->getEditorWindow());
+}
 
 void BridgePluginDelegate::onPluginPropertyChanged(void*, const tarsel::com::events::PropertyChanged& event) {
     notifyListeners(this, event);

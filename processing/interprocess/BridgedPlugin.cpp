@@ -5,6 +5,7 @@
 
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/PluginSession.h"
+#include "processing/interprocess/WindowSessionHooks.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
 
@@ -67,6 +68,12 @@ void BridgedPlugin::close() { session->close(); }
 bool BridgedPlugin::hasEditor() { return session->hasEditor(); }
 void BridgedPlugin::openEditor(const std::shared_ptr<IEditorWindow>&) { session->openEditor(); }
 void BridgedPlugin::closeEditor(const std::shared_ptr<IEditorWindow>&) { session->closeEditor(); }
+std::shared_ptr<IEditorWindow> BridgedPlugin::getRemoteWindow() {
+    std::lock_guard guard(remoteLock);
+    if (!remoteWindow) remoteWindow = interprocess::createRemoteWindow(session->getWindowSessionName());
+    return remoteWindow;
+}
+
 bool BridgedPlugin::canReceiveMidi() { return session->canReceiveMidi(); }
 
 bool BridgedPlugin::isValid() { return session && !session->isFailed() && session->peerAlive(); }

@@ -69,6 +69,11 @@ public:
     Chunk getChunk() override;
     void setChunk(std::uint64_t size, void* data) override;
     bool isBridged() override { return true; }
+    /// The window in which the bridge shows the editor: the plug-in side of the bridge's window
+    /// session, opened on the first call and kept. For a plug-in without editor the bridge names
+    /// no session and opening it fails; nothing is kept then, so the next call asks again. Empty
+    /// in a program that offers no window sessions.
+    std::shared_ptr<IEditorWindow> getRemoteWindow() override;
 
     /// Copies the bridged plug-in's parameters into the owner's list (new entries only) and
     /// connects each entry's listener once.
@@ -97,6 +102,8 @@ private:
     std::atomic<long long> minimumWait{0};  // microseconds
     std::mutex chunkLock;                   // guards `chunk`
     std::vector<std::uint8_t> chunk;
+    std::mutex remoteLock;  // guards `remoteWindow`
+    std::shared_ptr<IEditorWindow> remoteWindow;
     std::mutex bindingLock;  // guards `bindings`
     std::vector<std::pair<const void*, boost::signals2::scoped_connection>> bindings;
     boost::signals2::scoped_connection propertyConnection;

@@ -149,13 +149,18 @@ void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
             break;
         }
         case ps::process: processBlock(request, result); break;
-        case ps::windowSessionName:
-            // The bridge has no window session to offer: the editor cannot be shown from here.
-            cpystr(textAt(result, 0), "", ps::textBytes);
+        case ps::windowSessionName: {
+            // Empty for a plug-in without editor (no session is made then), and in a bridge that
+            // offers no window sessions.
+            std::string name;
+            if (impl.hasEditor())
+                if (auto windows = delegate->getWindowSessionHost()) name = windows->getSessionName();
+            cpystr(textAt(result, 0), name, ps::textBytes);
             break;
+        }
         case ps::hasEditor: result[0] = impl.hasEditor() ? 1 : 0; break;
-        case ps::openEditor:
-        case ps::closeEditor: break;
+        case ps::openEditor: delegate->openEditor(); break;
+        case ps::closeEditor: delegate->closeEditor(); break;
         case ps::getChunk: {
             const auto chunk = impl.getChunk();
             const std::uint64_t length = chunk.second ? chunk.first : 0;
