@@ -1,6 +1,8 @@
 // What hosting costs on top of the plug-in itself: a plug-in as a node in a graph (start -> node ->
 // end, processing lock, pins, the node's buffers) against the same plug-in loaded by the stand-in
-// host and called directly on the host's buffers, at 64 and 256 frames, in one run. Batches of
+// host and called directly on the host's buffers, at 64, 256 and 512 frames and with the host's
+// buffers at three placements (as the graph's own blocks, as neighbouring heap blocks, and off
+// their alignment with each output 4 KB after its input; bench/HostBuffers.h), in one run. Batches of
 // blocks of either kind alternate, so both see the same machine; the counters give the median and
 // the 99th percentile per block of each, their ratio, the heap allocations of the graph's blocks
 // after warm-up (a replaced operator new counts them; the figure must be 0), and the cost of the
@@ -35,6 +37,7 @@ constexpr int batches = 400;  // batches of each kind per benchmark iteration
 
 using benchkit::HostBuffers;
 using benchkit::PassThrough;
+using benchkit::Placement;
 
 double percentile(std::vector<double>& values, double p) {
     std::sort(values.begin(), values.end());
@@ -48,6 +51,8 @@ void compare(benchmark::State& state, const std::string& path) {
         return;
     }
     const auto n = static_cast<std::uint32_t>(state.range(0));
+    const auto placement = static_cast<Placement>(state.range(1));
+    state.SetLabel(benchkit::placementName(placement));
     GraphRig rig = makeRig(path, static_cast<std::int32_t>(n), 48000.0f);
     std::string error;
     auto direct = gridwell::host::HostedEffect::load(path, error);
@@ -56,7 +61,7 @@ void compare(benchmark::State& state, const std::string& path) {
         return;
     }
     direct->start(48000.0f, static_cast<std::int32_t>(n));
-    HostBuffers graphIo(n), directIo(n);
+    HostBuffers graphIo(n, placement), directIo(n, placement);
     processing::Graph& graph = *rig.graph;
     auto graphBlock = [&] {
         processing::Frames input(graphIo.in, n);
@@ -72,7 +77,7 @@ void compare(benchmark::State& state, const std::string& path) {
         j->connect(road->getStartNode(), pass->getInputNode(0));
         j->connect(pass->getOutputNode(0), road->getEndNode());
     }
-    HostBuffers roadIo(n);
+    HostBuffers roadIo(n, placement);
     auto roadBlock = [&] {
         processing::Frames input(roadIo.in, n);
         road->processBlock(&input, roadIo.out, n);
@@ -114,6 +119,7 @@ void compare(benchmark::State& state, const std::string& path) {
     state.counters["direct_ns_median"] = directMedian;
     state.counters["direct_ns_p99"] = percentile(directNs, 0.99);
     state.counters["graph_over_direct"] = graphMedian / directMedian;
+    state.counters["graph_over_direct_p99"] = state.counters["graph_ns_p99"] / state.counters["direct_ns_p99"];
     // The graph's road (start, pins, end node's aligned sum) with nothing in it, and what is left
     // for the plug-in node itself.
     const double roadMedian = percentile(roadNs, 0.5);
@@ -131,7 +137,8 @@ void compare(benchmark::State& state, const std::string& path) {
 void BM_GainFixture(benchmark::State& state) { compare(state, fixture("gain")); }
 void BM_Dpf3BandEQ(benchmark::State& state) { compare(state, "/usr/lib/vst/3BandEQ-vst.so"); }
 
-BENCHMARK(BM_GainFixture)->Arg(64)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dpf3BandEQ)->Arg(64)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Arguments: frames, placement of the host's buffers.
+BENCHMARK(BM_GainFixture)->ArgsProduct({{64, 256, 512}, {0, 1, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dpf3BandEQ)->ArgsProduct({{64, 256, 512}, {0, 1, 2}})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

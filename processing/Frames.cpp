@@ -78,6 +78,13 @@ void Frames::freeBuffers() noexcept {
     capacity = 0;
 }
 
+void Frames::rewrap(float* const* buffers, std::uint64_t n) {
+    if (!wraps) throw "invalid_mem_alloc";
+    channels[0] = buffers[0];
+    channels[1] = buffers[1];
+    length = n;
+}
+
 void Frames::allocate(std::uint64_t n) {
     if (wraps) throw "invalid_mem_alloc";
     if (n > 0) {

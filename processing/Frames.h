@@ -33,6 +33,9 @@ public:
     Frames& operator=(const Frames& other);
     virtual ~Frames();
 
+    /// Points a wrapping block at buffers[0] and buffers[1] of n samples each, without allocating;
+    /// an owning block throws "invalid_mem_alloc".
+    void rewrap(float* const* buffers, std::uint64_t n);
     /// First allocation of an owning block (a wrapping one throws "invalid_mem_alloc").
     void allocate(std::uint64_t n);
     /// New length n, content undefined. A wrapping block throws "invalid_mem_alloc". An owning

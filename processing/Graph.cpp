@@ -296,6 +296,7 @@ void Graph::processStart(Frames* input, std::uint32_t n) {
 void Graph::processOrder(float** outputs, std::uint32_t n) {
     if (!isEndNodeActive() || n == 0) return;
     checkBlockLength(n);
+    const DirectOutputScope direct(*endNode, outputs);
     try {
         for (ProcessorNode* node : processingOrder) node->processIn(n);
         endNode->writeOutput(outputs, n);

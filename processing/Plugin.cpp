@@ -147,26 +147,50 @@ void Plugin::process(std::uint32_t n) {
         inputChannels[2 * i] = block->getChannel(0);
         inputChannels[2 * i + 1] = block->getChannel(1);
     }
-    for (auto& block : outputFrames) block.clear(n);
+    // The output pin that alone feeds the host's outputs has the plug-in write straight into
+    // them, unless an input reads from the same memory (a host that processes in place).
+    const std::size_t direct = directOutput(n);
+    for (std::size_t i = 0; i < outputFrames.size(); ++i) {
+        ::processing::Frames& block = i == direct ? directBlock : outputFrames[i];
+        block.clear(n);
+        outputChannels[2 * i] = block.getChannel(0);
+        outputChannels[2 * i + 1] = block.getChannel(1);
+    }
     if (processingEnabled && impl) {
         try {
             impl->process(inputChannels.data(), outputChannels.data(), static_cast<std::int32_t>(n));
         } catch (...) {
-            for (auto& block : outputFrames) block.clear(n);
+            for (std::size_t i = 0; i < outputFrames.size(); ++i)
+                (i == direct ? directBlock : outputFrames[i]).clear(n);
             if (!failureReported.exchange(true))
                 std::cerr << "plug-in node: " << pluginInfo.location << " failed while processing; the block is silent"
                           << std::endl;
         }
     }
-    if (outputNodes.empty()) return;
-    if (impl && impl->numOutputs() == 1) {
-        ::processing::Frames& mono = outputFrames.front();
-        std::copy(mono.getChannel(0), mono.getChannel(0) + n, mono.getChannel(1));
-        outputNodes.front()->PushAndCopy(&mono, n);
-        for (std::size_t i = 1; i < outputNodes.size(); ++i) outputNodes[i]->PushAndCopy(&outputFrames[i], n);
-        return;
+    for (std::size_t i = 0; i < outputNodes.size(); ++i) {
+        ::processing::Frames& block = i == direct ? directBlock : outputFrames[i];
+        // A mono plug-in's channel sounds on both sides of its first pin.
+        if (i == 0 && impl && impl->numOutputs() == 1)
+            std::copy(block.getChannel(0), block.getChannel(0) + n, block.getChannel(1));
+        outputNodes[i]->PushAndCopy(&block, n);
     }
-    for (std::size_t i = 0; i < outputNodes.size(); ++i) outputNodes[i]->PushAndCopy(&outputFrames[i], n);
+}
+
+std::size_t Plugin::directOutput(std::uint32_t n) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t found = none;
+    for (std::size_t i = 0; i < outputNodes.size() && i < outputFrames.size(); ++i) {
+        if (float* const* outputs = outputNodes[i]->getDirectOutputs()) {
+            directBlock.rewrap(outputs, n);
+            found = i;
+            break;
+        }
+    }
+    if (found == none) return none;
+    auto overlaps = [n](const float* a, const float* b) { return a < b + n && b < a + n; };
+    for (const float* in : inputChannels)
+        if (in && (overlaps(in, directBlock.getChannel(0)) || overlaps(in, directBlock.getChannel(1)))) return none;
+    return found;
 }
 
 std::shared_ptr<Plugin::Parameter> Plugin::getParameter(std::uint64_t index) { return parameters.at(index); }

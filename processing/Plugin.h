@@ -102,6 +102,9 @@ private:
     void openImpl();
     void closeImpl() noexcept;
     void initBuffers();
+    /// The output pin whose block is made in the host's buffers this block (`directBlock` then
+    /// wraps them), or the largest index when none is.
+    std::size_t directOutput(std::uint32_t n);
     void connectEditorListeners();
     void onPropertyChanged(const tarsel::com::events::PropertyChanged& event);
     void sendEditorPosition();
@@ -118,6 +121,8 @@ private:
     std::shared_ptr<Parameter> editorVisibility;
     std::shared_ptr<APluginImpl> impl;
     std::vector<::processing::Frames> outputFrames;
+    static inline float* noBuffers[2] = {nullptr, nullptr};
+    ::processing::Frames directBlock{noBuffers, 0};
     ::processing::Frames silence;
     std::vector<float*> inputChannels;
     std::vector<float*> outputChannels;

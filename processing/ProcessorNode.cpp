@@ -120,6 +120,12 @@ void EndNode::processIn(std::uint32_t n) {
     }
 }
 
+ProcessorNode* EndNode::soleInput() const {
+    if (delay != 0 || predecessors.size() != 1) return nullptr;
+    ProcessorNode* p = predecessors.front();
+    return p->isActive() && p->getOutCount() == 1 ? p : nullptr;
+}
+
 void EndNode::writeOutput(float* const* outputs, std::uint32_t n) {
     if (delay != 0) {
         stream.read(n, outputs);
@@ -127,6 +133,12 @@ void EndNode::writeOutput(float* const* outputs, std::uint32_t n) {
     }
     if (inputs.empty()) {
         for (int c = 0; c < 2; ++c) std::fill(outputs[c], outputs[c] + n, 0.0f);
+        return;
+    }
+    // The one input was produced in the host's buffers themselves: nothing to copy.
+    if (inputs.size() == 1 && inputs.front()->getChannel(0) == outputs[0] &&
+        inputs.front()->getChannel(1) == outputs[1]) {
+        inputs.clear();
         return;
     }
     bool first = true;

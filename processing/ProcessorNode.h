@@ -95,6 +95,11 @@ public:
         delay = value;
         inputDelay = input;
     }
+    /// The host's two output channels while this node's block goes to them and nowhere else (the
+    /// end node's only input, at delay 0), for one block; null otherwise. A node may then produce
+    /// its block in them, so that the end node has nothing to copy.
+    float* const* getDirectOutputs() const { return directOutputs; }
+    void setDirectOutputs(float* const* outputs) { directOutputs = outputs; }
     const std::vector<ProcessorNode*>& getPredecessors() const { return predecessors; }
     void addPredecessor(ProcessorNode* node) { predecessors.push_back(node); }
     void clearPredecessors() { predecessors.clear(); }
@@ -125,6 +130,7 @@ protected:
     std::uint64_t outCount = 0;
     std::uint64_t delay = 0;
     std::uint64_t inputDelay = 0;
+    float* const* directOutputs = nullptr;
     std::unique_ptr<Frames> frames;
     std::atomic<bool> active{false};
     std::uint64_t vertex = 0;
@@ -170,6 +176,9 @@ public:
     void dropInputs() { inputs.clear(); }
     /// Makes room for `count` inputs, so that taking them never allocates.
     void reserveInputs(std::size_t count) { inputs.reserve(count); }
+    /// The node whose block alone becomes the output at delay 0 (it has no other successor);
+    /// null when there are several inputs, none, or a delay to align.
+    ProcessorNode* soleInput() const;
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
@@ -178,6 +187,23 @@ public:
 
 private:
     std::vector<Frames*> inputs;  // the blocks of the current block at delay 0
+};
+
+/// For one block: offers the host's output channels to the end node's sole input (see
+/// `ProcessorNode::getDirectOutputs`) and withdraws them when the block ends, however it ends.
+class DirectOutputScope {
+public:
+    DirectOutputScope(const EndNode& end, float* const* outputs) : node(end.soleInput()) {
+        if (node) node->setDirectOutputs(outputs);
+    }
+    ~DirectOutputScope() {
+        if (node) node->setDirectOutputs(nullptr);
+    }
+    DirectOutputScope(const DirectOutputScope&) = delete;
+    DirectOutputScope& operator=(const DirectOutputScope&) = delete;
+
+private:
+    ProcessorNode* node;
 };
 
 }  // namespace processing

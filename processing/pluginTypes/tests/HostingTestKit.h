@@ -19,7 +19,12 @@ namespace hostingtest {
 
 /// The fixture plug-in of a kind (see fixtures/FixturePlugin.cpp).
 inline std::string fixture(const std::string& kind) {
-    return std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/" + kind + ".so";
+    // Appended piece by piece: GCC 12 sees a false out-of-bounds copy in the chained form.
+    std::string path = GRIDWELL_BINARY_DIR;
+    path += "/fixtures/vst/";
+    path += kind;
+    path += ".so";
+    return path;
 }
 
 /// Whether the shared object at `path` is loaded in this process.

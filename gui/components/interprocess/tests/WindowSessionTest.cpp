@@ -257,14 +257,6 @@ std::string bridgeProgram() {
     return path;
 }
 
-std::string fixturePath(const std::string& kind) {
-    std::string path = GRIDWELL_BINARY_DIR;
-    path += "/fixtures/vst/";
-    path += kind;
-    path += ".so";
-    return path;
-}
-
 class BridgedEditor : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -277,7 +269,7 @@ protected:
     }
     std::shared_ptr<gwl::processing::BridgedPlugin> bridged(const std::string& kind) {
         auto plugin = std::dynamic_pointer_cast<gwl::processing::BridgedPlugin>(
-            gwl::processing::BridgedPlugin::create(host, &parameters, fixturePath(kind)));
+            gwl::processing::BridgedPlugin::create(host, &parameters, hostingtest::fixture(kind)));
         if (plugin) plugin->open();
         return plugin;
     }
