@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -329,14 +330,14 @@ TEST_F(BridgedEditor, TheEditorOpensInTheBridgesWindowAndItsSizeArrives) {
     editor->open();
     ASSERT_TRUE(eventually([&] { return controller->opened == 1; }));
     EXPECT_TRUE(editor->isVisible());
-    ASSERT_TRUE(eventually([&] {
+    // The editor's rectangle when it opens (300 x 200), then the size it asks for (640 x 480);
+    // each arrives 50 ms after the bridge sent it.
+    auto seen = [&](std::pair<int, int> size) {
         std::lock_guard guard(sizesLock);
-        return !sizes.empty();
-    }));
-    {
-        std::lock_guard guard(sizesLock);
-        EXPECT_EQ(sizes.back(), std::make_pair(640, 480)) << "the fixture sizes its editor when it opens";
-    }
+        return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+    };
+    EXPECT_TRUE(eventually([&] { return seen({300, 200}); }));
+    EXPECT_TRUE(eventually([&] { return seen({640, 480}); }));
     EventLog log(*impl);
     editor->close();
     ASSERT_TRUE(eventually([&] { return controller->closed == 1; }));
