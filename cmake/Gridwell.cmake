@@ -14,6 +14,7 @@
 # whole plug-in.
 
 set(GRIDWELL_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+option(GRIDWELL_UNITY "Compile the .cpp files of one folder as one unit (see gridwell_unity)" ON)
 set(GRIDWELL_AREAS "" CACHE INTERNAL "")
 set(GRIDWELL_AREA_DIRS "" CACHE INTERNAL "")
 set(GRIDWELL_PCH_OWNER "" CACHE INTERNAL "")
@@ -47,19 +48,23 @@ function(gridwell_sources out)
 endfunction()
 
 # gridwell_area(name DIRS dir-or-file... [EXCLUDE dir-or-file...] [DEPENDS target...] [TEST_DEPENDS target...]
-#               [NOT_IN_PLUGIN])
+#               [NOT_IN_PLUGIN] [NO_UNITY])
 # One layer of the source tree: a static library of the sources below DIRS (an interface library
 # while there are none), linked against DEPENDS (other areas and the external packages this area
 # itself uses). TEST_DEPENDS are linked into the test programs of the area only. The plug-ins
-# link every area but those marked NOT_IN_PLUGIN (the stand-in host).
+# link every area but those marked NOT_IN_PLUGIN (the stand-in host). NO_UNITY compiles every
+# file of the area alone (see gridwell_unity).
 function(gridwell_area name)
-  cmake_parse_arguments(A "NOT_IN_PLUGIN" "" "DIRS;EXCLUDE;DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "NOT_IN_PLUGIN;NO_UNITY" "" "DIRS;EXCLUDE;DEPENDS;TEST_DEPENDS" ${ARGN})
   gridwell_sources(srcs DIRS ${A_DIRS} EXCLUDE ${A_EXCLUDE})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPENDS})
     gridwell_use_pch(${name})
+    if(NOT A_NO_UNITY)
+      gridwell_unity(${name})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -136,6 +141,44 @@ function(gridwell_use_pch target)
   endif()
 endfunction()
 
+# gridwell_unity(target)
+# Unity build: the .cpp files of <target> that sit in one folder are compiled as one unit (a test
+# program is one folder and label). Most of a unit's time goes into the headers it includes, and
+# the files of a folder include nearly the same ones, so this roughly halves the build's CPU time.
+# A unit is a whole folder, never a batch of some size, so a file joins the same files from the
+# moment it is added: a name it shares with another file of the folder fails its first build, not
+# a later build in which someone else's file has moved the batches. The compiler launcher
+# cmake/unity-compile.sh explains such a failure. A file with a line `// unity-build: off` is
+# compiled alone; -DGRIDWELL_UNITY=OFF compiles every file alone.
+function(gridwell_unity target)
+  if(NOT GRIDWELL_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  foreach(f IN LISTS srcs)
+    if(NOT f MATCHES "\\.(cpp|c)$")
+      continue()
+    endif()
+    file(STRINGS ${f} alone REGEX "^// unity-build: off" LIMIT_COUNT 1)
+    if(alone)
+      set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(dir ${f} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    string(REGEX REPLACE "[^A-Za-z0-9]" "_" group "${rel}")
+    set_source_files_properties(${f} PROPERTIES UNITY_GROUP ${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(lang CXX C)
+    set(launcher ${CMAKE_SOURCE_DIR}/cmake/unity-compile.sh ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    set_target_properties(${target} PROPERTIES ${lang}_COMPILER_LAUNCHER "${launcher}")
+  endforeach()
+  # GCC warns about types of an anonymous namespace used by types of the main file's headers only
+  # outside the main file: in a unit every file but the first is outside.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # The compile usage (include folders, definitions, options) of <targets> and of every target
 # they link, without linking them.
 function(gridwell_compile_usage target)
@@ -184,6 +227,7 @@ function(gridwell_testing_library)
     gridwell_compile_usage(gw_testing ${areas})
     target_compile_definitions(gw_testing PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                   GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gridwell_unity(gw_testing)
   else()
     add_library(gw_testing INTERFACE)
     target_include_directories(gw_testing INTERFACE ${CMAKE_SOURCE_DIR})
@@ -236,6 +280,7 @@ function(gridwell_collect_tests)
     target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe} TEST)
+    gridwell_unity(${exe})
     set(test_environment)
     if(GRIDWELL_SANITIZE STREQUAL "address")
       # Libraries' caches that live until the process ends are not our leaks.

@@ -1,4 +1,4 @@
-# Checks that the layers stay apart, run by ctest.
+# Checks that the layers stay apart, and of the unity builds, run by ctest.
 
 # The foundation's test program links the foundation and no library of a higher layer: it loads
 # none of the drawing, window, Lua or XML libraries and holds no code of the drawing, toolkit or
@@ -18,3 +18,8 @@ add_test(NAME Layers.IncludesKeepToTheLayers COMMAND ${CMAKE_SOURCE_DIR}/tools/c
 add_test(NAME Layers.CheckFailsOnAPlantedUpwardInclude COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/check-layers-test.sh)
 set_tests_properties(Layers.IncludesKeepToTheLayers Layers.CheckFailsOnAPlantedUpwardInclude
                      PROPERTIES LABELS subsystem-1)
+
+# The unity builds' launcher explains a name that two files of one unit define.
+add_test(NAME Build.UnityClashFailsWithANote
+         COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/unity-compile-test.sh ${CMAKE_CXX_COMPILER})
+set_tests_properties(Build.UnityClashFailsWithANote PROPERTIES LABELS subsystem-1)

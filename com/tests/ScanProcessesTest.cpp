@@ -1,4 +1,5 @@
 // ctest-label: subsystem-5
+// unity-build: off (in one unit GCC 12 inlines startChild's string concatenation into a bogus -Warray-bounds)
 // Scans in processes of their own: a plug-in that takes the host down or hangs while it is
 // loaded, and two processes scanning one database at once. The children are this test program,
 // started again to run only the disabled child test below.

@@ -31,7 +31,7 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-std::vector<float> ramp(std::uint32_t n, float scale) {
+std::vector<float> nodeRamp(std::uint32_t n, float scale) {
     std::vector<float> v(n);
     for (std::uint32_t k = 0; k < n; ++k) v[k] = scale * static_cast<float>(k + 1);
     return v;
@@ -61,15 +61,15 @@ TEST(PluginNode, GainThroughAGraph) {
 
     // Reading the unnamed program's name selected it; the plug-in is back on its first program.
     EXPECT_EQ(node.getProgram(), 0);
-    rig.inL = ramp(64, 1.0f);
-    rig.inR = ramp(64, -1.0f);
+    rig.inL = nodeRamp(64, 1.0f);
+    rig.inR = nodeRamp(64, -1.0f);
     rig.run(64);
-    EXPECT_EQ(rig.outL, ramp(64, 1.0f));  // gain 2 * 0.5
-    EXPECT_EQ(rig.outR, ramp(64, -1.0f));
+    EXPECT_EQ(rig.outL, nodeRamp(64, 1.0f));  // gain 2 * 0.5
+    EXPECT_EQ(rig.outR, nodeRamp(64, -1.0f));
     node.getParameter(0)->setValue(0.25f);
     EXPECT_EQ(node.getParameter(0)->getDisplayText(), "25");
     rig.run(64);
-    EXPECT_EQ(rig.outL, ramp(64, 0.5f));
+    EXPECT_EQ(rig.outL, nodeRamp(64, 0.5f));
 
     // Programs: named by index, or by selecting them; an unnamed one is "Init <i>".
     EXPECT_EQ(node.getNumPrograms(), 2);
@@ -95,11 +95,11 @@ TEST(PluginNode, PinsFollowTheChannelCounts) {
         auto j = three.graph->getJanitor();
         j->removeConnection(three.graph->getStartNode(), three.node->getInputNode(1));
     }
-    three.inL = ramp(64, 1.0f);
-    three.inR = ramp(64, 2.0f);
+    three.inL = nodeRamp(64, 1.0f);
+    three.inR = nodeRamp(64, 2.0f);
     three.run(64);
-    EXPECT_EQ(three.outL, ramp(64, 1.0f));
-    EXPECT_EQ(three.outR, ramp(64, 2.0f));
+    EXPECT_EQ(three.outL, nodeRamp(64, 1.0f));
+    EXPECT_EQ(three.outR, nodeRamp(64, 2.0f));
 
     // A mono synth: no input pins, one output pin whose both channels carry channel 0.
     GraphRig synth = makeRig(fixture("synth"));
@@ -154,15 +154,15 @@ TEST(PluginNode, LatencyAndItsChangesReachDelayCompensation) {
 TEST(PluginNode, APluginThatThrowsGivesASilentBlock) {
     GraphRig rig = makeRig(fixture("crasher"));
     ASSERT_TRUE(rig.node);
-    rig.inL = ramp(64, 1.0f);
-    rig.inR = ramp(64, 1.0f);
+    rig.inL = nodeRamp(64, 1.0f);
+    rig.inR = nodeRamp(64, 1.0f);
     rig.node->getParameter(1)->setValue(0.3f);  // "Mode": throw from processing
     EXPECT_NO_THROW(rig.run(64));
     EXPECT_EQ(rig.outL, std::vector<float>(64, 0.0f));
-    EXPECT_EQ(rig.inL, ramp(64, 1.0f));  // the inputs are untouched
+    EXPECT_EQ(rig.inL, nodeRamp(64, 1.0f));  // the inputs are untouched
     rig.node->getParameter(1)->setValue(0.0f);
     rig.run(64);
-    EXPECT_EQ(rig.outL, ramp(64, 1.0f));
+    EXPECT_EQ(rig.outL, nodeRamp(64, 1.0f));
 }
 
 TEST(PluginNode, MidiFromThePluginLeavesThroughTheNode) {
@@ -322,8 +322,8 @@ TEST(PluginNode, RestoredIOMismatchStopsProcessing) {
     EXPECT_EQ(
         back.node->getStatusText(),
         " I/O configuration has changed between save and restore. Processing is stopped. Please remove and load new.");
-    back.inL = ramp(64, 1.0f);
-    back.inR = ramp(64, 1.0f);
+    back.inL = nodeRamp(64, 1.0f);
+    back.inR = nodeRamp(64, 1.0f);
     back.run(64);
     EXPECT_EQ(back.outL, std::vector<float>(64, 0.0f));
 }

@@ -1,4 +1,5 @@
 // ctest-label: subsystem-10
+// unity-build: off (Xlib's Window and Font would meet the toolkit's under other files' using-directives)
 // Popup menus and tooltips as real windows on a private Xvfb: a popup opens as an override-redirect
 // window at its invoker's screen position, stacked above the parent window; an XTest click on an
 // item runs it and closes the popup; a tooltip window opens after the delay where XTest moved the

@@ -1,4 +1,5 @@
 // ctest-label: subsystem-10
+// unity-build: off (Xlib's Window and Font would meet the toolkit's under other files' using-directives)
 // Toolkit windows on a real X server (a private Xvfb): a top-level window and one nested in a
 // foreign X window turn an XTest click into pressed, released and clicked events on the component
 // under the pointer, and close; the foreign parent may be destroyed first. Events that Xlib reads

@@ -1,4 +1,5 @@
 // ctest-label: subsystem-10
+// unity-build: off (Xlib's Window and Font would meet the toolkit's under other files' using-directives)
 // The native window on a real X server (a private Xvfb): top-level and nested windows made, painted
 // on Expose, clicked through XTest, closed by the window manager's protocol; a host window that is
 // destroyed before the nested one, and a server that goes away under its windows. Skips without
