@@ -1,15 +1,21 @@
-// The entry point of both plug-in builds. The plug-in object that answers the host is not built
-// yet, so the entry says so and hands the host no effect.
-#include <cstdio>
+// The entry point of both plug-in builds: the VST plug-in main function, exported as
+// "VSTPluginMain" and, for older hosts, as "main". The build chooses the synth flag and the
+// unique identifier.
+#include "gui/GridwellInstanceFactory.h"
+#include "platform/vst2/PluginEntry.h"
 
-#include "platform/vst2/Vst2Abi.h"
+namespace {
+
+using Wrapper = gwl::gui::GridwellWrapper<GRIDWELL_SYNTH != 0, tarsel::dsp::vst::fourCharacterCode(GRIDWELL_UNIQUE_ID)>;
+
+AudioEffect* createEffectInstance(audioMasterCallback host) { return gwl::gui::createEffectInstanceOf<Wrapper>(host); }
+
+}  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
-    if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-    std::fputs("Gridwell: the plug-in object is not built yet; no effect is created.\n", stderr);
-    return nullptr;
+    return vst2::pluginMain(host, &createEffectInstance);
 }
 
 // Older hosts look for "main".

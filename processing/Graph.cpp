@@ -14,6 +14,7 @@
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnectionSet.h"
+#include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/Exception.h"
 #include "com/kexError/DeadlockPolicy.h"
 
@@ -247,6 +248,16 @@ void Graph::postDelayChanged() {
 void Graph::postRebuild() {
     // One queued rebuild covers every request made before it starts.
     if (rebuildPending.exchange(true)) return;
+    // Posting a task allocates: the audio thread hands that to the handoff thread.
+    if (tarsel::com::audioHandoff::onAudioThread() &&
+        tarsel::com::audioHandoff::post(
+            [](const std::shared_ptr<void>& target) { static_cast<Graph*>(target.get())->postRebuildTask(); },
+            std::weak_ptr<void>(self)))
+        return;
+    postRebuildTask();
+}
+
+void Graph::postRebuildTask() {
     std::weak_ptr<Graph> graph = self;
     try {
         postTask([graph] {

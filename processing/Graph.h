@@ -122,6 +122,8 @@ public:
     void postDelayChanged();
     /// Posts a task that rebuilds the order and the delays as an edit session's close does.
     void postRebuild();
+    /// The task of postRebuild, posted at once (postRebuild on the audio thread hands this over).
+    void postRebuildTask();
     std::shared_ptr<IdleHandler> getIdleHandler();
     void postTask(const Task& task);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/TimedLock.h"
 
 namespace processing::parameter {
@@ -121,7 +122,10 @@ void ParameterConnection::onTargetChanged(void*, const float& y) {
 void ParameterConnection::pass(const std::shared_ptr<Parameter>& to, float v) {
     if (!to || v == to->getValue()) return;
     if (inertiaDuration && inertiaDuration->getValue() != 0.0f) {
-        startInertia(to, v);
+        if (tarsel::com::audioHandoff::onAudioThread())
+            startInertiaLater(to, v);
+        else
+            startInertia(to, v);
         return;
     }
     if (busy.exchange(true)) return;  // the echo of this connection's own setting
@@ -162,6 +166,23 @@ void ParameterConnection::startInertia(const std::shared_ptr<Parameter>& paramet
     // A glide that is not running starts whatever end it had before: else a first glide towards
     // the old end (0 for a new animation) would never run and keep the animation bound for good.
     if (std::fabs(oldEnd - v) > 0.0 || !glide->isRunning()) glide->start();
+}
+
+void ParameterConnection::startInertiaLater(const std::shared_ptr<Parameter>& to, float v) {
+    pendingValue.store(v);
+    pendingToTarget.store(to == target);
+    if (glidePending.exchange(true)) return;
+    if (tarsel::com::audioHandoff::post(&ParameterConnection::startPendingGlide, std::weak_ptr<void>(self))) return;
+    glidePending.store(false);
+    startInertia(to, v);
+}
+
+void ParameterConnection::startPendingGlide(const std::shared_ptr<void>& connection) {
+    auto* c = static_cast<ParameterConnection*>(connection.get());
+    c->glidePending.store(false);
+    const std::shared_ptr<Parameter>& to = c->pendingToTarget.load() ? c->target : c->source;
+    const float v = c->pendingValue.load();
+    if (to && v != to->getValue()) c->startInertia(to, v);
 }
 
 void ParameterConnection::onInertiaDurationChanged(void*, const float& value) {

@@ -114,10 +114,17 @@ public:
 private:
     // Forward and back: the value for the other side, then set it, glide it or leave it.
     void pass(const std::shared_ptr<Parameter>& to, float value);
+    /// On the audio thread: the glide starts on the handoff thread (a start may allocate); a
+    /// start queued already takes the newest value.
+    void startInertiaLater(const std::shared_ptr<Parameter>& to, float value);
+    static void startPendingGlide(const std::shared_ptr<void>& connection);
 
     std::weak_ptr<ParameterConnection> self;
     std::atomic<bool> busy{false};  // set while the connection itself sets a side without inertia
     std::atomic<std::shared_ptr<Animation>> animation;
+    std::atomic<bool> glidePending{false};    // a start is queued for the handoff thread
+    std::atomic<bool> pendingToTarget{true};  // which side the queued start glides
+    std::atomic<float> pendingValue{0.0f};    // and to where
     std::shared_ptr<Parameter> source;
     std::shared_ptr<Parameter> target;
     std::shared_ptr<Parameter> inertiaDuration;

@@ -1,0 +1,85 @@
+// The instance factory: every time the host creates an instance, it prepares what all instances
+// share (the embedded images, the settings, the window toolkit and its GUI thread) and creates the
+// VST wrapper around a new plug-in object. Failures while preparing the images or creating the
+// wrapper are shown to the user and give the host no effect.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "OS_Specific/linux/com/win_one4All.h"
+#include "com/Settings.h"
+#include "gui/components/GridwellEditor.h"
+#include "platform/vst2/AudioEffect.h"
+#include "processing/GridwellPlug.h"
+#include "processing/ModelTypeRegistry.h"
+#include "processing/PluginIdentity.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/dsp/VST2xPluginWrapper.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+
+namespace gwl::gui {
+
+/// The wrapper of one build: the instrument sets the synth flag, both have their own identifier.
+template <bool synth, std::int32_t uniqueId>
+using GridwellWrapper = tarsel::dsp::vst::VST2xPluginWrapper<
+    processing::GridwellPlug, uniqueId, tarsel::dsp::vst::StdPluginTraits<2, 2, synth, 512>, CreateGridwellEditor,
+    tarsel::dsp::vst::StdConstructPlolicy,
+    tarsel::dsp::vst::EventTags<tarsel::dsp::vst::CanReceiveVstEventTag, tarsel::dsp::vst::CanReceiveVstMidiEventTag>>;
+
+/// The process-wide steps of the factory that other parts of the plug-in provide; registered by
+/// explicit calls before the first instance. An empty step does nothing.
+struct InstanceServices {
+    /// Registers the embedded images and installs their resource manager (may throw).
+    std::function<void()> initImages;
+};
+InstanceServices& instanceServices();
+
+/// Shows a failure of the factory as the user sees it ("Error", a warning).
+void showInstanceFailure(const std::string& text);
+
+/// Runs a guarded step: true when it ran; false after showing `prefix` and the failure's text.
+template <class Step>
+bool guardedStep(const char* prefix, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        showInstanceFailure(std::string(prefix) + e.what());
+    } catch (...) {
+        showInstanceFailure(std::string(prefix) + "unkonwn reason.");
+    }
+    return false;
+}
+
+/// Creates one instance of `Wrapper` for the host, or null.
+template <class Wrapper>
+AudioEffect* createEffectInstanceOf(audioMasterCallback host) {
+    const std::string folder = processing::getPluginFolder();
+    InstanceServices& services = instanceServices();
+    if (!guardedStep("Initiation of plugin instance failed: ", [&] {
+            if (services.initImages) services.initImages();
+        }))
+        return nullptr;
+    com::Settings::initialize(folder);
+    tarsel::glint::components::setGlobalProperty("win32.hinstance",
+                                                 tarsel::com::createObject(processing::getModuleHandle()));
+    std::shared_ptr<void> guiThread = tarsel::glint::components::getWindowToolkit().startTimerService();
+    Wrapper* wrapper = nullptr;
+    if (!guardedStep("Creating of plugin instance failed: ", [&] {
+            // Every type the model factory makes, once per process.
+            processing::registerModelFactoryTypes();
+            std::unique_ptr<Wrapper> made(new Wrapper(host));
+            made->getPlug().setWrapper(made->getAeffect());
+            made->getPlug().setAudioMaster(host);
+            if (auto* editor = dynamic_cast<GridwellEditor*>(made->getEditor())) editor->keepGuiThread(guiThread);
+            wrapper = made.release();
+        }))
+        return nullptr;
+    return wrapper;
+}
+
+}  // namespace gwl::gui

@@ -1,0 +1,283 @@
+#include "processing/GridwellPlug.h"
+
+#include <cstring>
+#include <functional>
+
+#include "com/kexError/DeadlockPolicy.h"
+#include "com/kexError/KEXError.h"
+#include "processing/Graph.h"
+#include "processing/HostInfoAdapter.h"
+#include "processing/IViewModelMap.h"
+#include "processing/Janitor.h"
+#include "processing/ModelController.h"
+#include "processing/PlugViewRegistry.h"
+#include "processing/parameter/Parameter.h"
+#include "tarsel/com/AudioHandoff.h"
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/dsp/MidiEvents.h"
+
+namespace gwl::processing {
+
+namespace pp = ::processing;
+
+namespace {
+
+std::atomic<int> instances{0};
+
+// The host parameter the host itself is setting on this thread: its change is the host's own and
+// is not reported back to it as automation.
+thread_local const GridwellPlug* hostSetting = nullptr;
+thread_local std::int32_t hostSettingIndex = -1;
+// The plug-in object reporting a change to the host on this thread: the host's echo of it (the
+// wrapper's own setParameter inside the automation) is ignored.
+thread_local const GridwellPlug* echoing = nullptr;
+// What other threads read of the block's time info.
+thread_local tarsel::dsp::TimeInfo timeInfoCopy;
+
+// A copy loop of our own between the host's buffers and ours: the C library's copy slows down
+// badly when the destination sits a few bytes after the source modulo 4096, and the host's
+// buffers may sit anywhere. Eight at a time, so that the compiler makes vector moves of it and
+// does not turn it back into a call of that copy.
+void copySamples(float* __restrict to, const float* __restrict from, std::uint32_t n) {
+    std::uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        float* t = to + k;
+        const float* f = from + k;
+        t[0] = f[0];
+        t[1] = f[1];
+        t[2] = f[2];
+        t[3] = f[3];
+        t[4] = f[4];
+        t[5] = f[5];
+        t[6] = f[6];
+        t[7] = f[7];
+    }
+    for (; k < n; ++k) to[k] = from[k];
+}
+
+void silence(float** outputs, std::uint32_t n) {
+    for (int c = 0; c < 2; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, n * sizeof(float));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The host-info adapter forwards to its plug.
+
+float HostInfoAdapter::getSampleRate() { return plug ? plug->getSampleRate() : 0.0f; }
+std::int32_t HostInfoAdapter::getBlockSize() { return plug ? plug->getBlockSize() : 0; }
+tarsel::dsp::TimeInfo* HostInfoAdapter::getTimeInfo(std::uint32_t request) {
+    return plug ? plug->getTimeInfo(request) : nullptr;
+}
+boost::signals2::connection HostInfoAdapter::addHostIOChangedListener(const HostIOListener& listener,
+                                                                      const std::weak_ptr<void>& owner) {
+    return plug ? plug->addHostIOChangedListener(listener, owner) : boost::signals2::connection();
+}
+std::int32_t HostInfoAdapter::hostType() { return plug ? plug->hostType() : 0; }
+audioMasterCallback HostInfoAdapter::getAudioMaster() { return plug ? plug->getAudioMaster() : nullptr; }
+AEffect* HostInfoAdapter::getWrapper() { return plug ? plug->getWrapper() : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Life.
+
+GridwellPlug::GridwellPlug() {
+    // The first instance of the process starts the shared timer service; the last one stops it.
+    timerService = std::make_unique<tarsel::com::TimerServiceOwner>();
+    handoff = std::make_unique<tarsel::com::audioHandoff::Owner>();
+    instances.fetch_add(1);
+}
+
+GridwellPlug::~GridwellPlug() {
+    chunk.clear();
+    chunk.shrink_to_fit();
+    instances.fetch_sub(1);
+    timerService.reset();
+    graph.store(nullptr);
+    handoff.reset();
+    viewModelMap.reset();
+    hostInfo.reset();
+    removePlugFromRegistry(this);
+}
+
+int GridwellPlug::instanceCount() { return instances.load(); }
+
+void GridwellPlug::open() {
+    if (opened) return;
+    opened = true;
+    if (graph.load()) {
+        applyAudioConfig();
+        return;
+    }
+    auto adapter = std::make_shared<HostInfoAdapter>(this, 0);
+    hostInfo = adapter;
+    auto made = pp::Graph::create(hostInfo);
+    connectGraphDelayListener(made, hostInfo);
+    auto controller = ModelController::create();
+    controller->setGraph(made);
+    modelController = controller;
+    {
+        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        graph.store(made);
+    }
+    applyAudioConfig();
+    connectHostParameterListeners(made, hostInfo);
+    openThread.store(std::this_thread::get_id());
+}
+
+void GridwellPlug::close() { opened = false; }
+
+void GridwellPlug::applyAudioConfig() {
+    auto current = graph.load();
+    if (!current || sampleRate.load() == 0.0f || blockSize.load() == 0) return;
+    {
+        auto janitor = current->getJanitor();
+        janitor->updateAudioSetup();
+    }
+    sizeEdgeBlocks(blockSize.load());
+}
+
+void GridwellPlug::sizeEdgeBlocks(std::uint32_t frames) {
+    if (frames <= edgeCapacity.load()) return;
+    pp::Frames in(frames), out(frames);
+    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    std::swap(inputBlock, in);
+    std::swap(outputBlock, out);
+    edgeCapacity.store(frames);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio and MIDI.
+
+void GridwellPlug::process(float** inputs, float** outputs, std::int32_t frames) {
+    if (frames <= 0 || !outputs) return;
+    const tarsel::com::audioHandoff::AudioScope audio;
+    const auto n = static_cast<std::uint32_t>(frames);
+    if (host) {
+        // The whole record under a sequence count: readers on other threads copy it between two
+        // equal even counts.
+        const tarsel::dsp::TimeInfo* asked = host->getTimeInfo(0xffff);
+        timeInfoSequence.fetch_add(1, std::memory_order_acq_rel);
+        if (asked) std::memcpy(static_cast<void*>(&timeInfo), asked, sizeof timeInfo);
+        timeInfoSequence.fetch_add(1, std::memory_order_release);
+    }
+    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::twoMinutes, tarsel::com::LockFailure::Plugin);
+    pp::Graph* current = graph.load().get();  // the plug lock keeps it: only loads replace it
+    if (!current) {
+        silence(outputs, n);
+        return;
+    }
+    if (n > edgeCapacity.load()) KEX_THROW(com::kexError::InvalidBlockSize, "Invalid blockSize: " + std::to_string(n));
+    // The host's inputs are copied, never wrapped: nodes work in place on the blocks they get.
+    for (int c = 0; c < 2; ++c) {
+        if (inputs && inputs[c])
+            copySamples(inputBlock.getChannel(c), inputs[c], n);
+        else
+            std::memset(inputBlock.getChannel(c), 0, n * sizeof(float));
+    }
+    pp::Frames wrapped(inputBlock.getChannels(), n);
+    current->processBlock(&wrapped, outputBlock.getChannels(), n);
+    for (int c = 0; c < 2; ++c)
+        if (outputs[c]) copySamples(outputs[c], outputBlock.getChannel(c), n);
+}
+
+void GridwellPlug::processEvents(tarsel::dsp::IMidiEvents& events) {
+    const tarsel::com::audioHandoff::AudioScope audio;
+    if (auto current = graph.load()) current->broadcastMidi(&events);
+}
+
+tarsel::dsp::TimeInfo* GridwellPlug::getTimeInfo(std::uint32_t request) {
+    if (host && std::this_thread::get_id() == openThread.load()) return host->getTimeInfo(request);
+    for (;;) {
+        const std::uint32_t before = timeInfoSequence.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        std::memcpy(static_cast<void*>(&timeInfoCopy), &timeInfo, sizeof timeInfo);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (timeInfoSequence.load(std::memory_order_relaxed) == before) return &timeInfoCopy;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host parameters and the host.
+
+void GridwellPlug::setParameter(std::int32_t index, float value) {
+    if (echoing == this || index < 0) return;
+    // Hosts automate from their audio thread as well: what a change sets off must not allocate.
+    const tarsel::com::audioHandoff::AudioScope audio;
+    auto current = graph.load();
+    if (!current) return;
+    auto parameter = current->getHostParameter(static_cast<std::uint64_t>(index));
+    if (!parameter) return;
+    const GridwellPlug* outerPlug = hostSetting;
+    const std::int32_t outerIndex = hostSettingIndex;
+    hostSetting = this;
+    hostSettingIndex = index;
+    try {
+        parameter->setValue(value);
+    } catch (...) {
+        hostSetting = outerPlug;
+        hostSettingIndex = outerIndex;
+        throw;
+    }
+    hostSetting = outerPlug;
+    hostSettingIndex = outerIndex;
+}
+
+float GridwellPlug::getParameter(std::int32_t index) {
+    auto current = graph.load();
+    if (!current || index < 0) return 0.0f;
+    auto parameter = current->getHostParameter(static_cast<std::uint64_t>(index));
+    return parameter ? parameter->getValue() : 0.0f;
+}
+
+void GridwellPlug::getParameterName(std::int32_t index, std::string& name) {
+    auto current = graph.load();
+    if (!current || index < 0) return;
+    if (auto parameter = current->getHostParameter(static_cast<std::uint64_t>(index))) name = parameter->getName();
+}
+
+boost::signals2::connection GridwellPlug::addHostIOChangedListener(const HostIOListener& listener,
+                                                                   const std::weak_ptr<void>& owner) {
+    return addTrackedEventListener(listener, owner);
+}
+
+bool GridwellPlug::notifyHostIOChanged() {
+    notifyListeners(this, HostIOChanged{});
+    return true;
+}
+
+void GridwellPlug::connectGraphDelayListener(const std::shared_ptr<pp::Graph>& target,
+                                             const std::shared_ptr<IHostInfo>& tracker) {
+    target->addTrackedEventListener([this](void*, const pp::GraphDelayChanged& event) { onGraphDelayChanged(event); },
+                                    std::weak_ptr<IHostInfo>(tracker));
+}
+
+void GridwellPlug::onGraphDelayChanged(const pp::GraphDelayChanged& event) {
+    if (host) host->setInitialDelay(static_cast<std::int32_t>(event.delay));
+}
+
+void GridwellPlug::connectHostParameterListeners(const std::shared_ptr<pp::Graph>& target,
+                                                 const std::shared_ptr<IHostInfo>& tracker) {
+    const std::weak_ptr<IHostInfo> owner = tracker;
+    for (std::uint64_t i = 0; i < target->getNumHostParameters(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        target->getHostParameter(i)->addTrackedValueChangedListener(
+            [this, index](void*, const float&) { onHostParameterChanged(index); }, owner);
+    }
+}
+
+void GridwellPlug::onHostParameterChanged(std::int32_t index) {
+    if (!host) return;
+    if (hostSetting == this && hostSettingIndex == index) return;  // the host's own change
+    const GridwellPlug* outer = echoing;
+    echoing = this;
+    try {
+        host->automate(index);
+    } catch (...) {
+        echoing = outer;
+        throw;
+    }
+    echoing = outer;
+}
+
+}  // namespace gwl::processing

@@ -1,0 +1,228 @@
+// The saved state of a plug-in object: one text archive of the host-info adapter (whose class
+// version is the state's version), the graph, the view state and the view-model map, and the
+// scripts' persistent data. A load builds everything into locals first and replaces the running
+// state only when the whole archive was read: a failed load leaves the instance as it was.
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/utility.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include "OS_Specific/linux/com/win_one4All.h"
+#include "com/kexError/DeadlockPolicy.h"
+#include "processing/BoundedArchiveInput.h"
+#include "processing/Graph.h"
+#include "processing/GridwellPlug.h"
+#include "processing/HostInfoAdapter.h"
+#include "processing/IModelController.h"
+#include "processing/IPlugEditor.h"
+#include "processing/IViewModelMap.h"
+#include "processing/Janitor.h"
+#include "processing/ModelArchiveTypes.h"
+#include "processing/ModelController.h"
+#include "processing/StateTrailer.h"
+#include "platform/vst2/AEffEditor.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
+
+namespace gwl::processing {
+
+namespace pp = ::processing;
+
+namespace {
+
+/// The version found in a state that was read as another version.
+struct LegacyArchive {
+    int version;
+};
+
+using ScriptPairs = std::vector<std::pair<std::string, std::string>>;
+
+// What the host gets for a state that wrote nothing.
+char emptyChunk[1] = {0};
+
+// The view archive's classes. The circuit's views are not part of this build: the archive holds
+// none of them, and the view-model map is written as an empty pointer.
+template <class Archive>
+void registerViewTypes(Archive&, int) {}
+
+void showError(const std::string& text) { com::showMessageBox("Error", text, 2); }
+
+}  // namespace
+
+/// Everything a load reads, before any of it replaces the running state.
+struct GridwellPlug::LoadedState {
+    std::shared_ptr<IHostInfo> hostInfo;
+    std::shared_ptr<pp::Graph> graph;
+    std::string viewText;
+    std::shared_ptr<IViewModelMap> viewModelMap;
+    bool hasScriptData = false;
+    std::multimap<std::string, std::string> scriptData;
+};
+
+IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEditor*>(host->getEditor()) : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Writing.
+
+std::int32_t GridwellPlug::getChunk(void** data) {
+    if (!data) return 0;
+    try {
+        if (!opened) open();
+        std::ostringstream text;
+        saveState(text);
+        std::string written = text.str();
+        // The trailer lets a reader find damage before the archive library reads a byte.
+        if (!written.empty()) StateTrailer::append(written);
+        if (written.empty()) {
+            *data = emptyChunk;
+            return 1;
+        }
+        chunk.clear();
+        chunk.shrink_to_fit();
+        chunk.assign(written.begin(), written.end());
+        *data = chunk.data();
+        return static_cast<std::int32_t>(chunk.size());
+    } catch (const std::exception& e) {
+        showError(std::string("serialization gridwell: FAILED, ") + e.what());
+    } catch (...) {
+        showError("serialization failed: unkown reason.");
+    }
+    return 0;
+}
+
+void GridwellPlug::saveState(std::ostream& stream) {
+    boost::archive::text_oarchive ar(stream);
+    ar.register_type<HostInfoAdapter>();
+    registerModelTypes(ar, stateVersion);
+    const std::shared_ptr<IHostInfo> info = hostInfo;
+    ar << info;
+    const std::shared_ptr<pp::Graph> current = graph.load();
+    ar << current;
+    saveEditorState(ar);
+    const ScriptPairs pairs(scriptData.begin(), scriptData.end());
+    ar << pairs;
+}
+
+void GridwellPlug::saveEditorState(boost::archive::text_oarchive& ar) {
+    IPlugEditor* editor = editorState();
+    if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
+    std::string text;
+    std::shared_ptr<IViewModelMap> map = viewModelMap;
+    if (editor->isEditorOpen()) {
+        // The open editor writes a copy of the map: the live one stays open and unchanged.
+        const std::shared_ptr<IViewModelMap> live = viewModelMap;
+        if (live) viewModelMap = live->cloneMap();
+        try {
+            text = editor->writeViewState();
+        } catch (...) {
+            viewModelMap = live;
+            throw;
+        }
+        map = viewModelMap;
+        viewModelMap = live;
+    } else {
+        text = editor->getKeptViewState();
+    }
+    registerViewTypes(ar, stateVersion);
+    ar << text;
+    const std::shared_ptr<IViewModelMap> written = map;
+    ar << written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading.
+
+std::int32_t GridwellPlug::setChunk(const void* data, std::int32_t size, int expected) {
+    try {
+        if (!opened) open();
+        if (size <= 0 || !data) return 0;
+        // A chunk with a trailer that does not match is refused before anything is read.
+        const std::string_view archive =
+            StateTrailer::archiveText(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        BoundedArchiveInput stream(archive);
+        loadState(stream, expected);
+        return size;
+    } catch (const LegacyArchive& legacy) {
+        if (legacy.version == expected) {
+            showError("unhandled version exception");
+            return 0;
+        }
+        return setChunk(data, size, legacy.version);
+    } catch (const std::exception& e) {
+        showError(std::string("serialization failed:") + e.what());
+    } catch (...) {
+        showError("serialization failed: unkown reason.");
+    }
+    return 0;
+}
+
+void GridwellPlug::loadState(std::istream& stream, int version) {
+    LoadedState loaded;
+    readState(stream, version, loaded);
+
+    // Everything was read: the new state replaces the running one at once. The old graph and
+    // adapter go after the plug lock is let go.
+    std::shared_ptr<IHostInfo> oldInfo;
+    std::shared_ptr<pp::Graph> oldGraph;
+    std::shared_ptr<IViewModelMap> oldMap;
+    {
+        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        oldInfo = std::exchange(hostInfo, loaded.hostInfo);
+        oldGraph = graph.exchange(loaded.graph);
+        oldMap = std::exchange(viewModelMap, loaded.viewModelMap);
+    }
+    if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
+        controller->setGraph(loaded.graph);
+    if (loaded.hasScriptData) scriptData = std::move(loaded.scriptData);
+    if (IPlugEditor* editor = editorState()) {
+        if (editor->isEditorOpen())
+            editor->readViewState(loaded.viewText, version);
+        else
+            editor->keepViewState(loaded.viewText, version);
+    }
+}
+
+void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loaded) {
+    boost::archive::text_iarchive ar(stream);
+    ar.register_type<HostInfoAdapter>();
+    registerModelTypes(ar, version);
+    ar >> loaded.hostInfo;
+    auto adapter = std::dynamic_pointer_cast<HostInfoAdapter>(loaded.hostInfo);
+    if (!adapter) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug: serialization failed.");
+    if (adapter->version != version) throw LegacyArchive{adapter->version};
+    adapter->plug = this;
+
+    ar >> loaded.graph;
+    if (!loaded.graph)
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug: serialization failed.");
+    connectGraphDelayListener(loaded.graph, loaded.hostInfo);
+    loadEditorState(ar, version, loaded);
+    {
+        auto janitor = loaded.graph->getJanitor();
+        if (sampleRate.load() != 0.0f && blockSize.load() != 0) janitor->updateAudioSetup();
+        connectHostParameterListeners(loaded.graph, loaded.hostInfo);
+        if (version > 0) {
+            ScriptPairs pairs;
+            ar >> pairs;
+            loaded.scriptData.insert(pairs.begin(), pairs.end());
+            loaded.hasScriptData = true;
+        }
+    }
+}
+
+void GridwellPlug::loadEditorState(boost::archive::text_iarchive& ar, int version, LoadedState& loaded) {
+    if (!editorState()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
+    registerViewTypes(ar, version);
+    ar >> loaded.viewText;
+    ar >> loaded.viewModelMap;
+}
+
+}  // namespace gwl::processing

@@ -1,0 +1,31 @@
+// The process-wide table from a circuit view to the plug-in object whose editor shows it, and
+// from there to that instance's model controller. The GUI code that reacts to a user action
+// usually holds only the circuit view it works on. The table has no lock: the editor's opening
+// and closing, the controller's actions and the destruction of plug-in objects all run on the
+// GUI thread.
+#pragma once
+
+#include <memory>
+
+namespace gwl::gui {
+class GwlCircuidView;
+}
+
+namespace gwl::processing {
+
+class GridwellPlug;
+class IModelController;
+
+/// Removes the plug-in object's entry when it has one, then enters (view, plug-in object). A
+/// registered view is kept alive until its entry goes.
+void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::GwlCircuidView>& view);
+/// Removes the view's entry when there is one.
+void unregisterPlugView(const std::shared_ptr<gui::GwlCircuidView>& view);
+/// Removes the plug-in object's entry when there is one (its destructor does).
+void removePlugFromRegistry(const GridwellPlug* plug);
+/// The plug-in object of the view, or null.
+GridwellPlug* getPlugOfView(const std::shared_ptr<gui::GwlCircuidView>& view);
+/// The model controller of the view's plug-in object, or empty.
+std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::GwlCircuidView>& view);
+
+}  // namespace gwl::processing
