@@ -36,9 +36,11 @@ thread_local tarsel::dsp::TimeInfo timeInfoCopy;
 
 // A copy loop of our own between the host's buffers and ours: the C library's copy slows down
 // badly when the destination sits a few bytes after the source modulo 4096, and the host's
-// buffers may sit anywhere. Eight at a time, so that the compiler makes vector moves of it and
-// does not turn it back into a call of that copy.
-void copySamples(float* __restrict to, const float* __restrict from, std::uint32_t n) {
+// buffers may sit anywhere. Eight at a time, so that the compiler makes vector moves of it; and
+// the compiler must not turn the loop back into a call of that copy.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(float* __restrict to,
+                                                                               const float* __restrict from,
+                                                                               std::uint32_t n) {
     std::uint32_t k = 0;
     for (; k + 8 <= n; k += 8) {
         float* t = to + k;
