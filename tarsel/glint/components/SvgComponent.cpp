@@ -8,6 +8,7 @@
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/ui/SvgButtonUI.h"
+#include "tarsel/glint/components/ui/SvgKnobUI.h"
 #include "tarsel/glint/svg/Image.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/SvgRoot.h"
@@ -44,7 +45,10 @@ void SvgComponent::postConstructor() {
     installUICreators();
 }
 
-void SvgComponent::installUICreators() { uiCreators[".glint-button"] = ui::createSvgButtonUI; }
+void SvgComponent::installUICreators() {
+    uiCreators[".glint-knob"] = ui::createSvgKnobUI;
+    uiCreators[".glint-button"] = ui::createSvgButtonUI;
+}
 
 std::shared_ptr<SvgComponent> SvgComponent::getPtr() const {
     return std::static_pointer_cast<SvgComponent>(AContainer::getPtr());

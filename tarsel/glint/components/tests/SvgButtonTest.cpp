@@ -26,16 +26,7 @@ using events::MouseEvent;
 using ui::SvgButtonUI;
 using ui::SvgComponentUIBase;
 using Dummy = SvgComponent::Dummy;
-
-template <class F>
-std::string buttonMessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using svgskins::messageOf;
 
 struct SvgButtonTest : ::testing::Test {
     SvgButtonTest() {
@@ -157,7 +148,7 @@ TEST_F(SvgButtonTest, AModelThatGoesMakesTheListenerReportIt) {
     button->setModel(replacement);
     button->setModel(std::make_shared<int>(1));  // the delegate still holds the replacement weakly
     replacement.reset();
-    EXPECT_EQ(buttonMessageOf([&] { send(MouseEvent::GLINT_MOUSE_MOVED, 50, 30, 0); }),
+    EXPECT_EQ(messageOf([&] { send(MouseEvent::GLINT_MOUSE_MOVED, 50, 30, 0); }),
               "SvgComponentUIBase:tarsel::glint::components::DefaultButtonModell = null");
 }
 
@@ -216,7 +207,7 @@ TEST(SvgButtonMisuseTest, DelegateMisuseGivesItsMessages) {
                  Dummy::MODEL_PROPERTY, tarsel::com::ArbitraryPtr(), tarsel::com::ArbitraryPtr()));
          }},
     };
-    for (const Case& c : cases) EXPECT_EQ(buttonMessageOf(c.run), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(messageOf(c.run), c.expected) << c.what;
     EXPECT_EQ(SvgComponentUIBase::lockOrThrow(std::weak_ptr<Dummy>(), false), nullptr);
 }
 

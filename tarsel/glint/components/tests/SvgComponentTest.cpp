@@ -29,6 +29,7 @@ using svg::graphicElements::SceneGraph;
 using svg::graphicElements::Style;
 using svgskins::document;
 using svgskins::laidOut;
+using svgskins::messageOf;
 using svgskins::paint;
 
 /// Three glint rectangles side by side (b also a "mark"), and one element of another class only.
@@ -64,21 +65,12 @@ int zOf(const std::shared_ptr<AComponent>& c) {
     return z;
 }
 
-template <class F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 TEST(SvgComponentTest, ANewComponentIsNamedHasNoLayoutAndItsCreators) {
     auto svg = SvgComponent::create();
     EXPECT_EQ(svg->getName(), "SvgComponent");
     EXPECT_EQ(svg->getLayout(), nullptr);
     EXPECT_TRUE(svg->hasUICreator(".glint-button"));
+    EXPECT_TRUE(svg->hasUICreator(".glint-knob"));
     EXPECT_EQ(svg->getComponentCount(), 0u);
     EXPECT_EQ(svg->getPtr(), svg);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "tarsel/glint/components/SvgComponent.h"
@@ -30,6 +31,17 @@ inline std::string document(double width, double height, const std::string& body
     text << "<svg width='" << width << "' height='" << height << "' xmlns='http://www.w3.org/2000/svg'>" << body
          << "</svg>";
     return text.str();
+}
+
+/// The message of what `f` throws, or "(nothing thrown)".
+template <class F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
 }
 
 /// A component holding `text`, laid out at (0, 0) with the given size.
