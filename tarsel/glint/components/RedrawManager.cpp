@@ -290,19 +290,26 @@ void pruneDescendants(const std::shared_ptr<AComponent>& component, std::vector<
 void RedrawManager::addInvalidComponent(const std::shared_ptr<AComponent>& component) {
     if (!component) return;
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-    if (std::find(invalidComponents.begin(), invalidComponents.end(), component) == invalidComponents.end())
-        invalidComponents.push_back(component);
+    std::erase_if(invalidComponents, [](const std::weak_ptr<AComponent>& entry) { return entry.expired(); });
+    const bool known = std::any_of(invalidComponents.begin(), invalidComponents.end(),
+                                   [&](const std::weak_ptr<AComponent>& entry) { return entry.lock() == component; });
+    if (!known) invalidComponents.push_back(component);
 }
 
 void RedrawManager::removeInvalidComponent(const std::shared_ptr<AComponent>& component) {
     if (!std::dynamic_pointer_cast<AContainer>(component)) return;
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-    std::erase(invalidComponents, component);
+    std::erase_if(invalidComponents, [&](const std::weak_ptr<AComponent>& entry) {
+        std::shared_ptr<AComponent> held = entry.lock();
+        return !held || held == component;
+    });
 }
 
 std::size_t RedrawManager::invalidComponentCount() {
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-    return invalidComponents.size();
+    return static_cast<std::size_t>(
+        std::count_if(invalidComponents.begin(), invalidComponents.end(),
+                      [](const std::weak_ptr<AComponent>& entry) { return !entry.expired(); }));
 }
 
 // ---- the window repaint --------------------------------------------------------------------------

@@ -92,7 +92,8 @@ public:
                   const Rectangle& r, const Point2D& to);
     /// Always false: components paint straight into the window's back buffer.
     bool isDoubleBufferingEnabled() const { return false; }
-    /// Remembers the container for the next validation of its validate root, once.
+    /// Remembers the container for the next validation of its validate root, once (without
+    /// keeping it alive).
     void addInvalidComponent(const std::shared_ptr<AComponent>& component);
     /// Forgets a container remembered by addInvalidComponent; nothing for other components.
     void removeInvalidComponent(const std::shared_ptr<AComponent>& component);
@@ -118,9 +119,10 @@ private:
     void handOver(const std::shared_ptr<Window>& window, const Rectangle& r);
 
     std::recursive_timed_mutex mutex;
-    DirtyMap dirtyRegions;                                       // guarded by mutex
-    std::vector<std::shared_ptr<AComponent>> invalidComponents;  // guarded by mutex
-    std::optional<Rectangle> handedOver;                         // guarded by mutex: waits for the GUI thread
+    DirtyMap dirtyRegions;  // guarded by mutex
+    // Held weakly: a component that everyone else dropped (a popup destroyed while shown) must go.
+    std::vector<std::weak_ptr<AComponent>> invalidComponents;  // guarded by mutex
+    std::optional<Rectangle> handedOver;                       // guarded by mutex: waits for the GUI thread
 };
 
 }  // namespace tarsel::glint::components

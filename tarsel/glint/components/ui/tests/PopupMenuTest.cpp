@@ -184,4 +184,19 @@ TEST_F(PopupMenuTest, AContextMenuHidesWhenItsPathEntryGoes) {
     EXPECT_FALSE(popup->isPopupVisible());
 }
 
+TEST_F(PopupMenuTest, APopupDestroyedWhileShownClosesItsWindowFirst) {
+    popup->showPopup(Point2D(300, 200));
+    pump.advance(60ms);
+    ASSERT_TRUE(popup->isPopupVisible());
+    std::shared_ptr<Window> window = popup->getPopupWindow();
+    void* handle = handleOf(window);
+    ASSERT_TRUE(screen->isWindow(handle));
+    std::weak_ptr<PopupMenu> weak = popup;
+    popup.reset();
+    EXPECT_TRUE(weak.expired());
+    pump.advance(200ms);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(screen->isWindow(handle));
+}
+
 }  // namespace
