@@ -159,6 +159,7 @@ public:
 private:
     struct MidiTargets;
     struct Structure;
+    struct AdjacencyRecord;
     friend struct testkit::GraphAccess;
 
     // Structure primitives of the edit session: only while the processing lock is held (or
@@ -183,6 +184,15 @@ private:
     bool reaches(const ProcessorNode& from, const ProcessorNode& to) const;
     /// Rebuilds the index of the objects list (after the list was read as a whole).
     void indexObjects();
+    /// Reads the adjacency in the archive library's form, checking every count and end before it
+    /// is used: DamagedState for what no circuit can hold.
+    template <class Archive>
+    void loadAdjacency(Archive& ar);
+    /// Checks a graph just read as a whole before anything runs it (DamagedState when it is not
+    /// sound): start and end node, every node a listed object and a vertex, every adapter wired to
+    /// its own pins, copy-buffer counts within the successors (the buffers are made here), the 512
+    /// host parameters, the parameter connections, no cycle, every delay within bounds.
+    void checkLoaded();
 
     // The two halves of a block (the caller holds the processing lock for both).
     /// Hands the host's block to the start node's successors.

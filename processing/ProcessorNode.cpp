@@ -104,6 +104,7 @@ Frames* ProcessorNode::popFrames() {
 }
 
 void ProcessorNode::setCopyBufferCount(std::uint64_t k) {
+    storedCopyBuffers = k;
     while (copyBuffers.size() > k) copyBuffers.pop_back();
     while (copyBuffers.size() < k) copyBuffers.push_back(std::make_shared<Frames>());
 }

@@ -36,7 +36,10 @@ public:
     virtual std::uint64_t getLatency() = 0;
 };
 
-class ProcessorNode : public Processor, public PObject {
+// PObject comes first: every object of the saved state has its PObject at its own address, so a
+// damaged object number that makes the archive take one object for another still finds the one
+// owner the archive keeps for it (a PObject at another offset gave a second owner of the node).
+class ProcessorNode : public PObject, public Processor {
 public:
     explicit ProcessorNode(const std::string& name = "unnamed");
     ~ProcessorNode() override;
@@ -111,16 +114,22 @@ public:
     template <class Archive>
     void save(Archive& ar, const unsigned int /*version*/) const {
         ar << boost::serialization::base_object<PObject>(*this);
-        std::uint64_t count = copyBuffers.size();
+        // The buffers' count, or the count read for a node no graph has made buffers for yet.
+        std::uint64_t count = storedCopyBuffers;
         ar << count;
     }
+    /// Reads the record; the copy-buffer count is kept, not made: it is only known to be sound
+    /// once the node's successors are read (the graph that reads the node checks it against them
+    /// and makes the buffers).
     template <class Archive>
     void load(Archive& ar, const unsigned int /*version*/) {
         ar >> boost::serialization::base_object<PObject>(*this);
         std::uint64_t count = 0;
         ar >> count;
-        setCopyBufferCount(count);
+        storedCopyBuffers = count;
     }
+    /// The copy-buffer count of the record the node was read from (0 for a node made otherwise).
+    std::uint64_t getStoredCopyBufferCount() const { return storedCopyBuffers; }
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 protected:
@@ -136,6 +145,7 @@ protected:
     std::uint64_t vertex = 0;
     GenericDCStream<float> stream{0, 0, true};
     std::vector<std::shared_ptr<Frames>> copyBuffers;
+    std::uint64_t storedCopyBuffers = 0;
 };
 
 /// A node that passes its input on unchanged.

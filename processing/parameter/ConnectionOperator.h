@@ -13,6 +13,7 @@
 #include <boost/serialization/split_member.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
 
@@ -28,7 +29,10 @@ public:
     const std::string& getOperatorName() const { return name; }
 
     template <class Archive>
-    void serialize(Archive&, const unsigned int) {}  // the name comes from the concrete class
+    void serialize(Archive& ar, const unsigned int) {
+        // The name comes from the concrete class. Operators are held by shared pointers only.
+        if constexpr (Archive::is_loading::value) ownedByArchive(ar, this);
+    }
 
 protected:
     ConnectionOperator() = default;

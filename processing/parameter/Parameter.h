@@ -17,7 +17,8 @@
 
 namespace processing::parameter {
 
-class Parameter : public com::events::ValueChangedSender<float>, public PObject, public com::Serializable {
+// PObject comes first, as in every object of the saved state (see ProcessorNode).
+class Parameter : public PObject, public com::events::ValueChangedSender<float>, public com::Serializable {
 public:
     /// A parameter with that index under a new shared pointer whose self pointer is set.
     static std::shared_ptr<Parameter> create(std::int32_t index);

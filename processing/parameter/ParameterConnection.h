@@ -18,6 +18,7 @@
 #include <boost/serialization/version.hpp>
 #include <boost/serialization/weak_ptr.hpp>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Inertia.h"
@@ -94,6 +95,7 @@ public:
     }
     template <class Archive>
     void load(Archive& ar, const unsigned int version) {
+        ownedByArchive(ar, this);  // its own pointer comes late in the record
         ar >> source;
         ar >> target;
         Operators chain;

@@ -262,8 +262,10 @@ TEST(Archive, NodesAndAdaptersComeBackWithTheirPinsAndCopyBuffers) {
     EXPECT_EQ(readNode->getName(), "a node");
     EXPECT_TRUE(readNode->isOwned());
     EXPECT_EQ(readNode->getSelf().lock(), nodeBack);
-    ASSERT_EQ(readNode->getCopyBufferCount(), 3u);
-    EXPECT_EQ(readNode->getCopyBuffers()[2]->getLength(), 0u);
+    // The count is kept; the buffers are made by the graph that reads the node, once it has
+    // checked the count against the node's successors.
+    EXPECT_EQ(readNode->getStoredCopyBufferCount(), 3u);
+    EXPECT_EQ(readNode->getCopyBufferCount(), 0u);
 
     auto readAdapter = std::dynamic_pointer_cast<TestAdapter>(adapterBack);
     ASSERT_TRUE(readAdapter);
