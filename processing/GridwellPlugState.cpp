@@ -18,6 +18,7 @@
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/kexError/DeadlockPolicy.h"
 #include "processing/BoundedArchiveInput.h"
+#include "processing/CheckedTextIArchive.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
 #include "processing/HostInfoAdapter.h"
@@ -191,7 +192,7 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
 }
 
 void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loaded) {
-    boost::archive::text_iarchive ar(stream);
+    CheckedTextIArchive ar(stream);
     ar.register_type<HostInfoAdapter>();
     registerModelTypes(ar, version);
     ar >> loaded.hostInfo;

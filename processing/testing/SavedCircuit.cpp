@@ -1,3 +1,8 @@
+// unity-build: off
+// Compiled alone, so that only the programs that use the saved circuit link it: it pulls the
+// plug-in's class registration, which registers the fade value for pointers and so makes every
+// program that links it write fade values tracked (with object numbers). The processors' stored
+// archives are written by a program without it.
 #include "processing/testing/SavedCircuit.h"
 
 #include <sstream>
@@ -8,6 +13,7 @@
 #include <boost/serialization/shared_ptr.hpp>
 
 #include "processing/BoundedArchiveInput.h"
+#include "processing/CheckedTextIArchive.h"
 #include "processing/Janitor.h"
 #include "processing/ModelArchiveTypes.h"
 #include "processing/ModelFactory.h"
@@ -88,7 +94,7 @@ std::string SavedCircuit::save(const std::shared_ptr<TestHostInfo>& host, const 
 std::shared_ptr<Graph> SavedCircuit::load(std::string_view chunk, const TestHostInfo& facts,
                                           std::shared_ptr<IHostInfo>& hostBack) {
     gwl::processing::BoundedArchiveInput input(gwl::processing::StateTrailer::archiveText(chunk));
-    boost::archive::text_iarchive in(input);
+    gwl::processing::CheckedTextIArchive in(input);
     in.register_type<TestHostInfo>();
     gwl::processing::registerModelTypes(in, 2);
     std::shared_ptr<IHostInfo> host;

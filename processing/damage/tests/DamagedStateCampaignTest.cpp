@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <malloc.h>
 #include <new>
 #include <random>
@@ -145,7 +146,11 @@ protected:
     /// when it loaded.
     bool attempt(const std::string& chunk, Tally& tally) {
         ++tally.attempts;
-        if (std::getenv("GRIDWELL_DAMAGE_VERBOSE")) std::cerr << "attempt " << tally.attempts << std::endl;
+        if (std::getenv("GRIDWELL_DAMAGE_VERBOSE")) {
+            // The chunk about to be loaded, kept should the load take the program down.
+            std::ofstream("damage-attempt.txt", std::ios::binary) << chunk;
+            std::cerr << "attempt " << tally.attempts << std::endl;
+        }
         const long long before = bytesInUse.load();
         long long peak = 0;
         double seconds = 0.0;
@@ -334,6 +339,17 @@ TEST_F(Campaign, AdjacencyEndsAndCountsChanged) {
         attempt(text, tally);
     }
     report("adjacency", tally);
+}
+
+// One chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign found.
+TEST_F(Campaign, OneChunkFromAFile) {
+    const char* path = std::getenv("GRIDWELL_DAMAGE_CHUNK");
+    if (!path) GTEST_SKIP() << "GRIDWELL_DAMAGE_CHUNK names no file";
+    std::ifstream in(path, std::ios::binary);
+    const std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Tally tally;
+    attempt(chunk, tally);
+    report(path, tally);
 }
 
 TEST_F(Campaign, WithATrailerEveryChangeIsRefusedBeforeReading) {
