@@ -19,12 +19,9 @@
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/ScrollPane.h"
-#include "tarsel/glint/components/Window.h"
-#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
-#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
 
-using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 
@@ -37,10 +34,7 @@ std::string textOf(int i) { return "plug-in number " + std::to_string(i); }
 
 struct Scene {
     Scene() {
-        setNativeBackend(screen);
-        window = Window::create();
-        window->setWindowBounds(Rectangle(0, 0, 450, 350));
-        window->getContentPane()->setLayout(nullptr);
+        auto window = rig.makeWindow(Rectangle(0, 0, 450, 350));
         list = StringList::create();
         std::vector<std::string> texts;
         for (int i = 0; i < entries; ++i) texts.push_back(textOf(i));
@@ -48,9 +42,7 @@ struct Scene {
         pane = ScrollPane::create(list);
         pane->setBounds(10, 10, 400, 300);
         window->getContentPane()->add(pane);
-        window->open();
-        pump.advance(60ms);
-        window->validate();
+        rig.show();
         buffer = Win32BufferedDraw::createBackBuffer(450, 350);
         window->getRootPane()->setSurface(buffer);
         window->getRootPane()->draw(window->getRootPane()->getDrawContext());
@@ -58,9 +50,7 @@ struct Scene {
         pane->getVerticalScrollBar()->setValue(entries * list->getFixedCellHeight() / 2);
         manager->paintDirtyRegions();
     }
-    std::shared_ptr<HeadlessBackend> screen = HeadlessBackend::create();
-    ManualGuiPump pump;
-    std::shared_ptr<Window> window;
+    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
     std::shared_ptr<StringList> list;
     std::shared_ptr<ScrollPane> pane;
     std::shared_ptr<IImageSurface> buffer;

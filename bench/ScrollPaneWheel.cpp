@@ -16,12 +16,9 @@
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/ScrollPane.h"
-#include "tarsel/glint/components/Window.h"
-#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
-#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
 
-using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 
@@ -56,26 +53,19 @@ protected:
 
 struct Scene {
     Scene() {
-        setNativeBackend(screen);
-        window = Window::create();
-        window->setWindowBounds(Rectangle(0, 0, 450, 350));
-        window->getContentPane()->setLayout(nullptr);
+        auto window = rig.makeWindow(Rectangle(0, 0, 450, 350));
         auto view = AComponent::create<Cells>();
         view->setPreferredSize(Dimension(2000, 2000));
         pane = ScrollPane::create(view);
         pane->setBounds(10, 10, 400, 300);
         window->getContentPane()->add(pane);
-        window->open();
-        pump.advance(60ms);
-        window->validate();
+        rig.show();
         buffer = Win32BufferedDraw::createBackBuffer(450, 350);
         window->getRootPane()->setSurface(buffer);
         window->getRootPane()->draw(window->getRootPane()->getDrawContext());
         manager = RedrawManager::currentManager(pane);
     }
-    std::shared_ptr<HeadlessBackend> screen = HeadlessBackend::create();
-    ManualGuiPump pump;
-    std::shared_ptr<Window> window;
+    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
     std::shared_ptr<ScrollPane> pane;
     std::shared_ptr<IImageSurface> buffer;
     std::shared_ptr<RedrawManager> manager;

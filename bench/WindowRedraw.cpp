@@ -16,8 +16,8 @@
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/tests/ComponentProbe.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
-// The tests' private X server, compiled in here.
-#include "tarsel/glint/components/windowImpl/tests/XvfbServer.cpp"
+// The tests' private X server.
+#include "tarsel/glint/components/testing/XvfbServer.h"
 
 // Xlib after every header of ours: its macros must not reach them.
 #include <cairo-xlib.h>

@@ -4,24 +4,16 @@
 // a full repaint of the view at the new position shows.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "tarsel/glint/IDrawContext.h"
-#include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/Viewport.h"
-#include "tarsel/glint/components/Window.h"
-#include "tarsel/glint/components/ui/UIManager.h"
-#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
-#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
-#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 
@@ -55,12 +47,7 @@ protected:
 
 struct ViewportWindowTest : ::testing::Test {
     ViewportWindowTest() {
-        setNativeBackend(screen);
-        ui::UIManager::reset();
-        RedrawManager::resetForTests();
-        window = Window::create();
-        window->setWindowBounds(Rectangle(0, 0, 300, 200));
-        window->getContentPane()->setLayout(nullptr);
+        auto window = rig.makeWindow(Rectangle(0, 0, 300, 200));
         viewport = Viewport::create();
         viewport->setScrollMode(Viewport::BACKING_STORE_MODE);
         viewport->setBounds(10, 10, 200, 100);
@@ -68,41 +55,17 @@ struct ViewportWindowTest : ::testing::Test {
         view->setPreferredSize(Dimension(200, 2000));
         viewport->setView(view);
         window->getContentPane()->add(viewport);
-        window->open();
-        pump.advance(60ms);
-        window->validate();
-        settle();
-    }
-    ~ViewportWindowTest() override {
-        window->close();
-        pump.advance(100ms);
-        setNativeBackend(nullptr);
-        ui::UIManager::reset();
+        rig.show();
     }
 
-    void settle() {
-        pump.advance(100ms);
-        screen->paintPending();
-    }
     /// The viewport's pixels as the window shows them.
-    std::vector<std::uint32_t> shown() {
-        const auto image = screen->windowImage(window->getWindowImpl()->getNativeHandle());
-        std::vector<std::uint32_t> pixels;
-        for (int y = 10; y < 110; ++y)
-            for (int x = 10; x < 210; ++x) {
-                const glinttest::Pixel p = glinttest::Canvas::pixelOf(*image, x, y);
-                pixels.push_back(static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b));
-            }
-        return pixels;
-    }
+    std::vector<std::uint32_t> shown() { return rig.pixels(Rectangle(10, 10, 200, 100)); }
     void scrollTo(double y) {
         viewport->setViewPosition(Point2D(0, y));
-        settle();
+        rig.settle();
     }
 
-    std::shared_ptr<HeadlessBackend> screen = HeadlessBackend::create();
-    ManualGuiPump pump;
-    std::shared_ptr<Window> window;
+    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
     std::shared_ptr<Viewport> viewport;
     std::shared_ptr<Stripes> view;
 };
@@ -125,7 +88,7 @@ TEST_F(ViewportWindowTest, AfterBlitsTheViewportShowsWhatAFullRepaintShows) {
     const std::vector<std::uint32_t> blitted = shown();
     viewport->setScrollMode(Viewport::BLIT_MODE);
     viewport->redraw();
-    settle();
+    rig.settle();
     EXPECT_EQ(view->lastClip.height, 100);
     const std::vector<std::uint32_t> repainted = shown();
     ASSERT_EQ(blitted.size(), repainted.size());

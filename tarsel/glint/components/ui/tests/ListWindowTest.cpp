@@ -4,7 +4,6 @@
 // the selection colour, a selection change redraws only its rows, and a press selects.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,16 +11,10 @@
 #include "tarsel/glint/components/List.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/ScrollPane.h"
-#include "tarsel/glint/components/Window.h"
-#include "tarsel/glint/components/ui/UIManager.h"
-#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
-#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
-#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 using StringList = List<std::string>;
@@ -42,12 +35,7 @@ protected:
 
 struct ListWindowTest : ::testing::Test {
     ListWindowTest() {
-        setNativeBackend(screen);
-        ui::UIManager::reset();
-        RedrawManager::resetForTests();
-        window = Window::create();
-        window->setWindowBounds(Rectangle(0, 0, 450, 350));
-        window->getContentPane()->setLayout(nullptr);
+        auto window = rig.makeWindow(Rectangle(0, 0, 450, 350));
         list = StringList::create();
         renderer = AComponent::create<CountingRenderer>();
         list->setCellRenderer(renderer);
@@ -58,30 +46,12 @@ struct ListWindowTest : ::testing::Test {
         pane = ScrollPane::create(list);
         pane->setBounds(10, 10, 400, 300);
         window->getContentPane()->add(pane);
-        window->open();
-        pump.advance(60ms);
-        window->validate();
-        settle();
+        rig.show();
     }
-    ~ListWindowTest() override {
-        window->close();
-        pump.advance(100ms);
-        setNativeBackend(nullptr);
-        ui::UIManager::reset();
-    }
-    void settle() {
-        pump.advance(100ms);
-        screen->paintPending();
-    }
-    std::uint32_t at(int x, int y) {
-        const auto image = screen->windowImage(window->getWindowImpl()->getNativeHandle());
-        const glinttest::Pixel p = glinttest::Canvas::pixelOf(*image, x, y);
-        return static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b);
-    }
+    void settle() { rig.settle(); }
+    std::uint32_t at(int x, int y) { return rig.pixel(x, y); }
 
-    std::shared_ptr<HeadlessBackend> screen = HeadlessBackend::create();
-    ManualGuiPump pump;
-    std::shared_ptr<Window> window;
+    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
     std::shared_ptr<StringList> list;
     std::shared_ptr<CountingRenderer> renderer;
     std::shared_ptr<ScrollPane> pane;
@@ -120,10 +90,10 @@ TEST_F(ListWindowTest, ASelectionChangeRedrawsItsRowsAndAPressSelects) {
     EXPECT_EQ(manager->getDirtyRegion(list), Rectangle(0, 55, list->getWidth(), 25));
     settle();
     const Point2D row7 = list->pointToScreen(Point2D(50, 7 * 20 + 10));
-    screen->movePointer(row7.x(), row7.y());
-    screen->pressButton(1);
-    screen->releaseButton(1);
-    pump.runPending();
+    rig.movePointer(row7);
+    rig.pressLeft();
+    rig.releaseLeft();
+    rig.pump().runPending();
     EXPECT_EQ(list->getSelectedIndex(), 7);
 }
 

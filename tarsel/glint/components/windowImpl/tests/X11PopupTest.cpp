@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "XvfbServer.h"
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/DefaultTooltipManager.h"
 #include "tarsel/glint/components/Label.h"
@@ -23,6 +22,8 @@
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/TooltipWindow.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
+using tarsel::glint::components::windowtests::WindowRig;
 using tarsel::glint::components::windowtests::XvfbServer;
 
 ::Window xWindowOf(const std::shared_ptr<components::Window>& window) {
@@ -44,39 +46,22 @@ using tarsel::glint::components::windowtests::XvfbServer;
 class X11PopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server.available()) GTEST_SKIP() << server.reason();
-        backend = X11Backend::connect(server.name());
-        setNativeBackend(backend);
-        owner = FramedWindow::create();
-        owner->setWindowBounds(Rectangle(100, 50, 400, 300));
-        owner->getContentPane()->setLayout(nullptr);
+        if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
+        owner = rig.makeWindow<FramedWindow>(Rectangle(100, 50, 400, 300));
         invoker = Button::create();
         invoker->setText("Menu");
         invoker->setBounds(20, 20, 80, 30);
         owner->getContentPane()->add(invoker);
-        owner->open();
-        pump.advance(60ms);
-        ASSERT_TRUE(owner->isWindowOpen());
+        ASSERT_TRUE(rig.show());
     }
     void TearDown() override {
-        if (!backend) return;
+        if (!rig.unavailable().empty()) return;
         MenuSelectionManager::getInstance().clearSelectedPath();
         DefaultTooltipManager::releaseCurrentTooltipWindow();
         DefaultTooltipManager::getInstance().setInitialDelay(1000);
-        owner->close();
-        pump.advance(200ms);
-        setNativeBackend(nullptr);
     }
 
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            pump.runPending();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return rig.pumpUntil(done); }
 
     /// The window's top-left corner on the screen, as the X server has it.
     Point2D onScreen(::Window window) {
@@ -100,9 +85,9 @@ protected:
         return found;
     }
 
-    XvfbServer server;
-    ManualGuiPump pump;
-    std::shared_ptr<X11Backend> backend;
+    WindowRig rig{WindowRig::Screen::Xvfb};
+    ManualGuiPump& pump = rig.pump();
+    XvfbServer& server = *rig.server();
     std::shared_ptr<FramedWindow> owner;
     std::shared_ptr<Button> invoker;
 };
@@ -146,7 +131,7 @@ TEST_F(X11PopupTest, APopupOpensAtItsInvokerAboveTheParentAndAClickRunsAnItemAnd
     pump.advance(60ms);
     EXPECT_FALSE(popup->isPopupVisible());
     EXPECT_TRUE(popup->getPopupWindow()->isEnabled());
-    EXPECT_EQ(backend->errorCount(), 0);
+    EXPECT_EQ(rig.x11()->errorCount(), 0);
 }
 
 TEST_F(X11PopupTest, ATooltipFollowsTheXTestPointerAfterTheDelay) {
@@ -182,7 +167,7 @@ TEST_F(X11PopupTest, ATooltipFollowsTheXTestPointerAfterTheDelay) {
     ASSERT_TRUE(pumpUntil([&] { return seen.back() == events::MouseEvent::GLINT_MOUSE_EXITED; }));
     pump.advance(60ms);
     EXPECT_FALSE(tip->isWindowOpen());
-    EXPECT_EQ(backend->errorCount(), 0);
+    EXPECT_EQ(rig.x11()->errorCount(), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../../tests/ComponentProbe.h"
-#include "XvfbServer.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/RedrawManager.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RecordingWindow.h"
-#include "XvfbServer.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"

@@ -1,6 +1,5 @@
-// ctest-label: subsystem-10
 // unity-build: off (Xlib's Window and Font would meet the toolkit's under other files' using-directives)
-#include "XvfbServer.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
