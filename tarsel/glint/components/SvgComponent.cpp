@@ -150,8 +150,6 @@ void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
     image->draw(std::move(context));
 }
 
-void SvgComponent::paintChildren(std::shared_ptr<IDrawContext>) {}
-
 // ---- Dummies ------------------------------------------------------------------------------------
 
 std::shared_ptr<SvgComponent::Dummy> SvgComponent::getDummy(const Element& element) const {

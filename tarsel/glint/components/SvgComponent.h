@@ -80,8 +80,6 @@ public:
     void postConstructor() override;
     /// Draws the document under the component's lock; nothing without a document.
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
-    /// Nothing: the Dummies draw nothing of their own, the document is the whole picture.
-    void paintChildren(std::shared_ptr<IDrawContext> context) override;
     /// Fits the document to the component's size, makes and places the Dummies and numbers them,
     /// under the component's lock; nothing without a document.
     void doLayout() override;
@@ -188,6 +186,11 @@ public:
     std::shared_ptr<IPattern> getBackground() const override;
     /// The stroke of the element's Style, kept after the first ask until setStyle.
     std::shared_ptr<IPattern> getForeground() const override;
+    /// The colours of the fill and the stroke; UNSET_COLOR, never an error, where there is no style
+    /// to ask (no enclosing SvgComponent, no document on show, the element gone): the painting of
+    /// the component's children asks every Dummy.
+    ColorRGBA getBackgroundColor() const override;
+    ColorRGBA getForegroundColor() const override;
     using AComponent::setBackground;
     using AComponent::setForeground;
     /// The element's Style, inherited properties made its own, with this fill.
@@ -196,6 +199,10 @@ public:
     void setForeground(std::shared_ptr<IPattern> pattern) override;
     /// Draws nothing.
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
+    /// Marks the area in the enclosing SvgComponent dirty: the Dummy draws nothing, so a repaint of
+    /// the Dummy alone would leave the drawing under it as it was. Outside one, as any component.
+    using AContainer::redraw;
+    void redraw(const Rectangle& r) override;
     /// Shows or hides the element and its descendants too, and redraws the whole component.
     void setVisible(bool on) override;
 
@@ -227,6 +234,8 @@ private:
     std::shared_ptr<SvgComponent> getSvgParent() const;
     /// The element; throws "SvgComponent::Dummy related object == NULL" when it is gone.
     Element lockElement() const;
+    /// Whether the element's style can be asked: in an SvgComponent with a document, element alive.
+    bool hasStyle() const;
 
     mutable std::shared_ptr<IPattern> backgroundCache;
     mutable std::shared_ptr<IPattern> foregroundCache;

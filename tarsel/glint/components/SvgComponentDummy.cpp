@@ -75,6 +75,24 @@ std::shared_ptr<IPattern> SvgComponent::Dummy::getForeground() const {
     return foregroundCache;
 }
 
+bool SvgComponent::Dummy::hasStyle() const {
+    auto* self = const_cast<Dummy*>(this);  // the parent walk is a const question
+    const std::shared_ptr<SvgComponent> parent = self->getFirstContainer<SvgComponent>();
+    return parent && parent->hasDocument() && !element.expired();
+}
+
+ColorRGBA SvgComponent::Dummy::getBackgroundColor() const {
+    if (!backgroundCache && !hasStyle()) return UNSET_COLOR;
+    const std::shared_ptr<IPattern> pattern = getBackground();
+    return pattern ? pattern->getColor() : UNSET_COLOR;
+}
+
+ColorRGBA SvgComponent::Dummy::getForegroundColor() const {
+    if (!foregroundCache && !hasStyle()) return UNSET_COLOR;
+    const std::shared_ptr<IPattern> pattern = getForeground();
+    return pattern ? pattern->getColor() : UNSET_COLOR;
+}
+
 void SvgComponent::Dummy::setBackground(std::shared_ptr<IPattern> pattern) {
     Style s = getStyle();
     s.setFillPattern(std::move(pattern));
@@ -88,6 +106,21 @@ void SvgComponent::Dummy::setForeground(std::shared_ptr<IPattern> pattern) {
 }
 
 void SvgComponent::Dummy::paintComponent(std::shared_ptr<IDrawContext>) {}
+
+void SvgComponent::Dummy::redraw(const Rectangle& r) {
+    std::shared_ptr<SvgComponent> parent = getFirstContainer<SvgComponent>();
+    if (!parent) {
+        AContainer::redraw(r);
+        return;
+    }
+    // From the Dummy's coordinates to the component's, through any containers between them.
+    Rectangle area = r;
+    for (std::shared_ptr<AComponent> c = getPtr(); c && c != parent; c = c->getParentComponent()) {
+        area.x += c->getX();
+        area.y += c->getY();
+    }
+    parent->redraw(area);
+}
 
 void SvgComponent::Dummy::setVisible(bool on) {
     if (on == isVisible()) return;

@@ -87,11 +87,16 @@ void WindowRig::settle() {
     }
 }
 
-bool WindowRig::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool WindowRig::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                          std::chrono::milliseconds step) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        guiPump.runPending();
+        if (step.count() > 0) {
+            guiPump.advance(step);
+        } else {
+            guiPump.runPending();
+        }
         if (headlessScreen) headlessScreen->paintPending();
         std::this_thread::sleep_for(1ms);
     }
@@ -135,7 +140,7 @@ std::vector<std::uint32_t> WindowRig::pixels(const Rectangle& area) {
 std::uint32_t WindowRig::pixel(int x, int y) { return pixels(Rectangle(x, y, 1, 1)).front(); }
 
 bool WindowRig::waitForPixel(int x, int y, std::uint32_t colour, std::chrono::milliseconds timeout) {
-    return pumpUntil([&] { return pixel(x, y) == colour; }, timeout);
+    return pumpUntil([&] { return pixel(x, y) == colour; }, timeout, 10ms);
 }
 
 void WindowRig::movePointer(const Point2D& onScreen) {

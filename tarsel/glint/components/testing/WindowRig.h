@@ -55,15 +55,18 @@ public:
     /// meanwhile (its Expose events).
     void settle();
     /// Runs the pump (in real time, 1 ms apart) until `done` answers true or `timeout` passed;
-    /// returns whether `done` answered true.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    /// returns whether `done` answered true. With a `step`, each turn also moves the pump's time on
+    /// by it, so that what waits for the toolkit's time runs too (the throttled window repaints,
+    /// timers); without, the pump's time stands still.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                   std::chrono::milliseconds step = std::chrono::milliseconds(0));
 
     /// The colour (0xRRGGBB) the window shows at a point of its client area.
     std::uint32_t pixel(int x, int y);
     /// The colours of an area of the client area, row by row.
     std::vector<std::uint32_t> pixels(const Rectangle& area);
-    /// Waits (running the pump, as `pumpUntil`) until the window shows `colour` at the point;
-    /// returns whether it did.
+    /// Waits (running the pump, as `pumpUntil` with steps of 10 ms, so throttled repaints come)
+    /// until the window shows `colour` at the point; returns whether it did.
     bool waitForPixel(int x, int y, std::uint32_t colour, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     /// Moves the pointer to a point of the screen.

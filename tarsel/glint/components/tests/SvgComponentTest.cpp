@@ -486,6 +486,38 @@ TEST(SvgComponentTest, DummyMisuseGivesItsMessages) {
     EXPECT_NE(kept, nullptr);
 }
 
+TEST(SvgComponentTest, DummiesAnswerColourQueriesWithoutAStyleAndTheirPaintingThrowsNothing) {
+    // The painting of a component's children asks every child for its colours: Dummies without a
+    // style to ask answer "unset" instead of throwing.
+    auto svg = laidOut(threeGlints, 100, 100);
+    const auto a = svg->getDummyById("#a");
+    EXPECT_EQ(a->getBackgroundColor(), ColorRGBA(1, 0, 0, 1));
+    auto unbound = SvgComponent::Dummy::create();
+    svg->add(unbound);
+    auto orphan = SvgComponent::Dummy::create();
+    const auto b = svg->getDummyById("#b");  // never asked before the document goes
+    EXPECT_THROW(svg->setSvgString("not svg at all"), std::exception);
+    struct Case {
+        const char* what;
+        std::shared_ptr<SvgComponent::Dummy> dummy;
+        ColorRGBA background;
+    };
+    const std::vector<Case> cases = {
+        {"outside", orphan, UNSET_COLOR},
+        {"element gone", unbound, UNSET_COLOR},
+        {"no document", b, UNSET_COLOR},
+        {"asked before: kept", a, ColorRGBA(1, 0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.dummy->getBackgroundColor(), c.background) << c.what;
+        EXPECT_NO_THROW(c.dummy->getForegroundColor()) << c.what;
+    }
+    EXPECT_EQ(orphan->getForegroundColor(), UNSET_COLOR);
+    glinttest::Canvas canvas(100, 100);
+    EXPECT_NO_THROW(svg->paintChildren(canvas.ctx));
+    EXPECT_EQ(canvas.inkedPixels(), 0);  // the Dummies draw nothing
+}
+
 TEST(SvgComponentTest, ADummysModelIsReadByItsExactType) {
     auto dummy = SvgComponent::Dummy::create();
     EXPECT_EQ(dummy->getModel<DefaultButtonModell>(), nullptr);
