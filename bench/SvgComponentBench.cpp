@@ -1,8 +1,10 @@
 // What the user of an SVG skin feels: loading a skin into a component (read, Dummies, delegates,
 // layout) against reading the same file into an image alone; painting the component against drawing
 // its scene graph alone into the same surface; the z-ordered hit test over 100 and 1,000 Dummies
-// against the container's plain first-hit search over the same children. Per-call times give the
-// median and the 99th percentile.
+// against the container's plain first-hit search over the same children; one drag step of the
+// skinned knob (the drag event to its handle, the value change, the handle's rotation and the
+// repaint of the component) against drawing the knob's scene graph alone into the same surface.
+// Per-call times give the median and the 99th percentile.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/events/MouseEvent.h"
 #include "tarsel/glint/svg/Image.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -26,6 +30,7 @@ using namespace tarsel::glint::components;
 using Clock = std::chrono::steady_clock;
 
 const std::string buttonSkin = std::string(GRIDWELL_SOURCE_DIR) + "/tarsel/glint/components/tests/skins/button.svg";
+const std::string knobSkin = std::string(GRIDWELL_SOURCE_DIR) + "/tarsel/glint/components/tests/skins/knob.svg";
 
 /// Records one time per call and reports the median and the 99th percentile in microseconds.
 class Times {
@@ -126,5 +131,43 @@ void BM_FindComponentAt(benchmark::State& state) {
     firstHit.report(state, "first_hit_");
 }
 BENCHMARK(BM_FindComponentAt)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+/// The knob skin stretched to side × side; a left press on the handle, then drag steps alternating
+/// between 20 and 40 pixels above the press, so every step changes the value and turns the handle.
+void BM_KnobDragStep(benchmark::State& state) {
+    using events::MouseEvent;
+    const double side = static_cast<double>(state.range(0));
+    auto svg = SvgComponent::create();
+    svg->setStretch(true);
+    svg->setSvgFile(knobSkin);
+    svg->setBounds(0, 0, side, side);
+    svg->doLayout();
+    auto handle = svg->getDummyById("#handle");
+    auto model = svg->getDummyById("#knob")->getModel<DefaultBoundedRangeModel>();
+    auto& factory = CairoGlintFactory::getInstance();
+    auto surface = factory.createImageSurface(static_cast<int>(side), static_cast<int>(side));
+    auto graph = svg->getSvgObject()->getSceneGraph();
+    const Point2D grip(handle->getWidth() / 2, handle->getHeight() / 2);
+    const auto send = [&](int type, double dy) {
+        MouseEvent event(handle, Point2D(grip.x(), grip.y() - dy), MouseEvent::BUTTON_LEFT, type);
+        handle->mouseEvents().notifyListeners(handle.get(), event);
+    };
+    send(MouseEvent::GLINT_MOUSE_PRESSED, 0);
+    Times step, graphOnly;
+    double dy = 20;
+    for (auto _ : state) {
+        dy = dy == 20 ? 40 : 20;
+        step.time([&] {
+            send(MouseEvent::GLINT_MOUSE_DRAGGED, dy);
+            svg->paintComponent(factory.createContext(surface));
+        });
+        graphOnly.time([&] { graph->draw(factory.createContext(surface)); });
+    }
+    send(MouseEvent::GLINT_MOUSE_RELEASED, dy);
+    if (std::abs(model->getValue() - dy / 200.0) > 1e-9) state.SkipWithError("the drag did not turn the knob");
+    step.report(state, "drag_step_");
+    graphOnly.report(state, "scene_graph_");
+}
+BENCHMARK(BM_KnobDragStep)->Arg(60)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
