@@ -202,76 +202,63 @@ std::string BasicScrollbarUI<M>::toString() const {
 
 template <class M>
 void BasicScrollbarUI<M>::layoutVertical(Bar& bar) {
-    const double W = bar.getWidth(), H = bar.getHeight();
-    const Rectangle insets = bar.getInsets();
-    const double left = insets.x, top = insets.y, right = insets.x + insets.width, bottom = insets.y + insets.height;
-    const double min = bar.getMinimum(), max = bar.getMaximum(), extent = bar.getExtent(), value = bar.getValue();
-    const double itemX = left, itemW = W - (left + right);
-    double decreaseH = decreaseButton ? decreaseButton->getPreferredSize().height : 0.0;
-    const double decreaseY = top;
-    double increaseH = increaseButton ? increaseButton->getPreferredSize().height : 0.0;
-    double increaseY = H - (bottom + increaseH);
-    const double trackLength = H - (top + bottom + decreaseH + increaseH) - (decreaseGap + increaseGap);
-    const double range = max - min;
-    double thumbH = range <= 0 ? maxThumbSize.height : extent / range * trackLength;
-    thumbH = std::max(thumbH, minThumbSize.height);
-    thumbH = std::min(thumbH, maxThumbSize.height);
-    double thumbY = increaseY - increaseGap - thumbH;
-    if (value < max - extent)
-        thumbY = std::trunc((value - min) / (range - extent) * (trackLength - thumbH) + 0.5) + decreaseY + decreaseH +
-                 decreaseGap;
-    if (decreaseH + increaseH > H - (top + bottom)) {
-        decreaseH = increaseH = (H - (top + bottom)) / 2;
-        increaseY = H - (bottom + increaseH);
-    }
-    if (decreaseButton) decreaseButton->setBounds(itemX, decreaseY, itemW, decreaseH);
-    if (increaseButton) increaseButton->setBounds(itemX, increaseY, itemW, increaseH);
-    const double trackY = decreaseY + decreaseH + decreaseGap;
-    trackArea = Rectangle(itemX, trackY, itemW, increaseY - increaseGap - trackY);
-    if (thumbH >= trackLength) {
-        placeThumb(trackArea);
-        return;
-    }
-    if (thumbY + thumbH > increaseY - increaseGap) thumbY = increaseY - increaseGap - thumbH;
-    if (thumbY < trackY) thumbY = trackY + 1;
-    placeThumb(Rectangle(itemX, thumbY, itemW, thumbH));
+    layoutAlong(bar, false);
 }
 
 template <class M>
 void BasicScrollbarUI<M>::layoutHorizontal(Bar& bar) {
-    const double W = bar.getWidth(), H = bar.getHeight();
+    layoutAlong(bar, true);
+}
+
+template <class M>
+void BasicScrollbarUI<M>::layoutAlong(Bar& bar, bool horizontal) {
+    // Worked out along the bar ("length", "start") and across it ("item"), then put into
+    // rectangles the right way round.
     const Rectangle insets = bar.getInsets();
     const double left = insets.x, top = insets.y, right = insets.x + insets.width, bottom = insets.y + insets.height;
+    const double length = horizontal ? bar.getWidth() : bar.getHeight();
+    const double across = horizontal ? bar.getHeight() : bar.getWidth();
+    const double nearInset = horizontal ? left : top, farInset = horizontal ? right : bottom;
+    const double itemStart = horizontal ? top : left;
+    const double itemSize = across - (horizontal ? top + bottom : left + right);
+    const auto lengthOf = [horizontal](const Dimension& d) { return horizontal ? d.width : d.height; };
+    const auto box = [horizontal, itemStart, itemSize](double start, double size) {
+        return horizontal ? Rectangle(start, itemStart, size, itemSize) : Rectangle(itemStart, start, itemSize, size);
+    };
     const double min = bar.getMinimum(), max = bar.getMaximum(), extent = bar.getExtent(), value = bar.getValue();
-    const double itemY = top, itemH = H - (top + bottom);
-    double decreaseW = decreaseButton ? decreaseButton->getPreferredSize().width : 0.0;
-    const double decreaseX = left;
-    double increaseW = increaseButton ? increaseButton->getPreferredSize().width : 0.0;
-    double increaseX = W - (right + increaseW);
-    const double trackLength = W - (left + right + decreaseW + increaseW) - (decreaseGap + increaseGap);
+    double decreaseLength = decreaseButton ? lengthOf(decreaseButton->getPreferredSize()) : 0.0;
+    const double decreaseStart = nearInset;
+    double increaseLength = increaseButton ? lengthOf(increaseButton->getPreferredSize()) : 0.0;
+    double increaseStart = length - (farInset + increaseLength);
+    const double trackLength =
+        length - (nearInset + farInset + decreaseLength + increaseLength) - (decreaseGap + increaseGap);
     const double range = max - min;
-    double thumbW = range <= 0 ? maxThumbSize.width : extent / range * trackLength;
-    thumbW = std::max(thumbW, minThumbSize.width);
-    thumbW = std::min(thumbW, maxThumbSize.width);
-    double thumbX = increaseX - increaseGap - thumbW;
+    double thumbLength = range <= 0 ? lengthOf(maxThumbSize) : extent / range * trackLength;
+    thumbLength = std::max(thumbLength, lengthOf(minThumbSize));
+    thumbLength = std::min(thumbLength, lengthOf(maxThumbSize));
+    double thumbStart = increaseStart - increaseGap - thumbLength;
     if (value < max - extent)
-        thumbX = std::trunc((value - min) / (range - extent) * (trackLength - thumbW) + 0.5) + decreaseX + decreaseW +
-                 decreaseGap;
-    if (decreaseW + increaseW > W - (left + right)) {
-        decreaseW = increaseW = (W - (left + right)) / 2;
-        increaseX = W - (right + increaseW + increaseGap);
+        thumbStart = std::trunc((value - min) / (range - extent) * (trackLength - thumbLength) + 0.5) + decreaseStart +
+                     decreaseLength + decreaseGap;
+    if (decreaseLength + increaseLength > length - (nearInset + farInset)) {
+        // Buttons that do not fit share the length; a horizontal bar also keeps the increase gap
+        // free beyond its increase button, a vertical one does not.
+        decreaseLength = increaseLength = (length - (nearInset + farInset)) / 2;
+        increaseStart = length - (farInset + increaseLength + (horizontal ? increaseGap : 0.0));
     }
-    if (decreaseButton) decreaseButton->setBounds(decreaseX, itemY, decreaseW, itemH);
-    if (increaseButton) increaseButton->setBounds(increaseX, itemY, increaseW, itemH);
-    const double trackX = decreaseX + decreaseW + decreaseGap;
-    trackArea = Rectangle(trackX, itemY, increaseX - increaseGap - trackX, itemH);
-    if (thumbW >= std::trunc(trackLength)) {
+    if (decreaseButton) decreaseButton->setBounds(box(decreaseStart, decreaseLength));
+    if (increaseButton) increaseButton->setBounds(box(increaseStart, increaseLength));
+    const double trackStart = decreaseStart + decreaseLength + decreaseGap;
+    trackArea = box(trackStart, increaseStart - increaseGap - trackStart);
+    // A horizontal thumb fills the track from the whole pixels of its length on, a vertical one
+    // from the exact length.
+    if (thumbLength >= (horizontal ? std::trunc(trackLength) : trackLength)) {
         placeThumb(trackArea);
         return;
     }
-    if (thumbX + thumbW > increaseX - increaseGap) thumbX = increaseX - increaseGap - thumbW;
-    if (thumbX < trackX) thumbX = trackX + 1;
-    placeThumb(Rectangle(thumbX, itemY, thumbW, itemH));
+    if (thumbStart + thumbLength > increaseStart - increaseGap) thumbStart = increaseStart - increaseGap - thumbLength;
+    if (thumbStart < trackStart) thumbStart = trackStart + 1;
+    placeThumb(box(thumbStart, thumbLength));
 }
 
 template <class M>

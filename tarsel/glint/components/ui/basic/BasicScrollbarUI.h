@@ -110,6 +110,8 @@ protected:
     virtual void connectListeners();
     virtual void layoutVertical(Bar& bar);
     virtual void layoutHorizontal(Bar& bar);
+    /// The layout of both: buttons, track and thumb along the bar's length.
+    void layoutAlong(Bar& bar, bool horizontal);
     virtual void drawTrack(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component,
                            const Rectangle& area);
     virtual void drawThumb(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component,
