@@ -24,7 +24,9 @@ namespace tarsel::glint::components {
 /// `TimerPolicy` is the timer (an animationHelper::AddListenerForTimer), `Tween<T>` gives
 /// `tween(begin, duration, change, elapsed)`, `Updater<T>` gives `update(value)` and may give
 /// `releaseTarget()`, which is called once a stop has delivered the end value (unless the
-/// animation was started again meanwhile).
+/// animation was started again meanwhile). The stopwatch reads the timer's own clock where the
+/// timer gives one (`static std::chrono::steady_clock::time_point stopwatchNow()`: toolkit timers
+/// give the GUI loop's time, which a test's manual pump fakes), else the steady clock.
 template <class T, class TimerPolicy, template <class> class Tween, template <class> class Updater>
 class GenericAnimator : public TimerPolicy, public Tween<T>, public Updater<T> {
 public:
@@ -43,7 +45,7 @@ public:
             needsListener = false;
         }
         change = end - begin;
-        startedAt = std::chrono::steady_clock::now();
+        startedAt = stopwatchNow();
         measuring = true;
         ++starts;
         if (this->isRunning()) return;
@@ -137,9 +139,16 @@ private:
     // Under the state lock: whole milliseconds since the last start.
     std::int64_t elapsedMilliseconds() const {
         if (!measuring) return 0;
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startedAt);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(stopwatchNow() - startedAt);
         return ns.count() / 1'000'000;
+    }
+
+    static std::chrono::steady_clock::time_point stopwatchNow() {
+        if constexpr (requires { TimerPolicy::stopwatchNow(); }) {
+            return TimerPolicy::stopwatchNow();
+        } else {
+            return std::chrono::steady_clock::now();
+        }
     }
 
     // Outside the state lock, under the apply lock (so that no tick comes in between): the end

@@ -25,14 +25,7 @@ public:
         (void)index;
         (void)cellHasFocus;
         if (list) {
-            if (isSelected) {
-                auto* colours = dynamic_cast<IListColours*>(list.get());
-                setBackground(colours ? colours->getSelectionBackground() : nullptr);
-                setForeground(colours ? colours->getSelectionForeground() : nullptr);
-            } else {
-                setBackground(list->getBackground());
-                setForeground(list->getForeground());
-            }
+            takeListColours(*list, isSelected);
             setEnabled(list->isEnabled());
             setFont(list->getFont());
         }
@@ -58,15 +51,28 @@ public:
     virtual std::shared_ptr<AComponent> getComponentFor(std::shared_ptr<AComponent>) { return nullptr; }
 
 protected:
+    /// The list's selection colours for a selected cell, its own colours otherwise.
+    void takeListColours(AComponent& list, bool isSelected) {
+        if (isSelected) {
+            auto* colours = dynamic_cast<IListColours*>(&list);
+            setBackground(colours ? colours->getSelectionBackground() : nullptr);
+            setForeground(colours ? colours->getSelectionForeground() : nullptr);
+        } else {
+            setBackground(list.getBackground());
+            setForeground(list.getForeground());
+        }
+    }
+
     friend class AComponent;
     DefaultListCellRenderer() {
         setName("DefaultListCellRenderer");
         setOpaque(true);
     }
 
-private:
-    static std::string textOf(const T& value) {
-        if constexpr (std::is_convertible_v<const T&, std::string>) {
+    /// A value's text: itself when it converts to a string, else what it streams.
+    template <class V>
+    static std::string textOf(const V& value) {
+        if constexpr (std::is_convertible_v<const V&, std::string>) {
             return std::string(value);
         } else {
             std::ostringstream out;

@@ -1,5 +1,6 @@
 #include "tarsel/glint/components/ToolkitTimer.h"
 
+#include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
 namespace tarsel::glint::components {
@@ -9,5 +10,13 @@ void ToolkitTimer::startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer)
 }
 
 void ToolkitTimer::stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer) { getWindowToolkit().stopTimer(timer); }
+
+std::chrono::steady_clock::time_point ToolkitTimer::stopwatchNow() {
+    if (auto* toolkit = dynamic_cast<Win32WindowToolkit*>(&getWindowToolkit())) {
+        GuiLoop& loop = toolkit->getGuiLoop();
+        if (loop.isGuiThread()) return loop.now();
+    }
+    return std::chrono::steady_clock::now();
+}
 
 }  // namespace tarsel::glint::components

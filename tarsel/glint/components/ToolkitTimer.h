@@ -2,6 +2,7 @@
 // and send a TimerEvent to their listeners; they may be started and stopped from any thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "tarsel/com/GenericTimer.h"
@@ -36,6 +37,9 @@ class ToolkitTimer {
 public:
     void startTimer(const std::shared_ptr<ToolkitGenericTimer>& timer);
     void stopTimer(const std::shared_ptr<ToolkitGenericTimer>& timer);
+    /// The time that animations on toolkit timers measure: the GUI loop's (a manual pump's fake
+    /// clock in tests) on the GUI thread, the steady clock elsewhere.
+    static std::chrono::steady_clock::time_point stopwatchNow();
 };
 
 }  // namespace tarsel::glint::components

@@ -9,6 +9,7 @@
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/List.h"
+#include "tarsel/glint/components/StringColumnBrowser.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/DelegateListeners.h"
 #include "tarsel/glint/svg/graphicElements/Style.h"
@@ -507,5 +508,6 @@ void BasicListUI<L>::onSelectionChanged(const events::ListSelectionEvent& event)
 }
 
 template class BasicListUI<List<std::string>>;
+template class BasicListUI<StringColumnBrowserList>;
 
 }  // namespace tarsel::glint::components::ui::basic

@@ -7,8 +7,8 @@
 // The layout is cached and recomputed lazily when the list's properties, its elements or (for
 // wrapped layouts) its size changed. Per-row heights are kept with their running tops in doubles,
 // so hit testing and painting agree on every row edge and a hit is a binary search. A list
-// without a renderer keeps a fixed cell height it has. Instantiated for List<std::string> (in the
-// .cpp).
+// without a renderer keeps a fixed cell height it has. Instantiated for List<std::string> and the
+// string column browser's columns (in the .cpp).
 #pragma once
 
 #include <memory>

@@ -13,11 +13,13 @@
 #include "tarsel/glint/components/Panel.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/ScrollPane.h"
+#include "tarsel/glint/components/StringColumnBrowser.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/BasicArrowButton.h"
 #include "tarsel/glint/components/ui/basic/BasicButtonUI.h"
 #include "tarsel/glint/components/ui/basic/BasicCheckBoxUI.h"
+#include "tarsel/glint/components/ui/basic/BasicColumnViewUI.h"
 #include "tarsel/glint/components/ui/basic/BasicKnobUI.h"
 #include "tarsel/glint/components/ui/basic/BasicLabelUI.h"
 #include "tarsel/glint/components/ui/basic/BasicListUI.h"
@@ -44,7 +46,6 @@ void BasicLookAndFeel::install() {
 }
 
 void BasicLookAndFeel::registerComponentUIs() {
-    // The components whose basic delegate exists so far; the others follow with their delegates.
     registerComponentUI<Button, BasicButtonUI<DefaultButtonModell>>();
     registerComponentUI<MenuItem, BasicMenuItemUI<DefaultButtonModell>>();
     registerComponentUI<PopupMenu, BasicPopupMenuUI<DefaultSingleSelectionModell>>();
@@ -58,6 +59,9 @@ void BasicLookAndFeel::registerComponentUIs() {
     registerComponentUI<CheckBox, BasicCheckBoxUI<DefaultButtonModell>>();
     registerComponentUI<BasicArrowButton, BasicArrowButtonUI<DefaultButtonModell>>();
     registerComponentUI<List<std::string>, BasicListUI<List<std::string>>>();
+    registerComponentUI<StringListColumnView, BasicColumnViewUI<StringListColumnView>>();
+    registerComponentUI<StringColumnBrowserView, BasicColumnViewUI<StringColumnBrowserView>>();
+    registerComponentUI<StringColumnBrowserList, BasicListUI<StringColumnBrowserList>>();
 }
 
 Style BasicLookAndFeel::createStyle(const std::string& text) {
