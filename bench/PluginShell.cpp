@@ -2,8 +2,16 @@
 //
 // HostBufferPlacement: the host's buffers at every 16-byte offset of a 4 KB page (so at every
 // distance modulo 4096 from the plug-in's own blocks, which the C library's copy is slow at when
-// small), 64 to 4,096 frames, through start -> volume -> pan -> end: the median time of the best and
-// the worst placement and their ratio (the aim: at most 1.2).
+// small), 64 to 4,096 frames, through start -> volume -> pan -> end. The offsets are visited in
+// rounds, each round in a new random order, so that the machine's drift and bursts of load are
+// spread over all offsets instead of landing on the few measured at the time. An offset's figure
+// is the fastest of its visits' medians (load only adds time; a placement that costs does so at
+// every visit). Reported: the best and the worst offset's figure and their ratio (the aim: at most
+// 1.2), the same ratio over the visits' medians, and the worst offset's 99th percentile.
+//
+// PlantedTrap: the same sweep over an edge that copies with the C library's memcpy, or with the
+// string-move instruction it switches to on many machines (host input into a block of ours, that
+// block out to the host's output): the trap the sweep must catch.
 //
 // ProcessReplacing: the empty circuit and start -> volume -> pan -> end against a bare memcpy of
 // the same stereo block (host buffers laid out alike), 64 and 512 frames: median and 99th
@@ -16,10 +24,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "bench/HostBuffers.h"
 #include "gui/testing/ShellHost.h"
+#include "processing/Frames.h"
 #include "processing/GridwellPlug.h"
 
 namespace {
@@ -70,37 +81,100 @@ struct PlacedBuffers {
     float* out[2];
 };
 
+// Each offset of the sweep: the medians of its visits, one per round.
+struct Sweep {
+    static constexpr std::size_t offsets = 4096 / 16;
+    static constexpr int rounds = 9;
+    static constexpr int samplesPerVisit = 7;
+    std::vector<std::vector<double>> visits = std::vector<std::vector<double>>(offsets);
+    std::vector<std::vector<double>> samples = std::vector<std::vector<double>>(offsets);
+};
+
+// Visits every offset once per round, in a fresh random order each round (fixed seed: the same
+// orders every run), and reports per offset the median of its visit medians.
+template <class Block>
+void sweepPlacements(benchmark::State& state, std::uint32_t n, PlacedBuffers& buffers, Block&& block) {
+    Sweep sweep;
+    std::vector<std::size_t> order(Sweep::offsets);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::mt19937 random(4096);
+    for (auto _ : state) {
+        for (int round = 0; round < Sweep::rounds; ++round) {
+            std::shuffle(order.begin(), order.end(), random);
+            for (std::size_t slot : order) {
+                buffers.place(slot * 16, n);
+                for (int k = 0; k < 4; ++k) block();
+                auto ns = sampleNs(Sweep::samplesPerVisit, block);
+                sweep.visits[slot].push_back(percentile(ns, 0.5));
+                sweep.samples[slot].insert(sweep.samples[slot].end(), ns.begin(), ns.end());
+            }
+        }
+    }
+    // Per offset the fastest of its visit medians: load on the machine only ever adds time, while
+    // a placement that costs costs at every visit. The median over the visits is given beside it.
+    std::vector<double> figure(Sweep::offsets), median(Sweep::offsets);
+    for (std::size_t slot = 0; slot < Sweep::offsets; ++slot) {
+        figure[slot] = *std::min_element(sweep.visits[slot].begin(), sweep.visits[slot].end());
+        median[slot] = percentile(sweep.visits[slot], 0.5);
+    }
+    const auto best = std::min_element(figure.begin(), figure.end());
+    const auto worst = std::max_element(figure.begin(), figure.end());
+    const auto worstSlot = static_cast<std::size_t>(worst - figure.begin());
+    state.counters["best_ns"] = *best;
+    state.counters["worst_ns"] = *worst;
+    state.counters["worst_over_best"] = *worst / *best;
+    state.counters["best_offset"] = static_cast<double>((best - figure.begin()) * 16);
+    state.counters["worst_offset"] = static_cast<double>(worstSlot * 16);
+    state.counters["median_worst_over_best"] =
+        *std::max_element(median.begin(), median.end()) / *std::min_element(median.begin(), median.end());
+    state.counters["median_worst_offset"] =
+        static_cast<double>((std::max_element(median.begin(), median.end()) - median.begin()) * 16);
+    state.counters["worst_p99_ns"] = percentile(sweep.samples[worstSlot], 0.99);
+}
+
 void HostBufferPlacement(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     ShellHost host;
     host.start(48000.0f, static_cast<std::int32_t>(n));
     demoCircuit(host);
     PlacedBuffers buffers(n);
-    double best = 1e300, worst = 0.0;
-    std::int64_t worstOffset = 0, bestOffset = 0;
-    for (auto _ : state) {
-        for (std::size_t offset = 0; offset < 4096; offset += 16) {
-            buffers.place(offset, n);
-            for (int k = 0; k < 8; ++k) host.process(buffers.in, buffers.out, static_cast<std::int32_t>(n));
-            const double median = percentile(
-                sampleNs(24, [&] { host.process(buffers.in, buffers.out, static_cast<std::int32_t>(n)); }), 0.5);
-            if (median < best) {
-                best = median;
-                bestOffset = static_cast<std::int64_t>(offset);
-            }
-            if (median > worst) {
-                worst = median;
-                worstOffset = static_cast<std::int64_t>(offset);
-            }
-        }
-    }
-    state.counters["best_ns"] = best;
-    state.counters["worst_ns"] = worst;
-    state.counters["worst_over_best"] = worst / best;
-    state.counters["best_offset"] = static_cast<double>(bestOffset);
-    state.counters["worst_offset"] = static_cast<double>(worstOffset);
+    sweepPlacements(state, n, buffers, [&] { host.process(buffers.in, buffers.out, static_cast<std::int32_t>(n)); });
 }
 BENCHMARK(HostBufferPlacement)->Arg(64)->Arg(512)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The string-move instruction that the C library's copy switches to for larger blocks on many
+// machines, and that slows down badly at a small distance modulo 4096.
+void stringMove(void* to, const void* from, std::size_t bytes) {
+#if defined(__x86_64__)
+    asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(bytes) : : "memory");
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+// The edge as it must not be: the host's input copied into a block of ours and that block out to
+// the host's output with the C library's copy (range 1: 0) or with the string move it may use
+// (range 1: 1). The sweep must find the slow offsets where the copy has them.
+void PlantedTrap(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const bool string = state.range(1) == 1;
+    state.SetLabel(string ? "rep movsb" : "memcpy");
+    processing::Frames own(n);
+    PlacedBuffers buffers(n);
+    sweepPlacements(state, n, buffers, [&] {
+        for (int c = 0; c < 2; ++c) {
+            if (string) {
+                stringMove(own.getChannel(c), buffers.in[c], n * sizeof(float));
+                stringMove(buffers.out[c], own.getChannel(c), n * sizeof(float));
+            } else {
+                std::memcpy(own.getChannel(c), buffers.in[c], n * sizeof(float));
+                std::memcpy(buffers.out[c], own.getChannel(c), n * sizeof(float));
+            }
+        }
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(PlantedTrap)->ArgsProduct({{64, 512, 1024, 4096}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Range 0: frames; range 1: 0 the empty circuit, 1 start -> volume -> pan -> end.
 void ProcessReplacing(benchmark::State& state) {

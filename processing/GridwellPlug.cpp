@@ -1,5 +1,6 @@
 #include "processing/GridwellPlug.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -37,10 +38,34 @@ thread_local tarsel::dsp::TimeInfo timeInfoCopy;
 // A copy loop of our own between the host's buffers and ours: the C library's copy slows down
 // badly when the destination sits a few bytes after the source modulo 4096, and the host's
 // buffers may sit anywhere. Eight at a time, so that the compiler makes vector moves of it; and
-// the compiler must not turn the loop back into a call of that copy.
+// the compiler must not turn the loop back into a call of that copy. A loop has a milder form of
+// the same trouble (a load that matches a store still in flight modulo 4096 waits for it), so
+// it runs backwards when the destination lies up to half a page after the source modulo 4096:
+// then every store lands behind the loads still to come.
 __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(float* __restrict to,
                                                                                const float* __restrict from,
                                                                                std::uint32_t n) {
+    const auto distance = (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % 4096u;
+    if (distance != 0 && distance < 2048) {
+        std::uint32_t k = n;
+        for (; k >= 8; k -= 8) {
+            float* t = to + k - 8;
+            const float* f = from + k - 8;
+            t[7] = f[7];
+            t[6] = f[6];
+            t[5] = f[5];
+            t[4] = f[4];
+            t[3] = f[3];
+            t[2] = f[2];
+            t[1] = f[1];
+            t[0] = f[0];
+        }
+        while (k > 0) {
+            --k;
+            to[k] = from[k];
+        }
+        return;
+    }
     std::uint32_t k = 0;
     for (; k + 8 <= n; k += 8) {
         float* t = to + k;
