@@ -150,13 +150,20 @@ void Plugin::process(std::uint32_t n) {
     // The output pin that alone feeds the host's outputs has the plug-in write straight into
     // them, unless an input reads from the same memory (a host that processes in place).
     const std::size_t direct = directOutput(n);
+    // A plug-in that replaces its outputs writes every channel it has: only the channels beyond
+    // those start from silence (all of them for a plug-in that adds to its outputs or is not run).
+    const bool runs = processingEnabled && impl;
+    const std::size_t written =
+        runs && impl->replacesOutputs() ? static_cast<std::size_t>(std::max(impl->numOutputs(), 0)) : 0;
     for (std::size_t i = 0; i < outputFrames.size(); ++i) {
         ::processing::Frames& block = i == direct ? directBlock : outputFrames[i];
-        block.clear(n);
-        outputChannels[2 * i] = block.getChannel(0);
-        outputChannels[2 * i + 1] = block.getChannel(1);
+        const std::uint64_t length = std::min<std::uint64_t>(n, block.getLength());
+        for (std::size_t c = 0; c < 2; ++c) {
+            outputChannels[2 * i + c] = block.getChannel(static_cast<int>(c));
+            if (2 * i + c >= written) std::fill_n(block.getChannel(static_cast<int>(c)), length, 0.0f);
+        }
     }
-    if (processingEnabled && impl) {
+    if (runs) {
         try {
             impl->process(inputChannels.data(), outputChannels.data(), static_cast<std::int32_t>(n));
         } catch (...) {

@@ -88,9 +88,13 @@ public:
     virtual std::int64_t getInitialDelay() = 0;
     /// Fills name, vendor, plugin_type, is_synth and uid; leaves the rest alone.
     virtual void getPluginInfo(::processing::PluginInfo& info) = 0;
-    /// One block: 2 input pointers per input node, 2 output pointers per output node (cleared by
-    /// the node), each `frames` floats long.
+    /// One block: 2 input pointers per input node, 2 output pointers per output node, each
+    /// `frames` floats long. The node clears the outputs first unless `replacesOutputs`, and then
+    /// only the channels beyond `numOutputs`.
     virtual void process(float** inputs, float** outputs, std::int32_t frames) = 0;
+    /// True when `process` overwrites each of its `numOutputs` channels whatever they held, so
+    /// that the node need not clear them first.
+    virtual bool replacesOutputs() { return false; }
     /// The plug-in's whole state; the bytes stay the implementation's and are read at once.
     virtual Chunk getChunk() = 0;
     /// Restores a state of `getChunk`; size 0 and no data when the saved state held none.

@@ -285,6 +285,11 @@ bool VSTPluginImpl::sendMidiOut(tarsel::dsp::IMidiEvents* events) {
     }
 }
 
+bool VSTPluginImpl::replacesOutputs() {
+    const AEffect* effect = getEffect();
+    return (effect->flags & effFlagsCanReplacing) && effect->processReplacing;
+}
+
 void VSTPluginImpl::process(float** inputs, float** outputs, std::int32_t frames) {
     AEffect* effect = getEffect();
     if ((effect->flags & effFlagsCanReplacing) && effect->processReplacing)

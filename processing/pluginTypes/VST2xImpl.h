@@ -76,6 +76,8 @@ public:
     std::int64_t getInitialDelay() override;
     void getPluginInfo(::processing::PluginInfo& info) override;
     void process(float** inputs, float** outputs, std::int32_t frames) override;
+    /// A plug-in called through processReplacing writes its outputs; one that adds to them does not.
+    bool replacesOutputs() override;
     Chunk getChunk() override;
     void setChunk(std::uint64_t size, void* data) override;
 

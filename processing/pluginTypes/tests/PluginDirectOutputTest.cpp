@@ -11,6 +11,7 @@
 #include "tarsel/dsp/MidiEvents.h"
 
 #include "processing/ProcessorNode.h"
+#include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/pluginTypes/tests/GraphRig.h"
 
 namespace {
@@ -114,6 +115,38 @@ TEST(PluginDirectOutput, TheOfferEndsWithTheBlock) {
     std::vector<float> big(128, 0.0f);
     EXPECT_ANY_THROW(runOn(rig, big.data(), big.data(), big.data(), big.data(), 128));
     EXPECT_EQ(rig.node->getOutputNode(0)->getDirectOutputs(), nullptr);
+}
+
+TEST(PluginDirectOutput, OnlyAPluginThatAddsToItsOutputsGetsThemCleared) {
+    // The same fixture called through processReplacing (which writes every channel) and through
+    // process (which adds to what the channels hold): the host hears the gain's output either way,
+    // whatever its buffers held, block after block.
+    for (const bool replacing : {true, false}) {
+        GraphRig rig = makeRig(fixture("gain"));
+        ASSERT_TRUE(rig.node);
+        auto impl = std::dynamic_pointer_cast<gwl::processing::VSTPluginImpl>(rig.node->getImpl());
+        ASSERT_TRUE(impl);
+        if (!replacing) impl->getEffect()->flags &= ~effFlagsCanReplacing;
+        EXPECT_EQ(impl->replacesOutputs(), replacing);
+        rig.node->getParameter(0)->setValue(0.25f);  // gain 0.5
+        for (int block = 0; block < 3; ++block) {
+            std::vector<float> inL = ramp(64, 1.0f), inR = ramp(64, -2.0f), outL(64, 9.0f), outR(64, 9.0f);
+            runOn(rig, inL.data(), inR.data(), outL.data(), outR.data(), 64);
+            EXPECT_EQ(outL, ramp(64, 0.5f)) << replacing << " block " << block;
+            EXPECT_EQ(outR, ramp(64, -1.0f)) << replacing << " block " << block;
+            EXPECT_EQ(inL, ramp(64, 1.0f)) << "the inputs stay untouched";
+        }
+        // Through the node's own blocks (a second input of the end) as well.
+        {
+            auto j = rig.graph->getJanitor();
+            j->connect(rig.graph->getStartNode(), rig.graph->getEndNode());
+        }
+        std::vector<float> inL = ramp(64, 1.0f), inR = ramp(64, 1.0f), outL(64, 9.0f), outR(64, 9.0f);
+        for (int block = 0; block < 2; ++block) {
+            runOn(rig, inL.data(), inR.data(), outL.data(), outR.data(), 64);
+            EXPECT_EQ(outL, ramp(64, 1.5f)) << replacing << " block " << block;
+        }
+    }
 }
 
 }  // namespace
