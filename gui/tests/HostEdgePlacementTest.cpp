@@ -21,7 +21,7 @@ using gwl::gui::testkit::ShellHost;
 // the same offset within their page; the rest of the arena keeps a guard pattern.
 struct EdgeArena {
     static constexpr std::size_t page = 4096;
-    static constexpr std::size_t pages = 8;
+    static constexpr std::size_t pages = 9;  // the last one only guards the end of the last output
     static constexpr unsigned char guard = 0xA5;
     EdgeArena() : bytes(static_cast<unsigned char*>(std::aligned_alloc(page, page * pages))) {
         std::memset(bytes, guard, page * pages);
