@@ -7,6 +7,8 @@
 
 #include <boost/signals2.hpp>
 
+#include "tarsel/com/events/TrackedListener.h"
+
 namespace com::events {
 
 template <class T>
@@ -21,13 +23,12 @@ public:
     }
 
     /// As addValueChangedListener, but the listener is dropped once `owner` is gone, and `owner`
-    /// is kept alive while a call to the listener runs.
+    /// is kept alive while a call to the listener runs. Sending to it takes nothing from the heap;
+    /// it is disconnected on the first send after `owner` is gone.
     template <class Owner>
     boost::signals2::connection addTrackedValueChangedListener(const Listener& listener,
                                                                const std::weak_ptr<Owner>& owner) {
-        typename Signal::slot_type slot(listener);
-        slot.track_foreign(owner);
-        return valueChangedSignal.connect(slot);
+        return tarsel::com::events::connectTracked(valueChangedSignal, listener, owner);
     }
 
     /// Calls every listener in connection order on this thread.

@@ -31,10 +31,4 @@ void announceProcessDelay(ProcessAdapter& adapter, std::uint64_t latency) {
     announceNow(adapter, latency);
 }
 
-void announceSwitchState(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex, std::size_t newIndex) {
-    adapter.ProcessAdapter::PropertySender::notifyListeners(
-        &adapter, tarsel::com::events::PropertyChanged(switchStateProperty, std::make_pair(inputSide, oldIndex),
-                                                       std::make_pair(inputSide, newIndex)));
-}
-
 }  // namespace processing

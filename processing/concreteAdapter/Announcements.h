@@ -18,8 +18,4 @@ inline const std::string switchStateProperty = "switch state";
 /// its order and delays on it.
 void announceProcessDelay(ProcessAdapter& adapter, std::uint64_t latency);
 
-/// Announces a change of the selected channel as "switch state": (side, old index) and (side,
-/// new index), side true for the input-side processors.
-void announceSwitchState(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex, std::size_t newIndex);
-
 }  // namespace processing

@@ -68,7 +68,7 @@ void SwitchProcessor<side>::selectAndAnnounce(std::size_t i) {
         select(i);
         change = lastSwitch;
     }
-    if (change) announceSwitchState(*this, switchOnInputs<side>, change->first, change->second);
+    if (change) announcer.announce(*this, switchOnInputs<side>, change->first, change->second);
 }
 
 template <PinSide side>

@@ -99,6 +99,7 @@ private:
 
     ParameterHandler selectorHandler;
     std::optional<std::pair<std::size_t, std::size_t>> lastSwitch;  // under `mutex`
+    SwitchStateAnnouncer announcer;
 };
 
 extern template class SwitchProcessor<PinSide::input>;

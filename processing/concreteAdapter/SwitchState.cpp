@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "processing/concreteAdapter/Announcements.h"
 #include "processing/concreteAdapter/Switch.h"
@@ -36,11 +37,24 @@ void fitToBlockSize(Frames& frames, IHostInfo& host) {
 
 void SwitchStateAnnouncer::announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex,
                                     std::size_t newIndex) {
-    if (!box || box.use_count() != 1) box = std::make_shared<Box>();
-    box->value = {Side(inputSide, oldIndex), Side(inputSide, newIndex)};
+    const bool mine = !busy.test_and_set(std::memory_order_acquire);
+    struct Release {
+        std::atomic_flag* flag;
+        ~Release() {
+            if (flag) flag->clear(std::memory_order_release);
+        }
+    } release{mine ? &busy : nullptr};
+    std::shared_ptr<Box> value;
+    if (mine) {
+        if (!box || box.use_count() != 1) box = std::make_shared<Box>();
+        value = box;
+    } else {
+        value = std::make_shared<Box>();
+    }
+    value->value = {Side(inputSide, oldIndex), Side(inputSide, newIndex)};
     tarsel::com::events::PropertyChanged event;
     event.name = switchStateProperty;
-    event.value = box;
+    event.value = std::move(value);
     adapter.ProcessAdapter::PropertySender::notifyListeners(&adapter, event);
 }
 

@@ -3,6 +3,7 @@
 // announcement of a new selection as the property "switch state".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,8 @@ void fitToBlockSize(Frames& frames, IHostInfo& host);
 
 /// Announces "switch state" with the pairs (side, old index) and (side, new index), side true for
 /// the input-side processors. The value box is reused while no listener keeps the last one, so a
-/// change of step on the audio thread normally takes nothing from the heap. Not for concurrent
-/// use: the steps announce under their state lock.
+/// change of step or of selection on the audio thread normally takes nothing from the heap. Any
+/// thread: an announcement that overlaps another takes a box of its own.
 class SwitchStateAnnouncer {
 public:
     void announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex, std::size_t newIndex);
@@ -45,7 +46,8 @@ public:
 private:
     using Side = std::pair<bool, std::size_t>;
     using Box = tarsel::com::ConcreteType<std::pair<Side, Side>>;
-    std::shared_ptr<Box> box;
+    std::atomic_flag busy;     // set while an announcement uses `box`
+    std::shared_ptr<Box> box;  // only while `busy` is held
 };
 
 }  // namespace processing

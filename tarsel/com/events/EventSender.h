@@ -7,6 +7,8 @@
 
 #include <boost/signals2.hpp>
 
+#include "tarsel/com/events/TrackedListener.h"
+
 namespace tarsel::com::events {
 
 template <class E>
@@ -19,12 +21,12 @@ public:
     boost::signals2::connection addEventListener(const Listener& listener) { return eventSignal.connect(listener); }
 
     /// As addEventListener, but the listener is dropped once `owner` is gone, and `owner` is kept
-    /// alive while a call to the listener runs.
+    /// alive while a call to the listener runs. Sending to it takes nothing from the heap.
     template <class Owner>
     boost::signals2::connection addTrackedEventListener(const Listener& listener, const std::weak_ptr<Owner>& owner) {
-        typename Signal::slot_type slot(listener);
-        slot.track_foreign(owner);
-        return eventSignal.connect(slot);
+        boost::signals2::connection connection = connectTracked(eventSignal, listener, owner);
+        trackedOwners.add(connection, owner);
+        return connection;
     }
 
     /// Calls every listener in connection order on this thread. A listener connected during the
@@ -32,10 +34,16 @@ public:
     void notifyListeners(const void* sender, const E& event) { eventSignal(const_cast<void*>(sender), event); }
 
     /// True when at least one listener is still connected.
-    bool hasEventListeners() const { return !eventSignal.empty(); }
+    bool hasEventListeners() const {
+        trackedOwners.disconnectGone();
+        return !eventSignal.empty();
+    }
 
 protected:
     Signal eventSignal;
+
+private:
+    mutable TrackedOwners trackedOwners;
 };
 
 }  // namespace tarsel::com::events
