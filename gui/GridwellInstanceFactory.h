@@ -30,13 +30,22 @@ using GridwellWrapper = tarsel::dsp::vst::VST2xPluginWrapper<
     tarsel::dsp::vst::StdConstructPlolicy,
     tarsel::dsp::vst::EventTags<tarsel::dsp::vst::CanReceiveVstEventTag, tarsel::dsp::vst::CanReceiveVstMidiEventTag>>;
 
-/// The process-wide steps of the factory that other parts of the plug-in provide; registered by
-/// explicit calls before the first instance. An empty step does nothing.
+/// Initialises the plug-in's resource manager with the plug-in's own module, which registers the
+/// embedded images, and installs it as the GUI's resource manager. Throws what the registration
+/// throws (a missing or undecodable image).
+void initEmbeddedImages();
+
+/// The process-wide steps of the factory; a program or a test may replace one before an
+/// instance is made. An empty step does nothing.
 struct InstanceServices {
     /// Registers the embedded images and installs their resource manager (may throw).
-    std::function<void()> initImages;
+    std::function<void()> initImages = initEmbeddedImages;
 };
 InstanceServices& instanceServices();
+
+/// What every instance needs that lies outside both guards of the factory: the window sessions
+/// of bridged editors. Safe to call any number of times.
+void registerProcessServices();
 
 /// Shows a failure of the factory as the user sees it ("Error", a warning).
 void showInstanceFailure(const std::string& text);
@@ -68,6 +77,7 @@ AudioEffect* createEffectInstanceOf(audioMasterCallback host) {
     tarsel::glint::components::setGlobalProperty("win32.hinstance",
                                                  tarsel::com::createObject(processing::getModuleHandle()));
     std::shared_ptr<void> guiThread = tarsel::glint::components::getWindowToolkit().startTimerService();
+    registerProcessServices();
     Wrapper* wrapper = nullptr;
     if (!guardedStep("Creating of plugin instance failed: ", [&] {
             // Every type the model factory makes, once per process.

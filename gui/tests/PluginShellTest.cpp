@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/GridwellInstanceFactory.h"
+#include "gui/GridwellResourceManager.h"
 #include "gui/testing/RecordedDialogs.h"
 #include "gui/testing/ShellHost.h"
 #include "platform/vst2/PluginEntry.h"
@@ -23,10 +25,12 @@
 #include "processing/IModelController.h"
 #include "processing/Janitor.h"
 #include "processing/ModelInterfaces.h"
+#include "processing/interprocess/WindowSessionHooks.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "tarsel/dsp/TimeInfo.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
 namespace {
 
@@ -354,13 +358,14 @@ intptr_t versionOnly(AEffect*, std::int32_t opcode, std::int32_t, intptr_t, void
 TEST(Factory, FailuresAreShownWithTheirTextAndGiveNoEffect) {
     RecordedDialogs dialogs;
     auto& services = gwl::gui::instanceServices();
+    const std::function<void()> realImages = services.initImages;
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingWrapper>(&versionOnly), nullptr);
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingOddly>(&versionOnly), nullptr);
     services.initImages = [] { throw std::logic_error("no images"); };
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingWrapper>(&versionOnly), nullptr);
     services.initImages = [] { throw 7; };
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingWrapper>(&versionOnly), nullptr);
-    services.initImages = nullptr;
+    services.initImages = realImages;
 
     const std::vector<std::string> expected = {
         "Creating of plugin instance failed: boom",
@@ -374,6 +379,28 @@ TEST(Factory, FailuresAreShownWithTheirTextAndGiveNoEffect) {
         EXPECT_EQ(dialogs.recorder->shown[i].title, "Error");
         EXPECT_EQ(dialogs.recorder->shown[i].kind, com::DialogKind::Warning);
     }
+}
+
+TEST(Factory, AnInstanceInstallsTheImagesAndTheWindowSessionsOfBridgedEditors) {
+    namespace sessions = gwl::processing::interprocess;
+    tarsel::glint::components::setResourceManager(nullptr);
+    sessions::setWindowSessionFactories(nullptr, nullptr);
+    ASSERT_EQ(sessions::createRemoteWindow("gw-shell-no-such-session"), nullptr);
+
+    ShellHost first;
+    auto& images = gwl::GridwellResourceManager::instance();
+    EXPECT_EQ(tarsel::glint::components::getResourceManager(), &images);
+    for (const char* name : {"images/entry.png", "images/knob.png", "images/remoteChReceiver.png"})
+        EXPECT_TRUE(images.getImage(name)) << name;
+    // With the factories installed, opening a session that nobody created fails instead of
+    // quietly giving no window.
+    EXPECT_ANY_THROW(sessions::createRemoteWindow("gw-shell-no-such-session"));
+
+    // A second instance registers the images again and shares the same manager.
+    tarsel::glint::components::setResourceManager(nullptr);
+    ShellHost second;
+    EXPECT_EQ(tarsel::glint::components::getResourceManager(), &images);
+    EXPECT_TRUE(images.getImage("images/logo.png"));
 }
 
 TEST(Factory, AHostThatAnswersNoVersionGetsNoEffect) {
