@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # ./run.sh [input.wav]
 # Installs what is missing, builds in release mode, installs the plug-ins for this user into
-# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host,
-# processing the WAV file given (or a generated test signal) into out.wav in the current folder
-# and printing a summary.
+# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host on a
+# demonstration circuit (start -> Volume -> Pan -> end), processing the WAV file given (or a
+# generated test signal) into out.wav in the current folder and printing a summary.
 set -euo pipefail
 
 input=""
@@ -36,12 +36,15 @@ mkdir -p "$target/scripts"
 cp -r scripts/examples "$target/scripts/"
 echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge and the example scripts into $target"
 
-host_args=(-o "$output")
+# The demonstration circuit start -> Volume -> Pan -> end, made through the plug-in's model
+# controller and saved as a chunk: a new instance's own circuit is empty and plays silence.
+chunk="$build_dir/demo-circuit.chunk"
+"$build_dir/demo-circuit" --volume 0.5 --pan 0.25 "$chunk"
+
+host_args=(--load-chunk "$chunk" -o "$output")
 if [ -n "$input" ]; then
   host_args+=(-i "$input")
 else
   host_args+=(-s sine:440:0.5 -l 2)
 fi
-if ! "$build_dir/main/gridwell-host" "${host_args[@]}" "$target/gridwellEffect.so"; then
-  echo "Gridwell is built and installed, but its plug-in object is not built yet: hosts load no effect from it."
-fi
+"$build_dir/main/gridwell-host" "${host_args[@]}" "$target/gridwellEffect.so"
