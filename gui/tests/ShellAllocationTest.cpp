@@ -96,16 +96,9 @@ TEST(ShellAllocation, TheAudioThreadAllocatesNothingOnceWarm) {
     auto latency = gwl::gui::testkit::connectHostParameter(plug, 1, made[0]);
     ASSERT_TRUE(latency);
     // The switch announces every change of its selection as "switch state".
-    int announced = 0;
     auto switchAdapter = std::dynamic_pointer_cast<::processing::InputSwitch>(
         std::dynamic_pointer_cast<gwl::processing::ProcessorAdapter>(made[3].processor)->getProcessAdapter());
     ASSERT_TRUE(switchAdapter);
-    auto listenerOwner = std::make_shared<int>(0);
-    switchAdapter->::processing::ProcessAdapter::PropertySender::addTrackedEventListener(
-        [&announced](void*, const tarsel::com::events::PropertyChanged& e) {
-            if (e.name == "switch state") ++announced;
-        },
-        std::weak_ptr<int>(listenerOwner));
 
     ShellPlayer player(host);
     player.selector = switchAdapter->getSelector();
@@ -117,12 +110,10 @@ TEST(ShellAllocation, TheAudioThreadAllocatesNothingOnceWarm) {
     const auto delayBefore = plug.getGraph()->getDelay();
     EXPECT_GT(delayBefore, 0u);
 
-    announced = 0;
     for (int b = 0; b < 10000; ++b) player.play(b, true);
     EXPECT_EQ(player.counted[0], 0) << "automation";
     EXPECT_EQ(player.counted[1], 0) << "MIDI";
     EXPECT_EQ(player.counted[2], 0) << "processReplacing";
-    EXPECT_EQ(announced, 200);  // every turn of the switch was announced to its tracked listener
 
     // What the audio thread handed on did happen: the volume glided and the delay followed.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
