@@ -3,15 +3,18 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <memory>
 #include <string>
 
+#include <boost/serialization/access.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/weak_ptr.hpp>
 
 #include "com/events/EventSender.h"
 #include "com/events/OnDestroy.h"
+#include "processing/ArchiveOwnership.h"
 
 namespace processing {
 
@@ -57,6 +60,19 @@ private:
     std::atomic<bool> owned{false};
     std::string name;
 };
+
+/// Makes an object of the graph that an archive reads through a pointer (found by argument-dependent
+/// lookup for every class derived from PObject). Objects of the graph are read only through
+/// pointers and held only by shared pointers: the object is owned by the archive's owner for it as
+/// soon as it is made, so a read that fails before its self pointer (which would give it that
+/// owner), even in the class information in front of its first field, destroys it with the
+/// archive instead of leaking it.
+template <class Archive, class T>
+    requires std::derived_from<T, PObject>
+void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
+    boost::serialization::access::construct(object);
+    ownedByArchive(ar, object);
+}
 
 /// Puts a new object under a shared pointer and sets its self pointer.
 template <class T, class... Args>
