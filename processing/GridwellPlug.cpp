@@ -42,24 +42,22 @@ thread_local tarsel::dsp::TimeInfo timeInfoCopy;
 // the same trouble (a load that matches a store still in flight modulo 4096 waits for it), so
 // it runs backwards when the destination lies up to half a page after the source modulo 4096:
 // then every store lands behind the loads still to come.
+// Eight samples from `from` to `to`, last first when going backwards.
+template <bool Backwards>
+inline void copyEight(float* __restrict to, const float* __restrict from) {
+    for (int i = 0; i < 8; ++i) {
+        const int k = Backwards ? 7 - i : i;
+        to[k] = from[k];
+    }
+}
+
 __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(float* __restrict to,
                                                                                const float* __restrict from,
                                                                                std::uint32_t n) {
     const auto distance = (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % 4096u;
     if (distance != 0 && distance < 2048) {
         std::uint32_t k = n;
-        for (; k >= 8; k -= 8) {
-            float* t = to + k - 8;
-            const float* f = from + k - 8;
-            t[7] = f[7];
-            t[6] = f[6];
-            t[5] = f[5];
-            t[4] = f[4];
-            t[3] = f[3];
-            t[2] = f[2];
-            t[1] = f[1];
-            t[0] = f[0];
-        }
+        for (; k >= 8; k -= 8) copyEight<true>(to + k - 8, from + k - 8);
         while (k > 0) {
             --k;
             to[k] = from[k];
@@ -67,18 +65,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(f
         return;
     }
     std::uint32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        float* t = to + k;
-        const float* f = from + k;
-        t[0] = f[0];
-        t[1] = f[1];
-        t[2] = f[2];
-        t[3] = f[3];
-        t[4] = f[4];
-        t[5] = f[5];
-        t[6] = f[6];
-        t[7] = f[7];
-    }
+    for (; k + 8 <= n; k += 8) copyEight<false>(to + k, from + k);
     for (; k < n; ++k) to[k] = from[k];
 }
 
