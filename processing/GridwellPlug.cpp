@@ -9,6 +9,7 @@
 #include "processing/Graph.h"
 #include "processing/HostInfoAdapter.h"
 #include "processing/IViewModelMap.h"
+#include "processing/ViewModelMap.h"
 #include "processing/Janitor.h"
 #include "processing/ModelController.h"
 #include "processing/PlugViewRegistry.h"
@@ -130,6 +131,7 @@ void GridwellPlug::open() {
     auto controller = ModelController::create();
     controller->setGraph(made);
     modelController = controller;
+    viewModelMap = std::make_shared<ViewModelMap>();
     {
         TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
         graph.store(made);

@@ -135,6 +135,8 @@ private:
     /// Sizes the blocks that carry the host's audio into and out of the graph.
     void sizeEdgeBlocks(std::uint32_t frames);
     IPlugEditor* editorState();
+    /// The version the view text of the next state is written with.
+    int viewTextVersion();
     void readState(std::istream& stream, int version, LoadedState& loaded);
     void loadEditorState(boost::archive::text_iarchive& ar, int version, LoadedState& loaded);
 

@@ -17,6 +17,7 @@
 
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/kexError/DeadlockPolicy.h"
+#include "com/kexError/KEXError.h"
 #include "processing/BoundedArchiveInput.h"
 #include "processing/CheckedTextIArchive.h"
 #include "processing/Graph.h"
@@ -29,6 +30,7 @@
 #include "processing/ModelArchiveTypes.h"
 #include "processing/ModelController.h"
 #include "processing/StateTrailer.h"
+#include "processing/ViewModelMap.h"
 #include "platform/vst2/AEffEditor.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
@@ -49,12 +51,16 @@ using ScriptPairs = std::vector<std::pair<std::string, std::string>>;
 // What the host gets for a state that wrote nothing.
 char emptyChunk[1] = {0};
 
-// The view archive's classes. The circuit's views are not part of this build: the archive holds
-// none of them, and the view-model map is written as an empty pointer.
-template <class Archive>
-void registerViewTypes(Archive&, int) {}
-
 void showError(const std::string& text) { com::showMessageBox("Error", text, 2); }
+
+// Whether anything but white space follows in the archive's text: states of older builds end
+// after the scripts' data.
+bool hasMoreText(std::istream& stream) {
+    stream >> std::ws;
+    const bool more = stream.good() && stream.peek() != std::char_traits<char>::eof();
+    stream.clear(stream.rdstate() & ~std::ios::eofbit);
+    return more;
+}
 
 }  // namespace
 
@@ -66,6 +72,7 @@ struct GridwellPlug::LoadedState {
     std::shared_ptr<IViewModelMap> viewModelMap;
     bool hasScriptData = false;
     std::multimap<std::string, std::string> scriptData;
+    int viewTextVersion = 0;  // the version the view text was written with
 };
 
 IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEditor*>(host->getEditor()) : nullptr; }
@@ -110,6 +117,18 @@ void GridwellPlug::saveState(std::ostream& stream) {
     saveEditorState(ar);
     const ScriptPairs pairs(scriptData.begin(), scriptData.end());
     ar << pairs;
+    // The view text goes into the state as it was kept: one kept from an older state was written
+    // with that state's view classes and is read with them again. Readers that do not know this
+    // field stop before it.
+    const int viewVersion = viewTextVersion();
+    ar << viewVersion;
+}
+
+int GridwellPlug::viewTextVersion() {
+    IPlugEditor* editor = editorState();
+    if (!editor || editor->isEditorOpen() || editor->getKeptViewState().empty()) return stateVersion;
+    const int kept = editor->getKeptViewStateVersion();
+    return kept >= 0 && kept <= stateVersion ? kept : stateVersion;
 }
 
 void GridwellPlug::saveEditorState(boost::archive::text_oarchive& ar) {
@@ -133,6 +152,7 @@ void GridwellPlug::saveEditorState(boost::archive::text_oarchive& ar) {
         text = editor->getKeptViewState();
     }
     registerViewTypes(ar, stateVersion);
+    registerViewModelMap(ar);
     ar << text;
     const std::shared_ptr<IViewModelMap> written = map;
     ar << written;
@@ -178,16 +198,17 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
         TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
         oldInfo = std::exchange(hostInfo, loaded.hostInfo);
         oldGraph = graph.exchange(loaded.graph);
-        oldMap = std::exchange(viewModelMap, loaded.viewModelMap);
+        oldMap =
+            std::exchange(viewModelMap, loaded.viewModelMap ? loaded.viewModelMap : std::make_shared<ViewModelMap>());
     }
     if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
         controller->setGraph(loaded.graph);
     if (loaded.hasScriptData) scriptData = std::move(loaded.scriptData);
     if (IPlugEditor* editor = editorState()) {
         if (editor->isEditorOpen())
-            editor->readViewState(loaded.viewText, version);
+            editor->readViewState(loaded.viewText, loaded.viewTextVersion);
         else
-            editor->keepViewState(loaded.viewText, version);
+            editor->keepViewState(loaded.viewText, loaded.viewTextVersion);
     }
 }
 
@@ -216,12 +237,22 @@ void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loa
             loaded.scriptData.insert(pairs.begin(), pairs.end());
             loaded.hasScriptData = true;
         }
+        loaded.viewTextVersion = version;
+        if (version == stateVersion && hasMoreText(stream)) {
+            int viewVersion = -1;
+            ar >> viewVersion;
+            if (viewVersion < 0 || viewVersion > stateVersion)
+                KEX_THROW(com::kexError::SerializationError,
+                          "damaged view version in the saved state: " + std::to_string(viewVersion));
+            loaded.viewTextVersion = viewVersion;
+        }
     }
 }
 
 void GridwellPlug::loadEditorState(boost::archive::text_iarchive& ar, int version, LoadedState& loaded) {
     if (!editorState()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
     registerViewTypes(ar, version);
+    registerViewModelMap(ar);
     ar >> loaded.viewText;
     ar >> loaded.viewModelMap;
 }

@@ -1,6 +1,7 @@
 #include "processing/ModelArchiveTypes.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -14,6 +15,7 @@
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorAdapter.h"
 #include "processing/ProcessorNode.h"
+#include "processing/ViewModelMap.h"
 #include "processing/concreteAdapter/ADSRTrigger.h"
 #include "processing/concreteAdapter/DCTester.h"
 #include "processing/concreteAdapter/InputStep.h"
@@ -76,6 +78,29 @@ void registerFactoryTypes(Archive& ar) {
     ModelFactory::instance().registerTypes(ar);
 }
 
+// One place of the view type list: a class of its own that no state ever holds an object of.
+template <int Place>
+struct ReservedViewClass {
+    template <class Archive>
+    void serialize(Archive&, const unsigned int) {}
+};
+
+// The fourteen fixed view classes, the packet view from version 2 on, and the view factory's
+// twelve (the plug-in view once, the eleven processor views); the first generation lists 26 in
+// another order. Only their number matters while none of them is ever stored.
+template <class Archive, int... Places>
+void reserveViewPlaces(Archive& ar, std::integer_sequence<int, Places...>) {
+    (ar.template register_type<ReservedViewClass<Places>>(), ...);
+}
+
+template <class Archive>
+void registerViewPlaces(Archive& ar, int version) {
+    if (version > 1)
+        reserveViewPlaces(ar, std::make_integer_sequence<int, 27>());
+    else
+        reserveViewPlaces(ar, std::make_integer_sequence<int, 26>());
+}
+
 template <class Archive>
 void registerCurrent(Archive& ar) {
     registerGraphClasses(ar);
@@ -118,5 +143,15 @@ void registerModelTypes(boost::archive::text_iarchive& ar, int version) {
     registerCurrentModelTypes(ar);
     registerFactoryTypes(ar);
 }
+
+void registerViewTypes(boost::archive::text_oarchive& ar, int version) {
+    if (version != 2) throw std::runtime_error("registering an invalid archive version");
+    registerViewPlaces(ar, version);
+}
+
+void registerViewTypes(boost::archive::text_iarchive& ar, int version) { registerViewPlaces(ar, version); }
+
+void registerViewModelMap(boost::archive::text_oarchive& ar) { ar.register_type<ViewModelMap>(); }
+void registerViewModelMap(boost::archive::text_iarchive& ar) { ar.register_type<ViewModelMap>(); }
 
 }  // namespace gwl::processing

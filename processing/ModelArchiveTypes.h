@@ -34,4 +34,14 @@ void registerCurrentModelTypes(boost::archive::text_iarchive& ar);
 /// The classes of a first-generation state, in its order.
 void registerLegacyModelTypes(boost::archive::text_iarchive& ar);
 
+/// The view classes' places, registered after the graph: the circuit's views are not part of this
+/// build, but the map that follows them must get the class number a build with views gives it.
+/// Version 2 holds 27 places (writing with another version throws std::runtime_error "registering
+/// an invalid archive version"); reading version 1 and 0 holds 26 (no packet view).
+void registerViewTypes(boost::archive::text_oarchive& ar, int version);
+void registerViewTypes(boost::archive::text_iarchive& ar, int version);
+/// The view-model map, right after the view types.
+void registerViewModelMap(boost::archive::text_oarchive& ar);
+void registerViewModelMap(boost::archive::text_iarchive& ar);
+
 }  // namespace gwl::processing

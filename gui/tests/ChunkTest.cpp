@@ -44,8 +44,7 @@ std::vector<float> play(ShellHost& host, int blocks) {
 }
 
 /// start -> volume -> pan -> end, the pan at 0.8, host parameters 0 and 7 set, and some script
-/// data. (Parameter connections live in the model objects, which the view-model map keeps: they
-/// are not part of the state until the map exists.)
+/// data. (Parameter connections and their operators: StateRoundTripTest.)
 void buildCircuit(ShellHost& host) {
     auto& plug = host.plug();
     auto made = gwl::gui::testkit::chain(plug, {"internal.Volume", "internal.Pan"});
