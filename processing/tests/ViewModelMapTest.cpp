@@ -144,23 +144,23 @@ TEST(ViewModelMap, TheViewPlacesGiveTheNextClassTheNumberOfABuildWithViews) {
     EXPECT_EQ(sentinelAfter([](auto& out) { registerViewTypes(out, 2); }), sentinelAfter([](auto& out) {
                   viewmodelmaptest::takePlaces(out, std::make_integer_sequence<int, 27>());
               }));
-    // Readers of versions 1 and 0 have one place fewer: the packet view came with version 2.
+    // Readers take as many places as their version's writers did: versions 1 and 0 one fewer,
+    // the packet view came with version 2.
+    const std::string withTwentySeven =
+        sentinelAfter([](auto& out) { viewmodelmaptest::takePlaces(out, std::make_integer_sequence<int, 27>()); });
     const std::string withTwentySix =
         sentinelAfter([](auto& out) { viewmodelmaptest::takePlaces(out, std::make_integer_sequence<int, 26>()); });
+    EXPECT_NE(withTwentySeven, withTwentySix);
     for (const Case& c : {Case{2, 27}, Case{1, 26}, Case{0, 26}}) {
         SCOPED_TRACE(c.version);
-        std::istringstream in(withTwentySix);
+        std::istringstream in(c.places == 27 ? withTwentySeven : withTwentySix);
         boost::archive::text_iarchive archive(in);
         registerViewTypes(archive, c.version);
         archive.register_type<MapSentinel>();
         std::shared_ptr<MapSentinel> read;
-        if (c.places == 26) {
-            archive >> read;
-            ASSERT_TRUE(read);
-            EXPECT_EQ(read->value, 5);
-        } else {
-            EXPECT_ANY_THROW(archive >> read);
-        }
+        archive >> read;
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->value, 5);
     }
 }
 
