@@ -91,11 +91,12 @@ void driveFromHost(ShellHost& host, std::int32_t index, const std::shared_ptr<mo
 /// operator chains, and parameters set away from their defaults.
 void buildEveryProcessor(ShellHost& host) {
     auto controller = host.plug().getModelController();
-    const std::vector<std::string> keys = {"internal.Volume",      "internal.Pan",
-                                           "internal.PeakTracker", "internal.ADSRTrigger",
-                                           "internal.InputSwitch", "internal.InputStep",
-                                           "internal.OutputStep",  "internal.OutputSwitch",
-                                           "private_int.DCTester", "vst2x.Plugin('" + roundTripFixture("chunk") + "')"};
+    const std::vector<std::string> keys = {
+        "internal.Volume",           "internal.Pan",
+        "internal.PeakTracker",      "internal.ADSRTrigger",
+        "internal.InputSwitch",      "internal.InputStep",
+        "internal.OutputStep",       "internal.OutputSwitch",
+        "internal-private.DCTester", "vst2x.Plugin('" + roundTripFixture("chunk") + "')"};
     std::vector<std::shared_ptr<model::IProcessor>> made;
     auto previous = controller->getEntryNode();
     for (const auto& key : keys) {
