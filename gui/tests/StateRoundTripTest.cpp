@@ -86,20 +86,23 @@ void driveFromHost(ShellHost& host, std::int32_t index, const std::shared_ptr<mo
     modelMap(host)->keep(connection);
 }
 
-/// Every built-in processor and the chunk fixture in one chain from the entry to the exit (the
-/// MIDI processor, which has no audio pins, beside it), three host parameters connected through
-/// operator chains, and parameters set away from their defaults.
+/// Every built-in processor and the chunk fixture between the entry and the exit, three host
+/// parameters connected through operator chains, and parameters set away from their defaults.
+/// The processors that pass sound on form one chain; those that do not each sit on a branch of
+/// their own from the entry to the exit: the peak tracker and the ADSR trigger turn what they hear
+/// into a parameter value and send silence on, and the steps are silent until their first change
+/// of step. The MIDI processor, which has no audio pins, stands beside them.
 void buildEveryProcessor(ShellHost& host) {
     auto controller = host.plug().getModelController();
-    const std::vector<std::string> keys = {
+    const std::vector<std::string> chained = {
         "internal.Volume",           "internal.Pan",
-        "internal.PeakTracker",      "internal.ADSRTrigger",
-        "internal.InputSwitch",      "internal.InputStep",
-        "internal.OutputStep",       "internal.OutputSwitch",
+        "internal.InputSwitch",      "internal.OutputSwitch",
         "internal-private.DCTester", "vst2x.Plugin('" + roundTripFixture("chunk") + "')"};
+    const std::vector<std::string> branches = {"internal.PeakTracker", "internal.ADSRTrigger", "internal.InputStep",
+                                               "internal.OutputStep"};
     std::vector<std::shared_ptr<model::IProcessor>> made;
     auto previous = controller->getEntryNode();
-    for (const auto& key : keys) {
+    for (const auto& key : chained) {
         auto processor = controller->createNode("gwl.processing." + key, false);
         ASSERT_TRUE(processor) << key;
         ASSERT_TRUE(controller->connectNodes(previous, processor->getInput(0))) << key;
@@ -107,6 +110,12 @@ void buildEveryProcessor(ShellHost& host) {
         made.push_back(processor);
     }
     ASSERT_TRUE(controller->connectNodes(previous, controller->getExitNode()));
+    for (const auto& key : branches) {
+        auto processor = controller->createNode("gwl.processing." + key, false);
+        ASSERT_TRUE(processor) << key;
+        ASSERT_TRUE(controller->connectNodes(controller->getEntryNode(), processor->getInput(0))) << key;
+        ASSERT_TRUE(controller->connectNodes(processor->getOutput(0), controller->getExitNode())) << key;
+    }
     ASSERT_TRUE(controller->createNode("gwl.processing.internal.MidiProcessor", false));
 
     // The plug-in's own chunk holds its parameters.
