@@ -24,7 +24,8 @@ public:
 
     /// As addValueChangedListener, but the listener is dropped once `owner` is gone, and `owner`
     /// is kept alive while a call to the listener runs. Sending to it takes nothing from the heap;
-    /// it is disconnected on the first send after `owner` is gone.
+    /// it is disconnected on the first send after `owner` is gone (by the audio handoff thread
+    /// when that send runs on the audio thread).
     template <class Owner>
     boost::signals2::connection addTrackedValueChangedListener(const Listener& listener,
                                                                const std::weak_ptr<Owner>& owner) {

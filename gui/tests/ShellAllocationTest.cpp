@@ -2,7 +2,8 @@
 // The host's audio thread through the plug-in allocates nothing once warm: 10,000 blocks with host
 // automation every block, MIDI every block, a parameter connection gliding with inertia and a
 // processor whose latency changes (the graph then rebuilds its delays), all counted on the
-// thread that plays the host's audio thread.
+// thread that plays the host's audio thread. A switch turns as well, set as host automation sets
+// it, and announces each turn to a listener.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -71,7 +72,12 @@ struct ShellPlayer {
         road(0, [&] {
             host.setParameter(0, static_cast<float>(b % 97) / 96.0f);                 // glides the volume
             if (b % 500 == 0) host.setParameter(1, (b / 500) % 2 ? 0.001f : 0.002f);  // the latency changes
-            if (b % 50 == 0) host.setParameter(2, (b / 50) % 2 ? 1.0f : 0.0f);        // the switch turns
+            if (b % 50 == 0) {
+                // The switch turns on the host's audio thread, as automation connected to it would
+                // turn it.
+                const tarsel::com::audioHandoff::AudioScope audio;
+                selector->setValue((b / 50) % 2 ? 1.0f : 0.0f);
+            }
         });
         road(1, [&] { host.dispatch(effProcessEvents, 0, 0, &block); });
         road(2, [&] {
@@ -99,6 +105,13 @@ TEST(ShellAllocation, TheAudioThreadAllocatesNothingOnceWarm) {
     auto switchAdapter = std::dynamic_pointer_cast<::processing::InputSwitch>(
         std::dynamic_pointer_cast<gwl::processing::ProcessorAdapter>(made[3].processor)->getProcessAdapter());
     ASSERT_TRUE(switchAdapter);
+    int announced = 0;
+    auto listenerOwner = std::make_shared<int>(0);
+    switchAdapter->::processing::ProcessAdapter::PropertySender::addTrackedEventListener(
+        [&announced](void*, const tarsel::com::events::PropertyChanged& e) {
+            if (e.name == "switch state") ++announced;
+        },
+        std::weak_ptr<int>(listenerOwner));
 
     ShellPlayer player(host);
     player.selector = switchAdapter->getSelector();
@@ -110,10 +123,13 @@ TEST(ShellAllocation, TheAudioThreadAllocatesNothingOnceWarm) {
     const auto delayBefore = plug.getGraph()->getDelay();
     EXPECT_GT(delayBefore, 0u);
 
+    announced = 0;
     for (int b = 0; b < 10000; ++b) player.play(b, true);
     EXPECT_EQ(player.counted[0], 0) << "automation";
     EXPECT_EQ(player.counted[1], 0) << "MIDI";
     EXPECT_EQ(player.counted[2], 0) << "processReplacing";
+    EXPECT_EQ(announced, 200);                 // every turn of the switch was announced to its tracked listener
+    EXPECT_EQ(switchAdapter->getState(), 1u);  // the last turn (block 9,950) selected channel 1
 
     // What the audio thread handed on did happen: the volume glided and the delay followed.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

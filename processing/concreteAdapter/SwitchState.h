@@ -3,6 +3,7 @@
 // announcement of a new selection as the property "switch state".
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,18 +37,34 @@ float sampleRateOf(const std::shared_ptr<IHostInfo>& host);
 void fitToBlockSize(Frames& frames, IHostInfo& host);
 
 /// Announces "switch state" with the pairs (side, old index) and (side, new index), side true for
-/// the input-side processors. The value box is reused while no listener keeps the last one, so a
-/// change of step or of selection on the audio thread normally takes nothing from the heap. Any
-/// thread: an announcement that overlaps another takes a box of its own.
+/// the input-side processors. A change of step or of selection may come on the audio thread, so
+/// the value boxes are made in advance and reused: an announcement takes a box that no listener
+/// holds any longer (the claim is one atomic flag per box, so overlapping announcements on
+/// several threads take different boxes). When listeners hold every box, an announcement off the
+/// audio thread takes a box of its own; one on the audio thread is handed to the audio handoff
+/// thread, which makes it with a box of its own shortly after (so it may reach the listeners after
+/// a later change that found a box free).
 class SwitchStateAnnouncer {
 public:
+    /// Boxes kept for reuse.
+    static constexpr std::size_t boxCount = 4;
+
+    SwitchStateAnnouncer();
+    SwitchStateAnnouncer(const SwitchStateAnnouncer&) = delete;
+    SwitchStateAnnouncer& operator=(const SwitchStateAnnouncer&) = delete;
+
     void announce(ProcessAdapter& adapter, bool inputSide, std::size_t oldIndex, std::size_t newIndex);
 
-private:
     using Side = std::pair<bool, std::size_t>;
-    using Box = tarsel::com::ConcreteType<std::pair<Side, Side>>;
-    std::atomic_flag busy;     // set while an announcement uses `box`
-    std::shared_ptr<Box> box;  // only while `busy` is held
+    using Change = std::pair<Side, Side>;
+    using Box = tarsel::com::ConcreteType<Change>;
+
+private:
+    struct Slot {
+        std::atomic_flag claimed;  // set while an announcement uses `box`
+        std::shared_ptr<Box> box;
+    };
+    std::array<Slot, boxCount> slots;
 };
 
 }  // namespace processing

@@ -4,9 +4,12 @@
 // owner through a heap-allocated wrapper, once per listener: a signal sent on the audio thread
 // would allocate on every block. Here the listener holds the owner's std::weak_ptr and locks it
 // itself, which takes nothing from the heap; it keeps the owner alive while it runs and ends its
-// own connection on the first send after the owner is gone.
+// own connection on the first send after the owner is gone. Ending a connection takes the
+// signal's lock and frees the listener, which the audio thread must not do: there the end is
+// handed to the audio handoff thread, and the listener does nothing until it has happened.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,17 +17,50 @@
 
 #include <boost/signals2.hpp>
 
+#include "tarsel/com/AudioHandoff.h"
+
 namespace tarsel::com::events {
+
+namespace trackedListener {
+
+/// What a tracked listener needs to have its connection ended by another thread. Made when the
+/// listener connects, so that the audio thread only fills it in.
+struct PendingEnd {
+    std::atomic_flag handedOff;              // set from the hand-off until the end has run
+    boost::signals2::connection connection;  // written before the hand-off, read by it
+};
+
+/// The handoff thread's part: ends the connection (takes the signal's lock, frees the listener).
+inline void endHandedOff(const std::shared_ptr<void>& target) {
+    static_cast<PendingEnd*>(target.get())->connection.disconnect();
+}
+
+/// Ends `self`, whose owner is gone: at once off the audio thread; on it, through the handoff
+/// thread. Without a handoff thread (or with its queue full) the listener stays connected and
+/// idle, and the next send tries again; TrackedOwners ends it in any case off the audio thread.
+inline void endConnection(const boost::signals2::connection& self, const std::shared_ptr<PendingEnd>& pending) {
+    if (!audioHandoff::onAudioThread()) {
+        self.disconnect();
+        return;
+    }
+    if (pending->handedOff.test_and_set(std::memory_order_acq_rel)) return;  // on its way already
+    pending->connection = self;  // copies a weak pointer: nothing is taken from the heap
+    if (!audioHandoff::post(&endHandedOff, std::weak_ptr<void>(pending)))
+        pending->handedOff.clear(std::memory_order_release);
+}
+
+}  // namespace trackedListener
 
 /// Connects `listener` to `signal` (at the back) for as long as `owner` lives.
 template <class Signal, class Owner>
 boost::signals2::connection connectTracked(Signal& signal, const typename Signal::slot_function_type& listener,
                                            const std::weak_ptr<Owner>& owner) {
-    return signal.connect_extended([listener, owner](const boost::signals2::connection& self, auto&&... args) {
+    auto pending = std::make_shared<trackedListener::PendingEnd>();
+    return signal.connect_extended([listener, owner, pending](const boost::signals2::connection& self, auto&&... args) {
         if (std::shared_ptr<Owner> alive = owner.lock())
             listener(std::forward<decltype(args)>(args)...);
         else
-            self.disconnect();
+            trackedListener::endConnection(self, pending);
     });
 }
 

@@ -1,13 +1,18 @@
 // ctest-label: subsystem-1
 // Listeners tracked by an owner: a send takes nothing from the heap (signals are sent on the audio
-// thread), the owner lives while its listener runs, and a listener whose owner is gone is dropped.
+// thread), the owner lives while its listener runs, and a listener whose owner is gone is dropped:
+// at once off the audio thread, by the audio handoff thread when the send runs on the audio thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/com/testing/AllocationCounter.h"
+#include "tarsel/com/testing/HandoffPause.h"
 
 TARSEL_COUNT_OPERATOR_NEW();
 
@@ -75,6 +80,49 @@ TEST(TrackedListener, PlainAndTrackedListenersKeepTheirOrderAndOnlyTheTrackedOne
     EXPECT_EQ(calls, (std::vector<char>{'a', 'b', 'c', 'a', 'c'}));
     EXPECT_FALSE(tracked.connected());
     EXPECT_TRUE(sender.hasEventListeners());
+}
+
+// The audio thread must neither take the signal's lock nor free a listener: a listener whose owner
+// went is ended by the handoff thread, and until then does nothing.
+TEST(TrackedListener, OnTheAudioThreadTheHandoffThreadEndsAListenerWhoseOwnerWent) {
+    struct Witness {  // held by the listener: it goes when the listener is freed
+        std::atomic<std::thread::id>* freedOn;
+        ~Witness() { freedOn->store(std::this_thread::get_id()); }
+    };
+    std::atomic<std::thread::id> freedOn{};
+    TrackedSender sender;
+    int calls = 0;
+    auto owner = std::make_shared<int>(0);
+    std::shared_ptr<Witness> witness(new Witness{&freedOn});
+    auto connection = sender.addTrackedEventListener([witness, &calls](void*, const TrackedPing&) { ++calls; },
+                                                     std::weak_ptr<int>(owner));
+    witness.reset();
+    sender.notifyListeners(&sender, TrackedPing{1});
+    owner.reset();
+
+    tarsel::com::testing::HandoffPause pause;  // the handoff thread runs nothing until released
+    long allocations = 0;
+    std::thread audio([&] {
+        const tarsel::com::audioHandoff::AudioScope scope;
+        allocations = counter::countOnThisThread([&] {
+            for (int i = 0; i < 3; ++i) sender.notifyListeners(&sender, TrackedPing{1});
+        });
+    });
+    const std::thread::id audioId = audio.get_id();
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(calls, 1);                  // the listener was not called after its owner went
+    EXPECT_TRUE(connection.connected());  // nor ended on the audio thread
+    EXPECT_EQ(freedOn.load(), std::thread::id());
+
+    pause.release();
+    EXPECT_TRUE(tarsel::com::testing::HandoffPause::waitFor([&] { return !connection.connected(); }));
+    EXPECT_TRUE(tarsel::com::testing::HandoffPause::waitFor([&] { return freedOn.load() != std::thread::id(); }));
+    EXPECT_NE(freedOn.load(), audioId);
+    EXPECT_NE(freedOn.load(), std::this_thread::get_id());  // the handoff thread's
+    sender.notifyListeners(&sender, TrackedPing{1});
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(sender.hasEventListeners());
 }
 
 }  // namespace
