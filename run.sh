@@ -24,7 +24,11 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh
 
 build_dir=${GRIDWELL_RELEASE_DIR:-build-release}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDWELL_BUILD_TESTS=OFF -DGRIDWELL_BUILD_BENCH=OFF
+# Warnings stay warnings here: the optimiser of a release build raises some that the developers'
+# builds (which treat them as errors) never see, such as GCC 12's false out-of-bounds warning on
+# a moved std::string at -O3, and a user's build must not stop on them.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDWELL_BUILD_TESTS=OFF -DGRIDWELL_BUILD_BENCH=OFF \
+  -DGRIDWELL_WERROR=OFF
 cmake --build "$build_dir" -j "${GRIDWELL_JOBS:-$(nproc)}"
 
 target=${GRIDWELL_INSTALL_DIR:-$HOME/.vst/gridwell}
