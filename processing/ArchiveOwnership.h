@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include <boost/serialization/access.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/shared_ptr_helper.hpp>
 
@@ -20,6 +21,16 @@ void ownedByArchive(Archive& ar, T* object) {
     ar.template get_helper<boost::serialization::shared_ptr_helper<std::shared_ptr>>(
           boost::serialization::shared_ptr_helper_id)
         .reset(owner, object);
+}
+
+/// Makes an object that an archive reads through a pointer, owned by the archive from the start: a
+/// read that fails anywhere after (even in the class information in front of its first field)
+/// destroys it with the archive instead of leaking it. For the load_construct_data of classes
+/// whose objects are held only by shared pointers.
+template <class Archive, class T>
+void constructOwnedByArchive(Archive& ar, T* object) {
+    boost::serialization::access::construct(object);
+    ownedByArchive(ar, object);
 }
 
 }  // namespace processing

@@ -6,17 +6,62 @@
 
 namespace gwl::processing {
 
+namespace {
+[[noreturn]] void damagedNumber(const std::string& what) { throw DamagedState("damaged state: " + what); }
+}  // namespace
+
 CheckedTextIArchive::CheckedTextIArchive(std::istream& input, unsigned int flags)
     : boost::archive::text_iarchive(input, flags) {}
 
 CheckedTextIArchive::~CheckedTextIArchive() = default;
 
+// The library reads a pointer as its class number, the class's tracking and version the first
+// time the class appears, then (when the class is tracked) the object number: a number below the
+// count of objects read so far refers back to one of them, any other makes a new object.
 void CheckedTextIArchive::vload(boost::archive::class_id_type& id) {
     boost::archive::text_iarchive& archive = *this;
     archive >> id;
+    const int number = static_cast<int>(id);
     // -1 is the null pointer; every other class number counts from 0.
-    if (static_cast<int>(id) < -1)
-        throw DamagedState("damaged state: class number " + std::to_string(static_cast<int>(id)));
+    if (number < -1) damagedNumber("class number " + std::to_string(number));
+    pointerClass = noClass;
+    if (number == -1) return;
+    if (static_cast<std::size_t>(number) >= classTracking.size()) {
+        // Classes are numbered in the order they first appear; a number far beyond is refused
+        // by the library before it is used.
+        if (static_cast<std::size_t>(number) > classTracking.size() + 4096) return;
+        classTracking.resize(static_cast<std::size_t>(number) + 1, -1);
+    }
+    if (classTracking[static_cast<std::size_t>(number)] != 0) pointerClass = number;
+}
+
+void CheckedTextIArchive::vload(boost::archive::tracking_type& tracking) {
+    boost::archive::text_iarchive& archive = *this;
+    archive >> tracking;
+    // Read in front of a class's first object; only a pointer's class is known here.
+    if (pointerClass == noClass) return;
+    classTracking[static_cast<std::size_t>(pointerClass)] = tracking ? 1 : 0;
+    if (!tracking) pointerClass = noClass;  // no object number follows
+}
+
+void CheckedTextIArchive::vload(boost::archive::object_id_type& id) {
+    boost::archive::text_iarchive& archive = *this;
+    archive >> id;
+    const int readAs = pointerClass;
+    pointerClass = noClass;
+    const std::size_t number = static_cast<std::size_t>(static_cast<unsigned int>(id));
+    if (number >= objectClasses.size()) {
+        objectClasses.push_back(readAs);  // a new object: the library numbers it next
+        return;
+    }
+    if (readAs == noClass) return;  // an object read in place a second time names no class
+    // A pointer back to an object read before names the class it was read under. An object read
+    // in place (a member) may be pointed to afterwards; the first pointer to it gives its class.
+    int& readUnder = objectClasses[number];
+    if (readUnder == noClass) readUnder = readAs;
+    if (readUnder != readAs)
+        damagedNumber("object " + std::to_string(number) + " read as class " + std::to_string(readUnder) +
+                      " is named as class " + std::to_string(readAs));
 }
 
 }  // namespace gwl::processing

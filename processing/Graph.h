@@ -242,4 +242,11 @@ private:
     std::mutex midiPublishing;
 };
 
+/// Makes a graph that an archive reads through a pointer, owned by the archive from the start: a
+/// read that fails in the graph's class information destroys it with the archive.
+template <class Archive>
+void load_construct_data(Archive& ar, Graph* graph, const unsigned int /*version*/) {
+    constructOwnedByArchive(ar, graph);
+}
+
 }  // namespace processing

@@ -5,6 +5,7 @@
 #include <boost/serialization/version.hpp>
 #include <boost/serialization/void_cast.hpp>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/IHostInfo.h"
 
 namespace gwl::processing {
@@ -35,6 +36,13 @@ struct HostInfoAdapter : IHostInfo {
         if constexpr (Archive::is_loading::value) version = static_cast<int>(classVersion);
     }
 };
+
+/// Made by an archive that reads it through a pointer, owned by the archive from the start (the
+/// adapter is held only by shared pointers).
+template <class Archive>
+void load_construct_data(Archive& ar, HostInfoAdapter* adapter, const unsigned int /*version*/) {
+    ::processing::constructOwnedByArchive(ar, adapter);
+}
 
 }  // namespace gwl::processing
 

@@ -12,6 +12,7 @@
 // out; reading an archive restores `self`.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +22,8 @@
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/assume_abstract.hpp>
 #include <boost/signals2.hpp>
+
+#include "processing/ArchiveOwnership.h"
 
 namespace gwl::processing {
 
@@ -103,6 +106,16 @@ std::shared_ptr<T> makeModelObject(Args&&... args) {
     auto object = std::make_shared<T>(std::forward<Args>(args)...);
     object->setSelf(std::static_pointer_cast<ModelObject>(object));
     return object;
+}
+
+/// Makes a model object that an archive reads through a pointer, owned by the archive from the
+/// start (found by argument-dependent lookup for every class derived from ModelObject): model
+/// objects are held only by shared pointers, and one whose read fails before its self link would
+/// otherwise be left without an owner.
+template <class Archive, class T>
+    requires std::derived_from<T, ModelObject>
+void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
+    ::processing::constructOwnedByArchive(ar, object);
 }
 
 }  // namespace gwl::processing

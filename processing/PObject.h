@@ -70,8 +70,7 @@ private:
 template <class Archive, class T>
     requires std::derived_from<T, PObject>
 void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
-    boost::serialization::access::construct(object);
-    ownedByArchive(ar, object);
+    constructOwnedByArchive(ar, object);
 }
 
 /// Puts a new object under a shared pointer and sets its self pointer.

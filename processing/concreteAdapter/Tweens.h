@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/concreteAdapter/dspTools.h"
 
 namespace processing {
@@ -100,5 +101,12 @@ inline int curveTypeFromValue(float x) { return optionFromValue(x, Tweens::typeC
 
 /// The display text of a curve-type parameter: "type 1" (linear) to "type 6" (exponential).
 inline std::string curveTypeText(int id) { return "type " + std::to_string(id + 1); }
+
+/// A fade value is stored in place, as a member of its processor; one that a damaged state makes
+/// through a pointer is owned by the archive from the start, so a failed read frees it.
+template <class Archive, class Tween>
+void load_construct_data(Archive& ar, FadeValueImpl<Tween>* fade, const unsigned int /*version*/) {
+    constructOwnedByArchive(ar, fade);
+}
 
 }  // namespace processing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -211,5 +212,14 @@ private:
     std::shared_ptr<Parameter> min;
     std::shared_ptr<Parameter> max;
 };
+
+/// Makes an operator that an archive reads through a pointer, owned by the archive from the start:
+/// operators are held only by shared pointers, and one whose read fails in its class information
+/// would otherwise be left without an owner.
+template <class Archive, class T>
+    requires std::derived_from<T, ConnectionOperator>
+void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
+    constructOwnedByArchive(ar, object);
+}
 
 }  // namespace processing::parameter

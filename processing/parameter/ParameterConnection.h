@@ -137,6 +137,13 @@ private:
     std::mutex chainEditing;  // serialises changes of the chain
 };
 
+/// Makes a connection that an archive reads through a pointer, owned by the archive from the start
+/// (connections are held only by shared pointers).
+template <class Archive>
+void load_construct_data(Archive& ar, ParameterConnection* object, const unsigned int /*version*/) {
+    constructOwnedByArchive(ar, object);
+}
+
 }  // namespace processing::parameter
 
 BOOST_CLASS_VERSION(processing::parameter::ParameterConnection, 1)

@@ -3,12 +3,14 @@
 // hands the writer's facts on with `copyFactsFrom`.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/void_cast.hpp>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/IHostInfo.h"
 #include "tarsel/dsp/TimeInfo.h"
 
@@ -83,5 +85,10 @@ public:
         ar & boost::serialization::base_object<TestHostInfo>(*this);
     }
 };
+
+/// Test hosts read through a pointer are owned by the archive from the start, as the plug-in's own.
+template <class Archive, class T>
+    requires std::derived_from<T, TestHostInfo>
+void load_construct_data(Archive& ar, T* host, const unsigned int /*version*/) { constructOwnedByArchive(ar, host); }
 
 }  // namespace processing::testkit

@@ -1,7 +1,8 @@
 // ctest-label: subsystem-6
 // The archive that reads saved states refuses a damaged class number before the archive library
-// uses it as an index. Two pointers to one object are written; the second pointer's class number
-// is replaced.
+// uses it as an index, and a pointer back to an object read before that names another class than
+// the object was read under. Pointers to one object are written; the last pointer's class number
+// (or object number) is replaced.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 
 #include "processing/CheckedTextIArchive.h"
@@ -79,5 +81,89 @@ INSTANTIATE_TEST_SUITE_P(Numbers, CheckedArchiveClassNumber,
                          ::testing::Values(ClassNumberCase{"1", false, false}, ClassNumberCase{"-1", false, true},
                                            ClassNumberCase{"-2", true, false}, ClassNumberCase{"-8", true, false},
                                            ClassNumberCase{"-32768", true, false}));
+
+// Two classes under one base, each object written through a pointer to the base.
+struct CheckedArchiveBase {
+    virtual ~CheckedArchiveBase() = default;
+    int value = 42;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar& value;
+    }
+};
+
+struct CheckedArchiveLeft : CheckedArchiveBase {
+    int left = 7;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar& boost::serialization::base_object<CheckedArchiveBase>(*this);
+        ar& left;
+    }
+};
+
+struct CheckedArchiveRight : CheckedArchiveBase {
+    int right = 9;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar& boost::serialization::base_object<CheckedArchiveBase>(*this);
+        ar& right;
+    }
+};
+
+using BasePointer = std::shared_ptr<CheckedArchiveBase>;
+
+// A left object, a right object and the left one again. The text ends " 0 0": the third pointer's
+// class number (0, the left class; 1 is the right class) and its object number (0, the left
+// object; 1 is the base part of the left object, read in place; 2 is the right object).
+std::string leftRightLeftEndingWith(const std::string& ending) {
+    std::ostringstream text;
+    {
+        boost::archive::text_oarchive out(text);
+        out.register_type<CheckedArchiveLeft>();
+        out.register_type<CheckedArchiveRight>();
+        BasePointer left = std::make_shared<CheckedArchiveLeft>(), right = std::make_shared<CheckedArchiveRight>();
+        BasePointer again = left;
+        out << left << right << again;
+    }
+    std::string written = text.str();
+    const std::string tail = " 0 0\n";
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail) << written;
+    return written.substr(0, written.size() - tail.size() + 1) + ending + "\n";
+}
+
+struct ObjectNumberCase {
+    const char* ending;
+    bool refused;
+    const char* why;
+};
+
+class CheckedArchiveObjectReference : public ::testing::TestWithParam<ObjectNumberCase> {};
+
+TEST_P(CheckedArchiveObjectReference, NamesTheClassTheObjectWasReadUnder) {
+    const ObjectNumberCase& c = GetParam();
+    std::istringstream text(leftRightLeftEndingWith(c.ending));
+    gwl::processing::CheckedTextIArchive in(text);
+    in.register_type<CheckedArchiveLeft>();
+    in.register_type<CheckedArchiveRight>();
+    BasePointer left, right, again;
+    in >> left >> right;
+    ASSERT_TRUE(std::dynamic_pointer_cast<CheckedArchiveLeft>(left));
+    ASSERT_TRUE(std::dynamic_pointer_cast<CheckedArchiveRight>(right));
+    if (c.refused) {
+        EXPECT_THROW(in >> again, gwl::processing::DamagedState) << c.why;
+        return;
+    }
+    in >> again;
+    EXPECT_EQ(again, c.ending[0] == '0' ? left : right) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(References, CheckedArchiveObjectReference,
+                         ::testing::Values(ObjectNumberCase{"0 0", false, "the left object as the left class"},
+                                           ObjectNumberCase{"1 2", false, "the right object as the right class"},
+                                           ObjectNumberCase{"1 0", true, "the left object as the right class"},
+                                           ObjectNumberCase{"0 2", true, "the right object as the left class"},
+                                           ObjectNumberCase{
+                                               "0 1", false,
+                                               "the base part of the left object (read in place) as the left class"}));
 
 }  // namespace

@@ -10,10 +10,12 @@
 // that do not process. The full size holds those to 0 as well. The full size (every cut, 1,000 random changes, every integer
 // token four ways, every adjacency change) by hand:
 //   GRIDWELL_DAMAGE_CAMPAIGN=full build/test_processing_damage_tests_subsystem6
-// GRIDWELL_DAMAGE_SEEDS=<folder> also writes the good chunk there (the fuzz target's seeds).
+// GRIDWELL_DAMAGE_SEEDS=<folder> also writes the good chunk there (the fuzz target's seeds);
+// GRIDWELL_DAMAGE_KEEP=<folder> keeps there the first chunks of each family that leaked.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -173,7 +175,13 @@ protected:
         if (seconds > 1.0) ++tally.slow;
         if (peak > 2 * goodPeak) ++tally.overMemory;
         // What the load made is gone with it (a little slack for the timer thread's own work).
-        if (bytesInUse.load() - before > 16384) ++tally.leaking;
+        if (bytesInUse.load() - before > 16384) {
+            ++tally.leaking;
+            // GRIDWELL_DAMAGE_KEEP=<folder> keeps the first chunks that leaked, to look into.
+            if (const char* folder = std::getenv("GRIDWELL_DAMAGE_KEEP"); folder && tally.leaking <= 3)
+                std::ofstream(std::string(folder) + "/leak-" + std::to_string(tally.attempts), std::ios::binary)
+                    << chunk;
+        }
         // The running graph sounds as its twin.
         if (block(*running, clock) != block(*twin, clock)) ++tally.runningChanged;
         clock += 64;
@@ -339,6 +347,30 @@ TEST_F(Campaign, AdjacencyEndsAndCountsChanged) {
         attempt(text, tally);
     }
     report("adjacency", tally);
+}
+
+TEST_F(Campaign, ObjectNumbersPointedBackAtEarlierObjects) {
+    // Every object of the text starts a line with its object number. A number changed into the
+    // number of an object read before (a cut inside the last number does that too) makes the
+    // pointer refer back to that object, read under another class: the host info (0), the graph
+    // (1), or the object just before.
+    Tally tally;
+    std::vector<std::pair<std::size_t, std::size_t>> numbers;  // where each line's number is
+    for (std::size_t at = good.find('\n'); at != std::string::npos && at + 1 < good.size();
+         at = good.find('\n', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < good.size() && std::isdigit(static_cast<unsigned char>(good[end]))) ++end;
+        if (end > at + 1 && (end == good.size() || good[end] == ' ' || good[end] == '\n'))
+            numbers.emplace_back(at + 1, end - at - 1);
+    }
+    ASSERT_GT(numbers.size(), 1000u);
+    const std::size_t step = fullSize() ? 1 : 17;
+    for (std::size_t i = 3; i < numbers.size(); i += step) {
+        const auto [at, length] = numbers[i - 1];
+        for (const std::string& value : {std::string("0"), std::string("1"), good.substr(at, length)})
+            attempt(replaced(numbers[i], value), tally);
+    }
+    report("object numbers", tally);
 }
 
 // One chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign found.
