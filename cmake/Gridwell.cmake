@@ -301,8 +301,11 @@ function(gridwell_collect_tests)
       # Libraries' caches that live until the process ends are not our leaks.
       set(test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
     endif()
+    # The listing runs when ctest starts, and one listing past its timeout stops the whole run:
+    # a sanitizer build on a busy machine takes seconds to start a program, past the default 5 s.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       PROPERTIES LABELS ${label} TIMEOUT 300 ${test_environment}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
