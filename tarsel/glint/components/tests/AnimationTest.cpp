@@ -121,7 +121,10 @@ TEST(Animation, RunsToItsEndAndStops) {
         if (all[k] < all[k - 1]) from = k;
     const std::vector<double> values(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     ASSERT_GE(values.size(), 3u);
-    for (std::size_t k = 1; k < values.size(); ++k) EXPECT_GT(values[k], values[k - 1]);
+    // The glide is measured in whole milliseconds, and a late timer catches up with ticks that
+    // come within one millisecond: those repeat a value, never go back.
+    for (std::size_t k = 1; k < values.size(); ++k) EXPECT_GE(values[k], values[k - 1]);
+    EXPECT_LT(values.front(), values.back());
     EXPECT_DOUBLE_EQ(values.back(), 100.0);
     EXPECT_DOUBLE_EQ(a->getCurrent(), 100.0);
     std::this_thread::sleep_for(30ms);
