@@ -22,6 +22,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "processing/IHostInfo.h"
+#include "processing/OneOwnerArchive.h"
 #include "processing/concreteAdapter/Tweens.h"
 #include "processing/concreteAdapter/dspTools.h"
 #include "processing/parameter/HasParameter.h"
@@ -149,5 +150,12 @@ private:
     // The handlers' connections; the parameters may outlive the envelope.
     std::vector<boost::signals2::connection> connections;
 };
+
+/// An envelope belongs to its trigger alone: made for it by the archive and kept by the archive
+/// until the trigger takes it, so a read that fails half-way frees it.
+template <class Archive>
+void load_construct_data(Archive& ar, ADSR* adsr, const unsigned int /*version*/) {
+    constructForOneOwner(ar, adsr);
+}
 
 }  // namespace processing

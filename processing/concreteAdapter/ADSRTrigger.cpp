@@ -94,6 +94,7 @@ void ADSRTrigger::load(Archive& ar, const unsigned int /*version*/) {
     ar >> boost::serialization::base_object<ProcessAdapter>(*this);
     ar >> output;
     ar >> adsr;
+    takeFromArchive(ar, adsr);
     afterLoading();
 }
 

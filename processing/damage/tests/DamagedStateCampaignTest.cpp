@@ -373,6 +373,21 @@ TEST_F(Campaign, ObjectNumbersPointedBackAtEarlierObjects) {
     report("object numbers", tally);
 }
 
+TEST_F(Campaign, ACutInsideTheEnvelopeLeavesNothingBehind) {
+    // The ADSR trigger owns its envelope alone (not through a shared pointer): a read that failed
+    // inside the envelope's record left the envelope without an owner. Cut at every seventh
+    // length from the envelope's first parameter to past its last.
+    const std::size_t first = good.find("attack duration"), last = good.find("trigger_hold");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    ASSERT_LT(first, last);
+    Tally tally;
+    for (std::size_t cut = first; cut < last + 400; cut += 7) attempt(good.substr(0, cut), tally);
+    report("cut inside the envelope", tally);
+    EXPECT_EQ(tally.refused, tally.attempts);
+    EXPECT_EQ(tally.leaking, 0);
+}
+
 // One chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign found.
 TEST_F(Campaign, OneChunkFromAFile) {
     const char* path = std::getenv("GRIDWELL_DAMAGE_CHUNK");
