@@ -352,6 +352,10 @@ TEST_P(BridgeFailure, AudioGoesSilentWithoutWaitingAndANewPluginWorks) {
         EXPECT_TRUE(eventually([&] { return run(*remote, 64, 1, 2, 2) != std::vector<float>(128, 0.0f); }));
         kill(pid, SIGKILL);
     }
+    // A crash ends the bridge only once its crash handler is done: a sanitizer's report of the
+    // crash takes many seconds on a busy machine. From its end on, the manager has its own limit.
+    ASSERT_TRUE(eventually([&] { return processState(pid) == 'Z' || processState(pid) == '?'; }, 2min))
+        << processState(pid);
     EXPECT_TRUE(eventually([&] { return !remote->isValid(); }));
     // A new bridged plug-in starts a new bridge.
     APluginImpl::ParameterList fresh;
