@@ -13,6 +13,7 @@
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/split_member.hpp>
 
+#include "processing/ArchiveOwnership.h"
 #include "processing/IViewModelMap.h"
 
 namespace gwl::processing {
@@ -44,5 +45,13 @@ private:
     ModelList modelList;
     bool closed = false;
 };
+
+/// Makes a map that the saved state reads through a pointer: owned by the archive from the moment
+/// it is made (maps are held only by shared pointers), so a damaged state destroys it with the
+/// archive however its read ends.
+template <class Archive>
+void load_construct_data(Archive& ar, ViewModelMap* map, const unsigned int /*version*/) {
+    ::processing::constructOwnedByArchive(ar, map);
+}
 
 }  // namespace gwl::processing

@@ -5,12 +5,17 @@
 // map and work again in the second instance. The view text keeps the version it was written with.
 #include <gtest/gtest.h>
 
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/testing/RecordedDialogs.h"
@@ -18,11 +23,14 @@
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vst2/AudioEffect.h"
 #include "processing/GridwellPlug.h"
+#include "processing/HostInfoAdapter.h"
 #include "processing/IModelController.h"
 #include "processing/IPlugEditor.h"
+#include "processing/ModelArchiveTypes.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/ParameterConnection.h"
 #include "processing/ProcessorAdapter.h"
+#include "processing/StateTrailer.h"
 #include "processing/ViewModelMap.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
@@ -253,6 +261,60 @@ TEST(StateRoundTrip, AKeptViewTextKeepsItsVersionWhenSavedAgain) {
         EXPECT_EQ(plugEditor(third)->getKeptViewState(), c.text);
         EXPECT_EQ(plugEditor(third)->getKeptViewStateVersion(), c.expected);
     }
+}
+
+/// A state whose graph is not a graph: the host-info adapter, then, where the graph belongs, the
+/// model object of host parameter 4 (which keeps the parameter it stands for).
+std::string stateWithAModelObjectForTheGraph(ShellHost& host) {
+    std::ostringstream text;
+    {
+        boost::archive::text_oarchive out(text);
+        out.register_type<model::HostInfoAdapter>();
+        model::registerModelTypes(out, 2);
+        const std::shared_ptr<model::IHostInfo> info = std::make_shared<model::HostInfoAdapter>(nullptr, 2);
+        out << info;
+        const std::shared_ptr<model::ModelObject> misplaced = host.plug().getModelController()->getHostParameter(4);
+        out << misplaced;
+    }
+    return text.str();
+}
+
+TEST(StateRoundTrip, ARefusedStateLeavesNothingItReadAlive) {
+    // The archive library makes an object, reads it and only then finds that it does not belong
+    // where the state put it (or, for a cut state, fails half-way): every object it made must go
+    // with the refusal. The parameters those objects hold tell whether they went.
+    RecordedDialogs dialogs;
+    ShellHost first;
+    first.start(48000.0f, roundTripFrames);
+    auto made = gwl::gui::testkit::chain(first.plug(), {"internal.Volume"});
+    driveFromHost(first, 2, made[0].processor, 0, {"Offset Operator", "Multiplier Operator"});
+    const auto chunk = first.getChunk();
+    const std::string archive(model::StateTrailer::archiveText(std::string_view(chunk.data(), chunk.size())));
+
+    ShellHost second;
+    second.start(48000.0f, roundTripFrames);
+    const auto graphBefore = second.plug().getGraph();
+    const auto mapBefore = second.plug().getViewModelMap();
+    const auto alive = ::processing::parameter::Parameter::getLiveCount();
+
+    const std::string misplaced = stateWithAModelObjectForTheGraph(first);
+    EXPECT_EQ(second.setChunk(std::vector<char>(misplaced.begin(), misplaced.end())), 0);
+    EXPECT_EQ(::processing::parameter::Parameter::getLiveCount(), alive) << "the misplaced model object";
+    EXPECT_EQ(dialogs.recorder->shown.size(), 1u);
+
+    // Cut anywhere in the last part of the state (the view text, the map with its connection, the
+    // scripts' data): refused or loaded, nothing of a refused read stays.
+    const std::size_t from = archive.size() - std::min<std::size_t>(archive.size(), 1200);
+    int refused = 0;
+    for (std::size_t cut = from; cut < archive.size(); cut += 2) {
+        const std::vector<char> damaged(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (second.setChunk(damaged) != 0) continue;
+        ++refused;
+        ASSERT_EQ(::processing::parameter::Parameter::getLiveCount(), alive) << "a cut at " << cut;
+        ASSERT_EQ(second.plug().getGraph(), graphBefore) << "a cut at " << cut;
+        ASSERT_EQ(second.plug().getViewModelMap(), mapBefore) << "a cut at " << cut;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
