@@ -11,6 +11,7 @@
 #include "processing/GraphStructure.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/StateTrailer.h"
+#include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
@@ -107,8 +108,13 @@ void Graph::checkLoaded() {
     if (!connections) damaged("no parameter connections");
     for (const auto& connection : connections->getConnections()) {
         if (!connection->getSource() || !connection->getTarget()) damaged("a parameter connection without its ends");
-        for (const auto& op : *connection->getOperators())
+        for (const auto& op : *connection->getOperators()) {
             if (!op) damaged("a parameter connection with an empty operator");
+            // An operator's parameters are read through pointers that a damaged state can empty.
+            if (auto* holder = dynamic_cast<parameter::HasParameter*>(op.get()))
+                for (std::uint64_t i = 0; i < holder->numParameters(); ++i)
+                    if (!holder->getParameter(i)) damaged("an operator without its parameter");
+        }
     }
 
     // No cycle, every delay within bounds: a depth-first walk gives the order of the delays.

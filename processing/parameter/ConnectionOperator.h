@@ -15,6 +15,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "processing/ArchiveOwnership.h"
+#include "processing/StateTrailer.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
 
@@ -99,6 +100,7 @@ protected:
         float cached = 0.0f;
         ar >> cached;
         ar >> slope;
+        if (!slope) throw gwl::processing::DamagedState("damaged state: an operator without its slope");
         // k keeps the loaded value until the slope next changes.
         k->store(cached, std::memory_order_relaxed);
         listen();
@@ -180,6 +182,7 @@ public:
     void load(Archive& ar, const unsigned int) {
         ar >> boost::serialization::base_object<ConnectionOperator>(*this);
         ar >> multiplier;
+        if (!multiplier) throw gwl::processing::DamagedState("damaged state: an operator without its multiplier");
         listen();  // the display keeps the loaded text until the value next changes
     }
     BOOST_SERIALIZATION_SPLIT_MEMBER()

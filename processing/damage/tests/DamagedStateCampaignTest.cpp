@@ -388,6 +388,21 @@ TEST_F(Campaign, ACutInsideTheEnvelopeLeavesNothingBehind) {
     EXPECT_EQ(tally.leaking, 0);
 }
 
+TEST_F(Campaign, AnOperatorWithoutItsParameterIsRefused) {
+    // Every number of the pan connection's operators made a null pointer (-1): an operator whose
+    // parameter is missing was used (its display listener, its curve) and took the program down.
+    // The offset and the multiplier are the parameters of its two operators, written in them.
+    const std::size_t offset = good.find(" offset "), multiplier = good.find(" multiplier ");
+    ASSERT_NE(offset, std::string::npos);
+    ASSERT_NE(multiplier, std::string::npos);
+    ASSERT_GT(offset, 150u);
+    Tally tally;
+    for (const auto& token : integerTokens())
+        if (token.first > offset - 150 && token.first < multiplier + 150) attempt(replaced(token, "-1"), tally);
+    report("operators without parameters", tally);
+    EXPECT_GT(tally.attempts, 20);
+}
+
 // One chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign found.
 TEST_F(Campaign, OneChunkFromAFile) {
     const char* path = std::getenv("GRIDWELL_DAMAGE_CHUNK");
