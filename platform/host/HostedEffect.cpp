@@ -12,10 +12,20 @@ thread_local HostedEffect* loading = nullptr;
 std::string copyString(const char* buffer, size_t capacity) { return std::string(buffer, strnlen(buffer, capacity)); }
 // Plug-ins write names well past the lengths the format names (some fill 2048 bytes): room to spare.
 constexpr size_t kTextRoom = 4096;
+
+// The sanitizers' interceptors of atexit forget which library registered an exit handler, so the
+// handlers a plug-in registers (our own plug-in's singletons do) do not run when it is closed:
+// what they would free shows as a leak, or they run at exit after the library is unmapped and
+// crash the process. Under a sanitizer a closed plug-in stays mapped and its handlers run at exit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
 }  // namespace
 
 std::unique_ptr<HostedEffect> HostedEffect::load(const std::string& path, std::string& error) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(path.c_str(), kOpenFlags);
     if (!library) {
         const char* why = dlerror();
         error = why ? why : "cannot load " + path;
