@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "processing/PointersIntoMembers.h"
 #include "processing/StateTrailer.h"
 
 namespace gwl::processing {
@@ -51,12 +52,16 @@ void CheckedTextIArchive::vload(boost::archive::object_id_type& id) {
     pointerClass = noClass;
     const std::size_t number = static_cast<std::size_t>(static_cast<unsigned int>(id));
     if (number >= objectClasses.size()) {
-        objectClasses.push_back(readAs);  // a new object: the library numbers it next
+        // A new object: the library numbers it next.
+        objectClasses.push_back(readAs);
+        readAsMember.push_back(readAs == noClass);
         return;
     }
     if (readAs == noClass) return;  // an object read in place a second time names no class
-    // A pointer back to an object read before names the class it was read under. An object read
-    // in place (a member) may be pointed to afterwards; the first pointer to it gives its class.
+    // The class of an object read in place (a member) is unknown here: only a reader that checks
+    // where its pointer landed may point into one, and always under one class.
+    if (readAsMember[number] && !::processing::PointersIntoMembers::allowed(*this))
+        damagedNumber("object " + std::to_string(number) + ", read as a member, is named through a pointer");
     int& readUnder = objectClasses[number];
     if (readUnder == noClass) readUnder = readAs;
     if (readUnder != readAs)

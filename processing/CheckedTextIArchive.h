@@ -6,7 +6,8 @@
 //   address whatever class the pointer names: an object of one class is then used as another.
 // This archive refuses both, with DamagedState, before the library uses them: it keeps the class
 // each object was read under, and a pointer that refers back to an object has to name that class
-// (an object read in place, as a member, takes the class of the first pointer that names it).
+// (an object read in place, as a member, may be pointed to only while a reader that checks the
+// pointer holds processing::PointersIntoMembers open, and takes the class of the first pointer).
 // Everything else is the library's own text archive: the serialization code is instantiated for
 // boost::archive::text_iarchive and is given this archive as one.
 #pragma once
@@ -36,6 +37,8 @@ private:
     /// The class under which each object was read, by object number (noClass: read in place and
     /// not pointed to yet).
     std::vector<int> objectClasses;
+    /// By object number: whether the object was read in place.
+    std::vector<bool> readAsMember;
     /// Per class number: whether the text tracks its objects (1), does not (0), not said yet (-1).
     std::vector<std::int8_t> classTracking;
 };

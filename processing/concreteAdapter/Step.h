@@ -17,6 +17,8 @@
 #include <boost/serialization/vector.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include "processing/OneOwnerArchive.h"
+#include "processing/PointersIntoMembers.h"
 #include "processing/concreteAdapter/Switch.h"
 #include "processing/concreteAdapter/ValueTranslator.h"
 
@@ -78,7 +80,12 @@ public:
     void load(Archive& ar, const unsigned int /*version*/) {
         ar >> boost::serialization::base_object<Switch>(*this);
         ValueTranslator* t = nullptr;
-        ar >> t;
+        {
+            // The translator is the step processor's fixed-time member or its sync translator;
+            // the processor refuses any other before the step uses it.
+            PointersIntoMembers intoMembers(ar);
+            ar >> t;
+        }
         setTranslator(t);
         ar >> stepCount >> remaining;
         ar >> durations;
@@ -99,5 +106,12 @@ private:
     // The display handlers on the durations; the parameters may outlive the step.
     std::vector<boost::signals2::connection> displayConnections;
 };
+
+/// A step belongs to its step processor alone: made for it by the archive and kept by the archive
+/// until the processor takes it, so a read that fails half-way frees it.
+template <class Archive>
+void load_construct_data(Archive& ar, Step* step, const unsigned int /*version*/) {
+    constructForOneOwner(ar, step);
+}
 
 }  // namespace processing

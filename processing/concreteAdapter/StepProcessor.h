@@ -86,7 +86,10 @@ protected:
         ar.template register_type<FixTimeValue>();
         ar.template register_type<SyncTranslator>();
         ar >> boost::serialization::base_object<ProcessAdapter>(self);
-        ar >> self.parameters >> self.stepType >> self.fixTime >> self.sync >> self.step;
+        ar >> self.parameters >> self.stepType >> self.fixTime >> self.sync;
+        takeFromArchive(ar, self.sync);
+        ar >> self.step;
+        takeFromArchive(ar, self.step);
     }
 
     /// Under the state lock on the audio thread: follows the host's transport; its start restarts

@@ -14,6 +14,7 @@
 #include <boost/serialization/weak_ptr.hpp>
 
 #include "processing/IHostInfo.h"
+#include "processing/OneOwnerArchive.h"
 
 namespace tarsel::dsp {
 struct TimeInfo;
@@ -121,6 +122,18 @@ private:
     std::weak_ptr<IHostInfo> hostInfo;
     TempoFacts facts;  // used on the audio thread only, under the owner's state lock
 };
+
+/// A translator read through a pointer belongs to the archive until its owner takes it: the step
+/// processor's sync translator is taken by its unique_ptr, and one that a damaged state made for
+/// a step's plain pointer is freed with the archive (the step processor refuses such a step).
+template <class Archive>
+void load_construct_data(Archive& ar, FixTimeValue* translator, const unsigned int /*version*/) {
+    constructForOneOwner(ar, translator);
+}
+template <class Archive>
+void load_construct_data(Archive& ar, SyncTranslator* translator, const unsigned int /*version*/) {
+    constructForOneOwner(ar, translator);
+}
 
 }  // namespace processing
 

@@ -14,6 +14,7 @@
 #include <boost/serialization/shared_ptr.hpp>
 
 #include "processing/CheckedTextIArchive.h"
+#include "processing/PointersIntoMembers.h"
 #include "processing/StateTrailer.h"
 
 namespace {
@@ -162,8 +163,30 @@ INSTANTIATE_TEST_SUITE_P(References, CheckedArchiveObjectReference,
                                            ObjectNumberCase{"1 2", false, "the right object as the right class"},
                                            ObjectNumberCase{"1 0", true, "the left object as the right class"},
                                            ObjectNumberCase{"0 2", true, "the right object as the left class"},
-                                           ObjectNumberCase{
-                                               "0 1", false,
-                                               "the base part of the left object (read in place) as the left class"}));
+                                           ObjectNumberCase{"0 1", true,
+                                                            "the base part of the left object, read in place, with "
+                                                            "no reader that checks the pointer"}));
+
+TEST(CheckedArchiveMemberReference, OnlyAReaderThatChecksMayPointIntoAMemberUnderOneClass) {
+    // The base part of the left object (object 1) was read in place: a reader that checks where
+    // its pointer landed may point into it, and only ever under the class it named first.
+    for (const auto& [fourth, refused] : {std::pair{"0 1", false}, std::pair{"1 1", true}}) {
+        std::istringstream text(leftRightLeftEndingWith("0 1") + fourth + "\n");
+        gwl::processing::CheckedTextIArchive in(text);
+        in.register_type<CheckedArchiveLeft>();
+        in.register_type<CheckedArchiveRight>();
+        BasePointer left, right, again, andAgain;
+        in >> left >> right;
+        processing::PointersIntoMembers intoMembers(in);
+        in >> again;
+        EXPECT_EQ(again, left);
+        if (refused) {
+            EXPECT_THROW(in >> andAgain, gwl::processing::DamagedState) << fourth;
+        } else {
+            in >> andAgain;
+            EXPECT_EQ(andAgain, left);
+        }
+    }
+}
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processing/ProcessAdapter.h"
@@ -67,6 +68,17 @@ void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 namespace {
+
+// The bytes in use above `before`. The graphs' timer threads allocate for a moment now and then,
+// while a leak stays: what is left is read again a few times and the least taken.
+long long leftBehind(long long before) {
+    long long least = bytesInUse.load() - before;
+    for (int again = 0; again < 5 && least > 0; ++again) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        least = std::min(least, bytesInUse.load() - before);
+    }
+    return least;
+}
 
 using namespace processing;
 using namespace processing::testkit;
@@ -156,9 +168,9 @@ protected:
         const long long before = bytesInUse.load();
         long long peak = 0;
         double seconds = 0.0;
-        std::string message;
         bool loaded = false;
         try {
+            std::string message;  // gone before what was left behind is counted
             if (measure(chunk, peak, &message, &seconds)) {
                 ++tally.loaded;
                 loaded = true;
@@ -174,8 +186,8 @@ protected:
         tally.largestPeak = std::max(tally.largestPeak, peak);
         if (seconds > 1.0) ++tally.slow;
         if (peak > 2 * goodPeak) ++tally.overMemory;
-        // What the load made is gone with it (a little slack for the timer thread's own work).
-        if (bytesInUse.load() - before > 16384) {
+        // What the load made is gone with it.
+        if (leftBehind(before) > 0) {
             ++tally.leaking;
             // GRIDWELL_DAMAGE_KEEP=<folder> keeps the first chunks that leaked, to look into.
             if (const char* folder = std::getenv("GRIDWELL_DAMAGE_KEEP"); folder && tally.leaking <= 3)
@@ -388,11 +400,26 @@ TEST_F(Campaign, ACutInsideTheEnvelopeLeavesNothingBehind) {
     EXPECT_EQ(tally.leaking, 0);
 }
 
+TEST_F(Campaign, ACutInsideTheStepSequencerLeavesNothingBehind) {
+    // The step processors own their step sequencer and sync translator alone, like the trigger
+    // its envelope. Cut at every third length from the input step's second step to the output
+    // step: its parameters, translators and sequencer.
+    const std::size_t first = good.find("Step 2 duration."), last = good.find("StepOutputAdapter");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(last, std::string::npos);
+    ASSERT_LT(first, last);
+    Tally tally;
+    for (std::size_t cut = first; cut < last; cut += 3) attempt(good.substr(0, cut), tally);
+    report("cut inside the step sequencer", tally);
+    EXPECT_EQ(tally.refused, tally.attempts);
+    EXPECT_EQ(tally.leaking, 0);
+}
+
 TEST_F(Campaign, AnOperatorWithoutItsParameterIsRefused) {
     // Every number of the pan connection's operators made a null pointer (-1): an operator whose
     // parameter is missing was used (its display listener, its curve) and took the program down.
     // The offset and the multiplier are the parameters of its two operators, written in them.
-    const std::size_t offset = good.find(" offset "), multiplier = good.find(" multiplier ");
+    const std::size_t multiplier = good.find(" multiplier "), offset = good.rfind(" offset ", multiplier);
     ASSERT_NE(offset, std::string::npos);
     ASSERT_NE(multiplier, std::string::npos);
     ASSERT_GT(offset, 150u);
@@ -401,6 +428,16 @@ TEST_F(Campaign, AnOperatorWithoutItsParameterIsRefused) {
         if (token.first > offset - 150 && token.first < multiplier + 150) attempt(replaced(token, "-1"), tally);
     report("operators without parameters", tally);
     EXPECT_GT(tally.attempts, 20);
+}
+
+TEST_F(Campaign, AChunkThatPointsIntoTheVariableItIsReadIntoIsRefused) {
+    // Found by the object-number family: the host info's shared pointer, which the load reads in
+    // place, claims to be tracked; the pointer inside it then names object 0, that shared pointer
+    // itself, as the host info's class.
+    Tally tally;
+    attempt("22 serialization::archive1 1 0 0 0 1 1 0", tally);
+    report("pointer into the variable", tally);
+    EXPECT_EQ(tally.refused, 1);
 }
 
 // One chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign found.
