@@ -177,6 +177,11 @@ struct Owner {
         ar & fix;
         ar & sync;
         ar & step;
+        // As the step processor does: what the archive made for the two, they take from it.
+        if constexpr (Archive::is_loading::value) {
+            takeFromArchive(ar, sync);
+            takeFromArchive(ar, step);
+        }
     }
 };
 
