@@ -218,6 +218,16 @@ protected:
         }
     }
 
+    // The text cut at every `stride`-th length from `from` to `to`: every cut is refused and
+    // leaves nothing behind.
+    void everyCutRefusedCleanly(const char* name, std::size_t from, std::size_t to, std::size_t stride) {
+        Tally tally;
+        for (std::size_t cut = from; cut < to; cut += stride) attempt(good.substr(0, cut), tally);
+        report(name, tally);
+        EXPECT_EQ(tally.refused, tally.attempts);
+        EXPECT_EQ(tally.leaking, 0);
+    }
+
     // The integer tokens of the text: where each starts and how long it is.
     std::vector<std::pair<std::size_t, std::size_t>> integerTokens() const {
         std::vector<std::pair<std::size_t, std::size_t>> tokens;
@@ -393,11 +403,7 @@ TEST_F(Campaign, ACutInsideTheEnvelopeLeavesNothingBehind) {
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(last, std::string::npos);
     ASSERT_LT(first, last);
-    Tally tally;
-    for (std::size_t cut = first; cut < last + 400; cut += 7) attempt(good.substr(0, cut), tally);
-    report("cut inside the envelope", tally);
-    EXPECT_EQ(tally.refused, tally.attempts);
-    EXPECT_EQ(tally.leaking, 0);
+    everyCutRefusedCleanly("cut inside the envelope", first, last + 400, 7);
 }
 
 TEST_F(Campaign, ACutInsideTheStepSequencerLeavesNothingBehind) {
@@ -408,11 +414,7 @@ TEST_F(Campaign, ACutInsideTheStepSequencerLeavesNothingBehind) {
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(last, std::string::npos);
     ASSERT_LT(first, last);
-    Tally tally;
-    for (std::size_t cut = first; cut < last; cut += 3) attempt(good.substr(0, cut), tally);
-    report("cut inside the step sequencer", tally);
-    EXPECT_EQ(tally.refused, tally.attempts);
-    EXPECT_EQ(tally.leaking, 0);
+    everyCutRefusedCleanly("cut inside the step sequencer", first, last, 3);
 }
 
 TEST_F(Campaign, AnOperatorWithoutItsParameterIsRefused) {
