@@ -2,8 +2,9 @@
 // The column browser over a tree of strings, its column view and its cells, on a manual pump
 // (the scroll animation runs on a toolkit timer with the fake clock): the first columns and
 // updateLists; columns added only for nodes with children; a selection early in a long path cuts
-// it; the scroll to a column that sticks out (none while hidden or inside); style values of the
-// wrong type; the renderer's brackets and colours; the column view's lists, fonts and bars.
+// it; a closed browser is freed with its columns; the scroll to a column that sticks out (none
+// while hidden or inside); style values of the wrong type; the renderer's brackets and colours;
+// the column view's lists, fonts and bars.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -132,9 +133,12 @@ TEST_F(ColumnBrowserTest, ASelectionEarlyInALongPathCutsIt) {
     std::vector<std::string> log;
     for (int i = 0; i < 4; ++i) {
         auto list = browser->getColumnView()->getList(i);
-        list->selectionEvents().addEventListener([&log, i, list](void*, const events::ListSelectionEvent&) {
-            if (list->getSelectedIndex() == -1) log.push_back("cleared " + std::to_string(i));
-        });
+        // The list owns its listeners: a listener holding the list's shared pointer would keep it
+        // alive for ever.
+        list->selectionEvents().addEventListener(
+            [&log, i, column = list.get()](void*, const events::ListSelectionEvent&) {
+                if (column->getSelectedIndex() == -1) log.push_back("cleared " + std::to_string(i));
+            });
         list->dataEvents().addEventListener([&log, i](void*, const events::ListDataEvent& e) {
             log.push_back((e.getType() == events::ListDataEvent::INTERVAL_ADDED ? "added " : "removed ") +
                           std::to_string(i));
@@ -157,6 +161,47 @@ TEST_F(ColumnBrowserTest, ASelectionEarlyInALongPathCutsIt) {
     EXPECT_TRUE(column(*browser, 3).empty());
     EXPECT_EQ(browser->getColumnView()->getNumLists(), 4);  // columns stay
     EXPECT_EQ(browser->findScrollAnimation(), nullptr);     // a shorter path never scrolls
+}
+
+TEST_F(ColumnBrowserTest, AClosedBrowserIsFreedWithItsColumnsAfterCutsAndScrolls) {
+    // The browser listens to its columns and its entries point back at it: none of that may keep
+    // a browser that its owner let go. A path is cut early, then a long one scrolls the view; the
+    // browser is let go after the glide or during it (then freed at the latest when it ends).
+    for (const bool duringTheGlide : {false, true}) {
+        SCOPED_TRACE(duringTheGlide ? "closed during the glide" : "closed after the glide");
+        std::weak_ptr<StringColumnBrowser> gone;
+        std::weak_ptr<StringColumnBrowserView> view;
+        std::vector<std::weak_ptr<StringColumnBrowserList>> lists;
+        std::weak_ptr<StringColumnBrowser::ScrollAnimation> animation;
+        {
+            auto browser = makeBrowser();
+            const BrowserNode root = browser->getRootNode();
+            const BrowserNode p = browser->addNode(root, "P");
+            browser->addNode(browser->addNode(root, "X"), "X1");
+            BrowserNode at = browser->addNode(p, "Q");
+            for (const char* name : {"R", "S", "T", "U"}) at = browser->addNode(at, name);
+            browser->updateLists();
+            for (const auto& [index, name] :
+                 {std::pair{0, "P"}, {1, "Q"}, {0, "X"}, {0, "P"}, {1, "Q"}, {2, "R"}, {3, "S"}, {4, "T"}})
+                pick(*browser, index, name);
+            ASSERT_EQ(browser->getSelectionPath().size(), 6u);
+            ASSERT_TRUE(browser->findScrollAnimation());
+            ASSERT_TRUE(browser->findScrollAnimation()->isRunning());
+            pump.advance(duringTheGlide ? 100ms : 500ms);
+            ASSERT_EQ(browser->findScrollAnimation()->isRunning(), duringTheGlide);
+            gone = browser;
+            view = browser->getColumnView();
+            for (int i = 0; i < browser->getColumnView()->getNumLists(); ++i)
+                lists.push_back(browser->getColumnView()->getList(i));
+            animation = browser->findScrollAnimation();
+        }
+        pump.advance(500ms);
+        EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(view.expired());
+        EXPECT_TRUE(animation.expired());
+        ASSERT_EQ(lists.size(), 6u);
+        for (std::size_t i = 0; i < lists.size(); ++i) EXPECT_TRUE(lists[i].expired()) << "column " << i;
+    }
 }
 
 TEST_F(ColumnBrowserTest, TheSameSelectionAgainRefillsAndAnEmptyOneChangesNothing) {
