@@ -93,6 +93,7 @@ struct Tally {
     long attempts = 0, refused = 0, loaded = 0;
     long slow = 0, overMemory = 0, leaking = 0, silentlyBroken = 0, runningChanged = 0, unclearMessage = 0;
     double slowestSeconds = 0.0;
+    long slowestAttempt = 0;
     long long largestPeak = 0;
 };
 
@@ -182,7 +183,10 @@ protected:
             ++tally.silentlyBroken;
             if (tally.silentlyBroken <= 3) std::cerr << "loaded but broken: " << e.what() << "\n";
         }
-        tally.slowestSeconds = std::max(tally.slowestSeconds, seconds);
+        if (seconds > tally.slowestSeconds) {
+            tally.slowestSeconds = seconds;
+            tally.slowestAttempt = tally.attempts;
+        }
         tally.largestPeak = std::max(tally.largestPeak, peak);
         if (seconds > 1.0) ++tally.slow;
         if (peak > 2 * goodPeak) ++tally.overMemory;
@@ -202,9 +206,9 @@ protected:
 
     void report(const char* name, const Tally& t) {
         std::cout << name << ": " << t.attempts << " loads, " << t.refused << " refused, " << t.loaded
-                  << " loaded; slow " << t.slow << " (slowest " << t.slowestSeconds << " s), over memory "
-                  << t.overMemory << " (largest peak " << t.largestPeak << " bytes, good load " << goodPeak
-                  << "), leaking " << t.leaking << ", loaded but broken " << t.silentlyBroken
+                  << " loaded; slow " << t.slow << " (slowest " << t.slowestSeconds << " s, load " << t.slowestAttempt
+                  << "), over memory " << t.overMemory << " (largest peak " << t.largestPeak << " bytes, good load "
+                  << goodPeak << "), leaking " << t.leaking << ", loaded but broken " << t.silentlyBroken
                   << ", running graph changed " << t.runningChanged << std::endl;
         EXPECT_EQ(t.attempts, t.refused + t.loaded + t.silentlyBroken);
         EXPECT_EQ(t.slow, 0) << name;
