@@ -93,23 +93,26 @@ struct CheckedArchiveBase {
     }
 };
 
-struct CheckedArchiveLeft : CheckedArchiveBase {
-    int left = 7;
+// A class of its own per value of `own`.
+template <int own>
+struct CheckedArchiveSide : CheckedArchiveBase {
+    int field = own;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
         ar& boost::serialization::base_object<CheckedArchiveBase>(*this);
-        ar& left;
+        ar& field;
     }
 };
 
-struct CheckedArchiveRight : CheckedArchiveBase {
-    int right = 9;
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& boost::serialization::base_object<CheckedArchiveBase>(*this);
-        ar& right;
-    }
-};
+using CheckedArchiveLeft = CheckedArchiveSide<7>;
+using CheckedArchiveRight = CheckedArchiveSide<9>;
+
+// The left class is class 0, the right class 1.
+template <class Archive>
+void registerSides(Archive& ar) {
+    ar.template register_type<CheckedArchiveLeft>();
+    ar.template register_type<CheckedArchiveRight>();
+}
 
 using BasePointer = std::shared_ptr<CheckedArchiveBase>;
 
@@ -120,8 +123,7 @@ std::string leftRightLeftEndingWith(const std::string& ending) {
     std::ostringstream text;
     {
         boost::archive::text_oarchive out(text);
-        out.register_type<CheckedArchiveLeft>();
-        out.register_type<CheckedArchiveRight>();
+        registerSides(out);
         BasePointer left = std::make_shared<CheckedArchiveLeft>(), right = std::make_shared<CheckedArchiveRight>();
         BasePointer again = left;
         out << left << right << again;
@@ -144,8 +146,7 @@ TEST_P(CheckedArchiveObjectReference, NamesTheClassTheObjectWasReadUnder) {
     const ObjectNumberCase& c = GetParam();
     std::istringstream text(leftRightLeftEndingWith(c.ending));
     gwl::processing::CheckedTextIArchive in(text);
-    in.register_type<CheckedArchiveLeft>();
-    in.register_type<CheckedArchiveRight>();
+    registerSides(in);
     BasePointer left, right, again;
     in >> left >> right;
     ASSERT_TRUE(std::dynamic_pointer_cast<CheckedArchiveLeft>(left));
@@ -173,8 +174,7 @@ TEST(CheckedArchiveMemberReference, OnlyAReaderThatChecksMayPointIntoAMemberUnde
     for (const auto& [fourth, refused] : {std::pair{"0 1", false}, std::pair{"1 1", true}}) {
         std::istringstream text(leftRightLeftEndingWith("0 1") + fourth + "\n");
         gwl::processing::CheckedTextIArchive in(text);
-        in.register_type<CheckedArchiveLeft>();
-        in.register_type<CheckedArchiveRight>();
+        registerSides(in);
         BasePointer left, right, again, andAgain;
         in >> left >> right;
         processing::PointersIntoMembers intoMembers(in);
