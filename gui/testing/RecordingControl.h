@@ -1,0 +1,60 @@
+// A circuit controller for tests: records the removals it is asked for and does nothing else.
+// Installed for as long as the RecordedControl lives.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/components/IGwlControl.h"
+
+namespace gwl::gui::testkit {
+
+class RecordingControl final : public IGwlControl {
+public:
+    struct Removal {
+        ViewPtr view;
+        ComponentPtr component;
+    };
+    std::vector<Removal> removals;
+
+    void connectModelListeners(ViewPtr, ComponentPtr) override {}
+    void registerWindow(std::shared_ptr<tarsel::glint::components::Window>, const std::string&) override {}
+    void addProcessor(ViewPtr, NodePtr) override {}
+    void addKnob(ViewPtr, ComponentPtr) override {}
+    EntryAndExit createEntryAndExit(ViewPtr) override { return {}; }
+    std::shared_ptr<tarsel::glint::components::PopupMenu> createSceneMenu(ViewPtr) override { return nullptr; }
+    ComponentPtr connect(ViewPtr, ComponentPtr, ComponentPtr) override { return nullptr; }
+    void handleMouseEvent(const tarsel::glint::components::events::MouseEvent&) override {}
+    ComponentPtr addParameterKnob(ViewPtr, ComponentPtr, std::shared_ptr<processing::IParameter>) override {
+        return nullptr;
+    }
+    PinPtr addInput(ViewPtr, NodePtr, bool) override { return nullptr; }
+    PinPtr addOutput(ViewPtr, NodePtr, bool) override { return nullptr; }
+    GuardedAction createGuardedAction(ViewPtr, ComponentPtr, ViewAction) override { return {}; }
+    void getOperatorNames(ViewPtr, std::list<std::string>&) override {}
+    void getConnectionOperators(ViewPtr, ComponentPtr, std::list<std::string>&) override {}
+    void removeOperatorAt(ViewPtr, ComponentPtr, int) override {}
+    void openSceneBrowser(ViewPtr, const std::string&) override {}
+    void openSetupDialog(ViewPtr) override {}
+    void openAboutDialog(ViewPtr) override {}
+    void removeComponents(ViewPtr view, ComponentPtr component) override {
+        removals.push_back({std::move(view), std::move(component)});
+    }
+    void showProcessorDetails(ViewPtr, NodePtr) override {}
+    void showConnectionDetails(ViewPtr, ComponentPtr) override {}
+    void openCloseEditor(ViewPtr, NodePtr) override {}
+    void addOperator(ViewPtr, ComponentPtr, const std::string&) override {}
+};
+
+/// Installs a RecordingControl as the process's controller while it lives.
+struct RecordedControl {
+    std::shared_ptr<RecordingControl> control = std::make_shared<RecordingControl>();
+    RecordedControl() { GwlControl::install(control); }
+    ~RecordedControl() { GwlControl::install(nullptr); }
+    RecordedControl(const RecordedControl&) = delete;
+    RecordedControl& operator=(const RecordedControl&) = delete;
+};
+
+}  // namespace gwl::gui::testkit
