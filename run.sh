@@ -38,7 +38,10 @@ install -m 0755 "$build_dir/main/gridwellInstrument.so" "$build_dir/main/gridwel
 # The example Lua plug-ins go to the script folder beside the plug-ins, where a scan finds them.
 mkdir -p "$target/scripts"
 cp -r scripts/examples "$target/scripts/"
-echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge and the example scripts into $target"
+# The styles: the circuit's background and the skins, one folder per style.
+mkdir -p "$target/styles"
+cp -r styles/. "$target/styles/"
+echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge, the example scripts and the styles into $target"
 
 # The demonstration circuit start -> Volume -> Pan -> end, made through the plug-in's model
 # controller and saved as a chunk: a new instance's own circuit is empty and plays silence.

@@ -1,0 +1,98 @@
+#include "gui/components/GwlNode.h"
+
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/base_object.hpp>
+
+#include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/ui/ALookAndFeel.h"
+
+namespace gwl::gui::components {
+
+using tarsel::glint::components::AComponent;
+using tarsel::glint::components::SvgComponent;
+
+GwlNode::GwlNode() { GwlComponent::setName("GwlNode"); }
+
+GwlNode::~GwlNode() {
+    for (auto& [child, connection] : listenerMap) connection.disconnect();
+}
+
+std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlNode::createUI(
+    std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) {
+    return lookAndFeel ? lookAndFeel->getUI<GwlNode>() : nullptr;
+}
+
+void GwlNode::redraw() {
+    if (std::shared_ptr<AComponent> parent = getParentComponent()) parent->redraw(getBounds());
+}
+
+void GwlNode::setBounds(const Rectangle& r) {
+    GwlComponent::setBounds(r);
+    for (std::size_t i = 0; i < getComponentCount(); ++i) centerComponent(getComponent(i));
+}
+
+void GwlNode::remove(const std::shared_ptr<AComponent>& child) {
+    if (auto found = listenerMap.find(child); found != listenerMap.end()) {
+        found->second.disconnect();
+        listenerMap.erase(found);
+    }
+    GwlComponent::remove(child);
+}
+
+void GwlNode::centerComponent(const ComponentPtr& child) {
+    if (!child) return;
+    child->setLocation(getWidth() / 2 - child->getWidth() / 2, getHeight() / 2 - child->getHeight() / 2);
+}
+
+void GwlNode::onAttachedPropertyChanged(void* /*source*/, const tarsel::com::events::PropertyChanged& event,
+                                        const std::weak_ptr<AComponent>& child) {
+    if (event.name != AComponent::SIZE_PROPERTY) return;
+    if (ComponentPtr living = child.lock()) centerComponent(living);
+}
+
+void GwlNode::attachComponent(const ComponentPtr& child) {
+    if (!child) return;
+    addImpl(child, -1, nullptr);
+    centerComponent(child);
+    std::weak_ptr<AComponent> weakChild = child;
+    std::weak_ptr<GwlNode> weakNode = getNodePtr();
+    boost::signals2::connection connection = child->propertyEvents().addTrackedEventListener(
+        [weakNode, weakChild](void* source, const tarsel::com::events::PropertyChanged& event) {
+            if (auto node = weakNode.lock()) node->onAttachedPropertyChanged(source, event, weakChild);
+        },
+        weakNode);
+    auto [entry, inserted] = listenerMap.emplace(child, connection);
+    if (!inserted) {
+        entry->second.disconnect();
+        entry->second = connection;
+    }
+}
+
+double GwlNode::getCoreRadius() {
+    std::shared_ptr<SvgComponent> skin;
+    tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), skin);
+    if (!skin) {
+        std::weak_ptr<SvgComponent> weakSkin;
+        tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), weakSkin);
+        skin = weakSkin.lock();
+    }
+    if (!skin) return 0.0;
+    try {
+        // A skin without a "#core" element is malformed: it counts as no skin.
+        if (auto core = skin->getDummyById("#core")) return core->getWidth() / 2;
+    } catch (const std::exception&) {
+        // A skin without a document: no core either.
+    }
+    return 0.0;
+}
+
+template <class Archive>
+void GwlNode::serialize(Archive& ar, const unsigned int /*version*/) {
+    ar & boost::serialization::base_object<GwlComponent>(*this);
+}
+
+template void GwlNode::serialize(boost::archive::text_oarchive&, const unsigned int);
+template void GwlNode::serialize(boost::archive::text_iarchive&, const unsigned int);
+
+}  // namespace gwl::gui::components

@@ -1,0 +1,123 @@
+#include "gui/components/GwlSelection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/components/Formatters.h"
+#include "gui/components/GwlCircuidView.h"
+#include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/ui/ALookAndFeel.h"
+
+namespace gwl::gui::components {
+
+using tarsel::glint::Rectangle;
+using tarsel::glint::components::AComponent;
+
+namespace {
+
+bool isUnsetPoint(const tarsel::glint::Point2D& p) {
+    return std::isinf(p.x()) && p.x() > 0 && std::isinf(p.y()) && p.y() > 0;
+}
+
+bool isUnsetRectangle(const Rectangle& r) {
+    const auto unset = [](double v) { return std::isinf(v) && v > 0; };
+    return unset(r.x) && unset(r.x + r.width) && unset(r.y) && unset(r.y + r.height);
+}
+
+}  // namespace
+
+GwlSelection::GwlSelection() {
+    setName("GwlSelection");
+    setVisible(false);
+}
+
+GwlSelection::~GwlSelection() = default;
+
+std::shared_ptr<GwlSelection> GwlSelection::create() { return AComponent::create<GwlSelection>(); }
+
+std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlSelection::createUI(
+    std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) {
+    return lookAndFeel ? lookAndFeel->getUI<GwlSelection>() : nullptr;
+}
+
+void GwlSelection::postConstructor() { formatter = std::make_shared<VerticalFormatter>(); }
+
+void GwlSelection::updateBounds() {
+    setBounds(Rectangle::unset());
+    for (const auto& entry : selected)
+        if (ComponentPtr component = entry.lock()) includeBounds(component);
+}
+
+void GwlSelection::includeBounds(const ComponentPtr& component) {
+    if (!component) return;
+    const Rectangle current = getBounds();
+    const Rectangle& other = component->getBounds();
+    if (isUnsetRectangle(current)) {
+        setBounds(other);
+        return;
+    }
+    const double left = std::min(current.x, other.x), top = std::min(current.y, other.y);
+    const double right = std::max(current.x + current.width, other.x + other.width);
+    const double bottom = std::max(current.y + current.height, other.y + other.height);
+    setBounds(Rectangle(left, top, right - left, bottom - top));
+}
+
+void GwlSelection::clearSelection() {
+    selected.clear();
+    setVisible(false);
+    if (formatter) {
+        formatter->reset();
+        // A group whose add failed half-way would otherwise swallow every later component.
+        formatter->discardGroup();
+    }
+}
+
+void GwlSelection::setSelection(const SelectedList& list) {
+    clearOnNextAdd = true;
+    clearSelection();
+    if (!list.empty()) setVisible(true);
+    selected = list;
+    updateBounds();
+}
+
+void GwlSelection::addToSelection(ComponentPtr component, const Point2D& location) {
+    if (clearOnNextAdd) {
+        clearSelection();
+        clearOnNextAdd = false;
+    }
+    if (!component) return;
+    if (formatter) {
+        if (selected.empty()) {
+            Point2D start = location;
+            if (isUnsetPoint(location)) {
+                // Outside a circuit view there is no visible part to start in: the origin.
+                start = Point2D(0.0, 0.0);
+                if (auto view = getFirstContainer<GwlCircuidView>())
+                    if (auto viewport = view->getViewport()) start = viewport->getViewPosition();
+            }
+            formatter->setCursor(start);
+        }
+        formatter->format(component);
+    }
+    selected.push_back(component);
+    updateBounds();
+    setVisible(true);
+}
+
+GwlHover::GwlHover() {
+    setName("GwlHover");
+    setVisible(false);
+}
+
+GwlHover::~GwlHover() = default;
+
+std::shared_ptr<GwlHover> GwlHover::create() { return AComponent::create<GwlHover>(); }
+
+std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlHover::createUI(
+    std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) {
+    return lookAndFeel ? lookAndFeel->getUI<GwlHover>() : nullptr;
+}
+
+void GwlHover::postConstructor() { GwlSelection::postConstructor(); }
+
+}  // namespace gwl::gui::components

@@ -1,0 +1,103 @@
+// The circuit view's selection: remembers which circuit components are selected (weakly: it never
+// keeps one alive), spans their common bounds (its delegate draws that rectangle as the frame and
+// offers the selection's menu) and places components added one by one with its formatter. The
+// hover is the same component in a second role: it carries a new pin under the mouse until the
+// user drops it.
+//
+// Components enter through `addToSelection` (placed by the formatter when it has one), or as a
+// whole set through `setSelection` (not moved; the next add then starts a new selection).
+//
+// GUI thread only; no lock of its own beyond the component's, which its bounds changes take.
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include <boost/serialization/access.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "tarsel/glint/components/AComponent.h"
+
+namespace gwl::gui::components {
+
+class IFormatter;
+
+class GwlSelection : public tarsel::glint::components::AComponent {
+public:
+    using ComponentPtr = std::shared_ptr<tarsel::glint::components::AComponent>;
+    using SelectedList = std::list<std::weak_ptr<tarsel::glint::components::AComponent>>;
+    using Point2D = tarsel::glint::Point2D;
+
+    static std::shared_ptr<GwlSelection> create();
+
+    /// The delegate registered for exactly GwlSelection.
+    std::shared_ptr<tarsel::glint::components::ui::AComponentUI> createUI(
+        std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) override;
+    /// Makes a VerticalFormatter the formatter.
+    void postConstructor() override;
+    ~GwlSelection() override;
+
+    /// The bounds become the smallest rectangle around the living selected components (the unset
+    /// rectangle when none lives).
+    virtual void updateBounds();
+    /// Empties the list, hides the selection, puts the formatter's cursor back to (0, 0) and
+    /// forgets a formatter group that never completed.
+    virtual void clearSelection();
+    /// Replaces the list without moving anything; the next add starts a new selection.
+    virtual void setSelection(const SelectedList& list);
+    /// Appends the component, placed first by the formatter; the unset point starts a new selection
+    /// at the top-left corner of the visible part of the circuit.
+    virtual void addToSelection(ComponentPtr component, const Point2D& location);
+
+    /// Widens the bounds to cover the component's bounds (or takes them while unset).
+    void includeBounds(const ComponentPtr& component);
+    void setFormatter(std::shared_ptr<IFormatter> f) { formatter = std::move(f); }
+    std::shared_ptr<IFormatter> getFormatter() const { return formatter; }
+
+    SelectedList& getSelected() { return selected; }
+    const SelectedList& getSelected() const { return selected; }
+    bool isClearOnNextAdd() const { return clearOnNextAdd; }
+
+    // Other names of the same operations.
+    void add(ComponentPtr component, const Point2D& location) { addToSelection(std::move(component), location); }
+    void clear() { clearSelection(); }
+
+protected:
+    friend class tarsel::glint::components::AComponent;
+    friend class boost::serialization::access;
+    GwlSelection();
+
+private:
+    /// A selection is not saved: its record is empty.
+    template <class Archive>
+    void serialize(Archive& /*ar*/, const unsigned int /*version*/) {}
+
+    SelectedList selected;
+    std::shared_ptr<IFormatter> formatter;
+    bool clearOnNextAdd = false;
+};
+
+class GwlHover : public GwlSelection {
+public:
+    static std::shared_ptr<GwlHover> create();
+
+    /// The delegate registered for exactly GwlHover.
+    std::shared_ptr<tarsel::glint::components::ui::AComponentUI> createUI(
+        std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) override;
+    void postConstructor() override;
+    ~GwlHover() override;
+
+protected:
+    friend class tarsel::glint::components::AComponent;
+    friend class boost::serialization::access;
+    GwlHover();
+
+private:
+    template <class Archive>
+    void serialize(Archive& /*ar*/, const unsigned int /*version*/) {}
+};
+
+}  // namespace gwl::gui::components
+
+BOOST_CLASS_VERSION(gwl::gui::components::GwlSelection, 0)
+BOOST_CLASS_VERSION(gwl::gui::components::GwlHover, 0)
