@@ -88,11 +88,13 @@ struct Placed {
     Rectangle bounds;
     bool visible = true;
     bool withoutZ = false;  // put on the pane directly, without "z_order"
+    bool inactive = false;  // marked "GwlCircuidView.inactive" (as flags mark themselves)
 };
 struct Hit {
     Point2D at;
     float z1, z2;
-    std::string expected;  // "" for none
+    std::string expected;      // "" for none
+    bool mouseSearch = false;  // the pane's own search (findComponentAt) instead of getComponentAt
 };
 struct DepthCase {
     std::string what;
@@ -131,6 +133,11 @@ TEST(CircuitViewTest, DepthOrderAndHitsFollowTheZValues) {
          {{{120, 120}, 3.0f, 4.5f, ""}, {{120, 120}, 3.0f, 5.0f, "connection"}},
          {}},
         {"an empty pane, and a range above every z", {}, {}, {{{120, 120}, 3.0f, 4.5f, ""}}, {{6.0f, -1}}},
+        {"an inactive flag over a node: the mouse search finds the node, the hit test the flag",
+         {{"node", 4.0f, box}, {"flag", 1.0f, Rectangle(90, 90, 80, 40), true, false, true}},
+         {"flag", "node"},
+         {{{110, 110}, 0, 0, "node", true}, {{110, 110}, 1.0f, 4.0f, "flag"}, {{110, 140}, 0, 0, "node", true}},
+         {}},
     };
     CircuitViewRig rig;
     for (const DepthCase& c : cases) {
@@ -139,6 +146,7 @@ TEST(CircuitViewTest, DepthOrderAndHitsFollowTheZValues) {
         for (const Placed& p : c.placed) {
             auto made = piece(p.name, p.bounds);
             made->setVisible(p.visible);
+            if (p.inactive) made->putClientProperty(GwlCircuidView::INACTIVE_PROPERTY, tarsel::com::createObject(true));
             if (p.withoutZ)
                 view->getContentPane()->addImpl(made, -1, nullptr);
             else
@@ -146,7 +154,8 @@ TEST(CircuitViewTest, DepthOrderAndHitsFollowTheZValues) {
         }
         EXPECT_EQ(order(view), c.order);
         for (const Hit& h : c.hits) {
-            auto found = view->getComponentAt(h.at, h.z1, h.z2);
+            auto found = h.mouseSearch ? view->getContentPane()->findComponentAt(h.at, true)
+                                       : view->getComponentAt(h.at, h.z1, h.z2);
             EXPECT_EQ(found ? found->getName() : std::string(), h.expected)
                 << "at " << h.at << " in " << h.z1 << " .. " << h.z2;
         }
@@ -165,19 +174,14 @@ TEST(CircuitViewTest, AddingAtTheViewOffsetMovesByTheViewPosition) {
     EXPECT_EQ(kept->getLocation(), Point2D(10, 10));
 }
 
-TEST(CircuitViewTest, TheMouseSearchPassesOverAnInactiveFlagToTheNodeBeneath) {
+TEST(CircuitViewTest, TheMouseSearchAnswersThePaneWhereNothingLiesOnlyWhenAskedTo) {
     CircuitViewRig rig;
     auto view = rig.makeView();
-    auto node = piece("node", Rectangle(100, 100, 50, 50));
-    auto flag = piece("flag", Rectangle(90, 90, 80, 40));
-    view->addComponent(node, 4.0f, false);
-    view->addComponent(flag, 1.0f, false);
+    view->addComponent(piece("node", Rectangle(100, 100, 50, 50)), 4.0f, false);
     auto pane = view->getContentPane();
-    EXPECT_EQ(pane->findComponentAt(Point2D(110, 110), true), flag);
-    flag->putClientProperty(GwlCircuidView::INACTIVE_PROPERTY, tarsel::com::createObject(true));
-    EXPECT_EQ(pane->findComponentAt(Point2D(110, 110), true), node);
-    EXPECT_EQ(pane->findComponentAt(Point2D(2000, 2000), true), pane) << "the pane itself where nothing is";
+    EXPECT_EQ(pane->findComponentAt(Point2D(2000, 2000), true), pane);
     EXPECT_EQ(pane->findComponentAt(Point2D(2000, 2000), false), nullptr);
+    EXPECT_EQ(pane->findComponentAt(Point2D(110, 110), false), nullptr) << "a node without children passes";
 }
 
 TEST(CircuitViewTest, AddingAndRemovingAnnounceCircuitComponentsOnly) {
