@@ -104,7 +104,7 @@ void RemoteChReceiver::setStream(std::shared_ptr<Stream> next) {
 }
 
 void RemoteChReceiver::goLive() {
-    readPosition = -1;
+    readPosition = {};
     for (auto& channel : fifo) channel.clear();
     live.store(stream.get(), std::memory_order_seq_cst);
 }
@@ -175,7 +175,8 @@ void RemoteChReceiver::tryConnect() {
     GWL_RECEIVER_LOCK(guard);
     if (isConnected()) {
         if (!dropRequested.load(std::memory_order_acquire)) return;
-        setStream(nullptr);  // the audio thread found the sender gone
+        dropStream();
+        return;
     }
     std::shared_ptr<Stream> found;
     try {
@@ -183,7 +184,9 @@ void RemoteChReceiver::tryConnect() {
     } catch (const std::exception& e) {
         setError(e.what());
     }
+    if (found && isStale(found)) found.reset();
     if (found) {
+        stalled.reset();
         try {
             setStream(found);
             checkBlockSize();
@@ -216,8 +219,17 @@ void RemoteChReceiver::tryConnect() {
     fireStatusChanged();
 }
 
+bool RemoteChReceiver::isStale(const std::shared_ptr<Stream>& found) {
+    return stalled && found->getName() == stalled->getName() && found->getWriteCount() == stalledCount;
+}
+
 void RemoteChReceiver::dropStream() {
     GWL_RECEIVER_LOCK(guard);
+    if (stream && dropRequested.load(std::memory_order_acquire)) {
+        // The audio thread found the sender stopped: its stream is watched for its next block.
+        stalled = stream;
+        stalledCount = stream->getWriteCount();
+    }
     setStream(nullptr);
     tryConnect();
 }
@@ -236,6 +248,11 @@ void RemoteChReceiver::startParameterPolling() {
 void RemoteChReceiver::onPollTimer() {
     try {
         if (dropRequested.load(std::memory_order_acquire)) dropStream();
+        {
+            // A stopped sender that writes again is taken up at once, not at the next retry.
+            GWL_RECEIVER_LOCK(guard);
+            if (stalled && stalled->getWriteCount() != stalledCount) tryConnect();
+        }
         pollParameters();
     } catch (const std::exception& e) {
         setError(e.what());
@@ -296,7 +313,7 @@ void RemoteChReceiver::process(std::uint32_t n) {
     std::int32_t rc = source->read(out0, out1, readPosition, capacity);
     if (rc != StreamRing::refused && rc < 0) {
         // Overtaken by the writer: skip to the block before the newest.
-        readPosition = static_cast<std::int32_t>(std::int64_t{readPosition} - rc);
+        readPosition.move(-rc);
         rc = source->read(out0, out1, readPosition, capacity) == StreamRing::refused ? StreamRing::refused : 0;
     }
     if (rc != StreamRing::refused && rc > 0) {
@@ -319,15 +336,11 @@ void RemoteChReceiver::process(std::uint32_t n) {
             writeSilence(n);
             return;
         }
-        if (readPosition < 0) {
-            // Nothing has been written yet.
-            audioBusy.store(false, std::memory_order_seq_cst);
-            writeSilence(n);
-            return;
-        }
-        // Ahead of the sender within the same second: play the newest block again.
-        readPosition = static_cast<std::int32_t>(std::int64_t{readPosition} - rc);
-        rc = source->read(out0, out1, readPosition, capacity) == StreamRing::refused ? StreamRing::refused : 0;
+        // Nothing new yet: silence. Playing the last block again would repeat it for as long as
+        // a stopped sender's stamp is fresh.
+        audioBusy.store(false, std::memory_order_seq_cst);
+        writeSilence(n);
+        return;
     }
     const std::uint32_t frames = shm::loadAcquire(source->getRing().frames);
     audioBusy.store(false, std::memory_order_seq_cst);

@@ -8,6 +8,10 @@
 // connects it. The audio thread never waits and never takes the stream down itself: it reads
 // the stream through an atomic hand-off and, when the sender is gone, asks the timer thread to
 // drop and reconnect it.
+//
+// A block the sender has not written yet is silence, never the last block again. A sender that
+// stopped (its time stamp aged while no block came) is dropped, and its stream is not taken up
+// again until the sender writes once more: the status stays "[sender not available]" meanwhile.
 #pragma once
 
 #include <atomic>
@@ -27,12 +31,11 @@
 #include "processing/Frames.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/HasParameter.h"
+#include "processing/interprocess/Stream.h"
 #include "processing/parameter/Parameter.h"
 #include "tarsel/com/AsyncTimer.h"
 
 namespace gwl::processing::interprocess {
-
-class Stream;
 
 class RemoteChReceiver : public ::processing::ProcessAdapter,
                          public ::processing::parameter::HasParameter,
@@ -105,6 +108,8 @@ private:
     void setStream(std::shared_ptr<Stream> next);
     /// Lets the audio thread read the owned stream from its newest block on.
     void goLive();
+    /// True for the stream of a sender that stopped and has not written since.
+    bool isStale(const std::shared_ptr<Stream>& found);
     void onPollTimer();
     void setError(const std::string& text);
     void writeSilence(std::uint32_t n);
@@ -114,12 +119,14 @@ private:
     std::recursive_timed_mutex lock;
     std::shared_ptr<Timer> pollTimer;
     std::shared_ptr<Timer> retryTimer;
-    std::int32_t readPosition = -1;  // audio thread
+    StreamPosition readPosition;  // audio thread
     std::vector<std::shared_ptr<::processing::parameter::Parameter>> parameters;
     ::processing::Frames block;
     boost::circular_buffer<float> fifo[2];
     std::uint32_t hostBlockSize = 0;     // B when the block was sized
     std::shared_ptr<Stream> stream;      // owned here, under the lock
+    std::shared_ptr<Stream> stalled;     // a sender that stopped, watched for its next block; under the lock
+    std::uint32_t stalledCount = 0;      // its write count when it stopped
     std::atomic<Stream*> live{nullptr};  // what the audio thread reads
     std::atomic<bool> audioBusy{false};  // the audio thread is inside process
     std::atomic<bool> dropRequested{false};

@@ -35,25 +35,29 @@ std::int32_t clampToInt32(std::int64_t v) {
 
 }  // namespace
 
-std::int32_t StreamRing::read(float* out0, float* out1, std::int32_t& position, std::uint32_t capacity,
+std::int32_t StreamRing::read(float* out0, float* out1, StreamPosition& position, std::uint32_t capacity,
                               const std::uint8_t* mappingEnd) {
     const std::uint32_t f = shm::loadAcquire(frames);
-    const std::int64_t written = shm::loadAcquire(writeCount);
-    if (position == -1) {
+    const std::uint32_t written = shm::loadAcquire(writeCount);
+    if (!position.started) {
         if (written == 0) return 1;
-        position = clampToInt32(written - 1);
+        position.next = written - 1;
+        position.started = true;
     }
-    const std::int64_t d = std::int64_t{position} - written + 1;
-    if (d >= 1) return clampToInt32(d);
-    if (d <= -2) return clampToInt32(d + 1);
+    // Blocks completed that the reader has not reached, the newest included: the distance of
+    // the two wrapping counters, taken modulo 2^32 as a signed number.
+    const std::int64_t unread = static_cast<std::int32_t>(written - position.next);
+    if (unread <= 0) return clampToInt32(1 - unread);
+    if (unread >= 3) return clampToInt32(2 - unread);
     if (f == 0 || f > capacity) return refused;
     const float* buffer0 = bufferOf(channel0Offset, shm::loadAcquire(channel0Offset), f, mappingEnd);
     const float* buffer1 = bufferOf(channel1Offset, shm::loadAcquire(channel1Offset), f, mappingEnd);
     if (!buffer0 || !buffer1) return refused;
-    const std::uint64_t slot = static_cast<std::uint64_t>(((std::int64_t{position} % 2) + 2) % 2);
+    // 2^32 is even: the slots keep alternating across the wrap.
+    const std::uint64_t slot = position.next % 2;
     std::memcpy(out0, buffer0 + slot * f, f * sizeof(float));
     std::memcpy(out1, buffer1 + slot * f, f * sizeof(float));
-    position = clampToInt32(std::int64_t{position} + 1);
+    position.move(1);
     return 0;
 }
 
@@ -108,7 +112,7 @@ std::shared_ptr<Stream> Stream::create(const std::string& name, std::uint32_t fr
     ring.frames = 0;
     ring.channel0Offset = 1;
     ring.channel1Offset = 1;
-    shm::storeRelease(ring.writeCount, 0);
+    shm::storeRelease(ring.writeCount, 0u);
     ring.reserved = 0;
     tarsel::com::PlacementAlloc rest(
         reinterpret_cast<std::uint8_t*>(stream->ring) + sizeof(StreamRing),
@@ -166,7 +170,9 @@ float Stream::getParameter(std::uint32_t i) const {
     return std::atomic_ref<float>(parameterValues[i]).load(std::memory_order_relaxed);
 }
 
-std::int32_t Stream::read(float* out0, float* out1, std::int32_t& position, std::uint32_t capacity) {
+std::uint32_t Stream::getWriteCount() const { return shm::loadAcquire(ring->writeCount); }
+
+std::int32_t Stream::read(float* out0, float* out1, StreamPosition& position, std::uint32_t capacity) {
     if (!shm::tryLockSharable(*lock)) return 1;
     const std::int32_t rc = ring->read(out0, out1, position, capacity, start + size);
     shm::unlockSharable(*lock);
@@ -178,15 +184,15 @@ void Stream::writeBlock(const float* ch0, const float* ch1) {
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "interprocess::Stream not created for writing");
     }
     shm::lockStreamExclusive(*lock, shm::Clock::now() + writerLockTimeout);
-    const std::int32_t count = shm::loadAcquire(ring->writeCount);
-    const std::uint64_t slot = static_cast<std::uint64_t>(((count % 2) + 2) % 2);
+    const std::uint32_t count = shm::loadAcquire(ring->writeCount);
+    const std::uint64_t slot = count % 2;
     std::memcpy(writerBuffers[0] + slot * writerFrames, ch0, writerFrames * sizeof(float));
     if (ch1) {
         std::memcpy(writerBuffers[1] + slot * writerFrames, ch1, writerFrames * sizeof(float));
     } else {
         std::memset(writerBuffers[1] + slot * writerFrames, 0, writerFrames * sizeof(float));
     }
-    shm::storeRelease(ring->writeCount, count + 1);
+    shm::storeRelease(ring->writeCount, count + 1u);  // wraps after 2^32 blocks
     shm::unlockStreamExclusive(*lock);
 }
 

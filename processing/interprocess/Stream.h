@@ -29,25 +29,34 @@ namespace gwl::processing::interprocess {
 
 class SharedBlock;
 
+/// A reader's place in a stream: the number of the block it reads next, counted as the writer
+/// counts its blocks (modulo 2^32, so that days of audio wrap the counter and reading goes on),
+/// or no place before its first read.
+struct StreamPosition {
+    std::uint32_t next = 0;
+    bool started = false;
+    /// Moves by `blocks`, either way, wrapping as the writer's counter does.
+    void move(std::int32_t blocks) { next += static_cast<std::uint32_t>(blocks); }
+};
+
 /// The ring header of a stream as it lies in the block.
 struct StreamRing {
     std::uint32_t frames;          // f
     std::uint32_t channel0Offset;  // distance from this field to channel 0's buffer; 1: none
     std::uint32_t channel1Offset;  // distance from this field to channel 1's buffer
-    std::int32_t writeCount;       // blocks the writer has completed
+    std::uint32_t writeCount;      // blocks the writer has completed, modulo 2^32
     std::uint32_t reserved;
-
     /// What read answers when the ring cannot be read safely.
     static constexpr std::int32_t refused = INT_MIN;
-
-    /// Copies block `position` into out0 and out1 (f floats each) and advances the position:
-    /// 0 when copied; d >= 1 when the reader is d blocks ahead of the writer; a negative number
-    /// (minus the blocks to skip to reach the block before the newest) when the writer has
-    /// overwritten the block. A reader at -1 starts with the newest complete block (1 while there
-    /// is none). `capacity` is the number of floats each output holds and `mappingEnd` the end of
+    /// Copies the block at `position` into out0 and out1 (f floats each) and advances the
+    /// position: 0 when copied; d >= 1 when the reader is d blocks ahead of the writer; a
+    /// negative number (minus the blocks to skip to reach the block before the newest) when the
+    /// writer has overwritten the block. The two counters are compared by their distance modulo
+    /// 2^32. A reader without a place starts with the newest complete block (1 while there is
+    /// none). `capacity` is the number of floats each output holds and `mappingEnd` the end of
     /// the mapping; a ring whose frames exceed the capacity or whose buffers leave the mapping
     /// gives `refused`. The caller holds the lock sharably.
-    std::int32_t read(float* out0, float* out1, std::int32_t& position, std::uint32_t capacity,
+    std::int32_t read(float* out0, float* out1, StreamPosition& position, std::uint32_t capacity,
                       const std::uint8_t* mappingEnd);
 };
 static_assert(sizeof(StreamRing) == 20);
@@ -86,7 +95,9 @@ public:
 
     /// Reads block `position` as StreamRing::read does, taking the lock sharably for the copy
     /// with a bounded number of attempts; 1 (nothing new) when the lock could not be had.
-    std::int32_t read(float* out0, float* out1, std::int32_t& position, std::uint32_t capacity);
+    std::int32_t read(float* out0, float* out1, StreamPosition& position, std::uint32_t capacity);
+    /// Blocks the writer has completed (modulo 2^32).
+    std::uint32_t getWriteCount() const;
 
     // The writer's side.
     /// Writes one block of f samples per channel (ch1 may be null for a mono stream) into slot

@@ -1,4 +1,5 @@
 // ctest-label: subsystem-7
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -149,9 +150,8 @@ TEST(RemoteChReceiver, ConnectsPlaysBlocksAndMirrorsParameters) {
     EXPECT_EQ(out[0][0], 0.0f);
     EXPECT_EQ(out[0][63], 63.0f);
     EXPECT_EQ(out[1][63], -63.0f);
-    // Ahead of the sender within the same second: the newest block again.
-    out = pull(*receiver, 64);
-    EXPECT_EQ(out[0][5], 5.0f);
+    // Ahead of the sender: silence, never the newest block again.
+    EXPECT_TRUE(silent(pull(*receiver, 64)));
     sender.write();
     sender.write();
     sender.write();  // the reader is now overtaken: it skips to the block before the newest
@@ -233,6 +233,52 @@ TEST(RemoteChReceiver, AStoppedSenderIsDroppedAndTheStatusSaysSo) {
         std::lock_guard<std::mutex> lock(statusMutex);
         return !statuses.empty() && statuses.back() == "[sender not available]";
     }));
+}
+
+TEST(RemoteChReceiver, ASenderThatStopsIsSilentAtOnceAndStaysUnavailableUntilItRunsAgain) {
+    // The sender stops writing but stays registered (a program that hangs, or one that stopped
+    // its transport): nothing of it is replayed, and its stream is not taken up again until it
+    // writes once more.
+    auto host = newHost(64);
+    LocalSender sender(64);
+    auto receiver = RemoteChReceiver::create(host, sender.id);
+    ASSERT_TRUE(receiver);
+    std::vector<std::string> statuses;
+    std::mutex statusMutex;
+    auto listening = receiver->ProcessAdapter::PropertySender::addEventListener(
+        [&](void*, const tarsel::com::events::PropertyChanged& e) {
+            std::string before, after;
+            e.getValues(before, after);
+            std::lock_guard<std::mutex> lock(statusMutex);
+            if (e.name == "status message") statuses.push_back(after);
+        });
+    for (int block = 0; block < 4; ++block) {
+        sender.write();
+        EXPECT_EQ(pull(*receiver, 64)[0][1], static_cast<float>(1000 * block + 1));
+    }
+    // Stopped: the very next block is silent, and every one after it.
+    const auto stopped = std::chrono::steady_clock::now();
+    int blocks = 0;
+    while (std::chrono::steady_clock::now() - stopped < 3500ms) {
+        ASSERT_TRUE(silent(pull(*receiver, 64))) << "block " << blocks << " after the stop";
+        ++blocks;
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(blocks, 100);
+    EXPECT_EQ(receiver->getStatusText(), "[sender not available]");
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        ASSERT_FALSE(statuses.empty());
+        // Once unavailable it stays so: no flipping back to a stream that gives nothing.
+        const auto first = std::find(statuses.begin(), statuses.end(), std::string("[sender not available]"));
+        ASSERT_NE(first, statuses.end());
+        EXPECT_EQ(std::count(first, statuses.end(), std::string("[connected]")), 0);
+    }
+    // The sender runs again: taken up at once, and its new blocks are heard.
+    sender.write();
+    ASSERT_TRUE(eventually([&] { return receiver->getStatusText() == "[connected]"; }, 2s));
+    sender.write();
+    EXPECT_EQ(pull(*receiver, 64)[0][1], 5001.0f);
 }
 
 TEST(RemoteChReceiver, MadeByTheModelFactoryAndSavedAndLoaded) {

@@ -136,35 +136,41 @@ TEST(Stream, RingPositions) {
     auto writer = Stream::create(name, 8, 2, 0);
     auto reader = Stream::open(name);
     std::vector<float> a(8), b(8);
-    std::int32_t position = -1;
+    StreamPosition position;
     EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 1);
-    EXPECT_EQ(position, -1);
+    EXPECT_FALSE(position.started);
     writeBlocks(*writer, 5);
     EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 0);
     EXPECT_EQ(a[0], 4.0f) << "a new reader starts with the newest block";
-    EXPECT_EQ(position, 5);
+    EXPECT_TRUE(position.started);
+    EXPECT_EQ(position.next, 5u);
     writeBlocks(*writer, 5, 5);  // writeCount 10
+    // Positions are compared with the write count by their distance modulo 2^32: a position a
+    // little below 2^32 lies just behind block 0.
     struct Row {
-        std::int32_t position;
+        std::uint32_t position;
         std::int32_t rc;
         float sample;
     } rows[] = {{8, 0, 8.0f},
                 {9, 0, 9.0f},
                 {10, 1, -1.0f},
+                {12, 3, -1.0f},
                 {7, -1, -1.0f},
                 {5, -3, -1.0f},
-                {INT_MAX, INT_MAX - 9, -1.0f},
-                {INT_MIN + 1, INT_MIN + 1, -1.0f}};
+                {0xFFFFFFFFu, -9, -1.0f},
+                {0x7FFFFFFFu, INT_MAX - 9, -1.0f},
+                {0x80000009u, INT_MAX, -1.0f},
+                {0x8000000Bu, -2147483645, -1.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.position);
         std::fill(a.begin(), a.end(), -1.0f);
         std::fill(b.begin(), b.end(), 1.0f);
-        std::int32_t p = row.position;
+        StreamPosition p{row.position, true};
         const std::int32_t rc = reader->read(a.data(), b.data(), p, 8);
         EXPECT_EQ(rc, row.rc);
         EXPECT_EQ(a[7], row.sample);
         EXPECT_EQ(b[0], -row.sample);
-        EXPECT_EQ(p, rc == 0 ? row.position + 1 : row.position);
+        EXPECT_EQ(p.next, rc == 0 ? row.position + 1 : row.position);
     }
 }
 
@@ -176,7 +182,7 @@ TEST(Stream, MonoStreamStillHasTwoBuffers) {
     const float left[4] = {1, 2, 3, 4};
     writer->writeBlock(left, nullptr);
     float a[4] = {}, b[4] = {9, 9, 9, 9};
-    std::int32_t p = -1;
+    StreamPosition p;
     EXPECT_EQ(reader->read(a, b, p, 4), 0);
     EXPECT_EQ(a[3], 4.0f);
     EXPECT_EQ(b[3], 0.0f);
@@ -212,7 +218,7 @@ TEST(Stream, GarbageInTheBlockIsRefusedWithoutACrash) {
         auto raw = SharedBlock::openExisting(name);
         setStreamWord(*raw, row.offset, row.value);
         std::vector<float> a(8, 7.0f), b(8, 7.0f);
-        std::int32_t p = -1;
+        StreamPosition p;
         const std::int32_t rc = reader->read(a.data(), b.data(), p, 8);
         EXPECT_NE(rc, 0) << "nothing is read from a broken ring";
         EXPECT_EQ(a[0], 7.0f);
@@ -245,7 +251,39 @@ TEST(Stream, WriterTakesTheLockFromAReaderThatDied) {
     writeBlocks(*writer, 1);
     auto reader = Stream::open(name);
     std::vector<float> a(8), b(8);
-    std::int32_t p = -1;
+    StreamPosition p;
     EXPECT_EQ(reader->read(a.data(), b.data(), p, 8), 0);
     EXPECT_EQ(streamWord(*raw, 20), 0u);
+}
+
+TEST(Stream, BlocksFlowAcrossTheWrapOfTheWriteCount) {
+    // A stream that has run for 2^31 or 2^32 blocks (days of audio): the counters wrap and every
+    // block still arrives, in order, once.
+    for (const std::uint32_t start : {0x7FFFFFFCu, 0xFFFFFFFCu}) {
+        SCOPED_TRACE(start);
+        const std::string name = uniqueName("stream-wrap");
+        auto writer = Stream::create(name, 8, 2, 0);
+        auto reader = Stream::open(name);
+        shm::storeRelease(writer->getRing().writeCount, start);
+        std::vector<float> a(8), b(8);
+        StreamPosition position;
+        EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 0);  // the newest block, start - 1
+        EXPECT_EQ(position.next, start);
+        for (int block = 0; block < 8; ++block) {
+            writeBlocks(*writer, 1, 100 + block);
+            EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 0) << block;
+            EXPECT_EQ(a[0], static_cast<float>(100 + block)) << block;
+            EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 1) << "nothing new after block " << block;
+        }
+        EXPECT_EQ(writer->getWriteCount(), start + 8u);
+        // Overtaken across the wrap: told how far to skip, to the block before the newest.
+        writeBlocks(*writer, 4, 200);
+        const std::int32_t rc = reader->read(a.data(), b.data(), position, 8);
+        EXPECT_EQ(rc, -2);
+        position.move(-rc);
+        EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 0);
+        EXPECT_EQ(a[0], 202.0f);
+        EXPECT_EQ(reader->read(a.data(), b.data(), position, 8), 0);
+        EXPECT_EQ(a[0], 203.0f);
+    }
 }
