@@ -3,15 +3,40 @@
 // toolkit's GUI thread (the bridged editors' windows and their idle) until the plug-in's process
 // is gone or the session closes. Nothing escapes main: a failure is reported on standard error
 // and ends the process with a non-zero code.
+//
+// The end is bounded: the plug-ins are closed for a short while, and a plug-in that hangs (in
+// effClose, or still in a call it never returned from) does not keep the bridge alive after its
+// plug-in process: the process then ends without waiting for it.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <memory>
+#include <thread>
 
-#include "gui/components/interprocess/WindowSession.h"
 #include "processing/interprocess/BridgeSession.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/pluginTypes/PluginFactory.h"
+#if !GRIDWELL_BRIDGE_NO_EDITORS
+#include "gui/components/interprocess/WindowSession.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+#endif
+
+namespace {
+
+/// How long the plug-ins get to close once the bridge ends.
+constexpr auto closingTime = std::chrono::milliseconds(300);
+
+[[noreturn]] void endNow(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Threads stuck inside plug-in code may still run: no destructor of this process's statics
+    // may run under them.
+    std::_Exit(code);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -22,19 +47,34 @@ int main(int argc, char** argv) {
         // This process is the bridge: a plug-in it cannot load is not bridged again.
         gwl::processing::PluginFactory::instance().setBridgeProcess(true);
         gwl::processing::interprocess::BridgeSessionManager::getInstance().setInsideBridge(true);
+#if GRIDWELL_BRIDGE_NO_EDITORS
+        // A bridge for another processor architecture is built without the window toolkit: its
+        // plug-ins run without editors.
+        std::shared_ptr<void> gui;
+#else
         gwl::gui::components::interprocess::registerWindowSessions();
         // The editors' windows live on the toolkit's GUI thread, from now until the bridge ends.
         auto gui = tarsel::glint::components::getWindowToolkit().startTimerService();
-        auto session = std::make_unique<gwl::processing::interprocess::BridgeSession>(argv[1]);
+#endif
+        auto session = std::make_shared<gwl::processing::interprocess::BridgeSession>(argv[1]);
         session->mainLoop();
         session->close();
-        session.reset();
-        gui.reset();
-        return 0;
+        const bool closed = session->releasePluginSessions(std::chrono::steady_clock::now() + closingTime);
+        if (!closed) std::fprintf(stderr, "Gridwell.bridge: a plug-in did not close in time; ending without it\n");
+        // The session itself goes aside too: its worker may be serving a plug-in that hangs in
+        // its loading.
+        auto released = std::make_shared<std::promise<void>>();
+        auto done = released->get_future();
+        std::thread([session = std::move(session), released]() mutable {
+            session.reset();
+            released->set_value();
+        }).detach();
+        if (closed && done.wait_for(closingTime) == std::future_status::ready) gui.reset();
+        endNow(0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Gridwell.bridge: %s\n", e.what());
     } catch (...) {
         std::fprintf(stderr, "Gridwell.bridge: unknown failure\n");
     }
-    return 1;
+    endNow(1);
 }

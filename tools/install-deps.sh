@@ -21,12 +21,38 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-"${sudo_cmd[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The 32-bit bridge (Gridwell.bridge32) runs plug-ins built for i386 on an amd64 machine: the
+# 32-bit compiler and the i386 packages of the libraries it links, from Debian's multiarch. They
+# are optional: where they cannot be installed, the build leaves the 32-bit bridge out and
+# 32-bit plug-ins are refused.
+i386_packages=(
+  g++-multilib
+  libboost-dev:i386 libboost-thread-dev:i386 libboost-filesystem-dev:i386 libboost-system-dev:i386
+  libboost-date-time-dev:i386 libboost-chrono-dev:i386 libboost-serialization-dev:i386
+)
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  i386_missing=()
+  for p in "${i386_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      i386_missing+=("$p")
+    fi
+  done
+  if [ ${#i386_missing[@]} -gt 0 ]; then
+    echo "Installing for the 32-bit bridge: ${i386_missing[*]}"
+    if ! { { dpkg --print-foreign-architectures | grep -qx i386 ||
+             { "${sudo_cmd[@]}" dpkg --add-architecture i386 && "${sudo_cmd[@]}" apt-get update -q; }; } &&
+           DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
+             "${i386_missing[@]}"; }; then
+      echo "The i386 packages could not be installed: the 32-bit bridge is left out of the build." >&2
+    fi
+  fi
+fi

@@ -341,5 +341,5 @@ struct VstPinProperties {
     char future[48];
 };
 
-static_assert(sizeof(AEffect) == 192, "AEffect must keep its 64-bit layout");
+static_assert(sizeof(void*) != 8 || sizeof(AEffect) == 192, "AEffect must keep its 64-bit layout");
 static_assert(sizeof(VstTimeInfo) == 88);

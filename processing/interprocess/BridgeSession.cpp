@@ -1,5 +1,7 @@
 #include "processing/interprocess/BridgeSession.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -14,6 +16,37 @@ namespace gwl::processing::interprocess {
 
 namespace bs = bridgeSession;
 using tarsel::com::exceptions::IllegalStateException;
+
+namespace {
+
+/// A plug-in loading on a thread of its own. Whoever comes last, the loader or the worker that
+/// gave up waiting, releases what was loaded.
+struct PendingLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    std::shared_ptr<BridgePluginDelegate> delegate;
+    std::string error;
+};
+
+/// Destroys a plug-in session on a thread of its own: its destruction joins the worker, which
+/// may be stuck inside the plug-in for good. `releasing` counts the destructions under way.
+void releaseAside(std::shared_ptr<PluginSessionHost> host, const std::shared_ptr<std::atomic<int>>& releasing) {
+    if (!host) return;
+    releasing->fetch_add(1);
+    try {
+        std::thread([host = std::move(host), releasing]() mutable {
+            host.reset();
+            releasing->fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the plug-in session stays with the bridge until the bridge ends.
+        releasing->fetch_sub(1);
+    }
+}
+
+}  // namespace
 
 // --- the plug-in side --------------------------------------------------------------------------
 
@@ -45,7 +78,15 @@ std::shared_ptr<PluginSessionClient> BridgeSessionClient::createPluginSession(co
         TARSEL_THROW(IllegalStateException, "establishing bridge session failed: " + answer);
     auto client = PluginSessionClient::create(answer);
     client->setHostInfo(host);
+    client->setBridgeExit(exit);
     return client;
+}
+
+void BridgeSessionClient::setExit(std::shared_future<int> future) { exit = std::move(future); }
+
+int BridgeSessionClient::exitCode() const {
+    if (!exit.valid() || exit.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return -1;
+    return exit.get();
 }
 
 void BridgeSessionClient::closePluginSession(const std::shared_ptr<PluginSessionClient>& session) {
@@ -67,20 +108,35 @@ BridgeSession::BridgeSession(const std::string& name) : Session(name) {}
 
 BridgeSession::~BridgeSession() {
     stopWorker();
+    releasePluginSessions(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+}
+
+bool BridgeSession::releasePluginSessions(std::chrono::steady_clock::time_point deadline) {
     std::map<std::string, std::shared_ptr<PluginSessionHost>> left;
     {
         std::lock_guard guard(lock);
         left.swap(sessions);
     }
+    // Each on its own thread: one plug-in that hangs in effClose keeps the others from nothing.
+    for (auto& entry : left) releaseAside(std::move(entry.second), releasing);
     left.clear();
+    while (releasing->load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void BridgeSession::mainLoop() {
     startWorker();
-    // The bridge lives as long as its plug-in: when that process is gone, the bridge closes.
+    // The bridge lives as long as its plug-in: when that process is gone, the bridge closes. A
+    // process that died but was not reaped yet still exists; the bridge it started sees it gone
+    // by its own parent changing.
+    const pid_t parent = getppid();
+    const bool startedByPeer = parent > 1 && static_cast<std::uint32_t>(parent) == peerProcess();
     std::unique_lock<std::mutex> guard(loopMutex);
     while (!closing.load()) {
-        if (!peerAlive() || isFailed()) {
+        if (!peerAlive() || isFailed() || (startedByPeer && getppid() != parent)) {
             guard.unlock();
             close();
             guard.lock();
@@ -118,6 +174,40 @@ void BridgeSession::handle(std::int32_t opcode, std::uint8_t* request, std::uint
     }
 }
 
+std::shared_ptr<BridgePluginDelegate> BridgeSession::loadPlugin(std::int32_t blockSize, float sampleRate,
+                                                                const std::string& path) {
+    auto pending = std::make_shared<PendingLoad>();
+    std::thread([pending, blockSize, sampleRate, path] {
+        std::shared_ptr<BridgePluginDelegate> delegate;
+        std::string error;
+        try {
+            delegate = BridgePluginDelegate::create(blockSize, sampleRate, path);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "uknown error.";
+        }
+        std::unique_lock<std::mutex> guard(pending->mutex);
+        if (pending->abandoned) {
+            guard.unlock();
+            delegate.reset();  // nobody waits for it any more
+            return;
+        }
+        pending->delegate = std::move(delegate);
+        pending->error = std::move(error);
+        pending->finished = true;
+        pending->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(pending->mutex);
+    if (!pending->done.wait_for(guard, bs::loadDeadline, [&] { return pending->finished; })) {
+        pending->abandoned = true;
+        TARSEL_THROW(IllegalStateException, "'" + path + "' did not finish loading within " +
+                                                std::to_string(bs::loadDeadline.count() / 1000) + " s");
+    }
+    if (!pending->delegate) TARSEL_THROW(IllegalStateException, pending->error);
+    return std::move(pending->delegate);
+}
+
 void BridgeSession::onCreatePluginSession(std::uint8_t* request, std::uint8_t* result) {
     TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
     result[bs::nameBytes] = 0;
@@ -129,7 +219,7 @@ void BridgeSession::onCreatePluginSession(std::uint8_t* request, std::uint8_t* r
         std::memcpy(&sampleRate, request, 4);
         std::memcpy(&blockSize, request + 4, 4);
         const std::string path = readField(reinterpret_cast<const char*>(request + 8), bs::pathBytes);
-        auto delegate = BridgePluginDelegate::create(blockSize, sampleRate, path);
+        auto delegate = loadPlugin(blockSize, sampleRate, path);
         auto host = PluginSessionHost::create(delegate, this);
         delegate->setSession(host);
         answer = host->getBlockName();
@@ -154,7 +244,9 @@ void BridgeSession::onClosePluginSession(std::uint8_t* request) {
         dropped = std::move(it->second);
         sessions.erase(it);
     }
-    // Released outside the lock: its worker is joined and its plug-in unloaded.
+    // Released aside: its worker is joined and its plug-in closed and unloaded, which may never
+    // end for a plug-in that hangs. This worker answers at once and serves the next request.
+    releaseAside(std::move(dropped), releasing);
 }
 
 }  // namespace gwl::processing::interprocess

@@ -4,6 +4,12 @@
 // the name of a new plug-in session, and later to drop it; the bridge announces on the other
 // channel that it closes. Both sides wait with futex wake-ups (no busy polling).
 //
+// The bridge session's worker never runs a hosted plug-in: loading one runs on a thread of its
+// own and is given up after `loadDeadline` (the plug-in side hears a refusal before its request
+// times out), and a dropped plug-in session is destroyed on a thread of its own. So a plug-in
+// that hangs, in its entry, in effOpen, in processing or in effClose, holds only its own threads,
+// and the bridge goes on serving the others.
+//
 // Requests to the bridge (channel B): 0 create a plug-in session (request: sample rate as float,
 // block size as int, the plug-in's path in a 512-byte field; result: the session name or an error
 // text in a 128-byte field, then the success byte), 1 close a plug-in session (its name). To the
@@ -11,7 +17,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +32,7 @@
 
 namespace gwl::processing::interprocess {
 
+class BridgePluginDelegate;
 class PluginSessionClient;
 class PluginSessionHost;
 
@@ -39,6 +48,9 @@ constexpr std::uint32_t pathBytes = 512;
 constexpr std::uint32_t nameBytes = 128;
 constexpr int requestTimeoutMs = 10'000;
 constexpr int timeoutMs = 30'000;
+/// How long the bridge waits for a plug-in to load before it refuses it: well within the
+/// plug-in side's create time-out, so that the refusal arrives.
+constexpr std::chrono::milliseconds loadDeadline{8'000};
 }  // namespace bridgeSession
 
 /// The plug-in side.
@@ -60,8 +72,14 @@ public:
 
     void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
 
+    /// The bridge process's end, as its reaper reports it: the exit code, or 128 + the signal.
+    void setExit(std::shared_future<int> exit);
+    /// The exit code once the bridge process has ended; -1 while it runs or when unknown.
+    int exitCode() const;
+
 private:
     std::weak_ptr<BridgeSessionClient> self;
+    std::shared_future<int> exit;
 };
 
 /// The bridge side: hosts one plug-in per plug-in session it creates.
@@ -71,8 +89,12 @@ public:
     ~BridgeSession() override;
 
     /// Starts the worker and waits until `close` (or until the plug-in's process is gone, which
-    /// closes it too). Hosted plug-ins run on the plug-in sessions' workers.
+    /// closes it too: the creator of the session ends, or, when the bridge was started by that
+    /// process, the bridge's parent changes). Hosted plug-ins run on the plug-in sessions' workers.
     void mainLoop();
+    /// Releases every plug-in session, each on a thread of its own, and waits for them until
+    /// `deadline`; false when one did not end by then (its plug-in hangs).
+    bool releasePluginSessions(std::chrono::steady_clock::time_point deadline);
     /// Announces the closing to the plug-in side and makes the main loop return.
     void close();
     std::size_t numPluginSessions();
@@ -80,12 +102,19 @@ public:
     void handle(std::int32_t opcode, std::uint8_t* request, std::uint8_t* result) override;
 
 private:
+    /// Loads the plug-in on a thread of its own; IllegalStateException when it fails or does not
+    /// finish within the load deadline (the thread is left to it).
+    static std::shared_ptr<BridgePluginDelegate> loadPlugin(std::int32_t blockSize, float sampleRate,
+                                                            const std::string& path);
     void onCreatePluginSession(std::uint8_t* request, std::uint8_t* result);
     void onClosePluginSession(std::uint8_t* request);
 
     std::map<std::string, std::shared_ptr<PluginSessionHost>> sessions;
     std::recursive_timed_mutex lock;  // guards `sessions`
-    std::mutex loopMutex;             // with `loopWake`: the main loop's wait
+    /// Plug-in sessions being destroyed on threads of their own; a count that stays above 0
+    /// names a plug-in that hangs.
+    std::shared_ptr<std::atomic<int>> releasing = std::make_shared<std::atomic<int>>(0);
+    std::mutex loopMutex;  // with `loopWake`: the main loop's wait
     std::condition_variable loopWake;
     std::atomic<bool> closing{false};
 };

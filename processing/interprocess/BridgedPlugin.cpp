@@ -1,6 +1,10 @@
 #include "processing/interprocess/BridgedPlugin.h"
 
+#include <signal.h>
+#include <string.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "processing/interprocess/BridgeSessionManager.h"
@@ -20,9 +24,48 @@ std::shared_ptr<APluginImpl> BridgedPlugin::create(const std::shared_ptr<IHostIn
     return plugin;
 }
 
+namespace {
+
+/// What the plug-in was doing when it crashed or stopped answering, from its request.
+std::string doing(std::int32_t opcode) {
+    namespace ps = interprocess::pluginSession;
+    switch (opcode) {
+        case ps::open: return "opening";
+        case ps::close: return "closing";
+        case ps::resume: return "being resumed";
+        case ps::suspend: return "being suspended";
+        case ps::process: return "processing audio";
+        case ps::processMidi: return "receiving MIDI";
+        case ps::setParameter: return "setting a parameter";
+        case ps::parameterInfo:
+        case ps::parameterCount: return "describing its parameters";
+        case ps::getChunk: return "saving its state";
+        case ps::setChunk: return "loading its state";
+        case ps::openEditor: return "opening its editor";
+        case ps::closeEditor: return "closing its editor";
+        case interprocess::Session::opChunk:
+        case interprocess::Session::opBegin: return "receiving data";
+        default: return "answering request " + std::to_string(opcode);
+    }
+}
+
+/// How the bridge process ended: " (signal 11, SIGSEGV)", " (exit code 3)", or nothing when unknown.
+std::string howItEnded(int exitCode) {
+    if (exitCode < 0) return "";
+    if (exitCode > 128 && exitCode < 128 + 65) {
+        const int signal = exitCode - 128;
+        const char* name = sigabbrev_np(signal);
+        return " (signal " + std::to_string(signal) + (name ? std::string(", SIG") + name : std::string()) + ")";
+    }
+    return " (exit code " + std::to_string(exitCode) + ")";
+}
+
+}  // namespace
+
 BridgedPlugin::BridgedPlugin(const std::shared_ptr<IHostInfo>& host, const std::string& location,
                              ParameterList* parameterList)
     : APluginImpl(host, location, parameterList) {
+    displayName = std::filesystem::path(location).filename().string();
     session = BridgeSessionManager::getInstance().createPluginSession(location, host);
     if (host && host->getSampleRate() > 0.0f) sampleRate = host->getSampleRate();
     if (host && host->getBlockSize() > 0) blockSize = host->getBlockSize();
@@ -30,6 +73,9 @@ BridgedPlugin::BridgedPlugin(const std::shared_ptr<IHostInfo>& host, const std::
         // Asked once: the session's buffers were sized for these counts.
         inputs = std::max(session->numInputs(), 0);
         outputs = std::max(session->numOutputs(), 0);
+        // Kept for the reports of a plug-in that no longer answers.
+        session->getPluginInfo(info);
+        if (!info.name.empty()) displayName = info.name;
     } catch (...) {
         BridgeSessionManager::getInstance().closePluginSession(session);
         throw;
@@ -55,30 +101,128 @@ BridgedPlugin::~BridgedPlugin() {
     }
 }
 
-void BridgedPlugin::suspend() { session->suspend(); }
-void BridgedPlugin::resume() { session->resume(); }
-
-void BridgedPlugin::open() {
-    session->open();
-    updateParameters();
-    delay.store(session->getInitialDelay());
+bool BridgedPlugin::answers() const {
+    return !session->isFailed() && session->peerAlive() && session->unansweredRequest() < 0;
 }
 
-void BridgedPlugin::close() { session->close(); }
-bool BridgedPlugin::hasEditor() { return session->hasEditor(); }
-void BridgedPlugin::openEditor(const std::shared_ptr<IEditorWindow>&) { session->openEditor(); }
-void BridgedPlugin::closeEditor(const std::shared_ptr<IEditorWindow>&) { session->closeEditor(); }
+std::string BridgedPlugin::trouble() const {
+    if (session->isFailed() || !session->peerAlive()) {
+        const std::int32_t opcode = session->outgoingOpcode();
+        const std::string how = howItEnded(session->bridgeExitCode());
+        // The plug-in whose request the bridge was serving when it ended is the one that ended it.
+        if (opcode != interprocess::Session::opIdle)
+            return displayName + " crashed the bridge while " + doing(opcode) + how + "; it is silent";
+        return displayName + " stopped: its bridge process ended" + how + "; it is silent";
+    }
+    const std::int32_t opcode = session->unansweredRequest();
+    if (opcode >= 0 && (opcode != interprocess::pluginSession::process ||
+                        session->unansweredFor() >= interprocess::pluginSession::hungAfter)) {
+        return displayName + " does not answer: it hangs while " + doing(opcode) + "; it is silent";
+    }
+    return "";
+}
+
+std::string BridgedPlugin::getErrorText() const {
+    std::string text = trouble();
+    return text.empty() ? APluginImpl::getErrorText() : text;
+}
+
+void BridgedPlugin::reportTrouble(const char* what, const std::exception* cause) {
+    if (troubleReported.exchange(true)) return;
+    std::string text = trouble();
+    if (text.empty()) text = displayName + ": " + what + " failed";
+    std::cerr << "bridged plug-in " << location << ": " << text;
+    if (cause) std::cerr << " [" << cause->what() << "]";
+    std::cerr << std::endl;
+}
+
+bool BridgedPlugin::forward(const char* what, const std::function<void()>& call) {
+    if (!answers()) {
+        reportTrouble(what, nullptr);
+        return false;
+    }
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        if (answers()) throw;
+        reportTrouble(what, &e);
+        return false;
+    }
+}
+
+void BridgedPlugin::setRequestTimeout(std::chrono::milliseconds timeout) {
+    session->setRequestTimeout(static_cast<int>(timeout.count()));
+}
+
+void BridgedPlugin::suspend() {
+    forward("suspend", [this] { session->suspend(); });
+}
+
+void BridgedPlugin::resume() {
+    forward("resume", [this] { session->resume(); });
+}
+
+void BridgedPlugin::open() {
+    if (!forward("open", [this] { session->open(); })) return;
+    forward("open", [this] {
+        updateParameters();
+        delay.store(session->getInitialDelay());
+    });
+}
+
+void BridgedPlugin::close() {
+    if (!answers()) return;
+    try {
+        session->close(closeWait);
+    } catch (const std::exception&) {
+        // Not answered in time: the plug-in finishes closing in the bridge, or hangs there; it is
+        // going away, and nothing here waits for it. Other failures pass.
+        if (answers()) throw;
+    }
+}
+
+bool BridgedPlugin::hasEditor() {
+    bool has = false;
+    forward("editor", [&] { has = session->hasEditor(); });
+    return has;
+}
+
+void BridgedPlugin::openEditor(const std::shared_ptr<IEditorWindow>&) {
+    forward("opening the editor", [this] { session->openEditor(); });
+}
+
+void BridgedPlugin::closeEditor(const std::shared_ptr<IEditorWindow>&) {
+    forward("closing the editor", [this] { session->closeEditor(); });
+}
+
 std::shared_ptr<IEditorWindow> BridgedPlugin::getRemoteWindow() {
     std::lock_guard guard(remoteLock);
     if (!remoteWindow) remoteWindow = interprocess::createRemoteWindow(session->getWindowSessionName());
     return remoteWindow;
 }
 
-bool BridgedPlugin::canReceiveMidi() { return session->canReceiveMidi(); }
+bool BridgedPlugin::canReceiveMidi() {
+    bool can = false;
+    forward("MIDI", [&] { can = session->canReceiveMidi(); });
+    return can;
+}
 
 bool BridgedPlugin::isValid() { return session && !session->isFailed() && session->peerAlive(); }
 
-void BridgedPlugin::getPluginInfo(::processing::PluginInfo& info) { session->getPluginInfo(info); }
+void BridgedPlugin::getPluginInfo(::processing::PluginInfo& record) {
+    ::processing::PluginInfo answered;
+    if (forward("describing", [&] { session->getPluginInfo(answered); })) {
+        std::lock_guard guard(infoLock);
+        info = answered;
+    }
+    std::lock_guard guard(infoLock);
+    record.name = info.name;
+    record.vendor = info.vendor;
+    record.is_synth = info.is_synth;
+    record.uid = info.uid;
+    record.plugin_type = info.plugin_type;
+}
 
 std::uint64_t BridgedPlugin::lateBlocks() const { return session->lateBlocks(); }
 
@@ -105,16 +249,37 @@ void BridgedPlugin::processMidi(tarsel::dsp::IMidiEvents* events) {
 }
 
 APluginImpl::Chunk BridgedPlugin::getChunk() {
-    std::vector<std::uint8_t> bytes = session->getChunk();
+    std::vector<std::uint8_t> bytes;
+    const bool answered = forward("saving the state", [&] { bytes = session->getChunk(); });
     std::lock_guard guard(chunkLock);
-    chunk.swap(bytes);
+    // A plug-in that no longer answers is saved with the state it last had: nothing is lost.
+    if (answered) chunk.swap(bytes);
     if (chunk.empty()) return {0, nullptr};
     return {chunk.size(), chunk.data()};
 }
 
 void BridgedPlugin::setChunk(std::uint64_t size, void* data) {
     if (size == 0 || !data) return;
-    session->setChunk(size, data);
+    {
+        std::lock_guard guard(chunkLock);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        chunk.assign(bytes, bytes + size);
+    }
+    if (forward("loading the state", [&] { session->setChunk(size, data); })) refreshDelay();
+}
+
+void BridgedPlugin::refreshDelay() {
+    std::int64_t now = 0;
+    if (forward("reading the latency", [&] { now = session->getInitialDelay(); })) announceDelay(now);
+}
+
+void BridgedPlugin::announceDelay(std::int64_t now) {
+    const std::int64_t old = delay.exchange(now);
+    if (old == now) return;
+    PropertySender::notifyListeners(
+        this, tarsel::com::events::PropertyChanged(processDelayEvent,
+                                                   static_cast<std::uint64_t>(std::max<std::int64_t>(old, 0)),
+                                                   static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0))));
 }
 
 void BridgedPlugin::updateParameters() {
@@ -144,9 +309,11 @@ void BridgedPlugin::updateParameters() {
 void BridgedPlugin::onParameterChanged(std::int32_t index) {
     if (!parameterList || index < 0 || static_cast<std::size_t>(index) >= parameterList->size()) return;
     auto parameter = (*parameterList)[static_cast<std::size_t>(index)];
-    if (!parameter) return;
+    if (!parameter || !answers()) return;
     try {
         session->setParameter(parameter, index);
+        // A parameter may change the plug-in's latency (a look-ahead, an oversampling switch).
+        refreshDelay();
     } catch (const std::exception& e) {
         // A value listener must not throw into whoever set the value.
         if (!parameterFailureReported.exchange(true))
@@ -155,6 +322,13 @@ void BridgedPlugin::onParameterChanged(std::int32_t index) {
 }
 
 void BridgedPlugin::onSessionPropertyChanged(void*, const tarsel::com::events::PropertyChanged& event) {
+    if (event.name == processDelayEvent) {
+        // A block came back with another latency than the one before.
+        std::pair<std::uint64_t, std::uint64_t> delays{0, 0};
+        tarsel::com::getValue(event.value, delays);
+        announceDelay(static_cast<std::int64_t>(delays.second));
+        return;
+    }
     PropertySender::notifyListeners(this, event);
 }
 

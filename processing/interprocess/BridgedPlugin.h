@@ -9,11 +9,21 @@
 //
 // The mirrored parameters send their changes to the bridge; each gets one listener, tracked by
 // this object, however often the plug-in is opened.
+//
+// A plug-in that crashes the bridge, or hangs in it, stays in the circuit, silent: its status
+// text names it and what happened (the call it crashed or hangs in, the signal that ended the
+// bridge). From then on the calls that would go to the bridge are answered here (with the state
+// last known: its chunk, its description), so closing and removing it never wait for it. A
+// plug-in that hangs comes back by itself once the bridge answers again.
+//
+// The latency is asked again after every change that can move it (a parameter, a chunk, a
+// program's worth of state) and announced as "process delay" when it changed.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +32,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "processing/pluginTypes/APluginImpl.h"
+#include "processing/pluginTypes/PluginInfo.h"
 
 namespace gwl::processing {
 
@@ -43,8 +54,11 @@ public:
     void setAudioConfig() override {}
     void suspend() override;
     void resume() override;
-    /// Opens the plug-in in the bridge, mirrors its parameters and reads its delay.
+    /// Opens the plug-in in the bridge, mirrors its parameters and reads its delay. A plug-in
+    /// that crashes the bridge or does not answer stays, silent, with its status text.
     void open() override;
+    /// Waits for the bridge only briefly (`closeWait`): a plug-in that takes longer finishes
+    /// closing in the bridge on its own.
     void close() override;
     std::int32_t numInputs() override { return inputs; }
     std::int32_t numOutputs() override { return outputs; }
@@ -69,6 +83,9 @@ public:
     Chunk getChunk() override;
     void setChunk(std::uint64_t size, void* data) override;
     bool isBridged() override { return true; }
+    /// The status: what became of a plug-in that crashed the bridge or hangs in it, else the
+    /// node's own text.
+    std::string getErrorText() const override;
     /// The window in which the bridge shows the editor: the plug-in side of the bridge's window
     /// session, opened on the first call and kept. For a plug-in without editor the bridge names
     /// no session and opening it fails; nothing is kept then, so the next call asks again. Empty
@@ -85,15 +102,33 @@ public:
     std::uint64_t lateBlocks() const;
     /// The shortest wait for a block, in case the block's duration is shorter (slow test machines).
     void setMinimumWait(std::chrono::microseconds wait) { minimumWait.store(wait.count()); }
+    /// How long the ordinary calls wait for the bridge (30 s unless changed).
+    void setRequestTimeout(std::chrono::milliseconds timeout);
+    /// True while the bridge runs and answers this plug-in.
+    bool answers() const;
+    /// Asks the bridge for the plug-in's delay and announces a change as "process delay".
+    void refreshDelay();
+    /// Keeps `now` as the delay and announces it as "process delay" when it changed.
+    void announceDelay(std::int64_t now);
+
+    /// How long close waits for the bridge.
+    static constexpr int closeWait = 30;
     const std::shared_ptr<interprocess::PluginSessionClient>& getSession() const { return session; }
 
 private:
     std::chrono::steady_clock::time_point deadlineFor(std::int32_t frames) const noexcept;
     void silence(float** outputs, std::int32_t frames) noexcept;
     void onSessionPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+    /// Runs a call to the bridge. A failure because the bridge ended or does not answer is
+    /// reported once and swallowed (false); other failures pass.
+    bool forward(const char* what, const std::function<void()>& call);
+    /// What became of the plug-in in the bridge; empty while it answers.
+    std::string trouble() const;
+    void reportTrouble(const char* what, const std::exception* cause);
 
     std::shared_ptr<interprocess::PluginSessionClient> session;
     std::weak_ptr<BridgedPlugin> self;
+    std::string displayName;  // the plug-in's name as the bridge gave it, else its file's
     std::int32_t inputs = 0;
     std::int32_t outputs = 0;
     float sampleRate = 44100.0f;
@@ -108,6 +143,9 @@ private:
     std::vector<std::pair<const void*, boost::signals2::scoped_connection>> bindings;
     boost::signals2::scoped_connection propertyConnection;
     std::atomic<bool> parameterFailureReported{false};
+    std::atomic<bool> troubleReported{false};
+    std::mutex infoLock;            // guards `info`
+    ::processing::PluginInfo info;  // as last answered, for when the bridge no longer answers
 };
 
 /// Lets the plug-in factory run plug-ins of another architecture in the bridge. Called at start,

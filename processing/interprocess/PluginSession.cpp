@@ -101,7 +101,7 @@ PluginSessionHost::PluginSessionHost(std::shared_ptr<BridgePluginDelegate> deleg
     APluginImpl& impl = *delegate->getImpl();
     const std::int32_t outs = std::max(impl.numOutputs(), 0);
     const std::int32_t ins = std::max(impl.numInputs(), 0);
-    const auto maxFrames = ps::framesThatFit(channelA.result, 1, outs);
+    const auto maxFrames = ps::framesThatFit(channelA.result - ps::delayBytes, 1, outs);
     outputScratch.assign(
         static_cast<std::size_t>(outs) * static_cast<std::size_t>(std::min<std::int64_t>(maxFrames, 1 << 24)), 0.0f);
     inputPointers.assign(static_cast<std::size_t>(ins), nullptr);
@@ -207,7 +207,7 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
     if (frames <= 0 || ins < 0 || outs < 0 || static_cast<std::size_t>(ins) > inputPointers.size() ||
         static_cast<std::size_t>(outs) > outputPointers.size() ||
         frames > ps::framesThatFit(getIncomingRequestSize(), 4, ins) ||
-        frames > ps::framesThatFit(getIncomingResultSize(), 1, outs) ||
+        frames > ps::framesThatFit(getIncomingResultSize() - ps::delayBytes, 1, outs) ||
         static_cast<std::size_t>(outs) * static_cast<std::size_t>(frames) > outputScratch.size()) {
         TARSEL_THROW(IllegalArgumentException, "process: block does not fit");
     }
@@ -234,6 +234,9 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
         std::memcpy(result + 1 + static_cast<std::size_t>(c) * bytes, outputPointers[static_cast<std::size_t>(c)],
                     bytes);
     }
+    // The latency as it is after the block: a plug-in may change it while processing.
+    writeAt<std::int32_t>(result, getIncomingResultSize() - ps::delayBytes,
+                          static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30)));
 }
 
 void PluginSessionHost::writePluginInfo(std::uint8_t* result) {
@@ -288,14 +291,67 @@ void PluginSessionClient::setHostInfo(const std::shared_ptr<IHostInfo>& info) {
     host = info;
 }
 
+std::shared_ptr<Session::MemoryGuard> PluginSessionClient::takeChannel(int timeoutMs) {
+    if (unansweredRequest() >= 0 && unansweredFor() >= ps::hungAfter) timeoutMs = std::min(timeoutMs, ps::busyGraceMs);
+    auto guard = getRequestMemory(timeoutMs);
+    noteAnswered();
+    return guard;
+}
+
+void PluginSessionClient::send(std::int32_t opcode, const std::shared_ptr<MemoryGuard>& guard, int timeoutMs) {
+    try {
+        request(opcode, guard, timeoutMs);
+    } catch (const TimeOut&) {
+        noteUnanswered(opcode);
+        throw;
+    }
+}
+
+void PluginSessionClient::noteUnanswered(std::int32_t opcode) noexcept {
+    unansweredAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    unanswered.store(opcode);
+}
+
+void PluginSessionClient::noteAnswered() noexcept {
+    // Called with the channel taken, and so idle: whatever was unanswered before has been served.
+    unanswered.store(-1);
+}
+
+std::int32_t PluginSessionClient::unansweredRequest() const noexcept {
+    const std::int32_t opcode = unanswered.load();
+    if (opcode < 0 || outgoingOpcode() == opIdle) return -1;
+    return opcode;
+}
+
+std::chrono::steady_clock::duration PluginSessionClient::unansweredFor() const noexcept {
+    if (unansweredRequest() < 0) return {};
+    const auto at = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(unansweredAt.load()));
+    return std::chrono::steady_clock::now() - at;
+}
+
+void PluginSessionClient::setBridgeExit(std::shared_future<int> exit) { bridgeExit = std::move(exit); }
+
+int PluginSessionClient::bridgeExitCode() const {
+    if (!bridgeExit.valid() || bridgeExit.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return -1;
+    return bridgeExit.get();
+}
+
 std::shared_ptr<Session::MemoryGuard> PluginSessionClient::simpleRequest(std::int32_t opcode) {
-    auto guard = getRequestMemory(ps::timeoutMs);
-    request(opcode, guard, ps::timeoutMs);
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
+    send(opcode, guard, timeout);
     return guard;
 }
 
 void PluginSessionClient::open() { simpleRequest(ps::open); }
 void PluginSessionClient::close() { simpleRequest(ps::close); }
+
+void PluginSessionClient::close(int waitMs) {
+    const auto start = std::chrono::steady_clock::now();
+    auto guard = takeChannel(std::min(waitMs, requestTimeout.load()));
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    send(ps::close, guard, std::max(waitMs - static_cast<int>(spent.count()), 1));
+}
 void PluginSessionClient::resume() { simpleRequest(ps::resume); }
 void PluginSessionClient::suspend() { simpleRequest(ps::suspend); }
 void PluginSessionClient::openEditor() { simpleRequest(ps::openEditor); }
@@ -328,9 +384,10 @@ std::int32_t PluginSessionClient::getParameterCount() {
 }
 
 void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
-    auto guard = getRequestMemory(ps::timeoutMs);
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
     writeAt<std::int32_t>(guard->getRequest(), 0, index);
-    request(ps::parameterInfo, guard, ps::timeoutMs);
+    send(ps::parameterInfo, guard, timeout);
     const std::uint8_t* r = guard->getResult();
     if (!parameter) return;
     parameter->setName(readText(r, 0));
@@ -341,10 +398,11 @@ void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& par
 
 void PluginSessionClient::setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
     if (!parameter) return;
-    auto guard = getRequestMemory(ps::timeoutMs);
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
     writeAt<std::int32_t>(guard->getRequest(), 0, index);
     writeAt<float>(guard->getRequest(), 4, parameter->getValue());
-    request(ps::setParameter, guard, ps::timeoutMs);
+    send(ps::setParameter, guard, timeout);
     parameter->setDisplay(readText(guard->getResult(), 0));
 }
 
@@ -353,14 +411,15 @@ void PluginSessionClient::process(float** in, float** out, std::int32_t frames) 
     const std::int32_t outs = outputs.load();
     if (ins < 0 || outs < 0) TARSEL_THROW(IllegalArgumentException, "PluginSessionClient numIO not set.");
     if (frames < 0) TARSEL_THROW(IllegalArgumentException, "PluginSessionClient negative frame count.");
-    auto guard = getRequestMemory(ps::timeoutMs);
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
     std::vector<std::uint8_t*> inAreas, outAreas;
     placeChannels(guard->getRequest(), guard->getRequestSize(), 4, ins, frames, inAreas);
-    placeChannels(guard->getResult(), guard->getResultSize(), 1, outs, frames, outAreas);
+    placeChannels(guard->getResult(), guard->getResultSize() - ps::delayBytes, 1, outs, frames, outAreas);
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     for (std::int32_t c = 0; c < ins; ++c) std::memcpy(inAreas[static_cast<std::size_t>(c)], in[c], bytes);
     writeAt<std::int32_t>(guard->getRequest(), 0, frames);
-    request(ps::process, guard, ps::timeoutMs);
+    send(ps::process, guard, timeout);
     for (std::int32_t c = 0; c < outs; ++c) std::memcpy(out[c], outAreas[static_cast<std::size_t>(c)], bytes);
 }
 
@@ -369,7 +428,8 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     const std::int32_t ins = inputs.load(std::memory_order_relaxed);
     const std::int32_t outs = outputs.load(std::memory_order_relaxed);
     if (ins < 0 || outs < 0 || frames <= 0) return false;
-    if (frames > ps::framesThatFit(getRequestSize(), 4, ins) || frames > ps::framesThatFit(getResultSize(), 1, outs))
+    if (frames > ps::framesThatFit(getRequestSize(), 4, ins) ||
+        frames > ps::framesThatFit(getResultSize() - ps::delayBytes, 1, outs))
         return false;
     // Behind an unanswered block the channel is only looked at once: a bridge that hangs costs
     // the audio thread one block's wait, not one per block.
@@ -382,11 +442,16 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     for (std::int32_t c = 0; c < ins; ++c) std::memcpy(request + 4 + static_cast<std::size_t>(c) * bytes, in[c], bytes);
     writeAt<std::int32_t>(request, 0, frames);
+    noteAnswered();
     const bool answered = tryRequest(ps::process, deadline);
     behind = !answered;
+    if (!answered) noteUnanswered(ps::process);
     if (answered) {
         for (std::int32_t c = 0; c < outs; ++c)
             std::memcpy(out[c], result + 1 + static_cast<std::size_t>(c) * bytes, bytes);
+        const std::int32_t delay = readAt<std::int32_t>(result, getResultSize() - ps::delayBytes);
+        // Told off the audio thread, by the worker.
+        if (delay != seenDelay.exchange(delay)) delayToReport.store(true);
     }
     unlockChannel();
     return answered;
@@ -401,6 +466,13 @@ void PluginSessionClient::noteLateBlock() noexcept {
 }
 
 void PluginSessionClient::onIdle() noexcept {
+    if (delayToReport.exchange(false)) {
+        try {
+            const auto delay = static_cast<std::uint64_t>(std::max(seenDelay.load(), 0));
+            notifyListeners(this, tarsel::com::events::PropertyChanged(processDelayEvent, delay, delay));
+        } catch (...) {
+        }
+    }
     if (!lateToReport.exchange(false)) return;
     try {
         std::cerr << "bridged plug-in " << getBlockName()
@@ -419,8 +491,9 @@ bool PluginSessionClient::canReceiveMidi() { return simpleRequest(ps::canReceive
 
 std::vector<std::uint8_t> PluginSessionClient::getChunk() {
     // The channel stays ours until the bytes are copied: no other chunk request comes between.
-    auto guard = getRequestMemory(ps::timeoutMs);
-    request(ps::getChunk, guard, ps::timeoutMs);
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
+    send(ps::getChunk, guard, timeout);
     const std::int32_t size = getDataSize(ps::getChunk);
     auto data = getData(ps::getChunk);
     if (size <= 0 || !data) return {};

@@ -8,7 +8,8 @@
 // at creation: request max(inputs x block x 4 + 64, 256) + 8 bytes, result max(outputs x block x 4
 // + 64, 256) + 780 bytes. An audio block (request 10) is the frame count at offset 0 of the
 // request and the input channels one after the other from offset 4; the output channels come
-// back from offset 1 of the result. Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
+// back from offset 1 of the result, and the plug-in's latency after the block in the result's
+// last 4 bytes (a change is announced as "process delay"). Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
 // travel as data transfers; a transfer and the request that consumes it are one exchange.
 //
 // Nothing the other process writes is trusted: frame counts, indexes and transfer sizes are
@@ -16,7 +17,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +74,13 @@ constexpr std::uint32_t locationBytes = 512;
 constexpr std::uint32_t infoBytes = 780;   // the result of request 2, the largest fixed result
 constexpr std::uint32_t smallRequest = 8;  // the request of request 9, the largest fixed request
 constexpr std::uint32_t timeInfoBytes = 88;
+/// The last bytes of the result of request 10: the plug-in's latency after the block (int).
+constexpr std::uint32_t delayBytes = 4;
 constexpr int timeoutMs = 30'000;
+/// An unanswered request older than this marks a plug-in that hangs.
+constexpr std::chrono::milliseconds hungAfter{1'000};
+/// How long a request waits for a channel behind a plug-in that hangs.
+constexpr int busyGraceMs = 20;
 
 /// Bytes of an audio area for `channels` channels of `blockSize` frames.
 std::uint32_t audioBytes(std::int32_t channels, std::int32_t blockSize);
@@ -174,6 +183,21 @@ public:
     void noteLateBlock() noexcept;
     std::uint64_t lateBlocks() const { return late.load(); }
 
+    /// The bridge process's end as its reaper reports it, for the reports of a bridge that ended.
+    void setBridgeExit(std::shared_future<int> exit);
+    /// The bridge's exit code (128 + the signal that ended it), -1 while it runs or when unknown.
+    int bridgeExitCode() const;
+    /// How long the ordinary requests wait for the bridge (30 s unless changed).
+    void setRequestTimeout(int ms) { requestTimeout.store(ms); }
+    /// Request 1 waiting at most `waitMs` in all; a plug-in that takes longer is left to finish
+    /// closing in the bridge (Session::TimeOut, its request stays unanswered).
+    void close(int waitMs);
+    /// The request given up on that the bridge still has not answered, -1 when there is none
+    /// (the audio thread's blocks included). A plug-in that hangs leaves its request here.
+    std::int32_t unansweredRequest() const noexcept;
+    /// How long the unanswered request has waited; zero when there is none.
+    std::chrono::steady_clock::duration unansweredFor() const noexcept;
+
     /// Channel counts as last answered; -1 until asked.
     std::int32_t knownInputs() const { return inputs.load(); }
     std::int32_t knownOutputs() const { return outputs.load(); }
@@ -181,6 +205,13 @@ public:
 private:
     /// One plain request with no payload; the guard is returned for reading the result.
     std::shared_ptr<MemoryGuard> simpleRequest(std::int32_t opcode);
+    /// The outgoing channel for an ordinary request. Behind a request that has gone unanswered
+    /// for `hungAfter`, it is looked at only briefly: the plug-in hangs, and nobody waits for it.
+    std::shared_ptr<MemoryGuard> takeChannel(int timeoutMs);
+    /// Sends and waits; a request not answered in time is noted as unanswered.
+    void send(std::int32_t opcode, const std::shared_ptr<MemoryGuard>& guard, int timeoutMs);
+    void noteUnanswered(std::int32_t opcode) noexcept;
+    void noteAnswered() noexcept;
     void onEditorSize(const std::uint8_t* request);
     void onTimeInfo(const std::uint8_t* request, std::uint8_t* result);
     void onIdle() noexcept override;
@@ -194,6 +225,12 @@ private:
     bool behind = false;                   // the audio thread's: its last block was not answered
     std::atomic<std::uint64_t> late{0};
     std::atomic<bool> lateToReport{false};
+    std::atomic<int> requestTimeout{pluginSession::timeoutMs};
+    std::atomic<std::int32_t> seenDelay{-1};  // the latency the last block came back with
+    std::atomic<bool> delayToReport{false};
+    std::atomic<std::int32_t> unanswered{-1};
+    std::atomic<std::int64_t> unansweredAt{0};  // steady clock ticks
+    std::shared_future<int> bridgeExit;         // set once, before the client is handed out
 };
 
 }  // namespace gwl::processing::interprocess

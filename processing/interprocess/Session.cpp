@@ -410,6 +410,10 @@ bool Session::tryRequest(std::int32_t opcode, Clock::time_point deadline) noexce
     return waitIdle(deadline) == Wait::idle;
 }
 
+std::int32_t Session::outgoingOpcode() const noexcept {
+    return outgoing ? shm::loadAcquire(outgoing->header->opcode) : opIdle;
+}
+
 void Session::unlockChannel() noexcept {
     if (outgoing) shm::unlockExclusive(outgoing->header->requestLock);
 }

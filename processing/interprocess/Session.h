@@ -191,6 +191,8 @@ public:
     /// by the deadline or the session failed.
     bool tryRequest(std::int32_t opcode, shm::Clock::time_point deadline) noexcept;
     void unlockChannel() noexcept;
+    /// The opcode waiting in the outgoing channel: opIdle when the peer owes this side nothing.
+    std::int32_t outgoingOpcode() const noexcept;
     /// The outgoing buffers, for the holder of the channel.
     std::uint8_t* outgoingRequest() const { return outgoing ? outgoing->request : nullptr; }
     std::uint8_t* outgoingResult() const { return outgoing ? outgoing->result : nullptr; }

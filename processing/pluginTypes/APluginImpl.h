@@ -115,7 +115,9 @@ public:
     virtual std::string execute(const std::string& /*text*/) { return ""; }
 
     const std::string& getLocation() const { return location; }
-    const std::string& getErrorText() const { return errorText; }
+    /// What the plug-in's node shows as its status; a plug-in in another process reports there
+    /// what became of it.
+    virtual std::string getErrorText() const { return errorText; }
     void setErrorText(const std::string& text) { errorText = text; }
     std::shared_ptr<IHostInfo> getHostInfo() const { return hostInfo.lock(); }
 

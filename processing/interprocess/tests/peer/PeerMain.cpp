@@ -16,6 +16,10 @@
 //   bridged <bridge> <plugin> <pidfile>
 //                              bridges the plug-in with the bridge executable, writes the
 //                              bridge's pid into <pidfile> and ends at once
+//   bridged-run <bridge> <plugin> <pidfile>
+//                              bridges the plug-in, opens it, runs one block through it (a
+//                              plug-in that hangs there keeps the bridge busy), writes the
+//                              bridge's pid into <pidfile> and stays until killed
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +149,22 @@ int run(int argc, char** argv) {
         std::fprintf(file, "%u\n", plugin->getSession()->peerProcess());
         std::fclose(file);
         return 0;
+    }
+    if (mode == "bridged-run" && argc >= 5) {
+        gwl::processing::interprocess::BridgeSessionManager::getInstance().setExecutablePath(name);
+        gwl::processing::APluginImpl::ParameterList parameters;
+        auto plugin = std::dynamic_pointer_cast<gwl::processing::BridgedPlugin>(
+            gwl::processing::BridgedPlugin::create(std::make_shared<FixedHost>(), &parameters, argv[3]));
+        if (!plugin) return 6;
+        plugin->open();
+        std::vector<float> left(64, 0.5f), right(64, 0.5f);
+        float* channels[] = {left.data(), right.data()};
+        plugin->process(channels, channels, 64);
+        std::FILE* file = std::fopen(argv[4], "w");
+        if (!file) return 6;
+        std::fprintf(file, "%u\n", plugin->getSession()->peerProcess());
+        std::fclose(file);
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     if (mode == "sine" && argc >= 7) {
         return sine(name, argv[3], static_cast<std::uint32_t>(std::atoi(argv[4])), std::atoi(argv[5]),
