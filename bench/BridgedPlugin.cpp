@@ -1,10 +1,12 @@
-// What bridging adds per block: the gain fixture bridged (the block crosses to the bridge process
-// and back over its polling plug-in session) against the same fixture in this process, and a
+// What bridging adds per block: a plug-in bridged (the block crosses to the bridge process and
+// back over its polling plug-in session) against the same plug-in in this process, and a
 // memcpy of the same stereo block there and back (two copies, the bridged road's own copying) as
 // the floor, at 64, 256 and 512 frames, in one run. Batches of blocks of each kind alternate, so
 // all see the same machine; the counters give the median and the 99th percentile of single blocks in
 // microseconds, the bridged median's excess over the in-process one, and the blocks whose round
 // trip took longer than the block lasts (they would have been silent at the real deadline).
+// The plug-ins: the gain fixture of the build, and Debian's 3BandEQ (package dpf-plugins-vst,
+// skipped without it), a real plug-in with real work per block.
 // Needs the bridge executable and the fixture plug-ins of the build.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "processing/Frames.h"
@@ -77,17 +80,25 @@ void timeBatch(std::vector<double>& us, Block block) {
     }
 }
 
-void BM_BridgedGain(benchmark::State& state) {
+/// `plugin`: a path below the build folder (starting with "/fixtures") or an absolute one.
+void BM_Bridged(benchmark::State& state, const char* plugin) {
     const auto frames = static_cast<std::int32_t>(state.range(0));
+    const std::string path = std::strncmp(plugin, "/fixtures", 9) == 0 ? built(plugin) : std::string(plugin);
     interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
     auto host = std::make_shared<hostingtest::TestHost>();
     host->blockSize = 512;
     APluginImpl::ParameterList bridgedParameters, localParameters;
-    auto bridged = std::dynamic_pointer_cast<BridgedPlugin>(
-        BridgedPlugin::create(host, &bridgedParameters, built("/fixtures/vst/gain.so")));
-    auto local = createVSTPluginImpl(host, &localParameters, built("/fixtures/vst/gain.so"));
+    std::shared_ptr<BridgedPlugin> bridged;
+    std::shared_ptr<APluginImpl> local;
+    try {
+        bridged = std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(host, &bridgedParameters, path));
+        local = createVSTPluginImpl(host, &localParameters, path);
+    } catch (const std::exception& e) {
+        state.SkipWithError((path + ": " + e.what()).c_str());
+        return;
+    }
     if (!bridged || !local) {
-        state.SkipWithError("no bridged or local gain");
+        state.SkipWithError(("no bridged or local " + path).c_str());
         return;
     }
     // Every block waits for its answer here: the figures are those of the round trip, with the
@@ -132,4 +143,5 @@ void BM_BridgedGain(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BridgedGain)->Arg(64)->Arg(256)->Arg(512)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bridged, gain, "/fixtures/vst/gain.so")->Arg(64)->Arg(256)->Arg(512)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bridged, eq3band, "/usr/lib/vst/3BandEQ-vst.so")->Arg(64)->Arg(256)->Iterations(1)->UseRealTime();
