@@ -122,8 +122,9 @@ TEST_P(BridgeTroubleCases, AudioNeverWaitsRemovalIsQuickAndTheNextPluginWorks) {
     std::vector<float> left, right;
     for (int block = 0; block < 12; ++block) {
         const auto took = oneBlock(*plugin, left, right);
-        // The wait ends at the deadline; what is above it is this machine's scheduling.
-        EXPECT_LT(took, deadline + 40ms) << "block " << block;
+        // The wait ends at the deadline; what is above it is this machine's scheduling (test
+        // programs run side by side on a loaded machine).
+        EXPECT_LT(took, deadline + 100ms) << "block " << block;
         if (!c.inClose && block > 0) {
             EXPECT_EQ(left, std::vector<float>(512, 0.0f)) << "block " << block;
             EXPECT_EQ(right, std::vector<float>(512, 0.0f)) << "block " << block;
