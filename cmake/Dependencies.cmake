@@ -23,3 +23,12 @@ foreach(component IN ITEMS headers serialization thread atomic filesystem system
     add_compile_definitions(${definitions})
   endif()
 endforeach()
+
+# Archive type information is kept per module, not in boost.serialization's process-wide tables
+# (tarsel/com/ModuleTypeInfo.h, which the precompiled header includes): with this definition the
+# library's own default is never compiled in, so a unit that misses the header fails to build.
+add_compile_definitions(BOOST_SERIALIZATION_DEFAULT_TYPE_INFO)
+# Targets without the precompiled header get the header on the command line (a unit that includes
+# a header before a precompiled one could not use it, so those get it through the latter).
+set(gw_no_pch "$<AND:$<STREQUAL:$<TARGET_PROPERTY:PRECOMPILE_HEADERS>,>,$<STREQUAL:$<TARGET_PROPERTY:PRECOMPILE_HEADERS_REUSE_FROM>,>>")
+add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:CXX>,${gw_no_pch}>:-include${CMAKE_SOURCE_DIR}/tarsel/com/ModuleTypeInfo.h>")

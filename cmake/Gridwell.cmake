@@ -143,6 +143,7 @@ function(gridwell_use_pch target)
     # by the first test program, it made every test program wait for that program's libraries.
     add_executable(gw_pch_test ${CMAKE_SOURCE_DIR}/cmake/LinkCheck.cpp)
     target_link_libraries(gw_pch_test PRIVATE GTest::gtest GTest::gmock)
+    target_include_directories(gw_pch_test PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(gw_pch_test PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                    GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_precompile_headers(gw_pch_test PRIVATE ${GRIDWELL_PCH})

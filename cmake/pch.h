@@ -17,3 +17,5 @@
 #include <vector>
 
 #include <boost/signals2.hpp>
+
+#include "tarsel/com/ModuleTypeInfo.h"
