@@ -1,8 +1,8 @@
-// The graph's own classes in the saved state: the parameter, the nodes and pins, and the six
-// parameter-connection operators. A text archive numbers its classes in the order they are
+// The graph's own classes in the saved state: the parameter, the six parameter-connection
+// operators, then the nodes and pins. A text archive numbers its classes in the order they are
 // registered, so this order is part of the saved form: it never changes, and new classes are
-// only ever appended after the model factory's. The model factory registers these first, so
-// that whoever writes or reads a state with the factory's registration gets them.
+// only ever appended after the model factory's. This is the one list of them: the saved state
+// (both generations) and the model factory register them through it.
 #pragma once
 
 namespace boost::archive {

@@ -96,7 +96,6 @@ public:
     std::int32_t setChunk(const void* data, std::int32_t size, int expected);
     void saveState(std::ostream& stream);
     void loadState(std::istream& stream, int version);
-    void saveEditorState(boost::archive::text_oarchive& ar);
 
     // IHostInfo.
     float getSampleRate() override { return sampleRate.load(); }
@@ -125,6 +124,13 @@ public:
 
 private:
     struct LoadedState;
+    /// What the editor puts into a state: its view text and the map to write.
+    struct EditorState {
+        std::string text;
+        std::shared_ptr<IViewModelMap> map;
+    };
+    EditorState prepareEditorState();
+    void saveEditorState(boost::archive::text_oarchive& ar, const EditorState& editor);
 
     void connectGraphDelayListener(const std::shared_ptr<::processing::Graph>& target,
                                    const std::shared_ptr<IHostInfo>& tracker);

@@ -107,14 +107,21 @@ std::int32_t GridwellPlug::getChunk(void** data) {
 }
 
 void GridwellPlug::saveState(std::ostream& stream) {
+    // What the editor writes is made first: it may need the GUI thread, which may be waiting to
+    // edit the graph.
+    EditorState editor = prepareEditorState();
     boost::archive::text_oarchive ar(stream);
     ar.register_type<HostInfoAdapter>();
     registerModelTypes(ar, stateVersion);
     const std::shared_ptr<IHostInfo> info = hostInfo;
-    ar << info;
     const std::shared_ptr<pp::Graph> current = graph.load();
+    // The graph is written inside an edit session: no block runs and no edit is made meanwhile,
+    // so what the audio thread steps (fades, counters, envelopes) is written as it stood between
+    // two blocks, and the map's model objects name the graph's objects as they are.
+    const std::shared_ptr<pp::Graph::Janitor> session = current ? current->getJanitor() : nullptr;
+    ar << info;
     ar << current;
-    saveEditorState(ar);
+    saveEditorState(ar, editor);
     const ScriptPairs pairs(scriptData.begin(), scriptData.end());
     ar << pairs;
     // The view text goes into the state as it was kept: one kept from an older state was written
@@ -131,30 +138,33 @@ int GridwellPlug::viewTextVersion() {
     return kept >= 0 && kept <= stateVersion ? kept : stateVersion;
 }
 
-void GridwellPlug::saveEditorState(boost::archive::text_oarchive& ar) {
+GridwellPlug::EditorState GridwellPlug::prepareEditorState() {
     IPlugEditor* editor = editorState();
     if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
-    std::string text;
-    std::shared_ptr<IViewModelMap> map = viewModelMap;
+    EditorState prepared{{}, viewModelMap};
     if (editor->isEditorOpen()) {
         // The open editor writes a copy of the map: the live one stays open and unchanged.
         const std::shared_ptr<IViewModelMap> live = viewModelMap;
         if (live) viewModelMap = live->cloneMap();
         try {
-            text = editor->writeViewState();
+            prepared.text = editor->writeViewState();
         } catch (...) {
             viewModelMap = live;
             throw;
         }
-        map = viewModelMap;
+        prepared.map = viewModelMap;
         viewModelMap = live;
     } else {
-        text = editor->getKeptViewState();
+        prepared.text = editor->getKeptViewState();
     }
+    return prepared;
+}
+
+void GridwellPlug::saveEditorState(boost::archive::text_oarchive& ar, const EditorState& editor) {
     registerViewTypes(ar, stateVersion);
     registerViewModelMap(ar);
-    ar << text;
-    const std::shared_ptr<IViewModelMap> written = map;
+    ar << editor.text;
+    const std::shared_ptr<IViewModelMap> written = editor.map;
     ar << written;
 }
 

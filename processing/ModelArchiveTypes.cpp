@@ -6,6 +6,7 @@
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 
+#include "processing/GraphArchiveClasses.h"
 #include "processing/ModelFactory.h"
 #include "processing/ModelTypeRegistry.h"
 #include "processing/NodeAdapter.h"
@@ -42,19 +43,7 @@ namespace pp = ::processing;
 // both generations.
 template <class Archive>
 void registerGraphClasses(Archive& ar) {
-    ar.template register_type<pp::parameter::Parameter>();
-    ar.template register_type<pp::parameter::InverseConnection>();
-    ar.template register_type<pp::parameter::ExpConnection>();
-    ar.template register_type<pp::parameter::LogConnection>();
-    ar.template register_type<pp::parameter::OffsetConnection>();
-    ar.template register_type<pp::parameter::MultiplierConnection>();
-    ar.template register_type<pp::parameter::MinMaxConnection>();
-    ar.template register_type<pp::NOPNode>();
-    ar.template register_type<pp::ProcessAdapter::OutputNode>();
-    ar.template register_type<pp::ProcessAdapter::InputNode>();
-    ar.template register_type<pp::StartNode>();
-    ar.template register_type<pp::EndNode>();
-    ar.template register_type<pp::ProcessAdapterNode>();
+    pp::registerGraphArchiveClasses(ar);
 }
 
 // The fade value and the model objects, after the graph's classes (now) or after the processors

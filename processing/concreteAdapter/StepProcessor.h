@@ -79,7 +79,10 @@ protected:
         ar.template register_type<FixTimeValue>();
         ar.template register_type<SyncTranslator>();
         ar << boost::serialization::base_object<ProcessAdapter>(self);
-        ar << self.parameters << self.stepType << self.fixTime << self.sync << self.step;
+        ar << self.parameters << self.stepType;
+        // A change of step made on another thread meanwhile would tear the count-down being written.
+        GWL_STATE_LOCK(lock, self.stateMutex);
+        ar << self.fixTime << self.sync << self.step;
     }
     template <class Archive, class Concrete>
     static void loadSteps(Archive& ar, Concrete& self) {
@@ -106,7 +109,7 @@ protected:
     /// handlers again.
     void afterLoadingSteps();
 
-    StateMutex stateMutex;
+    mutable StateMutex stateMutex;
     std::unique_ptr<Step> step;
     std::vector<ParameterPtr> parameters;
 

@@ -71,7 +71,11 @@ protected:
     template <class Archive, class Concrete>
     static void saveSwitch(Archive& ar, const Concrete& self) {
         ar << boost::serialization::base_object<ProcessAdapter>(self);
-        ar << boost::serialization::base_object<Switch>(self);
+        {
+            // A selection made on another thread meanwhile would tear the fades being written.
+            GWL_STATE_LOCK(lock, self.mutex);
+            ar << boost::serialization::base_object<Switch>(self);
+        }
         ar << self.parameters;
         ar << self.selector;
     }
@@ -89,7 +93,7 @@ protected:
     /// and connects the selector again.
     void afterLoadingSwitch();
 
-    StateMutex mutex;
+    mutable StateMutex mutex;
     ParameterPtr selector;
     std::vector<ParameterPtr> parameters;
 

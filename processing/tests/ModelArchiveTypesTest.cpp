@@ -7,6 +7,9 @@
 // run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -240,6 +243,21 @@ TEST(ModelArchiveTypes, TheCurrentOrderGivesEveryClassItsNumber) {
         return text.str();
     };
     EXPECT_EQ(sentinelAfter(2), sentinelAfter(1));
+}
+
+// Projects in the field hold these class numbers: one object of every class, written with the
+// current order, must come out as the archive stored beside this test. Written anew only on
+// purpose (a change of the saved form breaks every saved project):
+//     GRIDWELL_WRITE_STORED_ARCHIVES=1 ./test_processing_tests_subsystem4 --gtest_filter='*StoredOne'
+TEST(ModelArchiveTypes, TheClassNumbersOfTheSavedStateAreTheStoredOne) {
+    registerModelFactoryTypes();
+    const std::string written = writeWith([](auto& out) { registerModelTypes(out, 2); });
+    const std::string path = std::string(GRIDWELL_SOURCE_DIR) + "/processing/tests/data/saved-class-order.txt";
+    if (std::getenv("GRIDWELL_WRITE_STORED_ARCHIVES")) std::ofstream(path, std::ios::binary) << written;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, stored);
 }
 
 TEST(ModelArchiveTypes, WritingWithAnotherVersionThrowsBeforeRegisteringAnything) {
