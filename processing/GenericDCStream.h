@@ -68,6 +68,35 @@ public:
         pair[1] = second;
         rings = pair;
         length = total;
+        capacity = total;
+    }
+
+    /// Makes the rings hold at least `total` samples without changing the stream's timing or its
+    /// contents, so that a later set-up up to that size allocates nothing.
+    void reserve(std::uint64_t total) {
+        if (total <= capacity || length == 0) return;
+        if (total > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+        T* first = allocateRing(total);
+        T* second;
+        try {
+            second = allocateRing(total);
+        } catch (...) {
+            releaseRing(first);
+            throw;
+        }
+        std::memcpy(first, rings[0], length * sizeof(T));
+        std::memcpy(second, rings[1], length * sizeof(T));
+        releaseRing(pair[0]);
+        releaseRing(pair[1]);
+        pair[0] = first;
+        pair[1] = second;
+        capacity = total;
+    }
+
+    /// Whether set-up for this block and delay needs no allocation.
+    bool fitsWithoutAllocating(std::uint64_t someBlock, std::uint64_t someDelay) const {
+        const std::uint64_t total = someBlock + someDelay;
+        return total == length || (total > 0 && total <= capacity);
     }
 
     /// New rings of total samples (content undefined); the read position is kept.
@@ -76,7 +105,14 @@ public:
     /// Resizes to block + delay when that differs from the ring length, stores both and sets
     /// every ring sample to 0 (also when the size did not change). The read position is kept.
     void setup(std::uint64_t newBlock, std::uint64_t newDelay) {
-        if (newBlock + newDelay != length) resize(newBlock + newDelay);
+        const std::uint64_t total = newBlock + newDelay;
+        // Rings reserved larger take the new size in place.
+        if (total != length) {
+            if (total > 0 && total <= capacity)
+                length = total;
+            else
+                resize(total);
+        }
         block = newBlock;
         delay = newDelay;
         clear();
@@ -137,6 +173,8 @@ public:
     std::uint64_t getReadPos() const { return readPos; }
     /// Samples per ring (0 without rings).
     std::uint64_t getTotal() const { return length; }
+    /// Samples each ring has room for.
+    std::uint64_t getCapacity() const { return capacity; }
     T* const* getRings() const { return rings; }
 
 private:
@@ -160,6 +198,7 @@ private:
         pair[0] = pair[1] = nullptr;
         rings = nullptr;
         length = 0;
+        capacity = 0;
     }
 
     std::uint64_t block;
@@ -168,6 +207,7 @@ private:
     T** rings = nullptr;
     T* pair[2] = {nullptr, nullptr};
     std::uint64_t length = 0;
+    std::uint64_t capacity = 0;  // samples each ring has room for (at least length)
 };
 
 }  // namespace processing

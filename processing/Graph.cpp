@@ -309,7 +309,12 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
     checkBlockLength(n);
     const DirectOutputScope direct(*endNode, outputs);
     try {
-        for (ProcessorNode* node : processingOrder) node->processIn(n);
+        for (ProcessorNode* node : processingOrder) {
+            node->processIn(n);
+            // A latency that changed (a plug-in may report its own while it processes) retimes
+            // what follows in this very block: the nodes after this one have not run yet.
+            if (node->getLatency() + node->getInputDelay() != node->getDelay()) followLatency();
+        }
         endNode->writeOutput(outputs, n);
     } catch (...) {
         discardFailedBlock();
@@ -536,10 +541,32 @@ void Graph::rebuildOrder() {
         if (node->isActive() != (r.active[v] != 0)) node->setActive(r.active[v] != 0);
     }
 
+    processingOrder.clear();
+    for (Structure::Vertex v : r.order) processingOrder.push_back(view[v].get());
+    planStreams(false);
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        if (!r.hasTarget[v]) continue;
+        GenericDCStream<float>& stream = view[v]->getStream();
+        keepOrSetUp(stream, r.targetBlock[v], r.targetDelay[v]);
+        // Room for a latency that changes while the circuit plays (the contents stay).
+        if (r.readsStream[v]) stream.reserve(r.targetBlock[v] + r.targetDelay[v] + latencyHeadroom);
+    }
+    if (endNode) endNode->reserveInputs(endNode->getPredecessors().size());
+    retimeRefused = false;
+
+    totalDelay.store(endNode ? endNode->getDelay() : 0);
+    if (totalDelay.load() != before) postDelayChanged();
+}
+
+void Graph::planStreams(bool inPlace) {
     // The streams, in processing order: a node's own stream is set up for its delay, and an
     // adapter with several input pins aligns all of them to its input delay (after the pins'
     // own set-up, which it overrides).
+    auto& r = structure->rebuild;
+    const auto& view = structure->view;
+    const std::size_t count = boost::num_vertices(structure->adjacency);
     r.hasTarget.assign(count, 0);
+    r.readsStream.assign(count, 0);
     r.targetBlock.resize(count);
     r.targetDelay.resize(count);
     auto target = [&](Structure::Vertex v, std::uint64_t block, std::uint64_t delay) {
@@ -547,11 +574,10 @@ void Graph::rebuildOrder() {
         r.targetBlock[v] = block;
         r.targetDelay[v] = delay;
     };
-    processingOrder.clear();
     for (Structure::Vertex v : r.order) {
         ProcessorNode* node = view[v].get();
-        processingOrder.push_back(node);
         target(v, orderBlockSize, r.delay[v]);
+        if (node == endNode.get() || node->getPredecessors().size() > 1) r.readsStream[v] = 1;
         // The exact type is asked, which costs far less than a cast for every node of the order.
         ProcessAdapter* adapter = typeid(*node) == typeid(ProcessAdapterNode)
                                       ? static_cast<ProcessAdapterNode*>(node)->getAdapter()
@@ -559,19 +585,91 @@ void Graph::rebuildOrder() {
         if (!adapter || adapter->getNumInputNodes() < 2) continue;
         for (const auto& pin : adapter->getInputNodes()) {
             if (!structure->holds(pin)) {
-                keepOrSetUp(pin->getStream(), pin->getStream().getBlock(), r.inputDelay[v]);
+                GenericDCStream<float>& stream = pin->getStream();
+                if (!inPlace || stream.fitsWithoutAllocating(stream.getBlock(), r.inputDelay[v]))
+                    keepOrSetUp(stream, stream.getBlock(), r.inputDelay[v]);
                 continue;
             }
             const Structure::Vertex p = pin->getVertex();
             target(p, r.hasTarget[p] ? r.targetBlock[p] : pin->getStream().getBlock(), r.inputDelay[v]);
+            r.readsStream[p] = 1;
         }
     }
-    for (Structure::Vertex v = 0; v < count; ++v)
-        if (r.hasTarget[v]) keepOrSetUp(view[v]->getStream(), r.targetBlock[v], r.targetDelay[v]);
-    if (endNode) endNode->reserveInputs(endNode->getPredecessors().size());
+}
 
+bool Graph::retimeDelays() noexcept {
+    // The delays of the last rebuild again, along its order, with every node's latency of now:
+    // what the rebuild would compute, on its working state, which no edit changed since (edits
+    // hold the processing lock and end in a rebuild).
+    auto& r = structure->rebuild;
+    const auto& adjacency = structure->adjacency;
+    const auto& view = structure->view;
+    const std::size_t count = boost::num_vertices(adjacency);
+    if (r.delay.size() != count || r.inputDelay.size() != count || r.finished.size() != count ||
+        r.hasTarget.size() != count || r.readsStream.size() != count)
+        return false;
+    for (Structure::Vertex v : r.order) {
+        std::uint64_t latestInput = 0;
+        for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
+            const Structure::Vertex u = boost::source(*edge, adjacency);
+            // The rebuild saw only the inputs placed before this vertex.
+            if (r.finished[u] < r.finished[v]) latestInput = std::max(latestInput, r.delay[u]);
+        }
+        r.inputDelay[v] = latestInput;
+        r.delay[v] = view[v]->getLatency() + latestInput;
+    }
+    planStreams(true);
+    // Every stream that is read must take its new timing without allocating, or nothing changes.
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        if (!r.hasTarget[v] || !r.readsStream[v]) continue;
+        const GenericDCStream<float>& stream = view[v]->getStream();
+        if (!stream.isSetUpFor(r.targetBlock[v], r.targetDelay[v]) &&
+            !stream.fitsWithoutAllocating(r.targetBlock[v], r.targetDelay[v]))
+            return false;
+    }
+    for (Structure::Vertex v : r.order) view[v]->storeDelays(r.delay[v], r.inputDelay[v]);
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        if (!r.hasTarget[v]) continue;
+        // A stream nobody reads may keep its old timing until the next rebuild.
+        GenericDCStream<float>& stream = view[v]->getStream();
+        if (stream.fitsWithoutAllocating(r.targetBlock[v], r.targetDelay[v]))
+            keepOrSetUp(stream, r.targetBlock[v], r.targetDelay[v]);
+    }
+    return true;
+}
+
+void Graph::followLatency() noexcept {
+    if (retimeRefused) return;
+    const std::uint64_t before = totalDelay.load();
+    if (!retimeDelays()) {
+        // Too large for the room the streams have: the next rebuild makes room.
+        retimeRefused = true;
+        try {
+            postRebuild();
+        } catch (...) {
+        }
+        return;
+    }
     totalDelay.store(endNode ? endNode->getDelay() : 0);
-    if (totalDelay.load() != before) postDelayChanged();
+    if (totalDelay.load() != before) announceDelay();
+}
+
+void Graph::announceDelay() noexcept {
+    // The host hears of the new delay at once: through the handoff thread from the audio thread,
+    // as a graph task otherwise.
+    if (tarsel::com::audioHandoff::onAudioThread()) {
+        tarsel::com::audioHandoff::post(
+            [](const std::shared_ptr<void>& target) {
+                auto* g = static_cast<Graph*>(target.get());
+                g->notifyListeners(g, GraphDelayChanged(g->getDelay()));
+            },
+            std::weak_ptr<void>(self));
+        return;
+    }
+    try {
+        postDelayChanged();
+    } catch (...) {
+    }
 }
 
 }  // namespace processing

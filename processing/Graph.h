@@ -200,6 +200,16 @@ private:
     /// Walks the processing order and writes n samples to both output channels.
     void processOrder(float** outputs, std::uint32_t n);
 
+    /// The stream set-up of every vertex for the delays of the working state (`inPlace`: pins
+    /// outside the structure are only set up when that allocates nothing).
+    void planStreams(bool inPlace);
+    /// On the processing road: the delays for the nodes' latencies of now, taken without
+    /// allocating; false (nothing changed) when a stream that is read has no room for its timing.
+    bool retimeDelays() noexcept;
+    /// A node's latency changed during a block: retimes, or asks for a rebuild when it cannot.
+    void followLatency() noexcept;
+    /// Tells the listeners of the total delay without waiting for the graph's task timer.
+    void announceDelay() noexcept;
     void rebuildNow();
     void publishMidiTargets();
     void forwardMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* from);
@@ -231,6 +241,9 @@ private:
     std::shared_ptr<StartNode> startNode;
     std::shared_ptr<EndNode> endNode;
 
+    /// Samples of delay beyond the last rebuild's that the aligning streams have room for.
+    static constexpr std::uint64_t latencyHeadroom = 8192;
+    bool retimeRefused = false;                // a retime had no room; the rebuild asked for is due
     std::uint64_t orderBlockSize = 0;          // the block size of the last rebuild
     std::uint64_t rebuilds = 0;                // rebuilds made, for the tests
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild

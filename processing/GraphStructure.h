@@ -43,6 +43,9 @@ struct Graph::Structure {
         // The stream set-up each vertex's stream ends with (the last one asked for wins).
         std::vector<std::uint8_t> hasTarget;
         std::vector<std::uint64_t> targetBlock, targetDelay;
+        // Whether the processing road reads the vertex's stream (it aligns several inputs there):
+        // such streams are reserved larger, so that a latency change is taken in place.
+        std::vector<std::uint8_t> readsStream;
     };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}

@@ -166,6 +166,11 @@ void Plugin::process(std::uint32_t n) {
     if (runs) {
         try {
             impl->process(inputChannels.data(), outputChannels.data(), static_cast<std::int32_t>(n));
+            // A delay the plug-in reported while processing counts from this block on: the graph
+            // aligns the rest of the circuit before the nodes after this one run.
+            const std::int64_t reported = impl->getReportedDelay();
+            if (reported >= 0 && static_cast<std::uint64_t>(reported) != latency.load(std::memory_order_relaxed))
+                latency.store(static_cast<std::uint64_t>(reported), std::memory_order_relaxed);
         } catch (...) {
             for (std::size_t i = 0; i < outputFrames.size(); ++i)
                 (i == direct ? directBlock : outputFrames[i]).clear(n);

@@ -9,6 +9,7 @@
 // other threads at any time; each implementation guards its plug-in itself. The base holds no lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,12 +121,16 @@ public:
     virtual std::string getErrorText() const { return errorText; }
     void setErrorText(const std::string& text) { errorText = text; }
     std::shared_ptr<IHostInfo> getHostInfo() const { return hostInfo.lock(); }
+    /// The delay the plug-in reported last, kept where the audio thread may read it without
+    /// asking the plug-in; -1 while the implementation has not kept one.
+    std::int64_t getReportedDelay() const { return reportedDelay.load(std::memory_order_relaxed); }
 
 protected:
     std::weak_ptr<IHostInfo> hostInfo;
     ParameterList* parameterList;
     std::string location;
     std::string errorText;
+    std::atomic<std::int64_t> reportedDelay{-1};
 };
 
 }  // namespace gwl::processing

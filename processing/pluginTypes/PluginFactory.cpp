@@ -45,7 +45,8 @@ std::shared_ptr<APluginImpl> PluginFactory::create(const std::shared_ptr<IHostIn
             TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "unsupportet pluginformat");
     }
     const std::string path = getAbsolutePath(location);
-    std::cout << path << std::endl;
+    // A diagnostic line, on standard error: the host owns standard output.
+    std::cerr << path << std::endl;
 
     ImplCreator lua, bridge;
     bool insideBridge;

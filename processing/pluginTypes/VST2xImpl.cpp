@@ -5,6 +5,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/EffectCalls.h"
+#include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/Exception.h"
 #include "com/kexError/DeadlockPolicy.h"
 
@@ -19,11 +20,31 @@ EffectInstances& effectInstances() {
 
 // ---- implementation ----------------------------------------------------------------------------
 
+std::string refuseAbsurdCounts(const AEffect& effect) {
+    struct Count {
+        std::int32_t value;
+        std::int32_t limit;
+        const char* what;
+    };
+    const Count counts[] = {{effect.numParams, VSTPluginImpl::maxParameters, "parameters"},
+                            {effect.numPrograms, VSTPluginImpl::maxPrograms, "programs"},
+                            {effect.numInputs, VSTPluginImpl::maxPins, "inputs"},
+                            {effect.numOutputs, VSTPluginImpl::maxPins, "outputs"}};
+    for (const Count& count : counts) {
+        if (count.value >= 0 && count.value <= count.limit) continue;
+        return "it declares " + std::to_string(count.value) + " " + count.what + " (0 to " +
+               std::to_string(count.limit) + " can be hosted)";
+    }
+    return "";
+}
+
 VSTPluginImpl::VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
                              const std::string& location)
     : OS_VSTPlugNode2x(location), APluginImpl(hostInfo, location, parameterList) {
-    LoadContext context{nullptr, nullptr};
-    if (hostInfo) context = {hostInfo->getAudioMaster(), hostInfo->getWrapper()};
+    LoadContext context;
+    if (hostInfo)
+        context = {hostInfo->getAudioMaster(), hostInfo->getWrapper(), hostInfo->getSampleRate(),
+                   hostInfo->getBlockSize()};
     load(context);
 }
 
@@ -58,17 +79,34 @@ void VSTPluginImpl::open() {
             throw shell;
         }
     }
+    // Counts no plug-in has would have the host size lists and pins by them: such a plug-in is
+    // released at once and the node says why.
+    const std::string refusal = refuseAbsurdCounts(*getEffect());
+    if (!refusal.empty()) releaseAfterFailedOpen(false);
     bool opened = false;
     try {
         initEffect();
+        if (!refusal.empty()) {
+            errorText = location + " refused: " + refusal;
+            std::cerr << errorText << std::endl;
+        }
         auto host = hostInfo.lock();
         if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
         dispatch(effSetSampleRate, 0, 0, nullptr, host->getSampleRate());
         dispatch(effSetBlockSize, 0, host->getBlockSize());
         dispatch(effOpen);
         opened = true;
-        createParameters();
+        // Counts may be set while the plug-in opens.
+        if (const std::string late = refuseAbsurdCounts(*getEffect()); !late.empty()) {
+            releaseAfterFailedOpen(true);
+            opened = false;
+            errorText = location + " refused: " + late;
+            std::cerr << errorText << std::endl;
+        }
+        // Program names first: reading them may select programs, which moves the plug-in's
+        // parameters; the node's parameters are read (or restored into the plug-in) after that.
         readProgramNames();
+        createParameters();
         resume();
         suspend();
         resume();
@@ -83,6 +121,7 @@ void VSTPluginImpl::initEffect() {
     effectInstances().insert(effect, this);
     registered = effect;
     initialDelay.store(effect->initialDelay);
+    reportedDelay.store(effect->initialDelay);
     if (isNullEffect()) errorText = "could not load " + location;
 }
 
@@ -141,10 +180,23 @@ void VSTPluginImpl::createParameters() {
     for (std::size_t i = 0; i < count; ++i) {
         auto& parameter = (*parameterList)[i];
         const auto index = static_cast<std::int32_t>(i);
-        if (!parameter) parameter = ::processing::parameter::Parameter::create(index);
+        // A parameter that is there already was restored from a saved state: its value is the
+        // plug-in's setting, which a plug-in that keeps no chunk has nowhere else, so it goes to
+        // the plug-in. (A chunk restored after this overrides it for a plug-in that keeps one.)
+        const bool restored = parameter != nullptr;
+        if (!restored) parameter = ::processing::parameter::Parameter::create(index);
         parameter->min = -2147483648.0f;
         parameter->max = 2147483648.0f;
-        parameter->setValue(effect->getParameter ? effect->getParameter(effect, index) : 0.0f);
+        if (restored) {
+            parameter->setValue(parameter->getValue());
+            // Only what differs is written: a value the plug-in holds already (its default, say)
+            // stays exactly as the plug-in made it.
+            const float value = parameter->getValue();
+            const float current = effect->getParameter ? effect->getParameter(effect, index) : value;
+            if (effect->setParameter && current != value) effect->setParameter(effect, index, value);
+        } else {
+            parameter->setValue(effect->getParameter ? effect->getParameter(effect, index) : 0.0f);
+        }
         parameter->setName(parameterText(effGetParamName, index));
         parameter->setUnit(parameterText(effGetParamLabel, index));
         parameter->setDisplay(parameterText(effGetParamDisplay, index));
@@ -172,18 +224,27 @@ void VSTPluginImpl::onParameterChanged(std::int32_t index) {
 void VSTPluginImpl::rereadParameters() {
     if (!parameterList) return;
     AEffect* effect = getEffect();
+    if (!effect->getParameter) return;
+    // The values come from the plug-in: they are not sent back to it (as automation is not),
+    // since a plug-in that converts a value on the way in and out would drift a little with every
+    // restore. Only the display text is read again.
     for (std::size_t i = 0; i < parameterList->size(); ++i) {
         auto& parameter = (*parameterList)[i];
-        if (parameter && effect->getParameter)
-            parameter->setValue(effect->getParameter(effect, static_cast<std::int32_t>(i)));
+        if (!parameter) continue;
+        const auto index = static_cast<std::int32_t>(i);
+        automatingIndex.store(index);
+        try {
+            parameter->setValue(effect->getParameter(effect, index));
+        } catch (...) {
+            automatingIndex.store(-1);
+            throw;
+        }
+        automatingIndex.store(-1);
+        parameter->setDisplay(parameterText(effGetParamDisplay, index));
     }
 }
 
-void VSTPluginImpl::readProgramNames() {
-    // Names read by selecting programs left the plug-in on another program and back: the node's
-    // parameters show that program's values again.
-    if (effectCalls::readProgramNames(getEffect(), programNames)) rereadParameters();
-}
+void VSTPluginImpl::readProgramNames() { effectCalls::readProgramNames(getEffect(), programNames); }
 
 std::string VSTPluginImpl::programName(std::int32_t index) {
     if (index < 0 || index >= numPrograms() || static_cast<std::size_t>(index) >= programNames.size()) return "";
@@ -192,6 +253,7 @@ std::string VSTPluginImpl::programName(std::int32_t index) {
 
 void VSTPluginImpl::setProgram(std::int32_t index) {
     if (index < 0 || index >= numPrograms()) return;
+    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
     dispatch(effSetProgram, 0, index);
     rereadParameters();
 }
@@ -223,6 +285,7 @@ void VSTPluginImpl::onAutomate(std::int32_t index, float value) {
 std::int64_t VSTPluginImpl::getInitialDelay() {
     const std::int64_t delay = getEffect()->initialDelay;
     initialDelay.store(delay);
+    reportedDelay.store(delay);
     return delay;
 }
 
@@ -230,6 +293,26 @@ void VSTPluginImpl::onIOChanged() {
     const std::int64_t old = initialDelay.load();
     const std::int64_t now = getInitialDelay();
     if (now == old) return;
+    reportedDelay.store(now);
+    // A plug-in may report from inside its processing: the node takes the delay from
+    // `reportedDelay` at once, and the announcement, which allocates, is made by the handoff
+    // thread.
+    if (tarsel::com::audioHandoff::onAudioThread() && !weak_from_this().expired()) {
+        if (!announcing.exchange(true)) delayBeforeAnnouncement.store(old);
+        if (tarsel::com::audioHandoff::post(&VSTPluginImpl::announceLater, weak_from_this())) return;
+        announcing.store(false);
+    }
+    announceDelay(old, now);
+}
+
+void VSTPluginImpl::announceLater(const std::shared_ptr<void>& target) {
+    auto* self = static_cast<VSTPluginImpl*>(target.get());
+    self->announcing.store(false);
+    self->announceDelay(self->delayBeforeAnnouncement.load(), self->initialDelay.load());
+}
+
+void VSTPluginImpl::announceDelay(std::int64_t old, std::int64_t now) {
+    if (old == now) return;
     PropertySender::notifyListeners(
         this, tarsel::com::events::PropertyChanged(processDelayEvent,
                                                    static_cast<std::uint64_t>(std::max<std::int64_t>(old, 0)),

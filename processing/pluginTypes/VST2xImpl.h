@@ -43,8 +43,21 @@ using EffectInstances = EffectInstanceMap<VSTPluginImpl>;
 
 EffectInstances& effectInstances();
 
-class VSTPluginImpl : public ::processing::OS_VSTPlugNode2x, public APluginImpl, public com::Serializable {
+/// Why an effect's counts cannot be hosted ("it declares 50000000 parameters (0 to 100000 can be
+/// hosted)"), or "" when they can.
+std::string refuseAbsurdCounts(const AEffect& effect);
+
+class VSTPluginImpl : public ::processing::OS_VSTPlugNode2x,
+                      public APluginImpl,
+                      public com::Serializable,
+                      public std::enable_shared_from_this<VSTPluginImpl> {
 public:
+    /// The most parameters, programs and pins on either side a plug-in may declare: far above
+    /// what real plug-ins have, far below what would exhaust memory.
+    static constexpr std::int32_t maxParameters = 100000;
+    static constexpr std::int32_t maxPrograms = 100000;
+    static constexpr std::int32_t maxPins = 256;
+
     /// Loads the plug-in (not opened yet). The load's exceptions leave the constructor.
     VSTPluginImpl(const std::shared_ptr<IHostInfo>& hostInfo, ParameterList* parameterList,
                   const std::string& location);
@@ -112,10 +125,16 @@ private:
     /// After a failed open: out of the instances, closed and unloaded, over the null effect.
     void releaseAfterFailedOpen(bool opened) noexcept;
     void endParameterBindings();
+    /// Fires "process delay" (old, now) unless they are equal.
+    void announceDelay(std::int64_t old, std::int64_t now);
+    /// The announcement of a delay reported on the audio thread, on the handoff thread.
+    static void announceLater(const std::shared_ptr<void>& target);
 
     VstTimeInfo timeInfo{};
     std::pair<std::int32_t, std::int32_t> editorSize{0, 0};
     std::atomic<std::int64_t> initialDelay{0};
+    std::atomic<bool> announcing{false};  // an announcement waits for the handoff thread
+    std::atomic<std::int64_t> delayBeforeAnnouncement{0};
     tarsel::dsp::VstMidiEventAdapter midiAdapter{static_cast<VstEvents*>(nullptr)};
     std::vector<std::string> programNames;
     std::timed_mutex lock;

@@ -72,7 +72,10 @@ intptr_t routeRequest(Instance& instance, AEffect* effect, std::int32_t opcode, 
     }
     auto host = instance.getHostInfo();
     if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
-    if (host->hostType() != 0 || opcode == audioMasterProcessEvents) {
+    // Sample rate and block size are Gridwell's own (the outer host may not answer, or answer
+    // for itself); MIDI from the plug-in is the circuit's.
+    if (host->hostType() != 0 || opcode == audioMasterProcessEvents || opcode == audioMasterGetSampleRate ||
+        opcode == audioMasterGetBlockSize) {
         auto [answer, handled] =
             gwl::processing::answerHostRequest(instance, *host, effect, opcode, index, value, ptr, opt);
         return handled ? answer : 0;
@@ -114,6 +117,10 @@ intptr_t dispatchHostRequest(AEffect* effect, std::int32_t opcode, std::int32_t 
     PluginLoadContext& context = pluginLoadContext();
     if (context.isLoadRequest()) {
         if (opcode == audioMasterCurrentId) return context.shellId.load();
+        // The plug-in runs at what Gridwell runs at, whatever the outer host would say.
+        if (opcode == audioMasterGetSampleRate && context.sampleRate.load() > 0.0f)
+            return static_cast<intptr_t>(context.sampleRate.load());
+        if (opcode == audioMasterGetBlockSize && context.blockSize.load() > 0) return context.blockSize.load();
         ForwardScope forward(context);
         if (forward.host && forward.effect) return forward.host(forward.effect, opcode, index, value, ptr, opt);
         return 0;

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -35,8 +37,47 @@ AEffect makeNullEffect() {
     return effect;
 }
 
-std::timed_mutex& pluginLoadLock() {
-    static std::timed_mutex lock;
+// The load lock. A plug-in whose entry never returns keeps it for good; a caller that gave up on
+// that load (the scan, at its deadline) hands it on with `abandon`, and the stuck thread's own
+// release, should it ever come, then releases nothing.
+class LoadGate {
+public:
+    bool try_lock() {
+        std::lock_guard<std::mutex> guard(state);
+        return take();
+    }
+    bool try_lock_until(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock<std::mutex> guard(state);
+        return freed.wait_until(guard, deadline, [this] { return holder == std::thread::id(); }) && take();
+    }
+    void unlock() {
+        std::lock_guard<std::mutex> guard(state);
+        if (holder != std::this_thread::get_id()) return;
+        holder = std::thread::id();
+        freed.notify_one();
+    }
+    bool abandon(std::thread::id thread) {
+        std::lock_guard<std::mutex> guard(state);
+        if (thread == std::thread::id() || holder != thread) return false;
+        holder = std::thread::id();
+        freed.notify_one();
+        return true;
+    }
+
+private:
+    bool take() {
+        if (holder != std::thread::id()) return false;
+        holder = std::this_thread::get_id();
+        return true;
+    }
+
+    std::mutex state;
+    std::condition_variable freed;
+    std::thread::id holder;
+};
+
+LoadGate& pluginLoadLock() {
+    static LoadGate lock;
     return lock;
 }
 
@@ -59,16 +100,22 @@ class LoadScope {
 public:
     LoadScope(std::int32_t shellId, const OS_VSTPlugNode2x::LoadContext& context) : ctx(pluginLoadContext()) {
         ctx.shellId.store(shellId);
-        ctx.outerHost.store(context.first);
-        ctx.outerEffect.store(context.second);
+        ctx.outerHost.store(context.outerHost);
+        ctx.outerEffect.store(context.outerEffect);
+        ctx.sampleRate.store(context.sampleRate);
+        ctx.blockSize.store(context.blockSize);
         ctx.loader.store(std::this_thread::get_id());
         ctx.loading.store(true, std::memory_order_release);
     }
     ~LoadScope() {
+        // A load given up on may end long after another load took over the context.
+        if (ctx.loader.load() != std::this_thread::get_id()) return;
         ctx.loading.store(false, std::memory_order_release);
         ctx.loader.store(std::thread::id());
         ctx.outerHost.store(nullptr);
         ctx.outerEffect.store(nullptr);
+        ctx.sampleRate.store(0.0f);
+        ctx.blockSize.store(0);
         ctx.shellId.store(0);
     }
     LoadScope(const LoadScope&) = delete;
@@ -102,6 +149,14 @@ bool OS_VSTPlugNode2x::load(const LoadContext& context) {
     auto [file, id] = tarsel::com::splitIndexedName(loadLocation);
     path = file;
     shellId = id;
+    // Opening a named pipe or a device waits for whoever is at the other end: only a regular
+    // file can be a plug-in.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        std::cerr << "Err " << path << ": no plug-in file (missing, or not a regular file)" << std::endl;
+        effect = &nullEffect();
+        return false;
+    }
     checkArchitecture(path);
     {
         TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond,
@@ -116,6 +171,8 @@ bool OS_VSTPlugNode2x::load(const LoadContext& context) {
     unloadModule(failed);
     return false;
 }
+
+bool OS_VSTPlugNode2x::abandonLoadOf(std::thread::id thread) { return pluginLoadLock().abandon(thread); }
 
 bool OS_VSTPlugNode2x::unload() {
     try {
@@ -153,7 +210,9 @@ void OS_VSTPlugNode2x::checkArchitecture(const std::string& path) {
 AEffect* OS_VSTPlugNode2x::loadModule(const std::string& file) {
     module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* error = module ? nullptr : dlerror();
-    std::cout << "Err " << (error ? error : "0") << std::endl;
+    // Hosts read a plug-in's standard output as its own: what a failed load says goes to
+    // standard error, and a load that worked says nothing.
+    if (error) std::cerr << "Err " << error << std::endl;
     if (!module) return nullptr;
     AEffect* result = nullptr;
     try {

@@ -39,6 +39,9 @@ struct PluginLoadContext {
     std::atomic<AEffect*> outerEffect{nullptr};
     /// The sub-plug-in the shell's entry should create (0: none chosen).
     std::atomic<std::int32_t> shellId{0};
+    /// What the plug-in will run at, for an entry that asks (0: not known).
+    std::atomic<float> sampleRate{0.0f};
+    std::atomic<std::int32_t> blockSize{0};
 
     /// Whether a request made now on this thread belongs to the load.
     bool isLoadRequest() const {
@@ -51,8 +54,15 @@ PluginLoadContext& pluginLoadContext();
 
 class OS_VSTPlugNode2x {
 public:
-    /// The outer host's callback and the outer plug-in's effect, handed to the load context.
-    using LoadContext = std::pair<audioMasterCallback, AEffect*>;
+    /// What the load context tells the host callback while the entry runs: the outer host's
+    /// callback and the outer plug-in's effect, and the sample rate and block size the plug-in
+    /// will run at (0 when not known).
+    struct LoadContext {
+        audioMasterCallback outerHost = nullptr;
+        AEffect* outerEffect = nullptr;
+        float sampleRate = 0.0f;
+        std::int32_t blockSize = 0;
+    };
 
     explicit OS_VSTPlugNode2x(const std::string& location);
     /// Frees the location only; unloading is the owner's.
@@ -67,6 +77,9 @@ public:
     bool load(const LoadContext& context);
     /// Unloads the module; false when that failed (nothing is thrown).
     bool unload();
+    /// Gives up on the load that `thread` runs (an entry that does not return): the load lock
+    /// goes to the next load. True when that thread held it.
+    static bool abandonLoadOf(std::thread::id thread);
 
     /// Throws PluginArchitectureMissmatch "arch missmatch" for an ELF file whose class or machine
     /// differs from this process's; anything else (unreadable, too short, not ELF) passes.

@@ -99,6 +99,8 @@ constexpr std::int32_t vendorEmitMidi = 0x4858;
 constexpr std::int32_t vendorSetDelay = 0x4859;
 constexpr std::int32_t vendorLoadAnswer = 0x485A;
 constexpr std::int32_t vendorStrayParameters = 0x485B;  // setParameter calls beyond the plug-in's parameters
+constexpr std::int32_t vendorLoadRate = 0x485C;         // the sample rate answered during the entry
+constexpr std::int32_t vendorLoadBlock = 0x485D;        // the block size answered during the entry
 
 /// Makes the plug-in of `effect` call its host with the request and returns the answer.
 inline intptr_t callFromPlugin(AEffect* effect, std::int32_t opcode, std::int32_t index = 0, intptr_t value = 0,

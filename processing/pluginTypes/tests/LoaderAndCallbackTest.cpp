@@ -322,6 +322,26 @@ TEST(VstHostCallback, LocalAnswersWithoutAnOuterHost) {
     EXPECT_EQ(callFromPlugin(effect, audioMasterCurrentId), 0);  // outside a load
 }
 
+// A plug-in runs at Gridwell's sample rate and block size: asked during its entry or later, the
+// answer is Gridwell's own, whatever the outer host would say (or not say).
+TEST(VstHostCallback, SampleRateAndBlockSizeAreGridwellsOwn) {
+    for (bool outer : {false, true}) {
+        SCOPED_TRACE(outer);
+        OpenedFixture opened("callbacks", 0, outer);
+        AEffect* effect = opened.effect();
+        TestHost::outerCalls().clear();
+        EXPECT_EQ(effect->dispatcher(effect, effVendorSpecific, vendorLoadRate, 0, nullptr, 0.0f), 44100);
+        EXPECT_EQ(effect->dispatcher(effect, effVendorSpecific, vendorLoadBlock, 0, nullptr, 0.0f), 64);
+        opened.host->sampleRate = 96000.0f;
+        opened.host->blockSize = 128;
+        EXPECT_EQ(callFromPlugin(effect, audioMasterGetSampleRate), 96000);
+        EXPECT_EQ(callFromPlugin(effect, audioMasterGetBlockSize), 128);
+        EXPECT_TRUE(TestHost::outerCalls().empty());
+        // Other requests still go to the outer host.
+        EXPECT_EQ(callFromPlugin(effect, audioMasterGetVendorVersion), outer ? TestHost::outerAnswer() : 0);
+    }
+}
+
 TEST(VstHostCallback, ProcessEventsGoToTheMidiOutListeners) {
     OpenedFixture opened("callbacks", 0, true);
     std::vector<std::vector<unsigned char>> received;

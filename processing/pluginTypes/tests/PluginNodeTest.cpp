@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,55 @@ TEST(PluginNode, SavedNodeRestoredSoundsTheSame) {
     ASSERT_TRUE(gainBack.node);
     double p1 = 0, p2 = 0;
     EXPECT_EQ(gainBack.runSine(64, 2, p1), gain.runSine(64, 2, p2));
+}
+
+// A plug-in that keeps no chunk has its settings only in the node's parameters: they go to the
+// plug-in when it is opened again, not the plug-in's defaults to them.
+TEST(PluginNode, SettingsOfAPluginWithoutChunkSurviveAReload) {
+    GraphRig rig = makeRig(fixture("gain"));
+    ASSERT_TRUE(rig.node);
+    rig.node->getParameter(0)->setValue(0.3f);
+    GraphRig back = restore(save(rig), *rig.host);
+    ASSERT_TRUE(back.node);
+    EXPECT_EQ(back.node->getParameter(0)->getValue(), 0.3f);
+    EXPECT_EQ(back.node->getParameter(0)->getDisplayText(), "30");
+    AEffect* effect = std::dynamic_pointer_cast<gwl::processing::VSTPluginImpl>(back.node->getImpl())->getEffect();
+    EXPECT_EQ(effect->getParameter(effect, 0), 0.3f);
+    double p1 = 0, p2 = 0;
+    EXPECT_EQ(back.runSine(64, 3, p1), rig.runSine(64, 3, p2));
+}
+
+// A plug-in that keeps a chunk restores from it alone: what it reads back is not written to it
+// again, so a plug-in that converts values on the way keeps them over any number of reloads.
+TEST(PluginNode, ChunkKeeperDoesNotDriftOverReloads) {
+    GraphRig rig = makeRig(fixture("drift"));
+    ASSERT_TRUE(rig.node);
+    rig.node->getParameter(0)->setValue(0.3f);
+    rig.node->getParameter(2)->setValue(0.7f);
+    auto chunkOf = [](const GraphRig& r) {
+        auto [size, data] = r.node->getImpl()->getChunk();
+        return std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + size);
+    };
+    auto valuesOf = [](const GraphRig& r) {
+        std::vector<float> values;
+        for (std::uint64_t i = 0; i < r.node->numParameters(); ++i)
+            values.push_back(r.node->getParameter(i)->getValue());
+        return values;
+    };
+    const std::vector<char> original = chunkOf(rig);
+    std::string saved = save(rig);
+    GraphRig first = restore(saved, *rig.host);
+    ASSERT_TRUE(first.node);
+    const std::vector<float> firstValues = valuesOf(first);
+    EXPECT_EQ(firstValues[0], std::nextafter(0.3f, 2.0f));  // as the plug-in reads it back
+    GraphRig last = restore(save(first), *rig.host);
+    for (int cycle = 1; cycle < 10; ++cycle) last = restore(save(last), *rig.host);
+    ASSERT_TRUE(last.node);
+    EXPECT_EQ(chunkOf(last), original);
+    const std::vector<float> lastValues = valuesOf(last);
+    ASSERT_EQ(lastValues.size(), firstValues.size());
+    for (std::size_t i = 0; i < lastValues.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(lastValues[i]), std::bit_cast<std::uint32_t>(firstValues[i])) << i;
 }
 
 TEST(PluginNode, RestoredIOMismatchStopsProcessing) {
