@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -19,6 +23,7 @@
 
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/PluginStatements.h"
+#include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "com/ScanVisitor.h"
 #include "com/kexError/KEXError.h"
 #include "processing/ModelFactory.h"
@@ -155,7 +160,58 @@ void reportScanFailure(const DataBaseException& failure) {
     std::cerr << '\n';
 }
 
-/// Gathers what the scan will handle: every folder, and every file with a plug-in extension.
+/// Reads a plug-in's identity on a thread of its own, so that the scan can give up on a plug-in
+/// that never returns (from its entry, from effOpen, from anything) and go on: the stuck thread is
+/// left behind with what it needs, and the load lock it may hold goes to the next load.
+/// The answer: the record filled, or empty when the plug-in did not answer in time.
+std::optional<PluginCollection::PluginInfo> probeWithDeadline(const PluginCollection::HostInfoPtr& hostInfo,
+                                                              const PluginCollection::PluginInfo& info,
+                                                              std::chrono::milliseconds limit) {
+    struct Probe {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        PluginCollection::PluginInfo info;
+        std::exception_ptr failure;
+        bool shell = false;
+    };
+    auto probe = std::make_shared<Probe>();
+    probe->info = info;
+    std::thread reader([probe, hostInfo, info] {
+        PluginCollection::PluginInfo read = info;
+        std::exception_ptr failure;
+        bool shell = false;
+        try {
+            gwl::processing::Plugin::readPluginInfo(hostInfo, read);
+        } catch (const ::processing::ShellPluginException&) {
+            shell = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> guard(probe->lock);
+        probe->info = read;
+        probe->failure = failure;
+        probe->shell = shell;
+        probe->done = true;
+        probe->finished.notify_all();
+    });
+    const std::thread::id readerId = reader.get_id();
+    reader.detach();
+    std::unique_lock<std::mutex> guard(probe->lock);
+    if (!probe->finished.wait_for(guard, limit, [&] { return probe->done; })) {
+        guard.unlock();
+        ::processing::OS_VSTPlugNode2x::abandonLoadOf(readerId);
+        std::cerr << "Gridwell: " << info.location << " did not answer within " << limit.count()
+                  << " ms; the scan records it as failed and goes on.\n";
+        return std::nullopt;
+    }
+    if (probe->failure) std::rethrow_exception(probe->failure);
+    if (probe->shell) throw ::processing::ShellPluginException{info.location, {}};
+    return probe->info;
+}
+
+/// Gathers what the scan will handle: every folder, and every regular file with a plug-in
+/// extension (a named pipe or a device of that name would block whoever opens it).
 struct ScanCollector : tarsel::com::IWalkerVisitor {
     struct Entry {
         fs::path path;
@@ -171,6 +227,8 @@ struct ScanCollector : tarsel::com::IWalkerVisitor {
     }
     void visitFile(const fs::path& path) override {
         if (!PluginCollection::hasPluginExtension(path)) return;
+        boost::system::error_code error;
+        if (!fs::is_regular_file(fs::status(path, error))) return;
         entries.push_back({path, false});
         ++plugins;
     }
@@ -379,6 +437,7 @@ void PluginCollection::showDataBaseError() { showMessageBox("Error.", databaseEr
 // ---- the scan -----------------------------------------------------------------------------------
 
 std::chrono::milliseconds PluginCollection::scanStallLimit{30000};
+std::chrono::milliseconds PluginCollection::pluginCallLimit{10000};
 
 void PluginCollection::scan(HostInfoPtr hostInfo) {
     std::unique_lock<std::mutex> running(scanMutex, std::try_to_lock);
@@ -539,7 +598,12 @@ void PluginCollection::peekPlugin(PluginInfo& info, const HostInfoPtr& hostInfo)
     // names it.
     writeInitLog(info.location);
     try {
-        gwl::processing::Plugin::readPluginInfo(hostInfo, info);
+        if (std::optional<PluginInfo> read = probeWithDeadline(hostInfo, info, pluginCallLimit)) {
+            info = *read;
+        } else {
+            writeInitLog("?" + info.location);
+            info.access = PluginInfo::Failed;
+        }
         if (info.access != PluginInfo::Usable) info.name = path.stem().string();
     } catch (const ::processing::ShellPluginException&) {
         info.access = PluginInfo::Usable;

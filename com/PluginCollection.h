@@ -79,6 +79,9 @@ public:
     /// How long another process's scan of the same plug-in folder may go without progress before
     /// a scan waiting for it gives up (30 s; tests shorten it). Set it before scanning.
     static std::chrono::milliseconds scanStallLimit;
+    /// How long a full scan waits for one plug-in to be loaded, opened, asked and closed before it
+    /// records the plug-in as failed and goes on without it (10 s; tests shorten it).
+    static std::chrono::milliseconds pluginCallLimit;
 
     // ---- reading and recording ---------------------------------------------------------------
 

@@ -27,6 +27,8 @@ bool ScanVisitor::visitDirectory(const fs::path& path) {
 void ScanVisitor::visitFile(const fs::path& path) {
     // Only plug-in files cost a look-up: a folder of samples beside the plug-ins costs nothing.
     if (!PluginCollection::hasPluginExtension(path)) return;
+    boost::system::error_code error;
+    if (!fs::is_regular_file(fs::status(path, error))) return;  // a pipe of that name would block
     const FolderInfo folder = collection->findFolder(path.parent_path());
     if (folder.id == 0) throw InvalidPathEx{};
     collection->scanFile(path, collection->getFolder(folder.id), *this);

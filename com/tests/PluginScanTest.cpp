@@ -5,6 +5,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -182,6 +186,66 @@ TEST_F(PluginScan, FullScanLoadsEachPluginForItsIdentity) {
     EXPECT_EQ(collection->countSucceeded(), 3u);
     EXPECT_EQ(collection->countFailed(), 3u);
     EXPECT_EQ(collection->countSkipped(), 0u);
+}
+
+/// The resident memory of this process in bytes.
+std::uint64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A named pipe with a plug-in's name, a plug-in that never returns from its entry, one that never
+// returns from effOpen and one that declares 50 million parameters: the scan ends, each plug-in
+// recorded as failed (the pipe not at all), in little memory, and the plug-ins after them load.
+TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
+    fs::create_directories(plugins);
+    ASSERT_EQ(mkfifo((plugins / "x.so").c_str(), 0600), 0);
+    copyFixture("hangload", plugins / "a-hangload.so");
+    copyFixture("hangopen", plugins / "b-hangopen.so");
+    copyFixture("hugeparams", plugins / "c-huge.so");
+    copyFixture("gain", plugins / "d-gain.so");
+    const auto savedLimit = PluginCollection::pluginCallLimit;
+    PluginCollection::pluginCallLimit = std::chrono::milliseconds(1000);
+    auto collection = PluginCollection::instance();
+    EventLog log(*collection);
+    const std::uint64_t before = residentBytes();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread([this, collection, finished] {
+        runScan(false, collection);
+        finished->store(true);
+    }).detach();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!finished->load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PluginCollection::pluginCallLimit = savedLimit;
+    ASSERT_TRUE(finished->load()) << "the scan did not end";
+    EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
+    EXPECT_EQ(log.last(), "complete");
+
+    const std::string gw = std::to_string(hostingtest::fourCC('G', 'w', 'F', 'x'));
+    EXPECT_EQ(pluginRows(), (std::map<std::string, std::string>{
+                                {at("a-hangload.so"), "2|a-hangload|0|0|0"},
+                                {at("b-hangopen.so"), "2|b-hangopen|0|0|0"},
+                                {at("c-huge.so"), "2|c-huge|0|1|0"},
+                                {at("d-gain.so"), "1|Fixture gain|" + gw + "|1|0"},
+                            }));
+    EXPECT_EQ(collection->countFailed(), 3u);
+}
+
+// Opening the plug-in anywhere, not only in the scan, refuses what it cannot host and says why.
+TEST_F(PluginScan, APluginNodeRefusesAbsurdCountsWithItsReason) {
+    const std::uint64_t before = residentBytes();
+    hostingtest::GraphRig rig = hostingtest::makeRig(hostingtest::fixture("hugeparams"));
+    ASSERT_TRUE(rig.node);
+    EXPECT_EQ(rig.node->getStatusText(), hostingtest::fixture("hugeparams") +
+                                             " refused: it declares 50000000 parameters (0 to 100000 can be hosted)");
+    EXPECT_EQ(rig.node->numParameters(), 0u);
+    EXPECT_EQ(rig.node->getNumPrograms(), 0);
+    EXPECT_EQ(rig.node->getNumInputNodes(), 0u);
+    EXPECT_FALSE(hostingtest::isLoaded(hostingtest::fixture("hugeparams")));
+    EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
 }
 
 TEST_F(PluginScan, LaterScansReadOnlyWhatChangedAndFailedPluginsStayFailed) {
