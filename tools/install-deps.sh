@@ -11,7 +11,7 @@ packages=(
   libboost-all-dev liblua5.2-dev libsqlite3-dev libcairo2-dev libtinyxml-dev libloki-dev
   libx11-dev libxtst-dev libfontconfig-dev fonts-dejavu-core
   # real windows in tests, and real VST 2 plug-ins nobody here wrote, to host in tests
-  xvfb dpf-plugins-vst
+  xvfb dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst dragonfly-reverb-vst
 )
 
 missing=()

@@ -1,11 +1,12 @@
 // ctest-label: subsystem-5
-// A full scan of the real plug-ins of Debian's dpf-plugins-vst, which nobody here wrote.
+// A full scan of the folders of the real plug-ins of Debian's packages, which nobody here wrote.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
 #include "com/PluginCollection.h"
 #include "com/tests/PluginCollectionKit.h"
+#include "platform/host/DebianPlugins.h"
 
 namespace {
 
@@ -13,19 +14,21 @@ using namespace collectiontest;
 using com::PluginCollection;
 
 const fs::path vstFolder = "/usr/lib/vst";
+const fs::path lxvstFolder = "/usr/lib/lxvst";
 
 class RealPluginScan : public CollectionTest {};
 
+// Beside the plug-ins lies what is none: a shared library they load, which exports no entry. It
+// is recorded as failed, and every plug-in of the packages as usable.
 TEST_F(RealPluginScan, FullScanFindsEveryPluginWithItsNameAndVendor) {
-    std::vector<std::string> files;
+    const std::vector<std::string> files = gridwell::host::installedDebianPlugins();
+    if (files.empty()) GTEST_SKIP() << "none of the packages of real plug-ins is installed";
+    std::vector<std::string> folders;
     boost::system::error_code error;
-    if (fs::is_directory(vstFolder, error))
-        for (fs::recursive_directory_iterator entry(vstFolder), end; entry != end; ++entry)
-            if (entry->path().extension() == ".so" && fs::is_regular_file(entry->status()))
-                files.push_back(entry->path().string());
-    if (files.empty()) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    for (const fs::path& top : {vstFolder, lxvstFolder})
+        if (fs::is_directory(top, error)) folders.push_back(top.string());
 
-    setScanFolders({vstFolder.string()});
+    setScanFolders({folders.begin(), folders.end()});
     setFastScan(false);
     auto collection = PluginCollection::instance();
     std::map<std::string, processing::PluginInfo> seen;
@@ -37,9 +40,10 @@ TEST_F(RealPluginScan, FullScanFindsEveryPluginWithItsNameAndVendor) {
     collection->scan(std::make_shared<hostingtest::TestHost>());
     ASSERT_TRUE(complete);
 
-    EXPECT_EQ(seen.size(), files.size());
+    EXPECT_GE(seen.size(), files.size());
     for (const auto& file : files) {
         SCOPED_TRACE(file);
+        ASSERT_EQ(seen.count(file), 1u);
         const auto& info = seen[file];
         EXPECT_EQ(info.access, processing::PluginInfo::Usable);
         EXPECT_FALSE(info.name.empty());
@@ -51,11 +55,15 @@ TEST_F(RealPluginScan, FullScanFindsEveryPluginWithItsNameAndVendor) {
         EXPECT_EQ(stored.access, processing::PluginInfo::Usable);
         EXPECT_TRUE(stored.vendor.empty());  // never stored
     }
-    EXPECT_EQ(collection->countSucceeded(), files.size());
+    EXPECT_GE(collection->countSucceeded(), files.size());
+    for (const auto& [path, info] : seen) {
+        if (!gridwell::host::exportsPluginEntry(path)) {
+            EXPECT_EQ(info.access, processing::PluginInfo::Failed) << path;
+        }
+    }
     std::list<com::FolderInfo> top;
     collection->getSubFolders(1, top);
-    ASSERT_EQ(top.size(), 1u);
-    EXPECT_EQ(top.front().name, "vst");
+    EXPECT_EQ(top.size(), folders.size());
 }
 
 }  // namespace

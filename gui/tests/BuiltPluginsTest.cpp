@@ -41,6 +41,9 @@ TEST_P(BuiltPlugin, LoadsWithItsIdentityNamesAndAnswers) {
     char product[64] = {};
     plugin->dispatch(effGetProductString, 0, 0, product);
     EXPECT_STREQ(product, "Gridwell");
+    // Hosts list and sort the two builds apart by name and category.
+    EXPECT_EQ(plugin->effectName(), GetParam().synth ? "Gridwell Instrument" : "Gridwell Effect");
+    EXPECT_EQ(plugin->dispatch(effGetPlugCategory), GetParam().synth ? kPlugCategSynth : kPlugCategEffect);
     for (const auto& [text, answer] : std::vector<std::pair<std::string, intptr_t>>{
              {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstEvent", -1}, {"sendVstMidiEvent", -1}}) {
         std::string asked = text;

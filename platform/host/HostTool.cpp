@@ -62,6 +62,13 @@ void reportIdentity(HostedEffect& plugin, const std::string& path, std::ostream&
             any = true;
         }
     out << (any ? "\n" : " none\n");
+    static const char* const categories[] = {"unknown",     "effect",      "instrument", "analysis",
+                                             "mastering",   "spatialiser", "room",       "surround",
+                                             "restoration", "offline",     "shell",      "generator"};
+    const intptr_t category = plugin.dispatch(effGetPlugCategory);
+    out << "  category "
+        << (category >= 0 && category < static_cast<intptr_t>(std::size(categories)) ? categories[category] : "?")
+        << " (" << category << ")\n";
     out << "  canDo:";
     for (const char* what : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"}) {
         const intptr_t answer = plugin.dispatch(effCanDo, 0, 0, const_cast<char*>(what));

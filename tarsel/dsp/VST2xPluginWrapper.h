@@ -136,6 +136,16 @@ public:
         copyCut(text, Plug::productString(), kVstMaxProductStrLen);
         return true;
     }
+    /// The name hosts list the plug-in by: the product and which build it is, so that the two
+    /// builds are told apart ("Gridwell Effect", "Gridwell Instrument").
+    bool getEffectName(char* text) override {
+        std::string name(Plug::productString());
+        name += Traits::isSynth ? " Instrument" : " Effect";
+        copyCut(text, name, kVstMaxEffectNameLen);
+        return true;
+    }
+    /// Hosts sort plug-ins by it: an instrument or an effect.
+    std::int32_t getPlugCategory() override { return Traits::isSynth ? kPlugCategSynth : kPlugCategEffect; }
     std::int32_t getVendorVersion() override { return Plug::vendorVersion(); }
     std::int32_t canDo(char* text) override { return Tags::matches(text) ? 1 : -1; }
 

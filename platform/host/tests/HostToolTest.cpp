@@ -1,6 +1,6 @@
 // ctest-label: subsystem-6
 // The host tool as a whole: its command line, and runs over our fixture plug-ins (exact figures)
-// and over the real plug-ins of Debian's dpf-plugins-vst (skipped when the package is missing).
+// and over the real plug-ins of Debian's packages of them (skipped where a package is missing).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/ChunkFile.h"
+#include "platform/host/DebianPlugins.h"
 #include "platform/host/HostTool.h"
 #include "platform/host/HostToolError.h"
 #include "platform/host/TestSignal.h"
@@ -224,30 +225,41 @@ TEST_F(HostToolTest, FailuresEndTheCommandWithTheirReason) {
     EXPECT_NE(errors.str().find("cannot be written"), std::string::npos) << errors.str();
 }
 
-std::vector<std::string> debianPlugins() {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it("/usr/lib/vst", ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".so") found.push_back(it->path().string());
-    std::sort(found.begin(), found.end());
-    return found;
+class HostToolRealPlugin : public HostToolTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostToolRealPlugin, RunsThePlugin) {
+    const std::string& path = GetParam();
+    HostToolResult r;
+    ASSERT_NO_THROW(
+        r = run({path, "-s", "noise:0.5", "-l", "0.2", "-r", "48000", "-b", "256", "-o", file("out.wav"), "--params"}))
+        << report.str();
+    ASSERT_FALSE(r.output.channels.empty());
+    for (const ChannelLevel& l : r.levels) EXPECT_EQ(l.nonFinite, 0u);
+    EXPECT_EQ(r.output.frames(), 9600u);
+    EXPECT_EQ(WavFile::read(file("out.wav")).channels, r.output.channels);
+    EXPECT_GE(r.latency, 0);
+    EXPECT_EQ(report.str().find("name \"\""), std::string::npos) << report.str();
 }
 
-TEST_F(HostToolTest, RunsEveryRealPluginOfDebian) {
-    const auto plugins = debianPlugins();
-    if (plugins.empty()) GTEST_SKIP() << "no plug-ins in /usr/lib/vst (package dpf-plugins-vst)";
-    for (const std::string& path : plugins) {
-        SCOPED_TRACE(path);
-        HostToolResult r;
-        ASSERT_NO_THROW(r = run({path, "-s", "noise:0.5", "-l", "0.2", "-r", "48000", "-b", "256", "-o",
-                                 file("out.wav"), "--params"}))
-            << report.str();
-        ASSERT_FALSE(r.output.channels.empty());
-        for (const ChannelLevel& l : r.levels) EXPECT_EQ(l.nonFinite, 0u);
-        EXPECT_EQ(r.output.frames(), 9600u);
-        EXPECT_EQ(WavFile::read(file("out.wav")).channels, r.output.channels);
-        EXPECT_GE(r.latency, 0);
-    }
+std::string realPluginName(const ::testing::TestParamInfo<std::string>& info) {
+    const fs::path path(info.param);
+    std::string name = path.parent_path().filename().string() + "_" + path.stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+// Every plug-in of Debian's packages of real plug-ins that is installed, from their file lists.
+INSTANTIATE_TEST_SUITE_P(Debian, HostToolRealPlugin, ::testing::ValuesIn(installedDebianPlugins()), realPluginName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HostToolRealPlugin);
+
+TEST_F(HostToolTest, ReportsTheNameAndCategory) {
+    run({fixture("gain"), "-l", "0.01"});
+    EXPECT_NE(report.str().find("  name \"Fixture gain\", vendor \"Gridwell Fixtures\""), std::string::npos)
+        << report.str();
+    EXPECT_NE(report.str().find("  category effect (1)\n"), std::string::npos) << report.str();
+    run({fixture("synth"), "-l", "0.01"});
+    EXPECT_NE(report.str().find("  category instrument (2)\n"), std::string::npos) << report.str();
 }
 
 TEST_F(HostToolTest, ARealSynthSoundsOnlyWithNotes) {
