@@ -29,8 +29,10 @@ std::string fixture(const char* kind) { return std::string(GRIDWELL_BINARY_DIR) 
 class HostToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("gw-hosttool-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a "/".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("gw-hosttool-" + std::to_string(::getpid()) + "-" + name);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -230,13 +232,16 @@ class HostToolRealPlugin : public HostToolTest, public ::testing::WithParamInter
 TEST_P(HostToolRealPlugin, RunsThePlugin) {
     const std::string& path = GetParam();
     HostToolResult r;
-    ASSERT_NO_THROW(
-        r = run({path, "-s", "noise:0.5", "-l", "0.2", "-r", "48000", "-b", "256", "-o", file("out.wav"), "--params"}))
+    ASSERT_NO_THROW(r = run({path, "-s", "noise:0.5", "-l", "0.2", "-r", "48000", "-b", "256", "--params"}))
         << report.str();
     ASSERT_FALSE(r.output.channels.empty());
     for (const ChannelLevel& l : r.levels) EXPECT_EQ(l.nonFinite, 0u);
     EXPECT_EQ(r.output.frames(), 9600u);
-    EXPECT_EQ(WavFile::read(file("out.wav")).channels, r.output.channels);
+    // A WAV file holds up to 64 channels; a plug-in with more outputs is run without one.
+    if (r.output.channels.size() <= static_cast<std::size_t>(WavFile::kMaxChannels)) {
+        WavFile::write(file("out.wav"), r.output, WavSampleFormat::Float32);
+        EXPECT_EQ(WavFile::read(file("out.wav")).channels, r.output.channels);
+    }
     EXPECT_GE(r.latency, 0);
     EXPECT_EQ(report.str().find("name \"\""), std::string::npos) << report.str();
 }
