@@ -38,6 +38,24 @@ bool holdsOnlyTheCurrentPoint(cairo_t* cr) {
 
 bool isWhole(double v) { return v == std::floor(v); }
 
+/// Whether the clip is made of rectangles on whole device pixels (or there is none). The fill
+/// clips a partly covered edge pixel with the outline's own coverage, the mask with its own: at a
+/// clip edge between pixels the two would differ by more than rounding.
+bool clipsWholePixels(cairo_t* cr) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    if (whole) {
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);  // a translation only, once the mask is usable
+        for (int i = 0; i < list->num_rectangles && whole; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            whole = isWhole(r.x + ctm.x0) && isWhole(r.y + ctm.y0) && isWhole(r.width) && isWhole(r.height);
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
 }  // namespace
 
 TextMaskCache& TextMaskCache::getInstance() {
@@ -129,7 +147,8 @@ bool TextMaskCache::extents(cairo_t* cr, const char* text, cairo_text_extents_t&
 
 bool TextMaskCache::fill(cairo_t* cr, const char* text) {
     Key key;
-    if (!cairo_has_current_point(cr) || !usable(cr, key) || !holdsOnlyTheCurrentPoint(cr)) return false;
+    if (!cairo_has_current_point(cr) || !usable(cr, key) || !holdsOnlyTheCurrentPoint(cr) || !clipsWholePixels(cr))
+        return false;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     double penX = 0, penY = 0;
@@ -199,20 +218,23 @@ std::optional<TextMaskCache::Mask> TextMaskCache::render(const Key& key) {
         cairo_text_path(c, key.text.c_str());
     };
 
-    // The outline's extents in device pixels of the fractional placement, a pixel of margin
-    // around them for the antialiased edges.
+    // The outline is made on an unbounded surface: on a bounded one cairo leaves out the glyphs
+    // that lie more than ten em outside it, and a long text would end early. Its extents in
+    // device pixels of the fractional placement, a pixel of margin around them for the
+    // antialiased edges, give the mask; the same outline, in device coordinates, is filled into it.
     Mask mask;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    {
-        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> probe(
-            cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), &cairo_surface_destroy);
-        Context c(probe.get());
-        setUp(c.cr, key.translationPhase[0], key.translationPhase[1]);
-        cairo_path_extents(c.cr, &x1, &y1, &x2, &y2);
-        cairo_user_to_device(c.cr, &x1, &y1);
-        cairo_user_to_device(c.cr, &x2, &y2);
-        if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    }
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> unbounded(
+        cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr), &cairo_surface_destroy);
+    Context outline(unbounded.get());
+    setUp(outline.cr, key.translationPhase[0], key.translationPhase[1]);
+    cairo_path_extents(outline.cr, &x1, &y1, &x2, &y2);
+    cairo_user_to_device(outline.cr, &x1, &y1);
+    cairo_user_to_device(outline.cr, &x2, &y2);
+    cairo_identity_matrix(outline.cr);
+    const std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> path(cairo_copy_path(outline.cr),
+                                                                            &cairo_path_destroy);
+    if (cairo_status(outline.cr) != CAIRO_STATUS_SUCCESS || path->status != CAIRO_STATUS_SUCCESS) return std::nullopt;
     if (!(x2 > x1 && y2 > y1) || !std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2) ||
         x2 - x1 > 32767 || y2 - y1 > 32767)
         return mask;  // no ink (or nothing an image holds)
@@ -228,7 +250,12 @@ std::optional<TextMaskCache::Mask> TextMaskCache::render(const Key& key) {
     mask.bytes =
         static_cast<std::size_t>(cairo_image_surface_get_stride(mask.surface)) * static_cast<std::size_t>(height);
     Context c(mask.surface);
-    setUp(c.cr, key.translationPhase[0] - mask.x, key.translationPhase[1] - mask.y);
+    cairo_set_antialias(c.cr, static_cast<cairo_antialias_t>(key.antialias));
+    cairo_set_fill_rule(c.cr, static_cast<cairo_fill_rule_t>(key.fillRule));
+    cairo_set_tolerance(c.cr, key.tolerance);
+    // Whole pixels only: the outline's points keep their exact sub-pixel places.
+    cairo_translate(c.cr, -mask.x, -mask.y);
+    cairo_append_path(c.cr, path.get());
     cairo_fill(c.cr);
     cairo_surface_flush(mask.surface);
     if (cairo_status(c.cr) != CAIRO_STATUS_SUCCESS) {

@@ -127,6 +127,56 @@ TEST(TextMaskCache, MasksGiveThePixelsOfTheFilledOutlines) {
     }
 }
 
+// Long texts: cairo leaves out the outlines of glyphs far outside a small target, so a mask must
+// not be measured or made on one. Every length up to 200 characters at every size gives the
+// pixels of cairo's own fill of the text's outline on a surface as wide as the text.
+TEST(TextMaskCache, LongTextsAreWholeAtEverySize) {
+    static const std::string sentence = "This is the label's tooltip: gjpqy WAVE 0123456789 (L+R) ";
+    for (const double points : {8.0, 11.0, 15.0, 24.0}) {
+        for (const std::size_t length : {1u, 2u, 19u, 20u, 41u, 64u, 100u, 157u, 200u}) {
+            std::string text;
+            while (text.size() < length) text += sentence;
+            text.resize(length);
+            const int width = static_cast<int>(points * static_cast<double>(length)) + 40;
+            const int height = static_cast<int>(points * 3);
+            const Point2D pen(3.4, points * 2 + 0.3);
+
+            cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+            cairo_t* cr = cairo_create(reference);
+            cairo_select_font_face(cr, "arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, points);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_move_to(cr, pen.x(), pen.y());
+            cairo_text_path(cr, text.c_str());
+            cairo_fill(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(reference);
+            CairoImageSurface wanted(reference);  // owns it
+
+            TextMaskCache::getInstance().clear();
+            Canvas got(width, height);
+            got.ctx->setFont(Font("arial", points, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
+            got.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+            got.ctx->moveTo(pen);
+            CairoDrawContext::innermost(got.ctx.get())->fillText(text);
+            EXPECT_EQ(TextMaskCache::getInstance().size(), 1u) << "drawn from a mask";
+
+            int worst = 0, rightmostWanted = -1, rightmostGot = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const glinttest::Pixel want = Canvas::pixelOf(wanted, x, y);
+                    const glinttest::Pixel have = got.at(x, y);
+                    if (want.a != 0) rightmostWanted = std::max(rightmostWanted, x);
+                    if (have.a != 0) rightmostGot = std::max(rightmostGot, x);
+                    for (int d : {want.a - have.a, want.r - have.r, want.g - have.g, want.b - have.b})
+                        worst = std::max(worst, std::abs(d));
+                }
+            EXPECT_LE(worst, 1) << points << " pt, " << length << " characters";
+            EXPECT_EQ(rightmostGot, rightmostWanted) << points << " pt, " << length << " characters";
+        }
+    }
+}
+
 // Where a mask would not give the fill's coverage (a scale, a rotation, other path parts), the
 // outlines are filled: the pixels are the fill's exactly and no mask is kept.
 TEST(TextMaskCache, OtherTransformationsAndPathsFillTheOutlines) {
