@@ -1,5 +1,6 @@
 #include "tarsel/glint/components/AComponent.h"
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 
@@ -591,6 +592,21 @@ void AComponent::setOpaque(bool on) {
 }
 
 bool AComponent::isOpaque() const { return getFlag(FLAG_OPAQUE); }
+
+bool AComponent::coversItsArea() const {
+    if (!isOpaque() || !ui) return false;
+    const std::shared_ptr<IPattern> background = getBackground();
+    if (!background || background->getOpacity() < 1.0) return false;
+    if (const auto* solid = dynamic_cast<const ISolidPattern*>(background.get()))
+        return solid->getSolidColor().alpha() >= 1.0;
+    if (const auto* gradient = dynamic_cast<const IGradient*>(background.get())) {
+        ColorStops stops;
+        gradient->getColorStops(stops);
+        return !stops.empty() && std::all_of(stops.begin(), stops.end(),
+                                             [](const ColorStop& stop) { return boost::get<0>(stop).alpha() >= 1.0; });
+    }
+    return false;  // an image may let through what lies under it
+}
 
 void AComponent::setFont(const Font& newFont) {
     setFlag(FLAG_FONT_SET, true);  // marked before the wait, so also when the lock times out

@@ -208,6 +208,11 @@ public:
     virtual bool isSpareFlagC() const;
     virtual bool isSpareFlagD() const;
     virtual bool isOpaque() const;
+    /// Whether painting the component sets every pixel of its area, so that nothing under it
+    /// shows through: an opaque component whose delegate fills it with a background without
+    /// transparency. The redraw manager paints the region of a component that does not from an
+    /// ancestor that does. A component that fills its area by other means says so here.
+    virtual bool coversItsArea() const;
     virtual bool isShowing() const;
     virtual bool isValid() const;
     virtual bool isVisible() const;

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <map>
 
-#include <boost/geometry/algorithms/expand.hpp>
-
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/AContainer.h"
@@ -50,10 +49,74 @@ Rectangle overlap(const Rectangle& a, const Rectangle& b) {
     return Rectangle(left, top, right - left, bottom - top);
 }
 
-/// The smallest rectangle holding both.
-Rectangle unite(Rectangle a, const Rectangle& b) {
-    boost::geometry::expand(a, b);
-    return a;
+/// The smallest rectangle holding both. (Not boost.geometry's expand: through the Rectangle's box
+/// traits it moves the origin before it reads the far corner, and a union reaching up or left lost
+/// the far edge of the first rectangle.)
+Rectangle unite(const Rectangle& a, const Rectangle& b) {
+    const double left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const double right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
+/// The component whose drawing ends the tree's chain of draw contexts: the one below the window.
+bool isTopOfTree(const AComponent& component) {
+    const std::shared_ptr<AComponent> parent = component.getParentComponent();
+    return !parent || std::dynamic_pointer_cast<Window>(parent) != nullptr;
+}
+
+/// The rectangle in the coordinates of the tree's top (the window's back buffer).
+Rectangle inTopCoordinates(const std::shared_ptr<AComponent>& component, Rectangle r) {
+    for (std::shared_ptr<AComponent> c = component; c && !isTopOfTree(*c); c = c->getParentComponent()) {
+        const Point2D at = c->getLocation();
+        r.x += at.x();
+        r.y += at.y();
+    }
+    return r;
+}
+
+/// The whole pixels that the area touches.
+Rectangle pixelsAround(const Rectangle& r) {
+    const double left = std::floor(r.x), top = std::floor(r.y);
+    return Rectangle(left, top, std::ceil(r.x + r.width) - left, std::ceil(r.y + r.height) - top);
+}
+
+/// Whether `inner` lies in the whole pixels of `outer` (its edges rounded inwards).
+bool inWholePixelsOf(const Rectangle& outer, const Rectangle& inner) {
+    return inner.x >= std::ceil(outer.x) && inner.y >= std::ceil(outer.y) &&
+           inner.x + inner.width <= std::floor(outer.x + outer.width) &&
+           inner.y + inner.height <= std::floor(outer.y + outer.height);
+}
+
+/// The component that repaints the whole pixels `area` (coordinates of the tree's top) around a
+/// dirty region of `component`: the nearest one, itself or an ancestor, that covers every one of
+/// those pixels with its own paint, else the top of the tree. Painting it there sets each pixel
+/// as a full paint does, whatever was there before. Empty when the area lies outside an ancestor.
+std::shared_ptr<AComponent> painterOf(std::shared_ptr<AComponent> component, const Rectangle& area) {
+    while (true) {
+        const Rectangle bounds =
+            inTopCoordinates(component, Rectangle(0, 0, component->getWidth(), component->getHeight()));
+        if (isEmpty(overlap(bounds, area))) return nullptr;
+        if (isTopOfTree(*component)) return component;
+        if (component->coversItsArea() && inWholePixelsOf(bounds, area)) return component;
+        component = component->getParentComponent();
+    }
+}
+
+/// Where the component comes in a full paint of its tree, as a key that sorts in painting order:
+/// containers paint their children from the last to the first, so that index 0 lies on top.
+std::vector<std::size_t> paintOrderOf(const std::shared_ptr<AComponent>& component) {
+    std::vector<std::size_t> order;
+    for (std::shared_ptr<AComponent> c = component; c;) {
+        std::shared_ptr<AContainer> parent = c->getParentContainer();
+        if (!parent) break;
+        const std::size_t count = parent->getComponentCount();
+        std::size_t index = 0;
+        while (index < count && parent->getComponent(index) != c) ++index;
+        order.push_back(count - index);
+        c = parent;
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
 }
 
 /// GUI thread: the throttle of one window's native repaints.
@@ -68,7 +131,7 @@ void throttle(const std::shared_ptr<Window>& window, const Rectangle& r) {
         WindowUpdater::instance().update(window);
     } else {
         putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, now);
-        window->invalidateWindow();
+        window->invalidateWindowArea(r);
     }
 }
 
@@ -95,7 +158,9 @@ bool RefreshWindow::operator()(const std::weak_ptr<Window>& key) const {
     getClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, last);
     if (now - last < RedrawManager::REFRESH_MS) return false;
     putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, now);
-    window->invalidateWindow();
+    // Only the latest rectangle is kept: the paint brings every dirty region up to date and sends
+    // what it painted, whatever the area asked for.
+    window->invalidateWindowArea(bounds);
     return true;
 }
 
@@ -166,7 +231,9 @@ void RedrawManager::addDirtyRegion(const std::shared_ptr<AComponent>& component,
         if (extend(component, r)) return;  // another thread was first
         dirtyRegions.emplace(component, r);
     }
-    requestWindowRepaint(component->getTopLevelWindow<Window>(), r);
+    // The window repaints the area in its own coordinates, not the component's.
+    const Rectangle area = overlap(r, Rectangle(0, 0, component->getWidth(), component->getHeight()));
+    requestWindowRepaint(component->getTopLevelWindow<Window>(), inTopCoordinates(component, area));
 }
 
 void RedrawManager::markCompletelyDirty(const std::shared_ptr<AComponent>& component) {
@@ -220,40 +287,89 @@ void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>&
     if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
 }
 
-void RedrawManager::paintDirtyRegions() {
+std::vector<Rectangle> RedrawManager::paintDirtyRegions() {
     DirtyMap taken;
     {
         TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
         taken.swap(dirtyRegions);
     }
-    if (taken.empty()) return;
+    std::vector<Rectangle> painted;
+    if (taken.empty()) return painted;
     std::vector<std::shared_ptr<AComponent>> roots;
     roots.reserve(taken.size());
     for (auto& [component, entry] : taken) liftInto(taken, component, entry, roots);
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        const std::shared_ptr<AComponent>& root = roots[i];
+    // A dirty component that does not cover its area would leave its old pixels where it now
+    // draws nothing: its area is painted from the nearest ancestor that covers its own, which
+    // paints the component too, and the siblings that overlap it. Areas are whole pixels of the
+    // tree's top: an edge that a component covers only in part would blend again over itself.
+    std::unordered_map<std::shared_ptr<AComponent>, Rectangle> byPainter;  // areas at the top
+    for (const std::shared_ptr<AComponent>& root : roots) {
         const Rectangle r = overlap(taken[root], Rectangle(0, 0, root->getWidth(), root->getHeight()));
         if (isEmpty(r) || !root->isShowing()) continue;
+        const Rectangle area = pixelsAround(inTopCoordinates(root, r));
+        std::shared_ptr<AComponent> painter = painterOf(root, area);
+        if (!painter) continue;
+        auto [entry, added] = byPainter.try_emplace(painter, area);
+        if (!added) entry->second = unite(entry->second, area);
+    }
+    // A painter inside another paints with it.
+    std::vector<std::shared_ptr<AComponent>> painters;
+    for (auto& [painter, area] : byPainter) {
+        std::shared_ptr<AComponent> outer;
+        for (std::shared_ptr<AComponent> c = painter->getParentComponent(); c; c = c->getParentComponent())
+            if (byPainter.count(c)) outer = c;
+        if (outer) {
+            byPainter[outer] = unite(byPainter[outer], area);
+        } else {
+            painters.push_back(painter);
+        }
+    }
+    // Painters that overlap (siblings, or cousins) are painted in the order a full paint takes, so
+    // that what lies on top there lies on top here.
+    if (painters.size() > 1) {
+        std::vector<std::pair<std::vector<std::size_t>, std::shared_ptr<AComponent>>> ordered;
+        ordered.reserve(painters.size());
+        for (const auto& painter : painters) ordered.emplace_back(paintOrderOf(painter), painter);
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < ordered.size(); ++i) painters[i] = ordered[i].second;
+    }
+    for (std::size_t i = 0; i < painters.size(); ++i) {
+        const std::shared_ptr<AComponent>& painter = painters[i];
+        const Rectangle area = byPainter[painter];
         try {
-            std::shared_ptr<IDrawContext> context = root->getDrawContext();
+            std::shared_ptr<IDrawContext> context = painter->getDrawContext();
             if (!context) continue;
+            const Rectangle origin = inTopCoordinates(painter, Rectangle(0, 0, 0, 0));
+            const Rectangle local(area.x - origin.x, area.y - origin.y, area.width, area.height);
             auto scope = std::make_shared<ScratchGraphics>(context);
-            clipRect(scope, Rectangle(std::floor(r.x - 0.5), std::floor(r.y - 0.5), std::ceil(r.width + 1),
-                                      std::ceil(r.height + 1)));
-            root->draw(scope);
+            clipRect(scope, local);
+            if (!painter->coversItsArea()) {
+                // Nothing of the tree lies under the top: the area starts as a new buffer does.
+                scope->save();
+                scope->setFillColor(ColorRGBA(0, 0, 0, 1));
+                scope->rect(local);
+                scope->fill();
+                scope->restore();
+            }
+            painter->draw(scope);
+            painted.push_back(area);
         } catch (...) {
             // What was not painted stays dirty for the next paint; the native paint reports it.
             TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
-            for (std::size_t j = i; j < roots.size(); ++j) {
-                auto found = dirtyRegions.find(roots[j]);
+            for (std::size_t j = i; j < painters.size(); ++j) {
+                const Rectangle origin = inTopCoordinates(painters[j], Rectangle(0, 0, 0, 0));
+                const Rectangle& a = byPainter[painters[j]];
+                const Rectangle local(a.x - origin.x, a.y - origin.y, a.width, a.height);
+                auto found = dirtyRegions.find(painters[j]);
                 if (found == dirtyRegions.end())
-                    dirtyRegions.emplace(roots[j], taken[roots[j]]);
+                    dirtyRegions.emplace(painters[j], local);
                 else
-                    found->second = unite(found->second, taken[roots[j]]);
+                    found->second = unite(found->second, local);
             }
             throw;
         }
     }
+    return painted;
 }
 
 void RedrawManager::paint(const std::shared_ptr<AComponent>& paintingComponent, const std::shared_ptr<AComponent>&,

@@ -78,9 +78,13 @@ public:
     Rectangle getDirtyRegion(const std::shared_ptr<AComponent>& component);
     void markCompletelyClean(const std::shared_ptr<AComponent>& component);
     /// Native paint, under the root pane's lock: takes every dirty region, folds each into its
-    /// outermost dirty ancestor and paints each of those once, clipped to its region. When a
+    /// outermost dirty ancestor and paints each of those once, clipped to its region. A region
+    /// of a component that does not cover its area (not opaque, or a background that lets through)
+    /// is painted from the nearest ancestor that covers its own, or from the top of the tree over
+    /// the colour of a new buffer, so that nothing of what was drawn there before stays. Returns
+    /// the areas painted, in whole pixels of the tree's top (the window's back buffer). When a
     /// paint throws, what was not painted stays dirty and the exception passes on.
-    void paintDirtyRegions();
+    std::vector<Rectangle> paintDirtyRegions();
     /// Draws the component clipped to `r` (in its coordinates) on the context.
     void paint(const std::shared_ptr<AComponent>& paintingComponent, const std::shared_ptr<AComponent>& bufferComponent,
                const std::shared_ptr<IDrawContext>& context, const Rectangle& r);

@@ -111,7 +111,23 @@ void Window::setEnabled(bool on) {
 std::thread::id Window::getThreadId() { return windowImpl ? windowImpl->getThreadId() : std::thread::id{}; }
 
 void Window::invalidateWindow() {
-    if (windowImpl) windowImpl->invalidate();
+    if (!windowImpl) return;
+    if (repaintArea) {
+        windowImpl->invalidateArea(*repaintArea);
+    } else {
+        windowImpl->invalidate();
+    }
+}
+
+void Window::invalidateWindowArea(const Rectangle& area) {
+    repaintArea = area;
+    try {
+        invalidateWindow();
+    } catch (...) {
+        repaintArea.reset();
+        throw;
+    }
+    repaintArea.reset();
 }
 
 std::shared_ptr<Window> Window::getParentWindow() { return parentWindow.lock(); }
@@ -122,13 +138,16 @@ void Window::pack() {
 }
 
 void Window::open() {
-    if (isVisible()) return;
+    // A window whose close is still on its way is opened again: the open comes after it.
+    if (isVisible() && !windowImpl->isClosePending()) return;
     windowImpl->open();
     getWindowToolkit().registerWindow(self());
 }
 
 void Window::close() {
-    if (!isVisible()) return;
+    // A window whose open is still on its way is closed too: it never shows.
+    if (!isVisible() && !windowImpl->isOpenPending()) return;
+    if (isVisible() && windowImpl->isClosePending()) return;  // closing already
     windowImpl->close();
     windowImpl->fireClose();
 }

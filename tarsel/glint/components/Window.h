@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/signals2/connection.hpp>
@@ -48,8 +49,11 @@ public:
     // ---- the window's own operations -----------------------------------------------------------
     /// The wiring after construction (root pane as child, the handlers); run by `create`.
     virtual void initWindow();
-    /// Repaints the whole native window.
+    /// Repaints the whole native window (or, while invalidateWindowArea runs, its area).
     virtual void invalidateWindow();
+    /// Repaints an area of the native window (window coordinates) through invalidateWindow, so
+    /// that a window watching its repaints sees this one as well.
+    void invalidateWindowArea(const Rectangle& area);
     virtual std::shared_ptr<Window> getParentWindow();
     /// Sizes the window to its root pane's preferred size.
     virtual void pack();
@@ -96,6 +100,7 @@ private:
     std::weak_ptr<Window> parentWindow;
     std::shared_ptr<RootPane> rootPane;
     std::shared_ptr<AWindowImpl> windowImpl;
+    std::optional<Rectangle> repaintArea;  // set while invalidateWindowArea runs
 };
 
 /// A window with a title bar and a sizing border.

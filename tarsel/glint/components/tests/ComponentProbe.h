@@ -55,6 +55,8 @@ public:
         // A container goes on with its children, as its own draw would inside a window.
         if constexpr (std::is_base_of_v<AContainer, Base>) this->paintChildren(context);
     }
+    /// Its one colour fills all of it.
+    bool coversItsArea() const override { return true; }
 
 protected:
     friend class AComponent;

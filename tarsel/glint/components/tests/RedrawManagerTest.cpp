@@ -248,6 +248,34 @@ TEST_F(RedrawTest, OneEntryPerComponentHoldsTheUnionAndOnlyTheFirstAsksForARepai
     EXPECT_EQ(manager->getDirtyRegion(child), Rectangle(0, 0, 0, 0));
 }
 
+// A union that reaches up or left keeps the far edges of both: a request above an earlier one
+// loses neither, also when a dirty child is folded into its dirty parent above it.
+TEST_F(RedrawTest, AUnionReachingUpOrLeftKeepsBothFarEdges) {
+    struct Case {
+        Rectangle first, second, together;
+    };
+    for (const Case& c : {Case{Rectangle(0, 12, 10, 8), Rectangle(0, 0, 10, 12), Rectangle(0, 0, 10, 20)},
+                          Case{Rectangle(20, 0, 10, 5), Rectangle(2, 3, 4, 4), Rectangle(2, 0, 28, 7)},
+                          Case{Rectangle(5, 5, 2, 2), Rectangle(0, 0, 1, 1), Rectangle(0, 0, 7, 7)}}) {
+        manager->markCompletelyClean(child);
+        child->redraw(c.first);
+        child->redraw(c.second);
+        EXPECT_EQ(manager->getDirtyRegion(child), c.together);
+    }
+    manager->markCompletelyClean(child);
+    parent->redraw(Rectangle(0, 50, 10, 10));
+    child->redraw(Rectangle(0, 0, 5, 5));  // (5, 5) in the parent: above the parent's own region
+    log->clear();
+    const std::vector<Rectangle> painted = manager->paintDirtyRegions();
+    EXPECT_EQ(log->front(), "paint parent");
+    // The parent sits at (10, 10) of the window: its painted area runs from the child's request
+    // down to its own.
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_LE(painted[0].y, 10 + 5);
+    EXPECT_GE(painted[0].y + painted[0].height, 10 + 60);
+    EXPECT_TRUE(manager->paintDirtyRegions().empty());
+}
+
 TEST_F(RedrawTest, EmptyRectanglesSizelessAndHiddenComponentsGetNoEntry) {
     pump.advance(100ms);
     child->redraw(Rectangle(0, 0, 0, 10));

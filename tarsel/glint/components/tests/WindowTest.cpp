@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -150,6 +151,80 @@ TEST_F(WindowTest, APointerClickReachesTheComponentAsPressReleaseAndClick) {
     screen->releaseButton(1);
     EXPECT_TRUE(log->empty());
     EXPECT_FALSE(window->getWindowImpl()->isEnabled());
+}
+
+// The native layer may report a press and a release at different points with no move between
+// (a pointer that jumped, a release outside the window): that is a press and a release, no click.
+TEST_F(WindowTest, APressAndAReleaseAtDifferentPointsWithoutAMoveAreNoClick) {
+    auto window = openWindow();
+    window->getContentPane()->setLayout(nullptr);
+    auto target = make<Leaf>("target", Rectangle(10, 10, 50, 50), log);
+    window->getContentPane()->add(target);
+    window->validate();
+    void* handle = window->getWindowImpl()->getNativeHandle();
+    const auto button = [&](NativeMessage::Type type, int x, int y) {
+        NativeMessage message{type};
+        message.x = x;
+        message.y = y;
+        message.button = 1;
+        Win32WindowImpl::windowProc(handle, message);
+    };
+    button(NativeMessage::Type::ButtonPressed, 20, 25);
+    button(NativeMessage::Type::ButtonReleased, 30, 40);
+    const auto clicks = [&] {
+        return std::count_if(log->begin(), log->end(),
+                             [](const std::string& line) { return line.find("clicked") != std::string::npos; });
+    };
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->back(), "target released 20,30");
+    EXPECT_EQ(clicks(), 0);
+    log->clear();
+    button(NativeMessage::Type::ButtonPressed, 20, 25);
+    button(NativeMessage::Type::ButtonReleased, 20, 25);  // the same point: a click
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"target pressed 10,15", "target released 10,15", "target clicked 10,15"}));
+}
+
+// An open that comes while the close before it is still on its way opens the window: the later
+// request wins, whenever it comes; a close while an open is on its way keeps the window shut.
+TEST_F(WindowTest, AWindowClosedAndOpenedAgainSoonAfterIsOpen) {
+    for (const auto delay : {0ms, 10ms, 49ms, 60ms}) {
+        auto window = openWindow();
+        ASSERT_TRUE(window->isWindowOpen());
+        int opened = 0;
+        window->addOnOpenListener([&](void*, const OnOpenEvent&) { ++opened; });
+        window->close();
+        pump.advance(delay);
+        window->open();
+        pump.advance(200ms);
+        EXPECT_TRUE(window->isWindowOpen()) << delay.count() << " ms";
+        void* handle = window->getWindowImpl()->getNativeHandle();
+        EXPECT_TRUE(screen->isWindow(handle)) << delay.count() << " ms";
+        EXPECT_EQ(opened, 1) << delay.count() << " ms";
+        // It paints as a new window does: its root pane has a buffer again.
+        screen->paintPending();
+        EXPECT_TRUE(window->getRootPane()->getSurface()) << delay.count() << " ms";
+        pump.advance(200ms);
+        EXPECT_TRUE(window->isWindowOpen()) << delay.count() << " ms, later";
+        window->close();
+        pump.advance(200ms);
+        EXPECT_FALSE(window->isWindowOpen());
+    }
+
+    auto window = Window::create();
+    window->setWindowBounds(Rectangle(100, 50, 400, 300));
+    int closed = 0;
+    window->addOnCloseListener([&](void*, const OnCloseEvent&) { ++closed; });
+    window->open();
+    pump.advance(10ms);
+    window->close();
+    pump.advance(200ms);
+    EXPECT_FALSE(window->isWindowOpen());
+    EXPECT_EQ(closed, 1);  // the toolkit lets go of it
+    std::weak_ptr<Window> watch = window;
+    window.reset();
+    pump.advance(100ms);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(WindowTest, ANestedWindowShowsAtOnceInItsHostAndSurvivesTheHostsEnd) {

@@ -58,11 +58,20 @@ public:
     virtual bool isEnabled() = 0;
     /// Asks for a repaint of the whole window.
     virtual void invalidate() = 0;
+    /// Asks for a repaint of an area (client coordinates); a window that cannot repaint less
+    /// repaints all of it.
+    virtual void invalidateArea(const Rectangle& area) {
+        (void)area;
+        invalidate();
+    }
     virtual void setRootPane(std::shared_ptr<RootPane> root) = 0;
     virtual void setFlag(int bit, bool on) = 0;
     virtual bool getFlag(int bit) = 0;
     /// True from the creation of the native window until its destruction.
     virtual bool isVisible() = 0;
+    /// Whether a deferred open, or a deferred close, waits to be carried out.
+    virtual bool isOpenPending() { return false; }
+    virtual bool isClosePending() { return false; }
     virtual void setTitle(const std::string& title) = 0;
     virtual std::string getTitle() = 0;
     /// The thread that made the implementation; any thread may ask.

@@ -105,6 +105,18 @@ public:
         }
     }
 
+    void invalidateArea(const Rectangle& area) override {
+        Window* window = backend->find(id);
+        if (!window) return;
+        const double left = std::max(0.0, std::floor(area.x)), top = std::max(0.0, std::floor(area.y));
+        const double right = std::min(window->screen.width, std::ceil(area.x + area.width));
+        const double bottom = std::min(window->screen.height, std::ceil(area.y + area.height));
+        // An area outside the window still paints: what is dirty in the buffer is sent then.
+        const Rectangle r =
+            right > left && bottom > top ? Rectangle(left, top, right - left, bottom - top) : Rectangle(0, 0, 0, 0);
+        backend->invalidate(*window, r);
+    }
+
     void takeFocus() override {
         if (backend->find(id)) backend->focused = id;
     }
@@ -277,7 +289,11 @@ void HeadlessBackend::sendPointer(NativeMessage::Type type, int button, float ro
 }
 
 void HeadlessBackend::invalidate(Window& window, const Rectangle& region) {
-    window.pending = window.pending ? unite(*window.pending, region) : region;
+    const bool empty = !(region.width > 0) || !(region.height > 0);
+    if (!window.pending || (!empty && window.pending->width <= 0))
+        window.pending = region;
+    else if (!empty)
+        window.pending = unite(*window.pending, region);
     if (paintPosted) return;
     paintPosted = true;
     std::weak_ptr<HeadlessBackend> weak = weak_from_this();

@@ -72,6 +72,8 @@ public:
     virtual bool isEnabled() const = 0;
     /// Asks for a repaint of the whole window.
     virtual void invalidate() = 0;
+    /// Asks for a repaint of an area of the client area (what lies outside it is left out).
+    virtual void invalidateArea(const Rectangle& area) = 0;
     /// Gives the window the keyboard focus.
     virtual void takeFocus() = 0;
     /// Destroys the native window; no message about it comes back. Nothing once it is gone.

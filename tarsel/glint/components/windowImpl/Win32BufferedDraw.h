@@ -9,6 +9,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "tarsel/glint/Geometry.h"
 
 namespace tarsel::glint {
 class IImageSurface;
@@ -30,13 +33,16 @@ public:
     /// Forgets the root pane (the native window is gone); the buffer stays until the next one.
     void forgetRoot() { root.reset(); }
     /// Brings the buffer up to date and copies the surface's clip rectangle from the buffer onto
-    /// it. Throws DeadLockException when the root pane's lock is not had within 30 s, and what
+    /// it, and with it every area that was painted into the buffer now (each on its own: two
+    /// small changes far apart do not send what lies between them). Throws DeadLockException when the root pane's lock is not had within 30 s, and what
     /// the drawing throws (the window procedure logs it and skips the paint).
     void draw(const std::shared_ptr<ISurface>& windowSurface);
 
     std::shared_ptr<IImageSurface> getBackBuffer() const { return backBuffer; }
     /// Whether the next paint draws the whole tree.
     bool isFullRedrawPending() const { return needsFullRedraw; }
+    /// The areas of the buffer the last paint copied onto the window, in whole pixels.
+    const std::vector<Rectangle>& getLastCopiedAreas() const { return lastCopied; }
 
 private:
     void updateBuffer();
@@ -44,6 +50,8 @@ private:
     std::shared_ptr<RootPane> root;
     bool needsFullRedraw = true;
     std::shared_ptr<IImageSurface> backBuffer;
+    std::vector<Rectangle> painted;     // by the paint that runs: the areas brought up to date
+    std::vector<Rectangle> lastCopied;  // by the last paint: the areas sent to the window
 };
 
 }  // namespace tarsel::glint::components

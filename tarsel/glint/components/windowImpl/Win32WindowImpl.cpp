@@ -64,10 +64,19 @@ Win32WindowImpl::~Win32WindowImpl() {
 
 void Win32WindowImpl::openLater(const std::shared_ptr<Win32WindowImpl>& parent) {
     std::weak_ptr<Win32WindowImpl> weakSelf = self;
+    const unsigned long request = ++requests;
+    pending = Pending::Open;
     toolkit().invokeLater(
-        [weakSelf, parent] {
+        [weakSelf, parent, request] {
             std::shared_ptr<Win32WindowImpl> me = weakSelf.lock();
-            if (!me || me->opened) return;
+            if (!me || me->requests != request) return;  // a later close or open decides
+            me->pending = Pending::None;
+            if (me->opened) {
+                // Still there: a close was asked for and taken back before it was carried out.
+                me->onCreated();
+                if (me->native) me->native->invalidate();
+                return;
+            }
             me->createWindow(parent ? parent->getNativeHandle() : nullptr);
         },
         deferMs);
@@ -75,10 +84,14 @@ void Win32WindowImpl::openLater(const std::shared_ptr<Win32WindowImpl>& parent) 
 
 void Win32WindowImpl::closeLater() {
     std::weak_ptr<Win32WindowImpl> weakSelf = self;
+    const unsigned long request = ++requests;
+    pending = Pending::Close;
     toolkit().invokeLater(
-        [weakSelf] {
+        [weakSelf, request] {
             std::shared_ptr<Win32WindowImpl> me = weakSelf.lock();
-            if (!me || me->getFlag(NESTED) || !me->opened) return;
+            if (!me || me->requests != request) return;  // opened again meanwhile
+            me->pending = Pending::None;
+            if (me->getFlag(NESTED) || !me->opened) return;
             me->destroyNative();
         },
         deferMs);
@@ -148,6 +161,10 @@ bool Win32WindowImpl::isEnabled() const { return native && native->isEnabled(); 
 
 void Win32WindowImpl::invalidate() {
     if (native) native->invalidate();
+}
+
+void Win32WindowImpl::invalidateArea(const Rectangle& area) {
+    if (native) native->invalidateArea(area);
 }
 
 void Win32WindowImpl::invalidateAll() {

@@ -38,9 +38,16 @@ public:
 
     /// Creates the top-level native window 50 ms from now, owned by `parent`'s native window when
     /// it has one then. Held weakly: nothing happens when this implementation is gone by then.
+    /// The latest of the deferred opens and closes wins: an open that comes while a close waits
+    /// keeps the native window (it is shown again, as if made anew: the root pane set up again
+    /// and OnOpenEvent), a close while an open waits keeps it from being made.
     void openLater(const std::shared_ptr<Win32WindowImpl>& parent);
-    /// Destroys the native window 50 ms from now, unless the window is nested or closed by then.
+    /// Destroys the native window 50 ms from now, unless the window is nested or closed by then,
+    /// or opened again meanwhile.
     void closeLater();
+    /// Whether a deferred open or close waits to be carried out.
+    bool isOpenPending() const { return pending == Pending::Open; }
+    bool isClosePending() const { return pending == Pending::Close; }
     /// Creates the nested child window at once inside the host window whose handle the value holds
     /// (a `ConcreteType<void*>`). An empty value, another type or a null handle creates nothing.
     /// Throws std::runtime_error "GetLastError = <code>" when the backend cannot make it.
@@ -57,6 +64,8 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const;
     void invalidate();
+    /// Asks for a repaint of an area of the client area.
+    void invalidateArea(const Rectangle& area);
     bool isOpen() const { return opened; }
 
     /// Asks every open window of the process for a full repaint.
@@ -82,7 +91,11 @@ private:
     void destroyNative();
     void enterInMap();
 
+    enum class Pending { None, Open, Close };
+
     std::unique_ptr<NativeWindow> native;  // the native window, while it exists
+    Pending pending = Pending::None;       // the latest deferred request, until it is carried out
+    unsigned long requests = 0;            // counts the deferred requests: a later one supersedes
     Rectangle bounds{0, 0, 1, 1};
     std::string title;
     bool opened = false;

@@ -36,10 +36,13 @@ public:
     void setEnabled(bool enabled) override { Native::setEnabled(enabled); }
     bool isEnabled() override { return Native::isEnabled(); }
     void invalidate() override { Native::invalidate(); }
+    void invalidateArea(const Rectangle& area) override { Native::invalidateArea(area); }
     void setRootPane(std::shared_ptr<RootPane> root) override;
     void setFlag(int bit, bool on) override { Native::setFlag(bit, on); }
     bool getFlag(int bit) override { return Native::getFlag(bit); }
     bool isVisible() override { return Native::isOpen(); }
+    bool isOpenPending() override { return Native::isOpenPending(); }
+    bool isClosePending() override { return Native::isClosePending(); }
     void setTitle(const std::string& title) override { Native::setTitle(title); }
     std::string getTitle() override { return Native::getTitle(); }
     std::thread::id getThreadId() const override { return threadId; }

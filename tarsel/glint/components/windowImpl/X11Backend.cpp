@@ -143,6 +143,12 @@ constexpr unsigned long mwmFuncResize = 2, mwmFuncMove = 4, mwmFuncMinimize = 8,
 constexpr unsigned long mwmDecorBorder = 2, mwmDecorResizeH = 4, mwmDecorTitle = 8, mwmDecorMenu = 16,
                         mwmDecorMinimize = 32, mwmDecorMaximize = 64;
 
+Rectangle joined(const Rectangle& a, const Rectangle& b) {
+    const double left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const double right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
 constexpr long eventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
@@ -214,6 +220,40 @@ public:
         if (!usable()) return;
         XClearArea(display(), window, 0, 0, 0, 0, True);  // an Expose of the whole window
         backend->flush();
+    }
+
+    /// A repaint of our own making needs no trip to the server: the area is painted from the
+    /// GUI loop, the areas asked for meanwhile joined into one paint.
+    void invalidateArea(const Rectangle& area) override {
+        if (!usable()) return;
+        const double left = std::max(0.0, std::floor(area.x)), top = std::max(0.0, std::floor(area.y));
+        const double right = std::min<double>(width, std::ceil(area.x + area.width));
+        const double bottom = std::min<double>(height, std::ceil(area.y + area.height));
+        // An area outside the window still paints: what is dirty in the buffer is sent then.
+        if (right > left && bottom > top) {
+            const Rectangle r(left, top, right - left, bottom - top);
+            requested = requested && requested->width > 0 ? joined(*requested, r) : r;
+        } else if (!requested) {
+            requested = Rectangle(0, 0, 0, 0);
+        }
+        if (paintPosted) return;
+        paintPosted = true;
+        std::weak_ptr<X11Backend> weakBackend = backend;
+        const ::Window id = window;
+        guiLoop().post([weakBackend, id] {
+            std::shared_ptr<X11Backend> alive = weakBackend.lock();
+            if (!alive) return;
+            auto found = alive->windows.find(id);
+            if (found != alive->windows.end()) found->second->paintRequested();
+        });
+    }
+
+    void paintRequested() {
+        paintPosted = false;
+        if (!requested || !usable()) return;
+        const Rectangle clip = *requested;
+        requested.reset();
+        paint(clip);
     }
 
     void takeFocus() override {
@@ -310,6 +350,8 @@ private:
     bool enabled = true;
     bool gone = false;
     std::optional<Rectangle> damage;
+    std::optional<Rectangle> requested;  // asked for by invalidateArea, not yet painted
+    bool paintPosted = false;
 };
 
 // ---- the connection -------------------------------------------------------------------------------
