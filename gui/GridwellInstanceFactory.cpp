@@ -3,6 +3,8 @@
 #include "gui/GridwellResourceManager.h"
 #include "gui/components/interprocess/WindowSession.h"
 #include "tarsel/com/EmbeddedResource.h"
+#include "tarsel/glint/FileResourceManager.h"
+#include "tarsel/glint/svg/Image.h"
 
 namespace gwl::gui {
 
@@ -14,6 +16,9 @@ InstanceServices& instanceServices() {
 void initEmbeddedImages() {
     GridwellResourceManager& manager = GridwellResourceManager::instance();
     manager.init(tarsel::com::resources::plugin());
+    // The skins of the style folders are SVG files: both file managers draw them.
+    tarsel::glint::svg::installSvgImageLoader(manager);
+    tarsel::glint::svg::installSvgImageLoader(tarsel::glint::FileResourceManager::getInstance());
     tarsel::glint::components::setResourceManager(&manager);
 }
 

@@ -31,7 +31,8 @@ using GridwellWrapper = tarsel::dsp::vst::VST2xPluginWrapper<
     tarsel::dsp::vst::EventTags<tarsel::dsp::vst::CanReceiveVstEventTag, tarsel::dsp::vst::CanReceiveVstMidiEventTag>>;
 
 /// Initialises the plug-in's resource manager with the plug-in's own module, which registers the
-/// embedded images, and installs it as the GUI's resource manager. Throws what the registration
+/// embedded images, lets it (and the file resource manager) draw ".svg" images, and installs it as
+/// the GUI's resource manager. Throws what the registration
 /// throws (a missing or undecodable image).
 void initEmbeddedImages();
 
