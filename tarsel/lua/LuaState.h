@@ -3,11 +3,28 @@
 //   - has a panic function that throws LuaPanic instead of aborting the process,
 //   - carries a watchdog: an instruction-count hook stops a script with a Lua error once the
 //     deadline of the innermost ScriptDeadline has passed, and from then on fails every further
-//     instruction, so a script cannot catch the stop with pcall and loop on,
-//   - has the standard libraries opened, with the functions that would end or defeat the host
-//     replaced by functions that raise an error (os.exit, debug.sethook), and loads source text
-//     only (load, loadfile, dofile and require refuse precompiled chunks, which Lua does not check
-//     and which can corrupt memory).
+//     instruction, so a script cannot catch the stop with pcall and loop on. The deadline holds
+//     inside library calls too: the library functions whose work a script can make unbounded
+//     without running instructions (string patterns, rep, upper, lower, reverse, table.concat,
+//     sort, insert, remove) are ones that look at the clock while they work (GuardedLibrary.h),
+//     and an allocation whose size alone says that the work on it cannot end before the deadline
+//     is refused ("not enough memory"), as is every allocation but a small one once the deadline
+//     has passed,
+//   - has the standard libraries opened, with the functions that would end, stall or defeat the
+//     host replaced by functions that raise an error: os.exit, os.execute, io.popen, debug.debug,
+//     debug.sethook and the debug functions that reach the registry, metatables and upvalues of
+//     others; native code never loads (package.loadlib and the C module searchers are gone: a
+//     script that loads a library is native code that no watchdog can stop); standard input
+//     reads as empty; setmetatable refuses a metatable with a "__gc" field (Lua runs finalizers
+//     with hooks off, so a finalizer that loops could never be stopped); the metatable of files
+//     is not reachable; collectgarbage refuses the generational mode,
+//   - inside an audio callback (a real-time ScriptDeadline) also refuses whatever blocks or waits
+//     on the system: the io library, file methods, print, os.remove, os.rename, os.tmpname,
+//     dofile, loadfile and require of a module not loaded yet; collectgarbage("collect") and
+//     "step" take one bounded step there, and a refused allocation does not start Lua's emergency
+//     full collection,
+//   - loads source text only (load, loadfile, dofile and require refuse precompiled chunks,
+//     which Lua does not check and which can corrupt memory).
 // Every call of the Lua API that may raise runs inside runProtected.
 #pragma once
 
@@ -35,18 +52,24 @@ inline constexpr std::size_t defaultMemoryLimit = 128u * 1024u * 1024u;
 /// Instructions between two looks at the clock.
 inline constexpr int watchdogInterval = 1000;
 
+/// Whether a state checks deadlines. Only benchmarks make states without: they measure what the
+/// checks cost.
+enum class Watchdog { on, off };
+
 /// A new state as described above; the pointer's deleter closes it (pending finalizers run with
 /// a deadline of one second).
-std::shared_ptr<lua_State> newLuaState(std::size_t memoryLimit = defaultMemoryLimit);
+std::shared_ptr<lua_State> newLuaState(std::size_t memoryLimit = defaultMemoryLimit, Watchdog watchdog = Watchdog::on);
 
 /// The memory pool of a state made by newLuaState.
 LuaMemoryPool& memoryPoolOf(lua_State* L);
 
 /// While it lives, the script running in L must end within `budget`; nested deadlines keep the
-/// earlier one. Restores the previous deadline at the end.
+/// earlier one. Restores the previous deadline at the end. A real-time deadline (an audio
+/// callback; nested ones inherit it) also refuses what blocks (see above).
 class ScriptDeadline {
 public:
-    ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget);
+    enum Kind { ordinary, realTime };
+    ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget, Kind kind = ordinary);
     ~ScriptDeadline();
     ScriptDeadline(const ScriptDeadline&) = delete;
     ScriptDeadline& operator=(const ScriptDeadline&) = delete;
@@ -58,7 +81,16 @@ private:
     std::chrono::steady_clock::time_point previous;
     std::chrono::nanoseconds previousBudget;
     bool previousExpired;
+    bool previousRealTime;
 };
+
+/// For library functions that work without running instructions: raises the watchdog's error
+/// when the deadline has passed (and marks the deadline expired). Reads the clock: call it every
+/// so many steps.
+void checkDeadline(lua_State* L);
+
+/// Whether L runs inside a real-time deadline.
+bool inRealTime(lua_State* L);
 
 /// The text of the error value at `index` without raising (numbers formatted, other values
 /// described).
