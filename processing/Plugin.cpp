@@ -296,10 +296,22 @@ void Plugin::saveState(Archive& ar) const {
     std::uint64_t inputs = impl ? static_cast<std::uint64_t>(std::max(impl->numInputs(), 0)) : 0;
     std::uint64_t outputs = impl ? static_cast<std::uint64_t>(std::max(impl->numOutputs(), 0)) : 0;
     ar << inputs << outputs;
-    APluginImpl::Chunk chunk = impl ? impl->getChunk() : APluginImpl::Chunk{0, nullptr};
-    std::uint64_t size = chunk.second ? chunk.first : 0;
+    if (impl) {
+        try {
+            APluginImpl::Chunk chunk = impl->getChunk();
+            lastGoodChunk.assign(static_cast<const char*>(chunk.second), chunk.second ? chunk.first : 0);
+        } catch (const std::exception& e) {
+            // The other nodes are saved all the same; this one keeps its last good state.
+            std::cerr << "plug-in node: saving " << pluginInfo.location << " failed (" << e.what()
+                      << "); its last saved state was kept" << std::endl;
+        } catch (...) {
+            std::cerr << "plug-in node: saving " << pluginInfo.location << " failed; its last saved state was kept"
+                      << std::endl;
+        }
+    }
+    std::uint64_t size = impl ? lastGoodChunk.size() : 0;
     ar << size;
-    if (size != 0) ar << boost::serialization::make_binary_object(chunk.second, size);
+    if (size != 0) ar << boost::serialization::make_binary_object(lastGoodChunk.data(), size);
 }
 
 template <class Archive>
@@ -344,6 +356,7 @@ void Plugin::loadState(Archive& ar) {
         ar >> boost::serialization::make_binary_object(data.data(), size);
     }
     impl->setChunk(size, size != 0 ? data.data() : nullptr);
+    lastGoodChunk.assign(data.data(), data.size());
 }
 
 template void Plugin::save(boost::archive::text_oarchive&, const unsigned int) const;

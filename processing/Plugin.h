@@ -128,6 +128,10 @@ private:
     std::vector<float*> outputChannels;
     APluginImpl::ParameterList parameters;
 
+    /// The plug-in's state as last saved or loaded: written instead when the plug-in cannot
+    /// save, so that one node that fails does not cost the other nodes their saved state.
+    mutable std::string lastGoodChunk;
+
     std::atomic<std::uint64_t> latency{0};
     std::atomic<bool> failureReported{false};
     // The connections to the implementation and to the editor-state parameters end with the node.

@@ -1,6 +1,7 @@
 #include "processing/pluginTypes/LuaImpl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include <boost/serialization/string.hpp>
 #include <boost/signals2/shared_connection_block.hpp>
 
+#include "processing/BoundedArchiveInput.h"
 #include "processing/ModelFactory.h"
 #include "processing/Plugin.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/LuaFft.h"
 #include "processing/pluginTypes/PluginFactory.h"
+#include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/dsp/TimeInfo.h"
@@ -58,6 +61,7 @@ int pushNothing(lua_State*, const void*) { return 0; }
 
 std::atomic<long long> audioBudgetOverride{0};  // milliseconds; 0: the default
 std::atomic<long long> otherBudgetOverride{0};
+std::atomic<bool> watchdogOn{true};
 
 std::chrono::milliseconds audioCallbackBudget() {
     const long long forced = audioBudgetOverride.load(std::memory_order_relaxed);
@@ -104,6 +108,8 @@ void LuaImpl::setBudgetsForTests(std::chrono::milliseconds audio, std::chrono::m
     otherBudgetOverride = other.count();
 }
 
+void LuaImpl::setWatchdogForBenchmarks(bool on) { watchdogOn = on; }
+
 void LuaImpl::setEditorCreator(EditorCreator creator) {
     std::lock_guard guard(editorCreatorLock());
     editorCreator() = std::move(creator);
@@ -138,6 +144,7 @@ LuaImpl::LuaImpl(const std::shared_ptr<IHostInfo>& hostInfo, const std::string& 
                  ParameterList* parameterList)
     : APluginImpl(hostInfo, scriptPath, parameterList), parameterTable(16), scriptPath(scriptPath) {
     parameterTable.max_load_factor(1.0f);
+    deliveryName.reserve(maxParameterNameBytes);
     midiOut.reserve(64);
     midiBytes.reserve(256);
 }
@@ -155,11 +162,13 @@ void LuaImpl::load() {
     numOutChannels = 0;
     try {
         LUA_MAIN_LOCK(lock);
-        luaState = tarsel::lua::newLuaState();
+        luaState = tarsel::lua::newLuaState(tarsel::lua::defaultMemoryLimit,
+                                            watchdogOn ? tarsel::lua::Watchdog::on : tarsel::lua::Watchdog::off);
         lua_State* L = luaState.get();
         tarsel::lua::ScriptDeadline deadline(L, callbackBudget());
         tarsel::lua::runProtected(L, [this](lua_State* s) {
             bindEnvironment(s);
+            bindPrint(s);
             publishArgs(s);
             // A file that cannot be read or compiled is reported with the loader's message.
             if (luaL_loadfilex(s, scriptPath.c_str(), "t") != LUA_OK) lua_error(s);
@@ -194,6 +203,39 @@ void LuaImpl::load() {
     } catch (...) {
         logError("loading script failed: unknown error");
     }
+    loadedBefore = true;
+}
+
+namespace {
+/// print writes to the plug-in's log, not to the host's standard output (upvalue 1: the plug-in).
+int printToLog(lua_State* L) {
+    auto* impl = static_cast<LuaImpl*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int top = lua_gettop(L);
+    std::string line;
+    for (int i = 1; i <= top; ++i) {
+        std::size_t length = 0;
+        const char* text = luaL_tolstring(L, i, &length);
+        if (i > 1) line += '\t';
+        // The log cuts longer lines: no more than that is copied.
+        if (line.size() <= LuaImpl::maxLogLineBytes)
+            line.append(text, std::min(length, LuaImpl::maxLogLineBytes + 1 - line.size()));
+        lua_pop(L, 1);
+    }
+    std::string failure;
+    try {
+        impl->logInfo(line);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) return luaL_error(L, "%s", failure.c_str());
+    return 0;
+}
+}  // namespace
+
+void LuaImpl::bindPrint(lua_State* L) {
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, printToLog, 1);
+    lua_setglobal(L, "print");
 }
 
 void LuaImpl::bindEnvironment(lua_State* L) {
@@ -280,19 +322,48 @@ void LuaImpl::readChannelConfig() {
 void LuaImpl::setupParameters(lua_State* L) {
     lua_getglobal(L, "gpParameterSetup");
     if (!lua_istable(L, -1)) return;
+    // What the host keeps per parameter is bounded: the table is counted before it is read.
+    std::size_t count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TSTRING && lua_rawlen(L, -1) > maxParameterNameBytes) {
+            logError("gpParameterSetup: a parameter name is longer than " + std::to_string(maxParameterNameBytes) +
+                     " bytes");
+            stateFlags.fetch_and(~std::uint32_t{Valid});
+            return;
+        }
+        ++count;
+    }
+    if (count > maxParameters) {
+        logError("gpParameterSetup: " + std::to_string(count) + " parameters, at most " +
+                 std::to_string(maxParameters));
+        stateFlags.fetch_and(~std::uint32_t{Valid});
+        return;
+    }
     tarsel::lua::LuaMap<std::string, float> setup;
     setup.fromLua(L, -1);
     lua_settop(L, 0);
     if (!parameterList) return;
+    // The first load of a node restored from a saved state finds the saved parameters in the
+    // list: they keep their saved values (a reload sets the initial values again).
+    const bool restoring = !loadedBefore;
     parameterList->resize(setup.size());
     std::size_t i = 0;
-    for (const auto& [parameterName, value] : setup) {
+    for (const auto& [parameterName, initial] : setup) {
         auto& slot = (*parameterList)[i];
+        float value = initial;
+        if (slot && restoring && slot->getName() == parameterName) value = slot->getValue();
         if (!slot) {
             slot = Parameter::create(static_cast<std::int32_t>(i));
             slot->min = -2147483648.0f;
             slot->max = 2147483648.0f;
             slot->setName(parameterName);
+        }
+        if (!parameterTable.count(parameterName) && parameterTable.size() >= maxParameterEntries) {
+            logError("gpParameterSetup: too many parameter names");
+            stateFlags.fetch_and(~std::uint32_t{Valid});
+            return;
         }
         ParameterEntry& entry = parameterTable[parameterName];
         if (!entry.parameter) {
@@ -365,11 +436,11 @@ std::shared_ptr<void> LuaImpl::lockForScript() {
 // ---- callbacks -------------------------------------------------------------------------------
 
 bool LuaImpl::callGlobal(const char* name, int (*pushArguments)(lua_State*, const void*), const void* args,
-                         std::chrono::nanoseconds budget, bool skipMissing) {
+                         std::chrono::nanoseconds budget, bool skipMissing, tarsel::lua::ScriptDeadline::Kind kind) {
     lua_State* L = luaState.get();
     if (!L) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the script is closed");
     bool called = true;
-    tarsel::lua::ScriptDeadline deadline(L, budget);
+    tarsel::lua::ScriptDeadline deadline(L, budget, kind);
     tarsel::lua::runProtected(L, [&](lua_State* s) {
         lua_getglobal(s, name);
         if (!lua_isfunction(s, -1)) {
@@ -444,6 +515,7 @@ void LuaImpl::process(float** inputs, float** outputs, std::int32_t frames) {
         return;
     }
     deliverMidi(nullptr, nullptr);
+    if (parameterChangesPending.load(std::memory_order_acquire)) deliverParameterChanges();
     if (!(stateFlags.load() & Valid)) return;
     context = ProcessingContext{static_cast<std::uint64_t>(std::max(frames, 0)), inputs, outputs};
     const lua_Number count = static_cast<lua_Number>(context.frames);
@@ -454,7 +526,7 @@ void LuaImpl::process(float** inputs, float** outputs, std::int32_t frames) {
                 lua_pushnumber(s, *static_cast<const lua_Number*>(a));
                 return 1;
             },
-            &count, audioCallbackBudget());
+            &count, audioCallbackBudget(), false, tarsel::lua::ScriptDeadline::realTime);
     } catch (const ExecutionFailed& e) {
         callbackFailed("lcProcess", &e.message, true);
     } catch (...) {
@@ -494,7 +566,7 @@ void LuaImpl::deliverMidi(const tarsel::dsp::IMidiEvents* current, const tarsel:
     try {
         lua_State* L = luaState.get();
         if (!L) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "the script is closed");
-        tarsel::lua::ScriptDeadline deadline(L, audioCallbackBudget());
+        tarsel::lua::ScriptDeadline deadline(L, audioCallbackBudget(), tarsel::lua::ScriptDeadline::realTime);
         tarsel::lua::runProtected(L, [&lists](lua_State* s) {
             lua_getglobal(s, "lcProcessMidi");
             std::int32_t total = 0;
@@ -530,10 +602,50 @@ void LuaImpl::deliverMidi(const tarsel::dsp::IMidiEvents* current, const tarsel:
 }
 
 void LuaImpl::onParameterChanged(const std::string& parameterName, float value) {
+    if (tarsel::com::audioHandoff::onAudioThread()) {
+        // The audio thread never waits for the script, and never enters a script that failed.
+        if (!(stateFlags.load(std::memory_order_acquire) & Valid)) return;
+        std::unique_lock lock(mainLock, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            parameterChangesPending.store(true, std::memory_order_release);
+            return;
+        }
+        callListeners(parameterName, value, true);
+        return;
+    }
     LUA_MAIN_LOCK(lock);
-    if (!luaState) return;
-    updateParameterTable(parameterName, value);
+    callListeners(parameterName, value, false);
+}
+
+void LuaImpl::deliverParameterChanges() {
+    // Under the main lock, on the audio thread: the changes that came while the script was busy.
+    // A listener may change the table, so the walk starts again after each delivery (the name is
+    // copied into a buffer reserved for it: nothing is allocated).
+    parameterChangesPending.store(false, std::memory_order_relaxed);
+    for (bool again = true; again && (stateFlags.load() & Valid);) {
+        again = false;
+        for (auto& [parameterName, entry] : parameterTable) {
+            if (!entry.parameter) continue;
+            const float value = entry.parameter->getValue();
+            if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(entry.delivered)) continue;
+            deliveryName.assign(parameterName);
+            callListeners(deliveryName, value, true);
+            again = true;
+            break;
+        }
+    }
+}
+
+void LuaImpl::callListeners(const std::string& parameterName, float value, bool realTime) {
     auto found = parameterTable.find(parameterName);
+    if (found != parameterTable.end()) found->second.delivered = value;
+    if (!luaState) return;
+    const auto kind = realTime ? tarsel::lua::ScriptDeadline::realTime : tarsel::lua::ScriptDeadline::ordinary;
+    const std::chrono::nanoseconds budget = realTime ? audioCallbackBudget() : callbackBudget();
+    // One deadline for the table's update and every listener.
+    tarsel::lua::ScriptDeadline deadline(luaState.get(), budget, kind);
+    updateParameterTable(parameterName, value);
+    found = parameterTable.find(parameterName);
     if (found == parameterTable.end()) return;
     boost::signals2::shared_connection_block block(found->second.connection);
     // A listener may add or remove listeners: walk a copy.
@@ -552,7 +664,7 @@ void LuaImpl::onParameterChanged(const std::string& parameterName, float value) 
                     lua_pushnumber(s, values->value);
                     return 2;
                 },
-                &args, callbackBudget(), true);
+                &args, budget, true, kind);
         } catch (const ExecutionFailed& e) {
             callbackFailed(listener.c_str(), &e.message, false);
         } catch (...) {
@@ -562,9 +674,8 @@ void LuaImpl::onParameterChanged(const std::string& parameterName, float value) 
 }
 
 void LuaImpl::updateParameterTable(const std::string& parameterName, float value) {
-    LUA_MAIN_LOCK(lock);
+    // Under the main lock and a deadline (callListeners).
     try {
-        tarsel::lua::ScriptDeadline deadline(luaState.get(), callbackBudget());
         tarsel::lua::runProtected(luaState.get(), [&](lua_State* s) {
             lua_getglobal(s, "gpParameterSetup");
             if (!lua_istable(s, -1)) return;
@@ -572,6 +683,7 @@ void LuaImpl::updateParameterTable(const std::string& parameterName, float value
             lua_setfield(s, -2, parameterName.c_str());
         });
     } catch (const std::exception& e) {
+        stateFlags.fetch_and(~std::uint32_t{Valid});
         logError("updating gpParameterSetup." + parameterName + " failed: " + e.what());
     }
 }
@@ -595,14 +707,21 @@ APluginImpl::Chunk LuaImpl::getChunk() {
 
 void LuaImpl::setChunk(std::uint64_t size, void* data) {
     LUA_MAIN_LOCK(lock);
-    // Read into a copy: a damaged chunk leaves the data as it was.
+    // Read into a copy: a damaged chunk leaves the data as it was. The input refuses lengths and
+    // counts larger than the text left, so a damaged chunk costs no more memory than its size.
     std::multimap<std::string, std::string> restored;
     {
-        std::istringstream stream(std::string(static_cast<const char*>(data), data ? size : 0));
+        BoundedArchiveInput stream(std::string_view(static_cast<const char*>(data), data ? size : 0));
         boost::archive::text_iarchive archive(stream, 0);
         archive >> restored;
     }
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : restored) bytes += key.size() + value.size();
+    if (bytes > maxPersistedBytes)
+        throw std::length_error("persisted user data of " + std::to_string(bytes) + " bytes, at most " +
+                                std::to_string(maxPersistedBytes));
     persistedUserData.swap(restored);
+    persistedBytes = bytes;
     if ((callbackMask & OnLoad) && luaState) {
         try {
             callGlobal("lcOnLoad", pushNothing, nullptr, callbackBudget());
@@ -690,8 +809,24 @@ void LuaImpl::addLogLine(const std::string& text) {
     localtime_r(&now, &local);
     char time[81];
     const std::size_t length = std::strftime(time, sizeof time, " %H:%M:%S ", &local);
-    if (logLines.size() > 500) logLines.erase(logLines.begin(), logLines.begin() + 250);
-    logLines.push_back(std::string(time, length) + text);
+    std::string line(time, length);
+    if (text.size() > maxLogLineBytes) {
+        // A script's message is cut: the log lives in the host's memory.
+        line.append(text, 0, maxLogLineBytes);
+        line += " [cut: " + std::to_string(text.size() - maxLogLineBytes) + " more bytes]";
+    } else {
+        line += text;
+    }
+    auto dropOldest = [this](std::size_t count) {
+        for (std::size_t i = 0; i < count && !logLines.empty(); ++i) {
+            logBytes -= logLines.front().size();
+            logLines.pop_front();
+        }
+    };
+    if (logLines.size() > 500) dropOldest(250);
+    while (!logLines.empty() && logBytes + line.size() > maxLogBytes) dropOldest(1);
+    logBytes += line.size();
+    logLines.push_back(std::move(line));
     if (editor) editor->appendLog(logLines.back());
 }
 
@@ -705,7 +840,7 @@ std::vector<std::string> LuaImpl::getLogLines() {
 void LuaImpl::logMessage(lua_State* L, void (LuaImpl::*writer)(const std::string&)) {
     std::string message;
     const int top = lua_gettop(L);
-    for (int i = 2; i <= top; ++i) {
+    for (int i = 2; i <= top && message.size() <= maxLogLineBytes; ++i) {
         switch (lua_type(L, i)) {
             case LUA_TSTRING:
             case LUA_TNUMBER: message += textAt(L, i); break;
@@ -890,7 +1025,17 @@ std::string LuaImpl::getParameterDisplay(lua_State*, const std::string& paramete
 }
 
 void LuaImpl::addParameterListener(lua_State*, const std::string& parameterName, const std::string& function) {
-    parameterTable[parameterName].listeners.insert(function);
+    if (parameterName.size() > maxParameterNameBytes || function.size() > maxParameterNameBytes)
+        throw ScriptError("name longer than " + std::to_string(maxParameterNameBytes) + " bytes");
+    auto found = parameterTable.find(parameterName);
+    if (found == parameterTable.end()) {
+        if (parameterTable.size() >= maxParameterEntries)
+            throw ScriptError("more than " + std::to_string(maxParameterEntries) + " parameter names");
+        found = parameterTable.try_emplace(parameterName).first;
+    }
+    if (!found->second.listeners.count(function) && found->second.listeners.size() >= maxParameterEntries)
+        throw ScriptError("more than " + std::to_string(maxParameterEntries) + " listeners");
+    found->second.listeners.insert(function);
 }
 
 void LuaImpl::removeParameterListener(lua_State*, const std::string& parameterName, const std::string& function) {
@@ -914,11 +1059,21 @@ Loki::NullType LuaImpl::getPersistUserData(lua_State* L, const std::string& key)
 void LuaImpl::setPersistUserData(lua_State* L) {
     if (!lua_isstring(L, -2)) throw ScriptError("arguments mismatch");
     const std::string key = textAt(L, -2);
-    persistedUserData.erase(key);
+    auto [first, last] = persistedUserData.equal_range(key);
+    for (auto it = first; it != last; ++it) persistedBytes -= it->first.size() + it->second.size();
+    persistedUserData.erase(first, last);
     if (!lua_istable(L, -1)) throw ScriptError("arguments mismatch");
     lua_pushnil(L);
     while (lua_next(L, -2) != 0) {
-        persistedUserData.emplace(key, lua_isstring(L, -1) ? textAt(L, -1) : std::string());
+        // The data lives in the host's memory and in the saved state: it has a bound of its own.
+        const std::size_t length = lua_isstring(L, -1) ? lua_rawlen(L, -1) : 0;
+        const bool isString = lua_type(L, -1) == LUA_TSTRING;
+        const std::size_t cost = key.size() + (isString ? length : 32);
+        if (persistedBytes + cost > maxPersistedBytes)
+            throw ScriptError("persisted user data larger than " + std::to_string(maxPersistedBytes) + " bytes");
+        std::string value = lua_isstring(L, -1) ? textAt(L, -1) : std::string();
+        persistedBytes += key.size() + value.size();
+        persistedUserData.emplace(key, std::move(value));
         lua_pop(L, 1);
     }
 }

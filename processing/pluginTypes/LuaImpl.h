@@ -36,6 +36,7 @@
 #include "processing/pluginTypes/APluginImpl.h"
 #include "processing/pluginTypes/LuaImplBase.h"
 #include "tarsel/dsp/MidiEvents.h"
+#include "tarsel/lua/LuaState.h"
 #include "tarsel/lua/LuaTable.h"
 
 namespace gwl::processing {
@@ -60,6 +61,20 @@ public:
     /// Tests shorten the budgets; zero restores a default.
     static void setBudgetsForTests(std::chrono::milliseconds audio, std::chrono::milliseconds other);
     static constexpr std::size_t maxChannels = 64;
+    /// What a script may hand the host. The host's memory is not covered by the script's own
+    /// limit: a log message is cut at maxLogLineBytes and the log drops its oldest lines beyond
+    /// maxLogBytes; the persisted user data holds at most maxPersistedBytes (keys and values);
+    /// gpParameterSetup may name at most maxParameters parameters with names of at most
+    /// maxParameterNameBytes; at most maxParameterEntries names may have parameters or listeners.
+    static constexpr std::size_t maxLogLineBytes = 64 * 1024;
+    static constexpr std::size_t maxLogBytes = 1024 * 1024;
+    static constexpr std::size_t maxPersistedBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maxParameters = 1024;
+    static constexpr std::size_t maxParameterNameBytes = 256;
+    static constexpr std::size_t maxParameterEntries = 4096;
+    /// Tests and benchmarks only: scripts loaded afterwards get states without deadline checks
+    /// (to measure what the checks cost).
+    static void setWatchdogForBenchmarks(bool on);
 
     /// What the editor window of a script plug-in offers the plug-in: a sink for log lines and
     /// the reload action.
@@ -177,6 +192,8 @@ private:
         std::shared_ptr<Parameter> parameter;
         boost::signals2::connection connection;
         std::unordered_set<std::string> listeners;
+        /// The value the script last saw (gpParameterSetup, listeners).
+        float delivered = 0.0f;
     };
     struct ProcessingContext {
         std::uint64_t frames = 0;
@@ -201,13 +218,19 @@ private:
     /// Calls the global function `name` under the deadline; false when `skipMissing` and it is
     /// no function. NoFunction or ExecutionFailed otherwise.
     bool callGlobal(const char* name, int (*pushArguments)(lua_State*, const void*), const void* arguments,
-                    std::chrono::nanoseconds budget, bool skipMissing = false);
+                    std::chrono::nanoseconds budget, bool skipMissing = false,
+                    tarsel::lua::ScriptDeadline::Kind kind = tarsel::lua::ScriptDeadline::ordinary);
+    void callListeners(const std::string& name, float value, bool realTime);
+    void deliverParameterChanges();
+    void bindPrint(lua_State* L);
 
     std::map<std::string, std::string> arguments;
     std::recursive_timed_mutex logLock;
     std::deque<std::string> logLines;
+    std::size_t logBytes = 0;               // guarded by the log lock
     std::shared_ptr<IScriptEditor> editor;  // guarded by the log lock
     std::multimap<std::string, std::string> persistedUserData;
+    std::size_t persistedBytes = 0;
     std::string chunkBuffer;
     std::unordered_map<std::string, ParameterEntry> parameterTable;
     std::shared_ptr<lua_State> luaState;
@@ -219,6 +242,11 @@ private:
     std::atomic<std::uint64_t> numInChannels{0};
     std::atomic<std::uint64_t> numOutChannels{0};
     ProcessingContext context;
+    /// Set by the audio thread when a parameter change waits for delivery.
+    std::atomic<bool> parameterChangesPending{false};
+    std::string deliveryName;  // reserved for the longest name
+    /// Whether a load has run: the first one finds the parameters a saved state restored.
+    bool loadedBefore = false;
 
     // Copies for readers outside the main lock.
     std::mutex infoLock;

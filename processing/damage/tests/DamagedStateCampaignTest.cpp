@@ -19,17 +19,28 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <malloc.h>
 #include <new>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/binary_object.hpp>
+
+#include "processing/Janitor.h"
+#include "processing/ModelFactory.h"
+#include "processing/ModelTypeRegistry.h"
+#include "processing/Plugin.h"
 #include "processing/ProcessAdapter.h"
+#include "processing/pluginTypes/LuaImpl.h"
+#include "processing/pluginTypes/PluginInfo.h"
 #include "processing/StateTrailer.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/testing/GraphKit.h"
@@ -473,6 +484,155 @@ TEST_F(Campaign, WithATrailerEveryChangeIsRefusedBeforeReading) {
     }
     report("with trailer", tally);
     EXPECT_EQ(tally.refused, count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The saved data of a Lua node: its own text archive, inside the circuit's chunk.
+
+std::string keepsDataScript() {
+    return std::string(GRIDWELL_SOURCE_DIR) + "/processing/pluginTypes/tests/lua/keeps-data.lua";
+}
+
+std::string luaTypeNameOf(const std::string& path) {
+    ::processing::PluginInfo info;
+    info.location = path;
+    info.plugin_type = ::processing::PluginInfo::Lua;
+    return info.getTypeName();
+}
+
+/// A plug-in's saved bytes as its node writes them into the circuit's text: size, then the bytes.
+std::string encodedPluginChunk(const std::string& bytes) {
+    std::ostringstream text;
+    {
+        boost::archive::text_oarchive ar(text, boost::archive::no_header);
+        std::uint64_t size = bytes.size();
+        ar << size;
+        if (size != 0) ar << boost::serialization::make_binary_object(bytes.data(), size);
+    }
+    std::string encoded = text.str();
+    encoded.erase(0, encoded.find_first_not_of(" \n"));
+    while (!encoded.empty() && (encoded.back() == ' ' || encoded.back() == '\n')) encoded.pop_back();
+    return encoded;
+}
+
+/// The integer tokens of a text: where each starts and how long it is.
+std::vector<std::pair<std::size_t, std::size_t>> integersOf(const std::string& text) {
+    std::vector<std::pair<std::size_t, std::size_t>> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+        const bool alone = (start == 0 || text[start - 1] == ' ' || text[start - 1] == '\n') &&
+                           (at == text.size() || text[at] == ' ' || text[at] == '\n');
+        if (alone) tokens.emplace_back(start, at - start);
+    }
+    return tokens;
+}
+
+/// Lengths and counts near 2^31 and 2^64, and the small ones.
+const char* const hugeNumbers[] = {"0",          "-1",         "2147483647",          "2147483648",
+                                   "4294967295", "4294967296", "9223372036854775807", "18446744073709551615"};
+
+/// The saved circuit with a Lua node beside the processors: every damage of the node's own chunk
+/// is refused with a message or loads, within the campaign's bounds, the running graph untouched.
+class ScriptNodeCampaign : public Campaign {
+protected:
+    void SetUp() override {
+        facts.sampleRate = 44100.0f;
+        facts.blockSize = 64;
+        auto writerHost = std::make_shared<TestHostInfo>();
+        writerHost->copyFactsFrom(facts);
+        auto original = SavedCircuit::build(writerHost);
+        auto node =
+            gwl::processing::ModelFactory::instance().createPlugin(luaTypeNameOf(keepsDataScript()), writerHost);
+        ASSERT_TRUE(node);
+        {
+            auto janitor = original->getJanitor();
+            janitor->addProcessAdapter(node);
+            for (const auto& pin : node->getInputNodes()) janitor->connect(original->getStartNode(), pin);
+            for (const auto& pin : node->getOutputNodes()) janitor->connect(pin, original->getEndNode());
+        }
+        const auto chunk = node->getImpl()->getChunk();
+        scriptChunk.assign(static_cast<const char*>(chunk.second), chunk.first);
+        good = SavedCircuit::save(writerHost, original);
+        encoded = encodedPluginChunk(scriptChunk);
+        encodedAt = good.find(encoded);
+        ASSERT_NE(encodedAt, std::string::npos) << encoded;
+        ASSERT_EQ(good.find(encoded, encodedAt + 1), std::string::npos);
+        running = SavedCircuit::load(good, facts, runningHost);
+        twin = SavedCircuit::load(good, facts, twinHost);
+        measure(good, goodPeak);
+        ASSERT_GT(goodPeak, 0);
+    }
+
+    /// The circuit's chunk with the Lua node's saved bytes replaced.
+    std::string withScriptChunk(const std::string& bytes) const {
+        std::string text = good;
+        text.replace(encodedAt, encoded.size(), encodedPluginChunk(bytes));
+        return text;
+    }
+
+    std::string scriptChunk, encoded;
+    std::size_t encodedAt = 0;
+};
+
+TEST_F(ScriptNodeCampaign, TheScriptsDamagedLengthsCountsAndCutsStayBounded) {
+    Tally tally;
+    attempt(withScriptChunk(scriptChunk), tally);
+    EXPECT_EQ(tally.loaded, 1);  // re-encoding the good bytes changes nothing
+    for (const auto& token : integersOf(scriptChunk))
+        for (const char* value : hugeNumbers) {
+            std::string damaged = scriptChunk;
+            damaged.replace(token.first, token.second, value);
+            attempt(withScriptChunk(damaged), tally);
+        }
+    for (std::size_t cut = 0; cut < scriptChunk.size(); cut += fullSize() ? 1 : 3)
+        attempt(withScriptChunk(scriptChunk.substr(0, cut)), tally);
+    report("the Lua node's chunk", tally);
+    EXPECT_GT(tally.refused, 10);
+    EXPECT_EQ(tally.overMemory, 0);
+}
+
+TEST(ScriptChunk, DamagedLengthsAndCountsAreRefusedWithinTheirSizeAndATenthOfASecond) {
+    gwl::processing::registerModelFactoryTypes();
+    auto host = std::make_shared<TestHostInfo>();
+    gwl::processing::APluginImpl::ParameterList parameters;
+    auto impl = gwl::processing::LuaImpl::create(host, &parameters, keepsDataScript());
+    const auto chunk = impl->getChunk();
+    const std::string good(static_cast<const char*>(chunk.second), chunk.first);
+    ASSERT_GT(good.size(), 20u);
+    std::vector<std::string> damaged;
+    for (const auto& token : integersOf(good))
+        for (const char* value : hugeNumbers) {
+            std::string text = good;
+            text.replace(token.first, token.second, value);
+            damaged.push_back(text);
+            // Cut right after the number: a short chunk that announces much.
+            damaged.push_back(text.substr(0, token.first + std::strlen(value) + 1));
+        }
+    long refused = 0;
+    for (const std::string& text : damaged) {
+        const long long before = bytesInUse.load();
+        bytesPeak.store(before);
+        const auto start = Clock::now();
+        try {
+            impl->setChunk(text.size(), const_cast<char*>(text.data()));
+        } catch (const std::exception& e) {
+            ++refused;
+            EXPECT_NE(std::string(e.what()), "");
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_LT(seconds, 0.1) << text;
+        // What the reader allocated is bounded by the text: its strings and the map's nodes.
+        EXPECT_LE(bytesPeak.load() - before, static_cast<long long>(16 * 1024 + 64 * text.size())) << text;
+    }
+    EXPECT_GT(refused, static_cast<long>(damaged.size() / 4));
+    // The good chunk still loads afterwards.
+    impl->setChunk(good.size(), const_cast<char*>(good.data()));
+    impl->close();
 }
 
 }  // namespace
