@@ -38,9 +38,10 @@ constexpr std::size_t maxRealTimeChunkBytes = 64 * 1024;
 constexpr std::size_t weighedBytes = 64 * 1024;
 /// What a script may still allocate once its deadline has passed: an error message.
 constexpr std::size_t bytesAfterExpiry = 256;
-/// Time that the work on one byte of a new block may take: a copy, a conversion, a rehash or a
-/// traversal by the collector costs about a nanosecond a byte; twice that for safety.
-constexpr std::chrono::nanoseconds workPerByte{2};
+/// Time that the work on one byte of a new block may take: a copy, a conversion or a rehash costs
+/// about a nanosecond a byte, and the collector's steps that the allocation pays for (two bytes
+/// of its work per byte allocated) as much again; twice that for safety.
+constexpr std::chrono::nanoseconds workPerByte{4};
 
 void holdCollector(Runtime& runtime) {
     if (runtime.collectorHeld || !runtime.main || !lua_gc(runtime.main, LUA_GCISRUNNING, 0)) return;
@@ -410,6 +411,9 @@ ScriptDeadline::ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget, Ki
     previousRealTime = runtime.realTime;
     runtime.realTime = previousRealTime || kind == realTime;
     if (!runtime.watched) return;
+    // The collector's debt from outside the callback (a main chunk that built a large heap) is
+    // not paid on the audio thread: there it works in step with what the callback allocates.
+    if (runtime.realTime && !previousRealTime && lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCRESTART, 0);
     const Clock::time_point deadline = Clock::now() + budget;
     if (deadline < runtime.deadline) {
         runtime.deadline = deadline;

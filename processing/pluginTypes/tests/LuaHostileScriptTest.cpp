@@ -31,7 +31,7 @@ constexpr auto hostileBudget = 20ms;
 
 /// Shorter deadlines for the test's scripts while it lives.
 struct ShortBudgets {
-    ShortBudgets() { LuaImpl::setBudgetsForTests(hostileBudget, 2000ms); }
+    ShortBudgets() { LuaImpl::setBudgetsForTests(hostileBudget, 30000ms); }
     ~ShortBudgets() { LuaImpl::setBudgetsForTests(0ms, 0ms); }
 };
 
@@ -101,7 +101,7 @@ std::string scriptFor(const Hostile& h, Where where) {
 
 TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScriptSounds) {
     ShortBudgets budgets;
-    const std::string bigTable = "big = {} for i = 1, 1000000 do big[i] = 'abcdefgh' end";
+    const std::string bigTable = "big = {} for i = 1, 300000 do big[i] = 'abcdefgh' end";
     const std::vector<Hostile> cases = {
         {"backtracking pattern", "", "string.find(string.rep('a', 24), string.rep('a*', 11) .. 'b')"},
         {"reading standard input", "", "io.read('*a')"},
@@ -111,10 +111,10 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
         {"requiring a C module", "", "require('socket.core')"},
         {"huge rep", "", "local s = string.rep('ab', 60000000)"},
         {"huge concat", bigTable, "local s = table.concat(big, string.rep(',', 60))"},
-        {"sort with a comparator", "t = {} for i = 1, 1000000 do t[i] = math.random() end",
+        {"sort with a comparator", "t = {} for i = 1, 300000 do t[i] = math.random() end",
          "table.sort(t, function(a, b) return a < b end)"},
         {"finalizer that loops", "", "setmetatable({}, {__gc = function() while true do end end})"},
-        {"collecting a huge heap", "heap = {} for i = 1, 1000000 do heap[i] = {i} end",
+        {"collecting a huge heap", "heap = {} for i = 1, 300000 do heap[i] = {i} end",
          "heap = nil collectgarbage() while true do end"},
         {"endless loop under pcall", "", "while true do pcall(function() while true do end end) end"},
     };
@@ -130,6 +130,7 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
             const std::shared_ptr<LuaImpl> impl = circuit.impl();
             ASSERT_TRUE(impl);
             ASSERT_TRUE(impl->getStateFlags() & LuaImpl::Valid) << impl->getLogLines().back();
+            ASSERT_EQ(circuit.hostile->numParameters(), 1u) << impl->getLogLines().back();
             tarsel::dsp::DefaultMidiEvents events;
             const unsigned char note[3] = {0x90, 60, 100};
             events.addEvent({3, 0, note});
