@@ -217,6 +217,18 @@ void registerLuaStateMutex(lua_State* L) {
     if (!mutexes.count(L)) mutexes.emplace(L, std::make_unique<std::recursive_timed_mutex>());
 }
 
+void unregisterLuaStateMutex(lua_State* L) {
+    std::unique_ptr<std::recursive_timed_mutex> released;  // destroyed outside the lock
+    {
+        LUA_BINDING_LOCK(lock);
+        auto& mutexes = registries().stateMutexes;
+        auto it = mutexes.find(L);
+        if (it == mutexes.end()) return;
+        released = std::move(it->second);
+        mutexes.erase(it);
+    }
+}
+
 std::recursive_timed_mutex& getLuaStateMutex(lua_State* L) {
     LUA_BINDING_LOCK(lock);
     auto& mutexes = registries().stateMutexes;

@@ -54,6 +54,8 @@ protected:
 std::recursive_timed_mutex& getLuaStateMutex(lua_State* L);
 /// Creates the mutex of a state when it has none (called by push).
 void registerLuaStateMutex(lua_State* L);
+/// Forgets the mutex of a state that was closed (the next state may get the same address).
+void unregisterLuaStateMutex(lua_State* L);
 
 /// The lock that serialises every registry of the binding layer.
 std::timed_mutex& bindingLock();

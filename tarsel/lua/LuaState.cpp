@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tarsel/lua/ALuaObject.h"
 #include "tarsel/lua/GuardedLibrary.h"
 
 namespace tarsel::lua {
@@ -380,6 +381,11 @@ void closeState(lua_State* L, Runtime* runtime) noexcept {
         lua_close(L);
     } catch (...) {
         std::fputs("lua: closing a script's state failed\n", stderr);
+    }
+    try {
+        unregisterLuaStateMutex(L);
+    } catch (...) {
+        std::fputs("lua: forgetting a closed state's mutex failed\n", stderr);
     }
     delete runtime;
 }
