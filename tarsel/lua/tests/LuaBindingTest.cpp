@@ -213,11 +213,7 @@ TEST(LuaBinding, RegistrationNeedsATableOnTop) {
         FAIL() << "no exception";
     } catch (const tarsel::com::exceptions::IllegalArgumentException& e) {
         EXPECT_STREQ(e.what(), "registerFunctions: index not a table");
-        // Named within the tree; a compiler cache that runs the compiler in the build folder names
-        // it from there ("../tarsel/...").
-        const std::string file = e.file;
-        EXPECT_TRUE(file == "tarsel/lua/LuaRegisterFunction.h" || file == "../tarsel/lua/LuaRegisterFunction.h")
-            << file;
+        EXPECT_EQ(e.file, "tarsel/lua/LuaRegisterFunction.h");
     }
 }
 
