@@ -1,63 +1,15 @@
 #include "tarsel/xml/XmlDocument.h"
 
-#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <tinyxml.h>
 
+#include "tarsel/xml/DocumentShape.h"
+
 namespace tarsel::xml {
-namespace {
-
-/// The parser and every walk over a document recurse once per level of nesting; a document
-/// nested deeper than any real one is refused before it can exhaust the stack.
-constexpr int maximalNesting = 256;
-
-/// The deepest nesting of elements in the text, counted without parsing: comments, CDATA,
-/// declarations and quoted attribute values are skipped.
-int nestingDepth(const std::string& text) {
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-    const auto skipPast = [&](const char* end) {
-        const std::size_t found = text.find(end, i);
-        i = found == std::string::npos ? text.size() : found + std::char_traits<char>::length(end);
-    };
-    while ((i = text.find('<', i)) != std::string::npos) {
-        if (text.compare(i, 4, "<!--") == 0)
-            skipPast("-->");
-        else if (text.compare(i, 9, "<![CDATA[") == 0)
-            skipPast("]]>");
-        else if (text.compare(i, 2, "<?") == 0)
-            skipPast("?>");
-        else if (text.compare(i, 2, "<!") == 0)
-            skipPast(">");
-        else if (text.compare(i, 2, "</") == 0) {
-            --depth;
-            skipPast(">");
-        } else {
-            char quote = 0;
-            std::size_t k = i + 1;
-            for (; k < text.size(); ++k) {
-                const char c = text[k];
-                if (quote != 0) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            const bool selfClosing = k < text.size() && text[k - 1] == '/';
-            if (!selfClosing) deepest = std::max(deepest, ++depth);
-            i = k + 1;
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
 
 std::string XmlElement::getTagName() const { return element->ValueStr(); }
 
@@ -93,9 +45,16 @@ std::string XmlDocument::parserText(const std::string& text) {
 }
 
 void XmlDocument::parse(const std::string& text) {
-    if (nestingDepth(text) > maximalNesting) throw XmlException("xml: elements nested too deeply");
-    document = std::make_unique<TiXmlDocument>();
+    if (text.size() > maximalSize)
+        throw XmlException("xml: the document is larger than " + std::to_string(maximalSize >> 20) + " MB");
     const std::string input = parserText(text);
+    // The parser recurses once per level and keeps every node: both are checked before it runs.
+    const DocumentShape shape = measureDocument(input.c_str(), maximalDepth, maximalNodes);
+    if (shape.depth > maximalDepth)
+        throw XmlException("xml: the document nests deeper than " + std::to_string(maximalDepth) + " levels");
+    if (shape.nodes > maximalNodes)
+        throw XmlException("xml: the document holds more than " + std::to_string(maximalNodes) + " nodes");
+    document = std::make_unique<TiXmlDocument>();
     document->Parse(input.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document->Error()) {
         std::ostringstream message;
@@ -127,10 +86,19 @@ std::string readRegularFile(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, error)) throw XmlException("xml: " + path + ": not a readable file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw XmlException("xml: " + path + ": cannot be opened");
-    std::ostringstream content;
-    content << in.rdbuf();
+    const auto tooLarge = [&path]() {
+        return XmlException("xml: " + path + ": larger than " + std::to_string(XmlDocument::maximalSize >> 20) + " MB");
+    };
+    if (std::filesystem::file_size(path, error) > XmlDocument::maximalSize && !error) throw tooLarge();
+    // Read in pieces: a file that grows while it is read stops at the limit all the same.
+    std::string content;
+    std::array<char, 65536> piece{};
+    while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+        content.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (content.size() > XmlDocument::maximalSize) throw tooLarge();
+    }
     if (in.bad()) throw XmlException("xml: " + path + ": cannot be read");
-    return content.str();
+    return content;
 }
 
 }  // namespace tarsel::xml

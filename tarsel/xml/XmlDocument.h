@@ -3,6 +3,7 @@
 // XML's five and document type declarations are not expanded.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,12 +40,20 @@ private:
 
 class XmlDocument {
 public:
+    /// Levels of nodes, whatever their kind: far more than any real document, far less than
+    /// what exhausts a thread's stack in the parser and the walks over its tree.
+    static constexpr int maximalDepth = 256;
+    /// Nodes (elements, attributes, texts and the rest) and bytes of one document.
+    static constexpr std::size_t maximalNodes = 100000;
+    static constexpr std::size_t maximalSize = std::size_t{8} << 20;
+
     XmlDocument();
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
-    /// Throws XmlException when the text is not well-formed or holds no element.
+    /// Throws XmlException when the text is not well-formed, holds no element or passes one of
+    /// the limits above.
     void parse(const std::string& text);
     /// Reads a regular file (never a pipe or device) and parses it; throws XmlException.
     void loadFile(const std::string& path);
@@ -60,7 +69,8 @@ private:
     std::unique_ptr<TiXmlDocument> document;
 };
 
-/// The whole content of a regular file; throws XmlException for anything else or a read failure.
+/// The whole content of a regular file; throws XmlException for anything else, a read failure or
+/// a file larger than XmlDocument::maximalSize.
 std::string readRegularFile(const std::string& path);
 
 }  // namespace tarsel::xml
