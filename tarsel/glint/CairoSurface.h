@@ -2,6 +2,7 @@
 // wrapped: the constructor throws SurfaceCreationFailed with cairo's text for the status.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,8 +49,12 @@ public:
 
     /// A blank 32-bit ARGB image.
     static std::shared_ptr<CairoImageSurface> create(const int& width, const int& height);
+    /// The most pixels a PNG image may have: 8 M (32 MB in memory), more than a 4K screen.
+    static constexpr std::uint64_t maximalPngPixels = std::uint64_t{1} << 23;
+
     /// The image decoded from the PNG bytes of the handler's stream; empty for an empty handler.
-    /// Unreadable or invalid data throws SurfaceCreationFailed.
+    /// Unreadable or invalid data throws SurfaceCreationFailed, and so does an image of more
+    /// than maximalPngPixels, found in its header before the decoder allocates anything.
     static std::shared_ptr<CairoImageSurface> createFromPng(std::shared_ptr<tarsel::com::IDataHandler> handler);
     /// cairo's read function over a data handler (the closure): reads on where the last read
     /// stopped, never seeks.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PixelHelpers.h"
+#include "tarsel/glint/testing/SmallPng.h"
 #include "tarsel/com/FileHandler.h"
 #include "tarsel/com/IDataHandler.h"
 
@@ -123,6 +124,32 @@ TEST(Png, OtherBadSourcesFail) {
     EXPECT_EQ(CairoImageSurface::readPngChunk(nullptr, nullptr, 0), CAIRO_STATUS_NULL_POINTER);
     auto garbage = std::make_shared<MemoryHandler>(std::string(4096, 'x'));
     EXPECT_NE(failureText(garbage), "no exception");
+}
+
+// A small file can claim a huge image: the decoder allocates all of it before the first row. The
+// size is checked in the header, before the decoder reads on.
+TEST(Png, ImagesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {
+    struct Size {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool read;
+    };
+    for (const Size s : {Size{2896, 2896, true}, Size{8192, 1024, true}, Size{8193, 1024, false},
+                         Size{1024, 8193, false}, Size{28000, 28000, false}}) {
+        const std::string bytes = blackPng(s.width, s.height);
+        auto handler = std::make_shared<MemoryHandler>(bytes);
+        const std::string size = std::to_string(s.width) + " x " + std::to_string(s.height);
+        if (s.read) {
+            const auto image = pngFactory().createImageSurface(handler);
+            ASSERT_TRUE(image) << size;
+            EXPECT_EQ(image->getSize(), Rectangle(0, 0, s.width, s.height));
+            EXPECT_EQ(Canvas::pixelOf(*image, static_cast<int>(s.width) - 1, static_cast<int>(s.height) - 1), BLACK);
+        } else {
+            EXPECT_EQ(failureText(handler), "PNG image of " + size + " pixels: more than 8388608 pixels");
+            EXPECT_LE(handler->stream->tellg(), 33) << size;  // the header and no further
+        }
+    }
+    EXPECT_EQ(CairoImageSurface::maximalPngPixels, 8388608u);
 }
 
 }  // namespace
