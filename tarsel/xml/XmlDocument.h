@@ -45,7 +45,7 @@ public:
     static constexpr int maximalDepth = 256;
     /// Nodes (elements, attributes, texts and the rest) and bytes of one document.
     static constexpr std::size_t maximalNodes = 100000;
-    static constexpr std::size_t maximalSize = std::size_t{8} << 20;
+    static constexpr std::size_t maximalSize = std::size_t{1} << 20;
 
     XmlDocument();
     ~XmlDocument();

@@ -1,5 +1,7 @@
 #include "tarsel/glint/svg/StyleSheet.h"
 
+#include <algorithm>
+#include <iostream>
 #include <sstream>
 
 #include "tarsel/glint/svg/SelectorMatching.h"
@@ -41,7 +43,18 @@ void parseStyleSheet(const std::string& text, StyleRules& rules) {
 
 void applyStyleRules(const StyleRules& rules, const std::shared_ptr<graphicElements::SceneGraph>& sceneGraph) {
     if (!sceneGraph) return;
+    // Each selector of a rule is matched against every element.
+    const std::size_t elements = std::max<std::size_t>(1, sceneGraph->vertexCount());
+    std::size_t visits = 0;
     for (const StyleRule& rule : rules) {
+        const std::size_t selectors =
+            1 + static_cast<std::size_t>(std::count(rule.selector.begin(), rule.selector.end(), ','));
+        if (visits + selectors * elements > maximalSelectorVisits) {
+            std::cerr << "svg: style rules would match selectors against elements more than " << maximalSelectorVisits
+                      << " times: the rest of the rules are not applied\n";
+            return;
+        }
+        visits += selectors * elements;
         graphicElements::Style ruleStyle;
         std::istringstream in(rule.declarations);
         parseStyle(in, ruleStyle);

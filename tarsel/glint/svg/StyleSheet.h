@@ -4,6 +4,7 @@
 // replaced. There is no specificity: the first value that reaches an element wins.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -28,8 +29,13 @@ using StyleRules = std::list<StyleRule>;
 void applyStyleSheet(const std::string& text, const std::shared_ptr<graphicElements::SceneGraph>& sceneGraph);
 /// Appends the rules of the sheet, comments removed, in the order they stand.
 void parseStyleSheet(const std::string& text, StyleRules& rules);
+/// Selectors matched against elements by one application of rules, at most: a sheet of
+/// thousands of rules over thousands of elements would otherwise take minutes.
+inline constexpr std::size_t maximalSelectorVisits = std::size_t{1} << 20;
+
 /// Each rule in order: its declarations fill what the selected elements' Styles leave unset;
-/// an element without a Style of its own gets a copy of the rule's.
+/// an element without a Style of its own gets a copy of the rule's. Rules stop, with a message,
+/// where they would pass maximalSelectorVisits.
 void applyStyleRules(const StyleRules& rules, const std::shared_ptr<graphicElements::SceneGraph>& sceneGraph);
 
 }  // namespace tarsel::glint::svg

@@ -1,5 +1,7 @@
 #include "tarsel/glint/svg/SvgBasicShapes.h"
 
+#include "tarsel/glint/svg/SvgRoot.h"
+
 namespace tarsel::glint::svg {
 
 SvgLine::SvgLine() : line(graphicElements::Line::create()) {}
@@ -13,7 +15,10 @@ void SvgLine::set(const units::Unit& value, const X1_tag&) { line->x1 = value; }
 SvgText::SvgText() : text(graphicElements::Text::create()) {}
 SvgText::~SvgText() = default;
 std::shared_ptr<SvgText> SvgText::create(const std::shared_ptr<SvgObject>& root) { return make<SvgText>(root); }
-void SvgText::setXmlText(const std::string& value) { text->text = value; }
+void SvgText::setXmlText(const std::string& value) {
+    const auto root = std::dynamic_pointer_cast<SvgRoot>(getRoot());
+    text->text = root ? root->takeText(value) : value;
+}
 void SvgText::set(const units::Unit& value, const Y_tag&) { text->y = value; }
 void SvgText::set(const units::Unit& value, const X_tag&) { text->x = value; }
 

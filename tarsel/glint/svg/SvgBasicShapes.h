@@ -41,7 +41,8 @@ public:
     static std::shared_ptr<SvgText> create(const std::shared_ptr<SvgObject>& root);
     ~SvgText() override;
     std::shared_ptr<graphicElements::GraphicElement> getGraphicElement() const override { return text; }
-    /// The element's own text (not that of child elements).
+    /// The element's own text (not that of child elements), as much as the document's text
+    /// budget leaves (SvgRoot::takeText).
     void setXmlText(const std::string& value) override;
     using SvgObject::set;
     virtual void set(const units::Unit& value, const Y_tag&);

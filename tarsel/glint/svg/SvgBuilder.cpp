@@ -73,6 +73,7 @@ std::shared_ptr<SvgRoot> SvgBuilder::buildFromFile(const std::string& path) {
     auto root = SvgRoot::create(graph, true);
     const fs::path folder = fs::path(path).parent_path();
     root->setDirectory(folder.empty() ? std::string() : folder.string() + "/");
+    root->getPictureStore()->setDocumentFile(path);
     const std::string text = tarsel::xml::readRegularFile(path);
     {
         tarsel::xml::XmlDocument document;

@@ -17,6 +17,7 @@ std::shared_ptr<SvgImage> SvgImage::create(const std::shared_ptr<SvgObject>& roo
     if (const auto documentRoot = std::dynamic_pointer_cast<SvgRoot>(root)) {
         object->directory = documentRoot->getDirectory();
         object->image->folder = object->directory;
+        object->image->store = documentRoot->getPictureStore();
     }
     return object;
 }

@@ -1,5 +1,7 @@
 #include "tarsel/glint/svg/SvgRoot.h"
 
+#include <iostream>
+
 #include "tarsel/glint/svg/ValueSyntax.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
@@ -8,6 +10,7 @@ namespace tarsel::glint::svg {
 std::shared_ptr<SvgRoot> SvgRoot::create(const SceneGraphPtr& sceneGraph, bool installStyle) {
     std::shared_ptr<SvgRoot> root(new SvgRoot());
     root->setSelf(root);
+    root->pictures = graphicElements::PictureStore::forNewDocument();
     if (sceneGraph) {
         root->setSceneGraph(sceneGraph);
         if (installStyle) root->installInitialStyle();
@@ -53,6 +56,31 @@ void SvgRoot::postBuild() {
     resolveRequests();
 }
 
+bool SvgRoot::takeTilePixels(std::uint64_t count) {
+    if (count <= remainingTilePixels()) {
+        tilePixels += count;
+        return true;
+    }
+    if (!tilesReported)
+        std::cerr << "svg: the document's pattern tiles would pass " << tilePixelBudget
+                  << " pixels: a pattern paints nothing\n";
+    tilesReported = true;
+    return false;
+}
+
+std::string SvgRoot::takeText(const std::string& text) {
+    std::size_t length = std::min(text.size(), textBudget - textUsed);
+    if (length < text.size()) {
+        // Never half a UTF-8 character: back to the start of the one that does not fit.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+        if (!textReported)
+            std::cerr << "svg: the document's texts pass " << textBudget << " bytes: the rest is not shown\n";
+        textReported = true;
+    }
+    textUsed += length;
+    return text.substr(0, length);
+}
+
 void SvgRoot::requestElementById(const std::string& idName, Callback callback) {
     requests.emplace_back(idName, std::move(callback));
     if (built) resolveRequests();
@@ -62,6 +90,7 @@ void SvgRoot::resolveRequests() {
     // A callback that queues a request of its own has it answered by the loop already running.
     if (resolving) return;
     resolving = true;
+    ++runs;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }

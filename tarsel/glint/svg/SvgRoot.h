@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -17,6 +18,7 @@
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/svg/SvgCompound.h"
 #include "tarsel/glint/svg/Units.h"
+#include "tarsel/glint/svg/graphicElements/PictureStore.h"
 
 namespace tarsel::glint::svg {
 
@@ -58,6 +60,25 @@ public:
     void setDirectory(const std::string& directory_) { directory = directory_; }
     bool isBuilt() const { return built; }
 
+    /// Pixels of all pattern tiles of the document together (16 MB as 32-bit pixels).
+    static constexpr std::uint64_t tilePixelBudget = std::uint64_t{1} << 22;
+    /// Takes a new tile's pixels from the budget; false, reported once, when they pass it.
+    bool takeTilePixels(std::uint64_t count);
+    std::uint64_t remainingTilePixels() const { return tilePixelBudget - tilePixels; }
+    /// Whether url(#id) requests are being answered, and which run of answers it is: patterns
+    /// share their tile among the paints of one run.
+    bool isResolving() const { return resolving; }
+    std::size_t resolutionRun() const { return runs; }
+
+    /// Bytes of text that the text elements of a document may hold together: drawing text lays
+    /// out every glyph, some twenty bytes each.
+    static constexpr std::size_t textBudget = std::size_t{1} << 16;
+    /// As much of the text as the budget has left, cut before a character; reported once when cut.
+    std::string takeText(const std::string& text);
+
+    /// Where the document's pictures are read (shared with the documents its pictures show).
+    const std::shared_ptr<graphicElements::PictureStore>& getPictureStore() const { return pictures; }
+
     /// The elements that use elements of the document may still copy.
     static constexpr std::size_t copyBudget = 20000;
     std::size_t remainingCopyBudget() const { return copyBudget - copied; }
@@ -78,6 +99,12 @@ private:
     Rectangle bounds{0, 0, 0, 0};
     Rectangle viewBox{0, 0, 0, 0};
     std::size_t copied = 0;
+    std::uint64_t tilePixels = 0;
+    bool tilesReported = false;
+    std::size_t textUsed = 0;
+    bool textReported = false;
+    std::size_t runs = 0;
+    std::shared_ptr<graphicElements::PictureStore> pictures;
 };
 
 }  // namespace tarsel::glint::svg

@@ -128,7 +128,7 @@ TEST(DocumentShape, TheLimitsAreWhereTheySay) {
         tarsel::xml::readRegularFile(file.string());
         ADD_FAILURE() << "read";
     } catch (const XmlException& e) {
-        EXPECT_EQ(std::string(e.what()), "xml: " + file.string() + ": larger than 8 MB");
+        EXPECT_EQ(std::string(e.what()), "xml: " + file.string() + ": larger than 1 MB");
     }
     std::filesystem::remove(file);
 }

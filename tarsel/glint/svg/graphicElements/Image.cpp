@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tarsel/com/FileHandler.h"
 #include "tarsel/glint/CairoGlintFactory.h"
-#include "tarsel/glint/svg/Image.h"
 
 namespace tarsel::glint::svg::graphicElements {
 
@@ -40,11 +38,8 @@ bool usable(double length) { return length > 0.0 && std::isfinite(length); }
 void Image::load(double pictureWidth, double pictureHeight) {
     picture.reset();
     if (!readableInside(path, folder)) return;
-    if (fs::path(path).extension() == ".svg") {
-        picture = loadSvgSurface(path, pictureWidth, pictureHeight);
-    } else {
-        picture = CairoGlintFactory::getInstance().createImageSurface(tarsel::com::FileHandler::create(path));
-    }
+    if (!store) store = std::make_shared<PictureStore>();
+    picture = store->load(path, pictureWidth, pictureHeight);
 }
 
 void Image::drawPlaceholder(std::shared_ptr<IDrawContext> context) {
@@ -92,34 +87,10 @@ std::shared_ptr<GraphicElement> Image::clone() const {
     copy->path = path;
     copy->folder = folder;
     copy->opacity = opacity;
+    copy->store = store;
     copy->picture = picture;
     copy->loadFailed = loadFailed;
     return copy;
-}
-
-std::shared_ptr<ISurface> loadSvgSurface(const std::string& path, double width, double height) {
-    // A picture that shows its own document (or a ring of them) ends here.
-    thread_local int nesting = 0;
-    if (nesting >= 4) return nullptr;
-    ++nesting;
-    struct Leave {
-        int& n;
-        ~Leave() { --n; }
-    } leave{nesting};
-    try {
-        const auto image = svg::Image::create();
-        image->loadFile(path);
-        image->setSize(Dimension(width, height), true);
-        auto& factory = CairoGlintFactory::getInstance();
-        auto surface = factory.createRecordingSurface();
-        const auto context = factory.createSurfaceContext(surface);
-        context->rect(Rectangle(0, 0, width, height));
-        context->clip();
-        image->draw(context);
-        return surface;
-    } catch (...) {
-        return nullptr;
-    }
 }
 
 }  // namespace tarsel::glint::svg::graphicElements

@@ -1,7 +1,8 @@
 // The element of image elements: a picture file stretched into a rectangle, loaded at its first
-// draw at the size of the rectangle then. ".svg" files are drawn into a recording, any other file
-// is read as PNG. A picture that cannot be had (missing, outside the document's folder, foreign or
-// corrupt) draws a black placeholder; drawing never throws.
+// draw at the size of the rectangle then, through the picture store of its document. ".svg" files
+// are drawn into a recording, any other file is read as PNG. A picture that cannot be had
+// (missing, outside the document's folder, foreign, corrupt or refused by the store) draws a
+// black placeholder; drawing never throws.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/svg/Units.h"
 #include "tarsel/glint/svg/graphicElements/GraphicElement.h"
+#include "tarsel/glint/svg/graphicElements/PictureStore.h"
 
 namespace tarsel::glint::svg::graphicElements {
 
@@ -22,6 +24,9 @@ public:
     /// directory); a refused reference leaves the path empty.
     std::string folder;
     double opacity = 1.0;
+    /// Where the picture is read, shared with the other pictures of the document; an element
+    /// without one makes its own at the first load.
+    std::shared_ptr<PictureStore> store;
 
     static std::shared_ptr<Image> create();
     /// Replaces the picture; while one is held the path is not used.
@@ -45,9 +50,5 @@ private:
     /// Set once a load failed: the file is not read again at every draw.
     bool loadFailed = false;
 };
-
-/// The SVG file drawn at the size into a recording clipped to it; empty on any failure, and for
-/// pictures nested deeper than a few levels (a document that shows itself).
-std::shared_ptr<ISurface> loadSvgSurface(const std::string& path, double width, double height);
 
 }  // namespace tarsel::glint::svg::graphicElements

@@ -23,6 +23,7 @@
 #include "tarsel/glint/svg/graphicElements/Image.h"
 #include "tarsel/glint/svg/graphicElements/RefElement.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+#include "tarsel/glint/testing/SmallPng.h"
 #include "tarsel/glint/tests/PixelHelpers.h"
 #include "tarsel/xml/XmlDocument.h"
 
@@ -405,6 +406,84 @@ TEST(SvgPictures, PathsOfDocumentsReadFromText) {
     EXPECT_EQ(second->path, "");
 }
 
+std::shared_ptr<graphicElements::Image> pictureAt(const std::shared_ptr<SvgRoot>& root, std::size_t i) {
+    return std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, i)->getGraphicElement());
+}
+
+std::string shown(const std::string& file, int count, int firstWidth) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "<image width='" + std::to_string(firstWidth + i) + "' height='10' xlink:href='" + file + "'/>";
+    return out;
+}
+
+TEST(SvgPictures, DocumentsOnTheWayToAPictureAreRefused) {
+    Folder folder;
+    folder.write("b.svg", "<svg width='20' height='20'>" + shown("a.svg", 3, 20) +
+                              "<rect width='5' height='5' fill='red'/></svg>");
+    const std::string a = folder.write("a.svg", "<svg width='20' height='20'>" + shown("b.svg", 3, 20) + "</svg>");
+    const auto root = SvgBuilder().buildFromFile(a);
+    drawn(root, 20, 20);
+    const auto store = root->getPictureStore();
+    EXPECT_EQ(store->documentsRead(), 3u);  // b.svg at each of the three widths; a.svg never again
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(pictureAt(root, i)->getImage()) << i;
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 1), glinttest::RED);  // b.svg's rectangle over its placeholders
+}
+
+TEST(SvgPictures, APngIsDecodedOnceAndPixelsAreBudgeted) {
+    Folder folder;
+    writePng((folder.path / "small.png").string(), 40, 20);
+    folder.write("big1.png", glinttest::blackPng(2048, 2048));
+    folder.write("big2.png", glinttest::blackPng(2048, 2048));
+    folder.write("big3.png", glinttest::blackPng(2, 2));
+    const auto root = SvgBuilder().buildFromFile(folder.write(
+        "a.svg", "<svg width='20' height='20'>" + shown("small.png", 5, 10) + shown("big1.png", 1, 10) +
+                     shown("big2.png", 1, 10) + shown("big3.png", 1, 10) + shown("big1.png", 1, 10) + "</svg>"));
+    drawn(root, 20, 20);
+    ASSERT_TRUE(pictureAt(root, 0)->getImage());
+    EXPECT_EQ(pictureAt(root, 0)->getImage(), pictureAt(root, 4)->getImage());
+    ASSERT_TRUE(pictureAt(root, 5)->getImage());
+    EXPECT_EQ(pictureAt(root, 5)->getImage(), pictureAt(root, 8)->getImage());
+    EXPECT_FALSE(pictureAt(root, 6)->getImage());  // it would pass the budget: a placeholder
+    EXPECT_TRUE(pictureAt(root, 7)->getImage());   // a small one still fits
+    EXPECT_EQ(root->getPictureStore()->pixelsUsed(), 40u * 20u + 2048u * 2048u + 2u * 2u);
+}
+
+TEST(SvgPictures, SvgPicturesAreBudgetedByDocumentsAndByTheElementsTheyDraw) {
+    Folder folder;
+    std::string many;
+    for (int i = 0; i < 99; ++i) many += "<rect width='1' height='1'/>";
+    folder.write("many.svg", "<svg width='10' height='10'>" + many + "</svg>");
+    folder.write("one.svg", "<svg width='10' height='10'><rect width='1' height='1'/></svg>");
+    // 99 shapes and the root: each element showing the picture draws 100 elements.
+    const auto root = SvgBuilder().buildFromFile(folder.write(
+        "a.svg", "<svg width='10' height='10'>" + shown("many.svg", 1, 10) + std::string() +
+                     [] {
+                         std::string same;
+                         for (int i = 0; i < 250; ++i) same += "<image width='10' height='10' xlink:href='many.svg'/>";
+                         return same;
+                     }() +
+                     shown("one.svg", 20, 10) + "</svg>"));
+    drawn(root, 10, 10);
+    const auto store = root->getPictureStore();
+    int withPicture = 0;
+    for (std::size_t i = 0; i < 251; ++i) withPicture += pictureAt(root, i)->getImage() != nullptr;
+    EXPECT_EQ(withPicture, static_cast<int>(PictureStore::maximalShownElements / 100));
+    EXPECT_EQ(store->documentsRead(), PictureStore::maximalDocuments);  // many.svg once, one.svg 15 times
+    EXPECT_FALSE(pictureAt(root, 251 + 19)->getImage());
+}
+
+TEST(SvgPictures, PicturesNestDeeperThanFourDocumentsAreRefused) {
+    Folder folder;
+    folder.write("d6.svg", "<svg width='10' height='10'><rect width='10' height='10' fill='red'/></svg>");
+    for (int i = 5; i >= 0; --i)
+        folder.write("d" + std::to_string(i) + ".svg",
+                     "<svg width='10' height='10'>" + shown("d" + std::to_string(i + 1) + ".svg", 1, 10) + "</svg>");
+    const auto root = SvgBuilder().buildFromFile((folder.path / "d0.svg").string());
+    drawn(root, 10, 10);
+    EXPECT_EQ(root->getPictureStore()->documentsRead(), PictureStore::maximalNesting);
+}
+
 TEST(SvgReader, TheSetterTableHoldsEveryAttribute) {
     SvgAttributeSetters setters;
     registerSvgAttributes(setters);
@@ -448,6 +527,65 @@ TEST(SvgPatternElement, HugeAndNegativeTilesAreBounded) {
             EXPECT_EQ(drawn(root, 20, 20).inkedPixels(), 0) << size;
         }
     }
+}
+
+std::shared_ptr<ISurfacePattern> fillTile(const std::shared_ptr<SvgRoot>& root, std::size_t i) {
+    return std::dynamic_pointer_cast<ISurfacePattern>(
+        root->getSceneGraph()->getStyle(objectAt(root, i)->getGraphicElement()).getFillPattern());
+}
+
+TEST(SvgPatternElement, PaintsResolvedTogetherShareOneTile) {
+    const auto root = read(
+        "<svg width='20' height='20'><defs><pattern id='p' width='10' height='10'><rect width='5' height='5' "
+        "fill='red'/></pattern></defs><rect width='20' height='20' fill='url(#p)'/><circle r='9' "
+        "fill='url(#p)'/></svg>");
+    // Objects: the pattern's rect, the pattern, defs, then the two shapes.
+    const auto first = fillTile(root, 3);
+    const auto second = fillTile(root, 4);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->getSurface(), second->getSurface());
+    // A paint made afterwards draws its tile anew.
+    const auto pattern = std::dynamic_pointer_cast<SvgPattern>(objectAt(root, 1));
+    ASSERT_TRUE(pattern);
+    const auto later = std::dynamic_pointer_cast<ISurfacePattern>(pattern->createPattern());
+    ASSERT_TRUE(later);
+    EXPECT_NE(later->getSurface(), first->getSurface());
+}
+
+TEST(SvgPatternElement, LargeTilesAreDrawnSmallerAndStretchedBack) {
+    const auto root = read(
+        "<svg width='64' height='64'><defs><pattern id='p' width='4096' height='4096'><rect width='2048' "
+        "height='4096' fill='red'/></pattern></defs><rect width='64' height='64' fill='url(#p)'/></svg>");
+    const auto tile = fillTile(root, 3);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->getSurface()->getSize(), Rectangle(0, 0, 1024, 1024));
+    EXPECT_EQ(tile->getMatrix()(0, 0), 0.25);
+    EXPECT_EQ(tile->getMatrix()(1, 1), 0.25);
+    const Canvas c = drawn(root, 64, 64);
+    EXPECT_EQ(c.at(10, 10), glinttest::RED);  // the left half of the tile, at its size
+    EXPECT_EQ(c.at(60, 60), glinttest::RED);
+    EXPECT_EQ(root->remainingTilePixels(), SvgRoot::tilePixelBudget - 1024u * 1024u);
+}
+
+TEST(SvgPatternElement, TheTilesOfADocumentHaveABudget) {
+    std::string text = "<svg width='10' height='10'><defs>";
+    for (int i = 0; i < 10; ++i)
+        text += "<pattern id='p" + std::to_string(i) +
+                "' width='1024' height='1024'><rect width='9' height='9' fill='red'/></pattern>";
+    text += "</defs>";
+    for (int i = 0; i < 10; ++i) text += "<rect width='9' height='9' fill='url(#p" + std::to_string(i) + ")'/>";
+    const auto root = read(text + "</svg>");
+    int tiles = 0;
+    int none = 0;
+    for (std::size_t i = 21; i < 31; ++i) {
+        const auto paint = root->getSceneGraph()->getStyle(objectAt(root, i)->getGraphicElement()).getFillPattern();
+        tiles += std::dynamic_pointer_cast<ISurfacePattern>(paint) != nullptr;
+        none += std::dynamic_pointer_cast<Style::NonePattern>(paint) != nullptr;
+    }
+    EXPECT_EQ(tiles, 4);  // 4 M pixels
+    EXPECT_EQ(none, 6);
+    EXPECT_EQ(root->remainingTilePixels(), 0u);
 }
 
 // ---- use ----
