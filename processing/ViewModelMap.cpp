@@ -1,12 +1,11 @@
 #include "processing/ViewModelMap.h"
 
 #include <algorithm>
-#include <string>
+#include <sstream>
+#include <typeinfo>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
-#include <boost/bimap.hpp>
-#include <boost/bimap/unordered_set_of.hpp>
 #include <boost/serialization/base_object.hpp>
 // list.hpp of this boost uses the library version type without including it.
 #include <boost/serialization/library_version_type.hpp>
@@ -15,40 +14,142 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/ModelObject.h"
+#include "processing/ViewObject.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
 
 namespace gwl::processing {
 
 namespace {
 
-// Stands in for the circuit's view objects in the pairs' stored form. The state stores the pairs
-// only of a map that no editor ever showed, and then empty; the stored form is the library's form
-// of a bidirectional map of hashed sets, written here by that very container, so a reader with
-// views reads it the same.
-struct AbsentView {
-    virtual ~AbsentView() = default;
-    template <class Archive>
-    void serialize(Archive&, const unsigned int) {}
-};
+// The site every failure of the map names; the line tells the operation.
+constexpr const char* mapSource = "gui/ViewModelMap";
 
-using Pairs = boost::bimaps::bimap<boost::bimaps::unordered_set_of<std::shared_ptr<AbsentView>>,
-                                   boost::bimaps::unordered_set_of<std::shared_ptr<ModelObject>>>;
+using MapLock = tarsel::com::TimedLock<std::recursive_timed_mutex>;
+
+MapLock takeMap(std::recursive_timed_mutex& mutex, int line) {
+    return MapLock(mutex, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse, mapSource, line);
+}
+
+[[noreturn]] void refuse(const char* message, const char* line) {
+    throw tarsel::com::exceptions::IllegalStateException(message, mapSource, line);
+}
+
+using ViewList = std::list<IViewModelMap::ViewPtr>;
 
 }  // namespace
 
-std::shared_ptr<IViewModelMap> ViewModelMap::cloneMap() const {
+void ViewModelMap::checkOpen() const {
+    if (isClosed()) refuse("tried to acces ViewModelMap in closed state.", "70");
+}
+
+ViewModelMap::ModelPtr ViewModelMap::getModelObject(const ViewPtr& view) {
+    const MapLock guard = takeMap(mutex, 76);
+    checkOpen();
+    const auto found = pairs.left.find(view);
+    return found == pairs.left.end() ? nullptr : found->second;
+}
+
+ViewModelMap::ViewPtr ViewModelMap::getViewObject(const ModelPtr& model) {
+    const MapLock guard = takeMap(mutex, 89);
+    checkOpen();
+    const auto found = pairs.right.find(model);
+    return found == pairs.right.end() ? nullptr : found->second;
+}
+
+bool ViewModelMap::registerPair(const ViewPtr& view, const ModelPtr& model) {
+    const MapLock guard = takeMap(mutex, 102);
+    checkOpen();
+    if (!view || !model) refuse("tried to register NULL in ViewModelMap.", "108");
+    return pairs.insert(Pairs::value_type(view, model)).second;
+}
+
+void ViewModelMap::unregisterPair(const ViewPtr& view, const ModelPtr& model) {
+    const MapLock guard = takeMap(mutex, 120);
+    checkOpen();
+    const auto found = pairs.left.find(view);
+    if (found != pairs.left.end() && found->second == model) pairs.left.erase(found);
+}
+
+std::size_t ViewModelMap::size() const {
+    const MapLock guard = takeMap(mutex, __LINE__);
+    return isClosed() ? modelList.size() : pairs.size();
+}
+
+std::string ViewModelMap::print() const {
+    const MapLock guard = takeMap(mutex, __LINE__);
+    std::ostringstream text;
+    if (isClosed()) {
+        text << "locked" << std::endl;
+        return text.str();
+    }
+    text << "size=" << pairs.size();
+    for (const auto& pair : pairs.left) {
+        const ModelObject& model = *pair.second;
+        text << std::endl
+             << pair.first->getName() << "(" << static_cast<const void*>(pair.first.get()) << ")"
+             << " <<==>> " << typeid(model).name() << "(" << static_cast<const void*>(pair.second.get()) << ")";
+    }
+    return text.str();
+}
+
+std::shared_ptr<ViewModelMap> ViewModelMap::clone() const {
     auto copy = std::make_shared<ViewModelMap>();
+    const MapLock guard = takeMap(mutex, __LINE__);
     copy->modelList = modelList;
-    copy->closed = closed;
+    copy->closed.store(isClosed());
+    copy->pairs = pairs;
     return copy;
 }
 
-void ViewModelMap::keep(const std::shared_ptr<ModelObject>& object) {
-    if (!object || std::find(modelList.begin(), modelList.end(), object) != modelList.end()) return;
-    modelList.push_back(object);
-    closed = true;
+void ViewModelMap::getModelObjects(std::vector<ModelPtr>& models) const {
+    const MapLock guard = takeMap(mutex, 142);
+    if (isClosed()) {
+        models.insert(models.end(), modelList.begin(), modelList.end());
+        return;
+    }
+    for (const auto& pair : pairs.left) models.push_back(pair.second);
 }
 
-bool ViewModelMap::release(const std::shared_ptr<ModelObject>& object) {
+void ViewModelMap::lock(boost::archive::text_oarchive& ar) {
+    const MapLock guard = takeMap(mutex, 156);
+    ViewList views;
+    ModelList models;
+    for (const auto& pair : pairs.left) {
+        views.push_back(pair.first);
+        models.push_back(pair.second);
+    }
+    ar << views;
+    // Only once the list is written: a failed write leaves the map as it was.
+    modelList.splice(modelList.end(), models);
+    pairs.clear();
+    closed.store(true);
+}
+
+void ViewModelMap::unlock(boost::archive::text_iarchive& ar) {
+    const MapLock guard = takeMap(mutex, 169);
+    if (!isClosed()) refuse("map not locked.", "174");
+    ViewList views;
+    ar >> views;
+    if (views.size() != modelList.size() || std::any_of(views.begin(), views.end(), [](const auto& v) { return !v; }))
+        refuse("map unlock failed.", "182");
+    Pairs reopened;
+    auto model = modelList.begin();
+    for (const auto& view : views) reopened.insert(Pairs::value_type(view, *model++));
+    pairs.swap(reopened);
+    modelList.clear();
+    closed.store(false);
+}
+
+void ViewModelMap::keep(const ModelPtr& object) {
+    const MapLock guard = takeMap(mutex, __LINE__);
+    if (!object || std::find(modelList.begin(), modelList.end(), object) != modelList.end()) return;
+    modelList.push_back(object);
+    closed.store(true);
+}
+
+bool ViewModelMap::release(const ModelPtr& object) {
+    const MapLock guard = takeMap(mutex, __LINE__);
     const auto at = std::find(modelList.begin(), modelList.end(), object);
     if (at == modelList.end()) return false;
     modelList.erase(at);
@@ -57,24 +158,31 @@ bool ViewModelMap::release(const std::shared_ptr<ModelObject>& object) {
 
 template <class Archive>
 void ViewModelMap::save(Archive& ar, const unsigned int /*version*/) const {
+    const MapLock guard = takeMap(mutex, __LINE__);
     ar << boost::serialization::base_object<IViewModelMap>(*this);
     ar << modelList;
-    ar << closed;
-    const Pairs none;
-    ar << none;
+    const bool isClosedNow = isClosed();
+    ar << isClosedNow;
+    ar << pairs;
 }
 
 template <class Archive>
 void ViewModelMap::load(Archive& ar, const unsigned int /*version*/) {
+    const MapLock guard = takeMap(mutex, __LINE__);
+    pairs.clear();
     ar >> boost::serialization::base_object<IViewModelMap>(*this);
     ar >> modelList;
-    ar >> closed;
-    Pairs pairs;
+    bool wasClosed = false;
+    ar >> wasClosed;
+    closed.store(wasClosed);
     ar >> pairs;
-    if (!pairs.empty())
-        KEX_THROW(com::kexError::SerializationError, "the saved state pairs views that this build cannot show");
+    const auto damaged = [] {
+        KEX_THROW(com::kexError::SerializationError, "damaged view-model map in the saved state");
+    };
     for (const auto& object : modelList)
-        if (!object) KEX_THROW(com::kexError::SerializationError, "damaged view-model map in the saved state");
+        if (!object) damaged();
+    for (const auto& pair : pairs.left)
+        if (!pair.first || !pair.second) damaged();
 }
 
 template void ViewModelMap::save(boost::archive::text_oarchive&, const unsigned int) const;

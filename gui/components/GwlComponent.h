@@ -19,7 +19,7 @@
 #include <boost/serialization/split_member.hpp>
 
 #include "gui/components/ViewArchive.h"
-#include "gui/components/ViewObject.h"
+#include "processing/ViewObject.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/glint/components/AContainer.h"
 

@@ -1,5 +1,6 @@
 // The view side of a pair in the view-model map: every circuit component is one, and the saved
-// view state and the map hold components through it.
+// view state and the map hold components through it. It lives beside the map, which the plug-in
+// object keeps, so that the map can hold views without knowing the circuit's classes.
 #pragma once
 
 #include <string>
