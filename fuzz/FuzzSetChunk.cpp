@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OS_Specific/linux/com/Dialogs.h"
+#include "gui/ViewTypeRegistry.h"
 #include "platform/vst2/AEffEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
@@ -71,6 +72,8 @@ struct ChunkFuzzInstance {
     std::vector<float> out = std::vector<float>(2 * chunkFuzzFrames);
 
     ChunkFuzzInstance() {
+        // The views' classes, as the plug-in registers them at start: a chunk's map may pair views.
+        gwl::gui::registerViewFactoryTypes();
         com::setDialogs(dialogs);
         plug.setHost(&host);
         plug.setSampleRate(44100.0f);

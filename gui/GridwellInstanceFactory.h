@@ -12,6 +12,7 @@
 
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/Settings.h"
+#include "gui/ViewTypeRegistry.h"
 #include "gui/components/GridwellEditor.h"
 #include "platform/vst2/AudioEffect.h"
 #include "processing/GridwellPlug.h"
@@ -81,8 +82,9 @@ AudioEffect* createEffectInstanceOf(audioMasterCallback host) {
     registerProcessServices();
     Wrapper* wrapper = nullptr;
     if (!guardedStep("Creating of plugin instance failed: ", [&] {
-            // Every type the model factory makes, once per process.
+            // Every type the model and view factories make, once per process.
             processing::registerModelFactoryTypes();
+            registerViewFactoryTypes();
             std::unique_ptr<Wrapper> made(new Wrapper(host));
             made->getPlug().setWrapper(made->getAeffect());
             made->getPlug().setAudioMaster(host);

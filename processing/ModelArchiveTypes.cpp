@@ -1,5 +1,6 @@
 #include "processing/ModelArchiveTypes.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -90,6 +91,10 @@ void registerViewPlaces(Archive& ar, int version) {
         reserveViewPlaces(ar, std::make_integer_sequence<int, 26>());
 }
 
+// Written once at start, read by every thread that writes or reads a state.
+std::atomic<decltype(ViewArchiveTypes::save)> installedViewSave{nullptr};
+std::atomic<decltype(ViewArchiveTypes::load)> installedViewLoad{nullptr};
+
 template <class Archive>
 void registerCurrent(Archive& ar) {
     registerGraphClasses(ar);
@@ -135,10 +140,23 @@ void registerModelTypes(boost::archive::text_iarchive& ar, int version) {
 
 void registerViewTypes(boost::archive::text_oarchive& ar, int version) {
     if (version != 2) throw std::runtime_error("registering an invalid archive version");
-    registerViewPlaces(ar, version);
+    if (auto views = installedViewSave.load())
+        views(ar, version);
+    else
+        registerViewPlaces(ar, version);
 }
 
-void registerViewTypes(boost::archive::text_iarchive& ar, int version) { registerViewPlaces(ar, version); }
+void registerViewTypes(boost::archive::text_iarchive& ar, int version) {
+    if (auto views = installedViewLoad.load())
+        views(ar, version);
+    else
+        registerViewPlaces(ar, version);
+}
+
+void installViewArchiveTypes(const ViewArchiveTypes& types) {
+    installedViewSave.store(types.save);
+    installedViewLoad.store(types.load);
+}
 
 void registerViewModelMap(boost::archive::text_oarchive& ar) { ar.register_type<ViewModelMap>(); }
 void registerViewModelMap(boost::archive::text_iarchive& ar) { ar.register_type<ViewModelMap>(); }

@@ -34,12 +34,22 @@ void registerCurrentModelTypes(boost::archive::text_iarchive& ar);
 /// The classes of a first-generation state, in its order.
 void registerLegacyModelTypes(boost::archive::text_iarchive& ar);
 
-/// The view classes' places, registered after the graph: the circuit's views are not part of this
-/// build, but the map that follows them must get the class number a build with views gives it.
-/// Version 2 holds 27 places (writing with another version throws std::runtime_error "registering
-/// an invalid archive version"); reading version 1 and 0 holds 26 (no packet view).
+/// The view classes, registered after the graph: the classes that installViewArchiveTypes
+/// installed, or, in a program without the circuit's views, the places they take, so that the map
+/// that follows them gets the class number a program with views gives it. Version 2 holds 27
+/// classes (writing with another version throws std::runtime_error "registering an invalid
+/// archive version"); reading version 1 and 0 holds 26 (no packet view).
 void registerViewTypes(boost::archive::text_oarchive& ar, int version);
 void registerViewTypes(boost::archive::text_iarchive& ar, int version);
+
+/// The registration of the view classes, by the part of the program that has them. Installed once
+/// at start, before any state is written or read; an empty function leaves that direction to the
+/// places.
+struct ViewArchiveTypes {
+    void (*save)(boost::archive::text_oarchive& ar, int version) = nullptr;
+    void (*load)(boost::archive::text_iarchive& ar, int version) = nullptr;
+};
+void installViewArchiveTypes(const ViewArchiveTypes& types);
 /// The view-model map, right after the view types.
 void registerViewModelMap(boost::archive::text_oarchive& ar);
 void registerViewModelMap(boost::archive::text_iarchive& ar);

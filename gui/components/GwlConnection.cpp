@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -10,7 +11,9 @@
 #include <boost/serialization/string.hpp>
 
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/HeldComponents.h"
 #include "gui/components/IGwlControl.h"
+#include "processing/StateTrailer.h"
 
 namespace gwl::gui::components {
 
@@ -128,9 +131,17 @@ void GwlConnection::save(Archive& ar, const unsigned int /*version*/) const {
 template <class Archive>
 void GwlConnection::load(Archive& ar, const unsigned int /*version*/) {
     ar & boost::serialization::base_object<GwlComponent>(*this);
-    ar & source;
-    ar & target;
+    // The ends are kept only once the record is read whole and holds no circle: a damaged state
+    // can make a connection hold itself through its ends (it would never be freed, and as its own
+    // end it would follow its own size for ever).
+    EndPtr readSource, readTarget;
+    ar & readSource;
+    ar & readTarget;
     ar & nameText;
+    if (leadsBackTo(*this, {readSource, readTarget}))
+        throw gwl::processing::DamagedState("damaged connection in the saved view state");
+    source = std::move(readSource);
+    target = std::move(readTarget);
     // As the setters do, so that a replaced or removed end is let go of in the same way.
     sourceSizeListener = connectSizeListener(source);
     sourceRemovalListener = connectRemovalListener(source);

@@ -14,8 +14,10 @@
 #include <memory>
 
 #include <boost/serialization/access.hpp>
+#include <boost/serialization/base_object.hpp>
 #include <boost/serialization/version.hpp>
 
+#include "gui/components/ViewArchive.h"
 #include "tarsel/glint/components/AComponent.h"
 
 namespace gwl::gui::components {
@@ -93,9 +95,15 @@ protected:
     GwlHover();
 
 private:
+    /// The selection's record (empty): a hover is read back through a pointer to a selection.
     template <class Archive>
-    void serialize(Archive& /*ar*/, const unsigned int /*version*/) {}
+    void serialize(Archive& ar, const unsigned int /*version*/) {
+        ar & boost::serialization::base_object<GwlSelection>(*this);
+    }
 };
+
+GWL_VIEW_OWNED_BY_ARCHIVE(GwlSelection)
+GWL_VIEW_OWNED_BY_ARCHIVE(GwlHover)
 
 }  // namespace gwl::gui::components
 

@@ -1,5 +1,5 @@
-// What the records of the circuit's components share in the view state's text archive: the form
-// of a rectangle, and the two steps that make a component read through a pointer a complete
+// What the records of the circuit's components share in the view state's text archive: the forms
+// of a rectangle and of a point, and the two steps that make a component read through a pointer a complete
 // toolkit component (owned from the start, then able to hand out shared pointers to itself).
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/level.hpp>
+#include <boost/serialization/split_free.hpp>
 #include <boost/serialization/tracking.hpp>
 #include <boost/serialization/version.hpp>
 
@@ -27,10 +28,32 @@ void serialize(Archive& ar, tarsel::glint::Rectangle& r, const unsigned int /*ve
     r = tarsel::glint::Rectangle(x, y, width, height);
 }
 
+/// A point is stored as its two coordinates, x then y; both are read before the point is set.
+template <class Archive>
+void save(Archive& ar, const tarsel::glint::Point2D& p, const unsigned int /*version*/) {
+    tarsel::glint::Coordinate x(p.x()), y(p.y());
+    ar & x;
+    ar & y;
+}
+
+template <class Archive>
+void load(Archive& ar, tarsel::glint::Point2D& p, const unsigned int /*version*/) {
+    tarsel::glint::Coordinate x, y;
+    ar & x;
+    ar & y;
+    p = tarsel::glint::Point2D(x, y);
+}
+
+template <class Archive>
+void serialize(Archive& ar, tarsel::glint::Point2D& p, const unsigned int version) {
+    split_free(ar, p, version);
+}
+
 }  // namespace boost::serialization
 
 BOOST_CLASS_VERSION(tarsel::glint::Rectangle, 0)
 BOOST_CLASS_VERSION(tarsel::glint::Coordinate, 0)
+BOOST_CLASS_VERSION(tarsel::glint::Point2D, 0)
 
 namespace gwl::gui::components {
 
