@@ -65,18 +65,15 @@ BridgeSessionClient::~BridgeSessionClient() { stopWorker(); }
 std::shared_ptr<PluginSessionClient> BridgeSessionClient::createPluginSession(const std::string& path,
                                                                               const std::shared_ptr<IHostInfo>& host) {
     auto guard = getRequestMemory(bs::timeoutMs);
-    std::uint8_t* buffer = guard->getRequest();
-    cpystrex(reinterpret_cast<char*>(buffer + 8), path, bs::pathBytes);
-    const float sampleRate = host ? host->getSampleRate() : 0.0f;
-    const std::int32_t blockSize = host ? host->getBlockSize() : 0;
-    std::memcpy(buffer, &sampleRate, 4);
-    std::memcpy(buffer + 4, &blockSize, 4);
+    // A path that does not fit is refused here, before anything is sent.
+    const bs::CreateSession question{host ? host->getSampleRate() : 0.0f, host ? host->getBlockSize() : 0, path};
+    if (!wire::write(question, guard->getRequest(), guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
     request(bs::createPluginSession, guard, bs::requestTimeoutMs);
-    const std::uint8_t* result = guard->getResult();
-    const std::string answer = readField(reinterpret_cast<const char*>(result), bs::nameBytes);
-    if (result[bs::nameBytes] != 1)
-        TARSEL_THROW(IllegalStateException, "establishing bridge session failed: " + answer);
-    auto client = PluginSessionClient::create(answer);
+    bs::SessionCreated answer;
+    if (!wire::read(answer, guard->getResult(), guard->getResultSize()) || !answer.success)
+        TARSEL_THROW(IllegalStateException, "establishing bridge session failed: " + answer.text);
+    auto client = PluginSessionClient::create(answer.text);
     client->setHostInfo(host);
     client->setBridgeExit(exit);
     return client;
@@ -92,7 +89,8 @@ int BridgeSessionClient::exitCode() const {
 void BridgeSessionClient::closePluginSession(const std::shared_ptr<PluginSessionClient>& session) {
     if (!session) return;
     auto guard = getRequestMemory(bs::timeoutMs);
-    cpystr(reinterpret_cast<char*>(guard->getRequest()), session->getBlockName(), bs::nameBytes);
+    if (!wire::write(bs::CloseSession{session->getBlockName()}, guard->getRequest(), guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
     request(bs::closePluginSession, guard, bs::requestTimeoutMs);
 }
 
@@ -210,32 +208,30 @@ std::shared_ptr<BridgePluginDelegate> BridgeSession::loadPlugin(std::int32_t blo
 
 void BridgeSession::onCreatePluginSession(std::uint8_t* request, std::uint8_t* result) {
     TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
-    result[bs::nameBytes] = 0;
-    std::string answer;
-    bool success = false;
+    bs::SessionCreated answer;
+    (void)wire::write(answer, result, getIncomingResultSize());  // a refusal until it succeeds
     try {
-        float sampleRate = 0;
-        std::int32_t blockSize = 0;
-        std::memcpy(&sampleRate, request, 4);
-        std::memcpy(&blockSize, request + 4, 4);
-        const std::string path = readField(reinterpret_cast<const char*>(request + 8), bs::pathBytes);
-        auto delegate = loadPlugin(blockSize, sampleRate, path);
+        bs::CreateSession question;
+        if (!wire::read(question, request, getIncomingRequestSize()))
+            TARSEL_THROW(IllegalStateException, "damaged request");
+        auto delegate = loadPlugin(question.blockSize, question.sampleRate, question.path);
         auto host = PluginSessionHost::create(delegate, this);
         delegate->setSession(host);
-        answer = host->getBlockName();
-        sessions[answer] = host;
-        success = true;
+        answer.text = host->getBlockName();
+        sessions[answer.text] = host;
+        answer.success = true;
     } catch (const std::exception& e) {
-        answer = e.what();
+        answer.text = e.what();
     } catch (...) {
-        answer = "uknown error.";
+        answer.text = "uknown error.";
     }
-    cpystr(reinterpret_cast<char*>(result), answer, bs::nameBytes);
-    result[bs::nameBytes] = success ? 1 : 0;
+    (void)wire::write(answer, result, getIncomingResultSize());
 }
 
 void BridgeSession::onClosePluginSession(std::uint8_t* request) {
-    const std::string name = readField(reinterpret_cast<const char*>(request), bs::nameBytes);
+    bs::CloseSession question;
+    if (!wire::read(question, request, getIncomingRequestSize())) return;
+    const std::string& name = question.name;
     std::shared_ptr<PluginSessionHost> dropped;
     {
         TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);

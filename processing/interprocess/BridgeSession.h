@@ -28,6 +28,7 @@
 
 #include "processing/IHostInfo.h"
 #include "processing/interprocess/Session.h"
+#include "processing/interprocess/SessionMessages.h"
 #include "tarsel/com/events/EventSender.h"
 
 namespace gwl::processing::interprocess {
@@ -40,12 +41,9 @@ class PluginSessionHost;
 struct OnBridgeClosing {};
 
 namespace bridgeSession {
-enum Request : std::int32_t { createPluginSession = 0, closePluginSession = 1 };
-enum BridgeRequest : std::int32_t { closing = 0 };
+// The requests and their layouts: SessionMessages.h.
 constexpr Session::Sizes channelASizes{1, 1};
-constexpr Session::Sizes channelBSizes{520, 129};
-constexpr std::uint32_t pathBytes = 512;
-constexpr std::uint32_t nameBytes = 128;
+constexpr Session::Sizes channelBSizes{CreateSession::bytes, SessionCreated::bytes};
 constexpr int requestTimeoutMs = 10'000;
 constexpr int timeoutMs = 30'000;
 /// How long the bridge waits for a plug-in to load before it refuses it: well within the

@@ -23,22 +23,18 @@ namespace ps = pluginSession;
 
 namespace {
 
-template <class T>
-T readAt(const std::uint8_t* buffer, std::size_t offset) {
-    T value{};
-    std::memcpy(&value, buffer + offset, sizeof(T));
-    return value;
+/// The question of an incoming request, read from the request buffer of `size` bytes.
+template <class Message>
+Message questionIn(const std::uint8_t* request, std::uint32_t size) {
+    Message message;
+    if (!wire::read(message, request, size)) TARSEL_THROW(IllegalArgumentException, "damaged request");
+    return message;
 }
 
-template <class T>
-void writeAt(std::uint8_t* buffer, std::size_t offset, T value) {
-    std::memcpy(buffer + offset, &value, sizeof(T));
-}
-
-char* textAt(std::uint8_t* buffer, std::size_t offset) { return reinterpret_cast<char*>(buffer + offset); }
-
-std::string readText(const std::uint8_t* buffer, std::size_t offset, std::size_t size = ps::textBytes) {
-    return readField(reinterpret_cast<const char*>(buffer + offset), size);
+/// Writes the answer of an incoming request into the result buffer of `size` bytes.
+template <class Message>
+void answerIn(const Message& message, std::uint8_t* result, std::uint32_t size) {
+    if (!wire::write(message, result, size)) TARSEL_THROW(IllegalStateException, "answer does not fit");
 }
 
 /// The byte offsets of `channels` channel areas of `frames` floats, placed one after another
@@ -101,7 +97,8 @@ PluginSessionHost::PluginSessionHost(std::shared_ptr<BridgePluginDelegate> deleg
     APluginImpl& impl = *delegate->getImpl();
     const std::int32_t outs = std::max(impl.numOutputs(), 0);
     const std::int32_t ins = std::max(impl.numInputs(), 0);
-    const auto maxFrames = ps::framesThatFit(channelA.result - ps::delayBytes, 1, outs);
+    const auto maxFrames = ps::framesThatFit(ps::BlockLayout{channelA.request, channelA.result}.delayAt(),
+                                             ps::BlockLayout::outputsAt, outs);
     outputScratch.assign(
         static_cast<std::size_t>(outs) * static_cast<std::size_t>(std::min<std::int64_t>(maxFrames, 1 << 24)), 0.0f);
     inputPointers.assign(static_cast<std::size_t>(ins), nullptr);
@@ -125,27 +122,27 @@ void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
             TARSEL_THROW(IllegalArgumentException, "parameter index out of range");
         return *parameters[static_cast<std::size_t>(index)];
     };
+    auto answer = [&](const auto& message) { answerIn(message, result, getIncomingResultSize()); };
     switch (opcode) {
         case ps::open: impl.open(); break;
         case ps::close: impl.close(); break;
         case ps::pluginInfo: writePluginInfo(result); break;
         case ps::resume: impl.resume(); break;
         case ps::suspend: impl.suspend(); break;
-        case ps::numInputs: writeAt<std::int32_t>(result, 0, impl.numInputs()); break;
-        case ps::numOutputs: writeAt<std::int32_t>(result, 0, impl.numOutputs()); break;
-        case ps::parameterCount: writeAt<std::int32_t>(result, 0, static_cast<std::int32_t>(parameters.size())); break;
+        case ps::numInputs: answer(ps::Count{impl.numInputs()}); break;
+        case ps::numOutputs: answer(ps::Count{impl.numOutputs()}); break;
+        case ps::parameterCount: answer(ps::Count{static_cast<std::int32_t>(parameters.size())}); break;
         case ps::parameterInfo: {
-            auto& parameter = parameterAt(readAt<std::int32_t>(request, 0));
-            cpystr(textAt(result, 0), parameter.getName(), ps::textBytes);
-            cpystr(textAt(result, 128), parameter.getDisplay(), ps::textBytes);
-            cpystr(textAt(result, 256), parameter.getUnit(), ps::textBytes);
-            writeAt<float>(result, 384, parameter.getValue());
+            auto& parameter = parameterAt(questionIn<ps::ParameterIndex>(request, getIncomingRequestSize()).index);
+            answer(ps::ParameterInfo{parameter.getName(), parameter.getDisplay(), parameter.getUnit(),
+                                     parameter.getValue()});
             break;
         }
         case ps::setParameter: {
-            auto& parameter = parameterAt(readAt<std::int32_t>(request, 0));
-            parameter.setValue(readAt<float>(request, 4));
-            cpystr(textAt(result, 0), parameter.getDisplay(), ps::textBytes);
+            const auto change = questionIn<ps::ParameterValue>(request, getIncomingRequestSize());
+            auto& parameter = parameterAt(change.index);
+            parameter.setValue(change.value);
+            answer(ps::TextAnswer{parameter.getDisplay()});
             break;
         }
         case ps::process: processBlock(request, result); break;
@@ -155,10 +152,10 @@ void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
             std::string name;
             if (impl.hasEditor())
                 if (auto windows = delegate->getWindowSessionHost()) name = windows->getSessionName();
-            cpystr(textAt(result, 0), name, ps::textBytes);
+            answer(ps::TextAnswer{name});
             break;
         }
-        case ps::hasEditor: result[0] = impl.hasEditor() ? 1 : 0; break;
+        case ps::hasEditor: answer(ps::YesNo{impl.hasEditor()}); break;
         case ps::openEditor: delegate->openEditor(); break;
         case ps::closeEditor: delegate->closeEditor(); break;
         case ps::getChunk: {
@@ -180,10 +177,9 @@ void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
             impl.setChunk(copy.size(), copy.data());
             break;
         }
-        case ps::canReceiveMidi: result[0] = impl.canReceiveMidi() ? 1 : 0; break;
+        case ps::canReceiveMidi: answer(ps::YesNo{impl.canReceiveMidi()}); break;
         case ps::initialDelay:
-            writeAt<std::int32_t>(
-                result, 0, static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30)));
+            answer(ps::Count{static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30))});
             break;
         case ps::processMidi: {
             const std::int32_t size = getDataSize(ps::processMidi);
@@ -200,22 +196,22 @@ void PluginSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
 
 void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result) {
     APluginImpl& impl = *delegate->getImpl();
-    const std::int32_t frames = readAt<std::int32_t>(request, 0);
+    const ps::BlockLayout layout{getIncomingRequestSize(), getIncomingResultSize()};
+    const std::int32_t frames = questionIn<ps::BlockHeader>(request, layout.requestSize).frames;
     const std::int32_t ins = impl.numInputs();
     const std::int32_t outs = impl.numOutputs();
     // The frame count comes from the other process: it must fit both areas and our own room.
-    if (frames <= 0 || ins < 0 || outs < 0 || static_cast<std::size_t>(ins) > inputPointers.size() ||
+    if (!layout.fits(frames, ins, outs) || static_cast<std::size_t>(ins) > inputPointers.size() ||
         static_cast<std::size_t>(outs) > outputPointers.size() ||
-        frames > ps::framesThatFit(getIncomingRequestSize(), 4, ins) ||
-        frames > ps::framesThatFit(getIncomingResultSize() - ps::delayBytes, 1, outs) ||
         static_cast<std::size_t>(outs) * static_cast<std::size_t>(frames) > outputScratch.size()) {
         TARSEL_THROW(IllegalArgumentException, "process: block does not fit");
     }
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
-    // Inputs from offset 4 lie on 4-byte boundaries: the plug-in reads them in place.
+    // The inputs lie on 4-byte boundaries: the plug-in reads them in place.
+    static_assert(ps::BlockLayout::inputsAt % alignof(float) == 0);
     for (std::int32_t c = 0; c < ins; ++c) {
         inputPointers[static_cast<std::size_t>(c)] =
-            reinterpret_cast<float*>(request + 4 + static_cast<std::size_t>(c) * bytes);
+            reinterpret_cast<float*>(request + ps::BlockLayout::inputsAt + static_cast<std::size_t>(c) * bytes);
     }
     for (std::int32_t c = 0; c < outs; ++c) {
         float* out = outputScratch.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(frames);
@@ -226,28 +222,23 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
         impl.process(inputPointers.data(), outputPointers.data(), frames);
     } catch (...) {
         // The plug-in side reads the result area as this block's output: silence, not the last one.
-        std::memset(result + 1, 0, static_cast<std::size_t>(outs) * bytes);
+        std::memset(result + ps::BlockLayout::outputsAt, 0, static_cast<std::size_t>(outs) * bytes);
         throw;
     }
-    // Outputs from offset 1 are not aligned for floats: copied as bytes.
+    // The outputs are not aligned for floats: copied as bytes.
     for (std::int32_t c = 0; c < outs; ++c) {
-        std::memcpy(result + 1 + static_cast<std::size_t>(c) * bytes, outputPointers[static_cast<std::size_t>(c)],
-                    bytes);
+        std::memcpy(result + ps::BlockLayout::outputsAt + static_cast<std::size_t>(c) * bytes,
+                    outputPointers[static_cast<std::size_t>(c)], bytes);
     }
     // The latency as it is after the block: a plug-in may change it while processing.
-    writeAt<std::int32_t>(result, getIncomingResultSize() - ps::delayBytes,
-                          static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30)));
+    const ps::Count delay{static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30))};
+    answerIn(delay, result + layout.delayAt(), ps::BlockLayout::delayBytes);
 }
 
 void PluginSessionHost::writePluginInfo(std::uint8_t* result) {
     const ::processing::PluginInfo& info = delegate->getPluginInfo();
-    cpystrex(textAt(result, 0), info.location, ps::locationBytes);
-    cpystr(textAt(result, 512), info.name, ps::textBytes);
-    cpystr(textAt(result, 640), info.vendor, ps::textBytes);
-    result[768] = info.is_synth != 0 ? 1 : 0;
-    result[769] = result[770] = result[771] = 0;
-    writeAt<std::int32_t>(result, 772, info.uid);
-    writeAt<std::int32_t>(result, 776, info.plugin_type);
+    answerIn(ps::Identity{info.location, info.name, info.vendor, info.is_synth != 0, info.uid, info.plugin_type},
+             result, getIncomingResultSize());
 }
 
 void PluginSessionHost::onPropertyChanged(void*, const tarsel::com::events::PropertyChanged& event) {
@@ -259,18 +250,21 @@ void PluginSessionHost::onPropertyChanged(void*, const tarsel::com::events::Prop
 
 void PluginSessionHost::notifyEditorSize(std::int32_t width, std::int32_t height) {
     auto guard = getRequestMemory(ps::timeoutMs);
-    writeAt<std::int32_t>(guard->getRequest(), 0, width);
-    writeAt<std::int32_t>(guard->getRequest(), 4, height);
+    if (!wire::write(ps::EditorSize{width, height}, guard->getRequest(), guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
     request(ps::editorSize, guard, ps::timeoutMs);
 }
 
 tarsel::dsp::TimeInfo PluginSessionHost::getTimeInfo(std::uint32_t filter) {
     auto guard = getRequestMemory(ps::timeoutMs);
-    writeAt<std::int32_t>(guard->getRequest(), 0, static_cast<std::int32_t>(filter));
+    if (!wire::write(ps::HostTimeFilter{static_cast<std::int32_t>(filter)}, guard->getRequest(),
+                     guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
     request(ps::timeInfo, guard, ps::timeoutMs);
-    tarsel::dsp::TimeInfo info;
-    std::memcpy(&info, guard->getResult(), sizeof(info));
-    return info;
+    ps::HostTime answer;
+    if (!wire::read(answer, guard->getResult(), guard->getResultSize()))
+        TARSEL_THROW(IllegalStateException, "damaged answer");
+    return answer.info;
 }
 
 // --- the plug-in side --------------------------------------------------------------------------
@@ -357,53 +351,55 @@ void PluginSessionClient::suspend() { simpleRequest(ps::suspend); }
 void PluginSessionClient::openEditor() { simpleRequest(ps::openEditor); }
 void PluginSessionClient::closeEditor() { simpleRequest(ps::closeEditor); }
 
+template <std::int32_t R>
+typename ps::Exchange<R>::Answer PluginSessionClient::ask(const typename ps::Exchange<R>::Question& question) {
+    const int timeout = requestTimeout.load();
+    auto guard = takeChannel(timeout);
+    // A question that cannot be written (a path too long, say) fails before anything is sent.
+    if (!wire::write(question, guard->getRequest(), guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
+    send(R, guard, timeout);
+    typename ps::Exchange<R>::Answer answer;
+    if (!wire::read(answer, guard->getResult(), guard->getResultSize()))
+        TARSEL_THROW(IllegalStateException, "damaged answer");
+    return answer;
+}
+
 void PluginSessionClient::getPluginInfo(::processing::PluginInfo& info) {
-    auto guard = simpleRequest(ps::pluginInfo);
-    const std::uint8_t* r = guard->getResult();
-    info.name = readText(r, 512);
-    info.vendor = readText(r, 640);
-    info.is_synth = r[768] != 0 ? 1 : 0;
-    info.uid = readAt<std::int32_t>(r, 772);
-    info.plugin_type = readAt<std::int32_t>(r, 776);
+    const ps::Identity identity = ask<ps::pluginInfo>();
+    info.name = identity.name;
+    info.vendor = identity.vendor;
+    info.is_synth = identity.synth ? 1 : 0;
+    info.uid = identity.uid;
+    info.plugin_type = identity.type;
 }
 
 std::int32_t PluginSessionClient::numInputs() {
-    const auto n = readAt<std::int32_t>(simpleRequest(ps::numInputs)->getResult(), 0);
+    const std::int32_t n = ask<ps::numInputs>().value;
     inputs.store(n);
     return n;
 }
 
 std::int32_t PluginSessionClient::numOutputs() {
-    const auto n = readAt<std::int32_t>(simpleRequest(ps::numOutputs)->getResult(), 0);
+    const std::int32_t n = ask<ps::numOutputs>().value;
     outputs.store(n);
     return n;
 }
 
-std::int32_t PluginSessionClient::getParameterCount() {
-    return readAt<std::int32_t>(simpleRequest(ps::parameterCount)->getResult(), 0);
-}
+std::int32_t PluginSessionClient::getParameterCount() { return ask<ps::parameterCount>().value; }
 
 void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
-    const int timeout = requestTimeout.load();
-    auto guard = takeChannel(timeout);
-    writeAt<std::int32_t>(guard->getRequest(), 0, index);
-    send(ps::parameterInfo, guard, timeout);
-    const std::uint8_t* r = guard->getResult();
+    const ps::ParameterInfo info = ask<ps::parameterInfo>({index});
     if (!parameter) return;
-    parameter->setName(readText(r, 0));
-    parameter->setDisplay(readText(r, 128));
-    parameter->setUnit(readText(r, 256));
-    parameter->setValue(readAt<float>(r, 384));
+    parameter->setName(info.name);
+    parameter->setDisplay(info.display);
+    parameter->setUnit(info.label);
+    parameter->setValue(info.value);
 }
 
 void PluginSessionClient::setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
     if (!parameter) return;
-    const int timeout = requestTimeout.load();
-    auto guard = takeChannel(timeout);
-    writeAt<std::int32_t>(guard->getRequest(), 0, index);
-    writeAt<float>(guard->getRequest(), 4, parameter->getValue());
-    send(ps::setParameter, guard, timeout);
-    parameter->setDisplay(readText(guard->getResult(), 0));
+    parameter->setDisplay(ask<ps::setParameter>({index, parameter->getValue()}).text);
 }
 
 void PluginSessionClient::process(float** in, float** out, std::int32_t frames) {
@@ -413,12 +409,14 @@ void PluginSessionClient::process(float** in, float** out, std::int32_t frames) 
     if (frames < 0) TARSEL_THROW(IllegalArgumentException, "PluginSessionClient negative frame count.");
     const int timeout = requestTimeout.load();
     auto guard = takeChannel(timeout);
+    const ps::BlockLayout layout{guard->getRequestSize(), guard->getResultSize()};
     std::vector<std::uint8_t*> inAreas, outAreas;
-    placeChannels(guard->getRequest(), guard->getRequestSize(), 4, ins, frames, inAreas);
-    placeChannels(guard->getResult(), guard->getResultSize() - ps::delayBytes, 1, outs, frames, outAreas);
+    placeChannels(guard->getRequest(), layout.requestSize, ps::BlockLayout::inputsAt, ins, frames, inAreas);
+    placeChannels(guard->getResult(), layout.delayAt(), ps::BlockLayout::outputsAt, outs, frames, outAreas);
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     for (std::int32_t c = 0; c < ins; ++c) std::memcpy(inAreas[static_cast<std::size_t>(c)], in[c], bytes);
-    writeAt<std::int32_t>(guard->getRequest(), 0, frames);
+    if (!wire::write(ps::BlockHeader{frames}, guard->getRequest(), layout.requestSize))
+        TARSEL_THROW(IllegalStateException, "PlacementAlloc out of bounds.");
     send(ps::process, guard, timeout);
     for (std::int32_t c = 0; c < outs; ++c) std::memcpy(out[c], outAreas[static_cast<std::size_t>(c)], bytes);
 }
@@ -427,10 +425,8 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
                                        shm::Clock::time_point deadline) noexcept {
     const std::int32_t ins = inputs.load(std::memory_order_relaxed);
     const std::int32_t outs = outputs.load(std::memory_order_relaxed);
-    if (ins < 0 || outs < 0 || frames <= 0) return false;
-    if (frames > ps::framesThatFit(getRequestSize(), 4, ins) ||
-        frames > ps::framesThatFit(getResultSize() - ps::delayBytes, 1, outs))
-        return false;
+    const ps::BlockLayout layout{getRequestSize(), getResultSize()};
+    if (!layout.fits(frames, ins, outs)) return false;
     // Behind an unanswered block the channel is only looked at once: a bridge that hangs costs
     // the audio thread one block's wait, not one per block.
     if (!tryLockChannel(behind ? shm::Clock::now() : deadline)) {
@@ -440,16 +436,19 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     std::uint8_t* request = outgoingRequest();
     std::uint8_t* result = outgoingResult();
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
-    for (std::int32_t c = 0; c < ins; ++c) std::memcpy(request + 4 + static_cast<std::size_t>(c) * bytes, in[c], bytes);
-    writeAt<std::int32_t>(request, 0, frames);
+    for (std::int32_t c = 0; c < ins; ++c)
+        std::memcpy(request + ps::BlockLayout::inputsAt + static_cast<std::size_t>(c) * bytes, in[c], bytes);
+    (void)wire::write(ps::BlockHeader{frames}, request, layout.requestSize);  // fits: checked above
     noteAnswered();
     const bool answered = tryRequest(ps::process, deadline);
     behind = !answered;
     if (!answered) noteUnanswered(ps::process);
     if (answered) {
         for (std::int32_t c = 0; c < outs; ++c)
-            std::memcpy(out[c], result + 1 + static_cast<std::size_t>(c) * bytes, bytes);
-        const std::int32_t delay = readAt<std::int32_t>(result, getResultSize() - ps::delayBytes);
+            std::memcpy(out[c], result + ps::BlockLayout::outputsAt + static_cast<std::size_t>(c) * bytes, bytes);
+        ps::Count after;
+        (void)wire::read(after, result + layout.delayAt(), ps::BlockLayout::delayBytes);
+        const std::int32_t delay = after.value;
         // Told off the audio thread, by the worker.
         if (delay != seenDelay.exchange(delay)) delayToReport.store(true);
     }
@@ -457,9 +456,7 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     return answered;
 }
 
-std::int32_t PluginSessionClient::getInitialDelay() {
-    return std::max(readAt<std::int32_t>(simpleRequest(ps::initialDelay)->getResult(), 0), 0);
-}
+std::int32_t PluginSessionClient::getInitialDelay() { return std::max(ask<ps::initialDelay>().value, 0); }
 
 void PluginSessionClient::noteLateBlock() noexcept {
     if (late.fetch_add(1) == 0) lateToReport.store(true);
@@ -481,13 +478,11 @@ void PluginSessionClient::onIdle() noexcept {
     }
 }
 
-std::string PluginSessionClient::getWindowSessionName() {
-    return readText(simpleRequest(ps::windowSessionName)->getResult(), 0);
-}
+std::string PluginSessionClient::getWindowSessionName() { return ask<ps::windowSessionName>().text; }
 
-bool PluginSessionClient::hasEditor() { return simpleRequest(ps::hasEditor)->getResult()[0] != 0; }
+bool PluginSessionClient::hasEditor() { return ask<ps::hasEditor>().yes; }
 
-bool PluginSessionClient::canReceiveMidi() { return simpleRequest(ps::canReceiveMidi)->getResult()[0] != 0; }
+bool PluginSessionClient::canReceiveMidi() { return ask<ps::canReceiveMidi>().yes; }
 
 std::vector<std::uint8_t> PluginSessionClient::getChunk() {
     // The channel stays ours until the bytes are copied: no other chunk request comes between.
@@ -551,8 +546,9 @@ void PluginSessionClient::handle(std::int32_t opcode, std::uint8_t* request, std
 }
 
 void PluginSessionClient::onEditorSize(const std::uint8_t* request) {
-    const std::int32_t width = readAt<std::int32_t>(request, 0);
-    const std::int32_t height = readAt<std::int32_t>(request, 4);
+    const auto size = questionIn<ps::EditorSize>(request, getIncomingRequestSize());
+    const std::int32_t width = size.width;
+    const std::int32_t height = size.height;
     std::weak_ptr<PluginSessionClient> weak = self;
     // Told a little later, on the timer thread (never on this worker, which must answer at once),
     // and only while the client lives.
@@ -574,8 +570,9 @@ void PluginSessionClient::onTimeInfo(const std::uint8_t* request, std::uint8_t* 
         info = host;
     }
     if (!info) return;
-    const tarsel::dsp::TimeInfo* time = info->getTimeInfo(static_cast<std::uint32_t>(readAt<std::int32_t>(request, 0)));
-    if (time) std::memcpy(result, time, sizeof(*time));
+    const auto filter = questionIn<ps::HostTimeFilter>(request, getIncomingRequestSize()).filter;
+    const tarsel::dsp::TimeInfo* time = info->getTimeInfo(static_cast<std::uint32_t>(filter));
+    if (time) answerIn(ps::HostTime{*time}, result, getIncomingResultSize());
 }
 
 }  // namespace gwl::processing::interprocess

@@ -27,6 +27,7 @@
 
 #include "processing/IHostInfo.h"
 #include "processing/interprocess/Session.h"
+#include "processing/interprocess/SessionMessages.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/com/events/PropertyChanged.h"
@@ -42,40 +43,12 @@ namespace gwl::processing::interprocess {
 class BridgePluginDelegate;
 class BridgeSession;
 
-/// The requests of a plug-in session and their fixed sizes.
+/// The fixed sizes of a plug-in session (the requests and their layouts: SessionMessages.h).
 namespace pluginSession {
-enum Request : std::int32_t {
-    open = 0,
-    close = 1,
-    pluginInfo = 2,
-    resume = 3,
-    suspend = 4,
-    numInputs = 5,
-    numOutputs = 6,
-    parameterCount = 7,
-    parameterInfo = 8,
-    setParameter = 9,
-    process = 10,
-    windowSessionName = 11,
-    hasEditor = 12,
-    openEditor = 13,
-    closeEditor = 14,
-    getChunk = 15,
-    setChunk = 16,
-    canReceiveMidi = 17,
-    processMidi = 18,
-    initialDelay = 19,  // result: the plug-in's delay in samples (int), so that it is compensated
-};
-/// Requests of the bridge.
-enum BridgeRequest : std::int32_t { editorSize = 0, timeInfo = 1 };
-
-constexpr std::uint32_t textBytes = 128;
-constexpr std::uint32_t locationBytes = 512;
-constexpr std::uint32_t infoBytes = 780;   // the result of request 2, the largest fixed result
-constexpr std::uint32_t smallRequest = 8;  // the request of request 9, the largest fixed request
-constexpr std::uint32_t timeInfoBytes = 88;
+constexpr std::uint32_t infoBytes = Identity::bytes;           // the largest fixed result
+constexpr std::uint32_t smallRequest = ParameterValue::bytes;  // the largest fixed request
 /// The last bytes of the result of request 10: the plug-in's latency after the block (int).
-constexpr std::uint32_t delayBytes = 4;
+constexpr std::uint32_t delayBytes = BlockLayout::delayBytes;
 constexpr int timeoutMs = 30'000;
 /// An unanswered request older than this marks a plug-in that hangs.
 constexpr std::chrono::milliseconds hungAfter{1'000};
@@ -203,6 +176,9 @@ public:
     std::int32_t knownOutputs() const { return outputs.load(); }
 
 private:
+    /// Request R with its question; its answer, read from the result (ordinary time-out).
+    template <std::int32_t R>
+    typename pluginSession::Exchange<R>::Answer ask(const typename pluginSession::Exchange<R>::Question& question = {});
     /// One plain request with no payload; the guard is returned for reading the result.
     std::shared_ptr<MemoryGuard> simpleRequest(std::int32_t opcode);
     /// The outgoing channel for an ordinary request. Behind a request that has gone unanswered

@@ -1,0 +1,350 @@
+// The requests of the bridge session and of the plug-in sessions, each with the layout of what it
+// asks (`Question`) and of what it answers (`Answer`): one struct per message (MessageLayout.h),
+// used by the side that writes it and by the side that reads it. `Exchange<Request>` pairs each
+// request with its two messages.
+//
+// The audio block of a plug-in session (`pluginSession::process`) has a fixed header and areas
+// whose places follow from the buffer sizes: `pluginSession::BlockLayout`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "processing/interprocess/MessageLayout.h"
+#include "tarsel/dsp/TimeInfo.h"
+
+namespace gwl::processing::interprocess {
+
+// --- the bridge session ------------------------------------------------------------------------
+
+namespace bridgeSession {
+
+/// Requests of the plug-in side.
+enum Request : std::int32_t { createPluginSession = 0, closePluginSession = 1 };
+/// Requests of the bridge.
+enum BridgeRequest : std::int32_t { closing = 0 };
+
+constexpr std::uint32_t pathBytes = 512;
+constexpr std::uint32_t nameBytes = 128;
+
+/// Host a plug-in: the host's audio set-up and the plug-in's path.
+struct CreateSession {
+    float sampleRate = 0.0f;
+    std::int32_t blockSize = 0;
+    std::string path;
+    static constexpr std::uint32_t bytes = 8 + pathBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("sample rate", wire::F32{0}, m.sampleRate);
+        visit("block size", wire::I32{4}, m.blockSize);
+        visit("path", wire::Path{8, pathBytes}, m.path);
+    }
+};
+
+/// The new plug-in session's name, or the reason of a refusal.
+struct SessionCreated {
+    std::string text;
+    bool success = false;
+    static constexpr std::uint32_t bytes = nameBytes + 1;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("name or error", wire::Text{0, nameBytes}, m.text);
+        visit("success", wire::Flag{nameBytes}, m.success);
+    }
+};
+
+/// Drop a plug-in session.
+struct CloseSession {
+    std::string name;
+    static constexpr std::uint32_t bytes = nameBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("name", wire::Text{0, nameBytes}, m.name);
+    }
+};
+
+template <std::int32_t R>
+struct Exchange;
+template <>
+struct Exchange<createPluginSession> {
+    using Question = CreateSession;
+    using Answer = SessionCreated;
+};
+template <>
+struct Exchange<closePluginSession> {
+    using Question = CloseSession;
+    using Answer = wire::Nothing;
+};
+/// The bridge's requests.
+template <std::int32_t R>
+struct BridgeExchange;
+template <>
+struct BridgeExchange<closing> {
+    using Question = wire::Nothing;
+    using Answer = wire::Nothing;
+};
+
+}  // namespace bridgeSession
+
+// --- a plug-in session -------------------------------------------------------------------------
+
+namespace pluginSession {
+
+/// Requests of the plug-in side.
+enum Request : std::int32_t {
+    open = 0,
+    close = 1,
+    pluginInfo = 2,
+    resume = 3,
+    suspend = 4,
+    numInputs = 5,
+    numOutputs = 6,
+    parameterCount = 7,
+    parameterInfo = 8,
+    setParameter = 9,
+    process = 10,
+    windowSessionName = 11,
+    hasEditor = 12,
+    openEditor = 13,
+    closeEditor = 14,
+    getChunk = 15,
+    setChunk = 16,
+    canReceiveMidi = 17,
+    processMidi = 18,
+    initialDelay = 19,  // result: the plug-in's delay in samples (int), so that it is compensated
+};
+/// Requests of the bridge.
+enum BridgeRequest : std::int32_t { editorSize = 0, timeInfo = 1 };
+
+constexpr std::uint32_t textBytes = 128;
+constexpr std::uint32_t locationBytes = 512;
+constexpr std::uint32_t timeInfoBytes = 88;
+
+/// What the plug-in is (request 2's answer).
+struct Identity {
+    std::string location;
+    std::string name;
+    std::string vendor;
+    bool synth = false;
+    std::int32_t uid = 0;
+    std::int32_t type = 0;
+    static constexpr std::uint32_t bytes = 780;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("location", wire::Path{0, locationBytes}, m.location);
+        visit("name", wire::Text{512, textBytes}, m.name);
+        visit("vendor", wire::Text{640, textBytes}, m.vendor);
+        visit("synth", wire::Flag{768}, m.synth);  // 769 to 771 unused
+        visit("unique id", wire::I32{772}, m.uid);
+        visit("plug-in type", wire::I32{776}, m.type);
+    }
+};
+
+/// One number: a channel count, the parameter count, the delay.
+struct Count {
+    std::int32_t value = 0;
+    static constexpr std::uint32_t bytes = 4;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("count", wire::I32{0}, m.value);
+    }
+};
+
+/// A yes or no.
+struct YesNo {
+    bool yes = false;
+    static constexpr std::uint32_t bytes = 1;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("yes", wire::Flag{0}, m.yes);
+    }
+};
+
+/// One text field: a display text, a window session's name.
+struct TextAnswer {
+    std::string text;
+    static constexpr std::uint32_t bytes = textBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("text", wire::Text{0, textBytes}, m.text);
+    }
+};
+
+/// Which parameter (request 8).
+struct ParameterIndex {
+    std::int32_t index = 0;
+    static constexpr std::uint32_t bytes = 4;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("index", wire::I32{0}, m.index);
+    }
+};
+
+/// A parameter as the plug-in describes it (request 8's answer).
+struct ParameterInfo {
+    std::string name;
+    std::string display;
+    std::string label;
+    float value = 0.0f;
+    static constexpr std::uint32_t bytes = 3 * textBytes + 4;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("name", wire::Text{0, textBytes}, m.name);
+        visit("display", wire::Text{textBytes, textBytes}, m.display);
+        visit("label", wire::Text{2 * textBytes, textBytes}, m.label);
+        visit("value", wire::F32{3 * textBytes}, m.value);
+    }
+};
+
+/// A parameter's new value (request 9).
+struct ParameterValue {
+    std::int32_t index = 0;
+    float value = 0.0f;
+    static constexpr std::uint32_t bytes = 8;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("index", wire::I32{0}, m.index);
+        visit("value", wire::F32{4}, m.value);
+    }
+};
+
+/// The fixed part of an audio block (request 10): the frame count. See BlockLayout.
+struct BlockHeader {
+    std::int32_t frames = 0;
+    static constexpr std::uint32_t bytes = 4;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("frames", wire::I32{0}, m.frames);
+    }
+};
+
+/// The editor's new size (the bridge's request 0).
+struct EditorSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    static constexpr std::uint32_t bytes = 8;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("width", wire::I32{0}, m.width);
+        visit("height", wire::I32{4}, m.height);
+    }
+};
+
+/// Which fields of the time info the plug-in wants (the bridge's request 1).
+struct HostTimeFilter {
+    std::int32_t filter = 0;
+    static constexpr std::uint32_t bytes = 4;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("filter", wire::I32{0}, m.filter);
+    }
+};
+
+/// The host's time info, the in-house record byte for byte.
+struct HostTime {
+    tarsel::dsp::TimeInfo info{};
+    static constexpr std::uint32_t bytes = timeInfoBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("time info", wire::Record{0, timeInfoBytes}, m.info);
+    }
+};
+static_assert(sizeof(tarsel::dsp::TimeInfo) == timeInfoBytes);
+
+template <std::int32_t R>
+struct Exchange {
+    // Requests that carry nothing either way: open, close, resume, suspend, the editor's,
+    // and the chunk and MIDI requests, whose bytes travel as data transfers.
+    using Question = wire::Nothing;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<pluginInfo> {
+    using Question = wire::Nothing;
+    using Answer = Identity;
+};
+template <>
+struct Exchange<numInputs> {
+    using Question = wire::Nothing;
+    using Answer = Count;
+};
+template <>
+struct Exchange<numOutputs> : Exchange<numInputs> {};
+template <>
+struct Exchange<parameterCount> : Exchange<numInputs> {};
+template <>
+struct Exchange<initialDelay> : Exchange<numInputs> {};
+template <>
+struct Exchange<parameterInfo> {
+    using Question = ParameterIndex;
+    using Answer = ParameterInfo;
+};
+template <>
+struct Exchange<setParameter> {
+    using Question = ParameterValue;
+    using Answer = TextAnswer;
+};
+template <>
+struct Exchange<process> {
+    using Question = BlockHeader;
+    using Answer = wire::Nothing;  // the outputs and the delay: BlockLayout
+};
+template <>
+struct Exchange<windowSessionName> {
+    using Question = wire::Nothing;
+    using Answer = TextAnswer;
+};
+template <>
+struct Exchange<hasEditor> {
+    using Question = wire::Nothing;
+    using Answer = YesNo;
+};
+template <>
+struct Exchange<canReceiveMidi> : Exchange<hasEditor> {};
+
+/// The bridge's requests.
+template <std::int32_t R>
+struct BridgeExchange;
+template <>
+struct BridgeExchange<editorSize> {
+    using Question = EditorSize;
+    using Answer = wire::Nothing;
+};
+template <>
+struct BridgeExchange<timeInfo> {
+    using Question = HostTimeFilter;
+    using Answer = HostTime;
+};
+
+/// Where the areas of an audio block lie in channel A's buffers of the given sizes. The input
+/// channels follow the header, one after the other; the output channels start at offset 1 of the
+/// result (so they are not aligned for floats) and the plug-in's delay after the block (an int)
+/// takes the result's last 4 bytes.
+struct BlockLayout {
+    static constexpr std::uint32_t inputsAt = BlockHeader::bytes;
+    static constexpr std::uint32_t outputsAt = 1;
+    static constexpr std::uint32_t delayBytes = 4;
+
+    std::uint32_t requestSize = 0;
+    std::uint32_t resultSize = 0;
+
+    /// Bytes from `inputsAt` on that the inputs may take.
+    std::uint32_t inputRoom() const { return requestSize > inputsAt ? requestSize - inputsAt : 0; }
+    /// Bytes from `outputsAt` on that the outputs may take.
+    std::uint32_t outputRoom() const {
+        return resultSize > outputsAt + delayBytes ? resultSize - outputsAt - delayBytes : 0;
+    }
+    /// Where the delay lies; meaningful when the result has room for it.
+    std::uint32_t delayAt() const { return resultSize - delayBytes; }
+    /// Whether `frames` frames of these channel counts fit both buffers.
+    bool fits(std::int32_t frames, std::int32_t inputs, std::int32_t outputs) const {
+        if (frames <= 0 || inputs < 0 || outputs < 0 || resultSize < outputsAt + delayBytes) return false;
+        const auto channelBytes = std::uint64_t(frames) * 4;
+        return channelBytes * std::uint64_t(inputs) <= inputRoom() &&
+               channelBytes * std::uint64_t(outputs) <= outputRoom();
+    }
+};
+
+}  // namespace pluginSession
+
+}  // namespace gwl::processing::interprocess
