@@ -1,11 +1,9 @@
 #include "processing/pluginTypes/VstHostCallback.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <thread>
 
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "processing/legacy/VSTPlugin2x.h"
@@ -73,9 +71,10 @@ intptr_t routeRequest(Instance& instance, AEffect* effect, std::int32_t opcode, 
     auto host = instance.getHostInfo();
     if (!host) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "Hostinfo == NULL");
     // Sample rate and block size are Gridwell's own (the outer host may not answer, or answer
-    // for itself); MIDI from the plug-in is the circuit's.
+    // for itself); MIDI from the plug-in is the circuit's. Idle is answered here: an outer host
+    // may do its own idle work on the calling thread, which can be the audio thread.
     if (host->hostType() != 0 || opcode == audioMasterProcessEvents || opcode == audioMasterGetSampleRate ||
-        opcode == audioMasterGetBlockSize) {
+        opcode == audioMasterGetBlockSize || opcode == audioMasterIdle) {
         auto [answer, handled] =
             gwl::processing::answerHostRequest(instance, *host, effect, opcode, index, value, ptr, opt);
         return handled ? answer : 0;
@@ -154,7 +153,8 @@ std::pair<intptr_t, bool> answerFor(Instance& impl, IHostInfo& hostInfo, std::in
         case audioMasterUpdateDisplay:
         case audioMasterBeginEdit:
         case audioMasterEndEdit: return {0, true};
-        case audioMasterIdle: std::this_thread::sleep_for(std::chrono::milliseconds(20)); return {0, true};
+        // Plug-ins call it from anywhere, their processing among them: it never waits.
+        case audioMasterIdle: return {0, true};
         case audioMasterGetTime: {
             const auto request = static_cast<std::int32_t>(value);
             VstTimeInfo& record = impl.getTimeInfoRecord();

@@ -322,6 +322,23 @@ TEST(VstHostCallback, LocalAnswersWithoutAnOuterHost) {
     EXPECT_EQ(callFromPlugin(effect, audioMasterCurrentId), 0);  // outside a load
 }
 
+// A plug-in may ask for idle time from its processing: the answer comes at once, and an outer
+// host never sees the request (it might do its own idle work on the audio thread).
+TEST(VstHostCallback, IdleNeverWaitsNorReachesTheOuterHost) {
+    for (const auto& [hostType, outer] :
+         std::vector<std::pair<std::int32_t, bool>>{{0, true}, {0, false}, {3, false}}) {
+        SCOPED_TRACE(hostType);
+        OpenedFixture opened("callbacks", hostType, outer);
+        TestHost::outerCalls().clear();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(callFromPlugin(opened.effect(), audioMasterIdle), 0);
+        // Fifty sleeps of 20 ms would take a second; fifty answers take microseconds, so even a
+        // machine under heavy load stays far below the bound.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_TRUE(TestHost::outerCalls().empty());
+    }
+}
+
 // A plug-in runs at Gridwell's sample rate and block size: asked during its entry or later, the
 // answer is Gridwell's own, whatever the outer host would say (or not say).
 TEST(VstHostCallback, SampleRateAndBlockSizeAreGridwellsOwn) {
