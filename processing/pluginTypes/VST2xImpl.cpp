@@ -131,6 +131,7 @@ void VSTPluginImpl::collectShellPlugins(std::vector<std::pair<std::int32_t, std:
 
 void VSTPluginImpl::releaseAfterFailedOpen(bool opened) noexcept {
     endParameterBindings();
+    std::lock_guard<std::mutex> displays(displayLock);
     if (registered) {
         effectInstances().erase(registered, this);
         registered = nullptr;
@@ -147,8 +148,12 @@ void VSTPluginImpl::releaseAfterFailedOpen(bool opened) noexcept {
 }
 
 void VSTPluginImpl::close() {
-    if (closed) return;
-    closed = true;
+    {
+        // Display texts being read on the handoff thread are read before the plug-in goes.
+        std::lock_guard<std::mutex> displays(displayLock);
+        if (closed) return;
+        closed = true;
+    }
     endParameterBindings();
     suspend();
     dispatch(effClose);
@@ -201,6 +206,7 @@ void VSTPluginImpl::createParameters() {
         parameter->setUnit(parameterText(effGetParamLabel, index));
         parameter->setDisplay(parameterText(effGetParamDisplay, index));
     }
+    staleDisplays.reserve(count);
     parameterBindings.clear();
     parameterBindings.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -217,8 +223,41 @@ void VSTPluginImpl::onParameterChanged(std::int32_t index) {
     const auto& parameter = (*parameterList)[static_cast<std::size_t>(index)];
     if (!parameter) return;
     AEffect* effect = getEffect();
+    // The value reaches the plug-in at once, before its next block.
     if (effect->setParameter) effect->setParameter(effect, index, parameter->getValue());
+    // Reading the display text allocates: a change on the audio thread leaves it to the handoff
+    // thread (one refresh queued at a time, for every parameter changed meanwhile).
+    if (tarsel::com::audioHandoff::onAudioThread() && !weak_from_this().expired() &&
+        staleDisplays.mark(static_cast<std::size_t>(index), 0.0f)) {
+        if (displaysPosted.exchange(true)) return;
+        if (tarsel::com::audioHandoff::post(&VSTPluginImpl::refreshDisplaysLater, weak_from_this())) return;
+        displaysPosted.store(false);
+        refreshDisplays();
+        return;
+    }
     parameter->setDisplay(parameterText(effGetParamDisplay, index));
+}
+
+void VSTPluginImpl::refreshDisplaysLater(const std::shared_ptr<void>& target) {
+    auto* self = static_cast<VSTPluginImpl*>(target.get());
+    self->displaysPosted.store(false);
+    self->refreshDisplays();
+}
+
+void VSTPluginImpl::refreshDisplays() {
+    std::lock_guard<std::mutex> guard(displayLock);
+    if (closed || !parameterList) return;
+    staleDisplays.take([this](std::size_t index, float) {
+        if (index >= parameterList->size()) return true;
+        const auto& parameter = (*parameterList)[index];
+        if (!parameter) return true;
+        try {
+            parameter->setDisplay(parameterText(effGetParamDisplay, static_cast<std::int32_t>(index)));
+        } catch (...) {
+            // Out of memory: the old text stays until the next change.
+        }
+        return true;
+    });
 }
 
 void VSTPluginImpl::rereadParameters() {

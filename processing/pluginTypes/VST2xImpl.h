@@ -20,6 +20,7 @@
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "com/Serializable.h"
 #include "processing/pluginTypes/EffectInstanceMap.h"
+#include "processing/parameter/ChangedParameters.h"
 #include "processing/pluginTypes/APluginImpl.h"
 #include "tarsel/dsp/VstMidiEventAdapter.h"
 
@@ -95,8 +96,11 @@ public:
     void setChunk(std::uint64_t size, void* data) override;
 
     /// A node parameter changed: sends its stored value to the plug-in and refreshes its display
-    /// text, unless the change came from the plug-in itself.
+    /// text, unless the change came from the plug-in itself. On the audio thread nothing is
+    /// allocated and nothing waits: the display text is read by the handoff thread.
     void onParameterChanged(std::int32_t index);
+    /// Reads the display texts of the parameters changed on the audio thread (off it).
+    void refreshDisplays();
 
     // Handlers of the plug-in's requests (from the host callback).
     /// Automation: applied to node parameter `index` unless a chunk is being restored.
@@ -129,6 +133,7 @@ private:
     void announceDelay(std::int64_t old, std::int64_t now);
     /// The announcement of a delay reported on the audio thread, on the handoff thread.
     static void announceLater(const std::shared_ptr<void>& target);
+    static void refreshDisplaysLater(const std::shared_ptr<void>& target);
 
     VstTimeInfo timeInfo{};
     std::pair<std::int32_t, std::int32_t> editorSize{0, 0};
@@ -141,7 +146,10 @@ private:
     std::atomic<std::int32_t> automatingIndex{-1};
     std::vector<boost::signals2::scoped_connection> parameterBindings;
     AEffect* registered = nullptr;  // the effect this implementation entered into the instances
-    bool closed = false;
+    ::processing::parameter::ChangedParameters staleDisplays;  // changed on the audio thread
+    std::atomic<bool> displaysPosted{false};                   // a refresh waits for the handoff thread
+    std::mutex displayLock;  // the handoff thread's reads of display texts against closing
+    bool closed = false;     // written under displayLock
 };
 
 /// Creates the implementation for the node's parameter list and the location (a full path,
