@@ -1,7 +1,8 @@
 // Round trip of one request on an idle shared-memory session (the requester posts, the peer's
 // worker serves, the requester reads the answer), against a bare shared-memory ping-pong of the
 // same payload with the same kind of waiting, in the same run. Waiting kinds: 1 = both sides
-// poll, giving up their time slice; 0 = the sleeping side is woken through a futex.
+// poll, giving up their time slice; 0 = the sleeping side is woken through a futex; 2 (the
+// session only) = both sides poll for a while after each request, then sleep until woken.
 // Both ends run as threads of this program over two separate mappings of the block, as two
 // processes would. Each benchmark reports the median and the 99th percentile in microseconds.
 #include <algorithm>
@@ -127,5 +128,5 @@ void BM_BarePingPong(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SessionRoundTrip)->Arg(1)->Arg(0)->UseRealTime();
+BENCHMARK(BM_SessionRoundTrip)->Arg(1)->Arg(2)->Arg(0)->UseRealTime();
 BENCHMARK(BM_BarePingPong)->Arg(1)->Arg(0)->UseRealTime();

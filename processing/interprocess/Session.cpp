@@ -173,7 +173,7 @@ void Session::initMemory(bool create, Sizes a, Sizes b) {
             channel->resultSize = shm::loadAcquire(channel->header->resultSize);
         }
         const std::uint64_t needed = std::uint64_t{fixedBytes} + channelA.requestSize + channelA.resultSize +
-                                     channelB.requestSize + channelB.resultSize + 3 + sizeof(Pids);
+                                     channelB.requestSize + channelB.resultSize + 3 + sizeof(Pids) + sizeof(Sleepers);
         if (needed > block->size()) TARSEL_THROW(Exception, getName() + " session block corrupt: buffer sizes");
         a = {channelA.requestSize, channelA.resultSize};
         b = {channelB.requestSize, channelB.resultSize};
@@ -200,6 +200,9 @@ void Session::initMemory(bool create, Sizes a, Sizes b) {
     const auto used = static_cast<std::uint64_t>(alloc.position().next - block->data());
     alloc.alloc<std::uint8_t>((4 - used % 4) % 4);
     pids = alloc.alloc<Pids>();
+    sleepers = alloc.alloc<Sleepers>();
+    channelA.sleepers = &sleepers->channelA;
+    channelB.sleepers = &sleepers->channelB;
 }
 
 void Session::release() noexcept {
@@ -222,6 +225,7 @@ void Session::release() noexcept {
     pollMode = nullptr;
     users = nullptr;
     pids = nullptr;
+    sleepers = nullptr;
     block.reset();
 }
 
@@ -235,7 +239,7 @@ void Session::startWorker() {
 
 void Session::stopWorker() {
     running.store(false, std::memory_order_release);
-    if (incoming) shm::futexWakeAll(incoming->header->opcode);
+    if (incoming) shm::futexWakeAll(incoming->header->opcode);  // a worker asleep wakes and sees it
     if (worker) {
         if (worker->get_id() == std::this_thread::get_id()) {
             worker->detach();
@@ -266,23 +270,41 @@ void Session::run() {
                 // The requester learns about failures only through the result buffer.
             }
         }
+        lastServed = Clock::now();
         shm::storeRelease(in.opcode, opIdle);
-        wakePeer(in.opcode);
+        wakePeer(*incoming);
     }
 }
 
-void Session::wakePeer(std::int32_t& opcode) {
+void Session::wakePeer(Channel& channel) {
+    const std::int32_t mode = shm::loadAcquire(*pollMode);
     // A polling session has nobody asleep on the word (a wait begun before the mode changed
     // ends by itself within one interval).
-    if (shm::loadAcquire(*pollMode) != 1) shm::futexWakeAll(opcode);
+    if (mode == pollSpinning) return;
+    if (mode == pollSpinThenSleep) {
+        // Paired with the fence in sleepOn: either the sleeper is counted here, or its futex
+        // wait sees the opcode already changed and does not sleep.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (shm::atom(*channel.sleepers).load(std::memory_order_seq_cst) == 0) return;
+    }
+    shm::futexWakeAll(channel.header->opcode);
+}
+
+void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout) {
+    auto count = shm::atom(*channel.sleepers);
+    count.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    shm::futexWait(channel.header->opcode, expected, timeout);
+    count.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void Session::waitForWork() {
-    if (shm::loadAcquire(*pollMode) == 1) {
+    const std::int32_t mode = shm::loadAcquire(*pollMode);
+    if (mode == pollSpinning || (mode == pollSpinThenSleep && Clock::now() - lastServed < spinWindow)) {
         std::this_thread::yield();
         return;
     }
-    shm::futexWait(incoming->header->opcode, opIdle, sleepingPoll);
+    sleepOn(*incoming, opIdle, sleepingPoll);
 }
 
 void Session::beginReceive() {
@@ -352,7 +374,8 @@ void Session::checkUsable() const {
 
 Session::Wait Session::waitIdle(Clock::time_point deadline) noexcept {
     std::int32_t& opcode = outgoing->header->opcode;
-    auto nextPeerCheck = Clock::now() + peerCheckInterval;
+    const auto start = Clock::now();
+    auto nextPeerCheck = start + peerCheckInterval;
     for (;;) {
         // A served request is usually seen within a few looks, before any clock is read.
         for (int spin = 0; spin < 32; ++spin) {
@@ -372,13 +395,14 @@ Session::Wait Session::waitIdle(Clock::time_point deadline) noexcept {
             // that is gone is seen here, so that later waits end at once.
             return peerAlive() ? Wait::late : Wait::failed;
         }
-        if (shm::loadAcquire(*pollMode) == 1) {
+        const std::int32_t mode = shm::loadAcquire(*pollMode);
+        if (mode == pollSpinning || (mode == pollSpinThenSleep && now - start < spinWindow)) {
             std::this_thread::yield();
         } else {
             auto wait = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
             if (wait > sleepingPoll) wait = sleepingPoll;
             if (wait > peerCheckInterval * 4) wait = peerCheckInterval * 4;
-            shm::futexWait(opcode, seen, wait);
+            sleepOn(*outgoing, seen, wait);
         }
     }
 }
@@ -406,7 +430,7 @@ bool Session::tryRequest(std::int32_t opcode, Clock::time_point deadline) noexce
     if (!outgoing || isFailed()) return false;
     std::int32_t& slot = outgoing->header->opcode;
     shm::storeRelease(slot, opcode);
-    wakePeer(slot);
+    wakePeer(*outgoing);
     return waitIdle(deadline) == Wait::idle;
 }
 
@@ -478,7 +502,7 @@ void Session::request(std::int32_t opcode, std::shared_ptr<MemoryGuard> guard, i
     const auto deadline = deadlineIn(timeoutMs);
     std::int32_t& slot = outgoing->header->opcode;
     shm::storeRelease(slot, opcode);
-    wakePeer(slot);
+    wakePeer(*outgoing);
     if (!waitForIdle(deadline)) {
         TARSEL_THROW(TimeOut, getName() + " OPC(" + std::to_string(opcode) + ") timed out");
     }

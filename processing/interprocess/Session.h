@@ -11,10 +11,12 @@
 //   0    users      signed 32-bit count of attached sides
 //   4    channelA   ChannelHeader (220 bytes): incoming channel of the creating side
 //   224  channelB   ChannelHeader: outgoing channel of the creating side
-//   444  pollMode   1: both sides poll without sleeping; otherwise waits of at most 50 ms
+//   444  pollMode   1: both sides poll without sleeping; 2: they poll for a while after each
+//                   request (`spinWindow`), then sleep until woken; otherwise waits of at most 50 ms
 //   448  A's request buffer, A's result buffer, B's request buffer, B's result buffer
 //   then, at the next multiple of 4, the pids of the creating and the opening process (4 bytes
-//   each), then unused bytes up to the mapped size: the sizes of the four buffers plus 26,072.
+//   each), the number of threads asleep on channel A's opcode and on channel B's (4 bytes each),
+//   then unused bytes up to the mapped size: the sizes of the four buffers plus 26,072.
 //
 // Nothing the peer writes is trusted: sizes and offsets are checked against the mapping when a
 // side attaches and are used from this process's own copy afterwards; chunk lengths are checked
@@ -70,6 +72,14 @@ public:
         shm::LockBytes transferLock;  // held for one whole data transfer
         std::uint8_t chunk[128];
     };
+
+    /// Polling modes.
+    static constexpr std::int32_t pollSleeping = 0;       // waits of at most 50 ms, woken at once
+    static constexpr std::int32_t pollSpinning = 1;       // polls without sleeping, for good
+    static constexpr std::int32_t pollSpinThenSleep = 2;  // polls for `spinWindow`, then sleeps
+    /// How long a side of a `pollSpinThenSleep` session keeps polling after its last request: longer
+    /// than the time between the blocks of small audio buffers, so that those are never slept for.
+    static constexpr std::chrono::milliseconds spinWindow{5};
 
     static constexpr std::int32_t opIdle = -1;
     static constexpr std::int32_t opChunk = -2;
@@ -231,10 +241,16 @@ private:
         std::uint8_t* result = nullptr;
         std::uint32_t requestSize = 0;
         std::uint32_t resultSize = 0;
+        std::int32_t* sleepers = nullptr;
     };
     struct Pids {
         std::uint32_t creator;
         std::uint32_t opener;
+    };
+    /// Threads asleep on each channel's opcode: whoever changes an opcode wakes them, and only them.
+    struct Sleepers {
+        std::int32_t channelA;
+        std::int32_t channelB;
     };
 
     void create(Sizes a, Sizes b);
@@ -243,7 +259,10 @@ private:
     static bool blockInUse(const SharedBlock& block);
     void run();
     void waitForWork();
-    void wakePeer(std::int32_t& opcode);
+    /// Wakes whoever sleeps on the channel's opcode, which the caller has just changed.
+    void wakePeer(Channel& channel);
+    /// Sleeps on the channel's opcode while it holds `expected`, at most `timeout`.
+    void sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout);
     void receiveChunk();
     void beginReceive();
     enum class Wait { idle, late, failed };
@@ -271,7 +290,9 @@ private:
     std::int32_t* pollMode = nullptr;
     std::int32_t* users = nullptr;
     Pids* pids = nullptr;
+    Sleepers* sleepers = nullptr;
     bool creating = false;
+    shm::Clock::time_point lastServed{};  // the worker's: when it last served a request
 };
 
 }  // namespace gwl::processing::interprocess

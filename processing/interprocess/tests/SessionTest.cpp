@@ -136,7 +136,7 @@ TEST(Session, SetUpFailures) {
 
 TEST(Session, RequestAndAnswerWithinOneProcessBothWays) {
     const std::string name = uniqueName("local");
-    for (int mode : {0, 1}) {
+    for (int mode : {Session::pollSleeping, Session::pollSpinning, Session::pollSpinThenSleep}) {
         SCOPED_TRACE(mode);
         EchoSession host(name, echoSizesA, echoSizesB);
         host.setMode(mode);
@@ -150,6 +150,11 @@ TEST(Session, RequestAndAnswerWithinOneProcessBothWays) {
         EXPECT_EQ(text, "to the client");
         EXPECT_EQ(host.served.load(), 1);
         EXPECT_EQ(client.served.load(), 1);
+        // Both sides asleep past their polling: a request wakes the one that serves it.
+        std::this_thread::sleep_for(Session::spinWindow * 4);
+        EXPECT_EQ(echo(client, 20, "after a rest", 20000, &text), 21);
+        EXPECT_EQ(echo(host, 30, "and back", 20000, &text), 31);
+        EXPECT_EQ(text, "and back");
     }
 }
 
