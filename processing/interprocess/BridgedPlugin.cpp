@@ -12,6 +12,7 @@
 #include "processing/interprocess/WindowSessionHooks.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
+#include "tarsel/com/AudioHandoff.h"
 
 namespace gwl::processing {
 
@@ -84,9 +85,11 @@ BridgedPlugin::BridgedPlugin(const std::shared_ptr<IHostInfo>& host, const std::
         session->addEventListener([this](void* sender, const tarsel::com::events::PropertyChanged& event) {
             onSessionPropertyChanged(sender, event);
         });
+    session->setDisplayListener([this](std::int32_t index, const std::string& display) { onDisplay(index, display); });
 }
 
 BridgedPlugin::~BridgedPlugin() {
+    session->setDisplayListener({});
     propertyConnection.disconnect();
     {
         std::lock_guard guard(bindingLock);
@@ -250,7 +253,11 @@ void BridgedPlugin::processMidi(tarsel::dsp::IMidiEvents* events) {
 
 APluginImpl::Chunk BridgedPlugin::getChunk() {
     std::vector<std::uint8_t> bytes;
-    const bool answered = forward("saving the state", [&] { bytes = session->getChunk(); });
+    // Changes still waiting for a block are part of the state.
+    const bool answered = forward("saving the state", [&] {
+        session->flushParameters();
+        bytes = session->getChunk();
+    });
     std::lock_guard guard(chunkLock);
     // A plug-in that no longer answers is saved with the state it last had: nothing is lost.
     if (answered) chunk.swap(bytes);
@@ -286,9 +293,10 @@ void BridgedPlugin::updateParameters() {
     if (!parameterList) return;
     const std::int32_t count = session->getParameterCount();
     if (count <= 0) return;
+    session->reserveParameters(static_cast<std::size_t>(count));
     ParameterList& list = *parameterList;
-    list.resize(static_cast<std::size_t>(count));
     std::lock_guard guard(bindingLock);
+    list.resize(static_cast<std::size_t>(count));
     bindings.resize(list.size());
     for (std::int32_t i = 0; i < count; ++i) {
         auto& parameter = list[static_cast<std::size_t>(i)];
@@ -308,8 +316,14 @@ void BridgedPlugin::updateParameters() {
 
 void BridgedPlugin::onParameterChanged(std::int32_t index) {
     if (!parameterList || index < 0 || static_cast<std::size_t>(index) >= parameterList->size()) return;
-    auto parameter = (*parameterList)[static_cast<std::size_t>(index)];
-    if (!parameter || !answers()) return;
+    const auto& parameter = (*parameterList)[static_cast<std::size_t>(index)];
+    if (!parameter) return;
+    // On the audio thread the change rides with the next block: nothing waits for the bridge, and
+    // its display text and any new latency come back with the block. (Without room for it, it is
+    // sent as any other thread sends it.)
+    if (tarsel::com::audioHandoff::onAudioThread() && session->queueParameter(index, parameter->getValue())) return;
+    session->updateQueuedParameter(index, parameter->getValue());
+    if (!answers()) return;
     try {
         session->setParameter(parameter, index);
         // A parameter may change the plug-in's latency (a look-ahead, an oversampling switch).
@@ -319,6 +333,15 @@ void BridgedPlugin::onParameterChanged(std::int32_t index) {
         if (!parameterFailureReported.exchange(true))
             std::cerr << "bridged plug-in " << location << ": parameter change not sent: " << e.what() << std::endl;
     }
+}
+
+void BridgedPlugin::onDisplay(std::int32_t index, const std::string& display) {
+    // Never waits: the parameters being made anew ask the bridge while they hold the lock, and the
+    // bridge may need this thread meanwhile. Such a moment loses one display text, not more.
+    std::unique_lock guard(bindingLock, std::try_to_lock);
+    if (!guard.owns_lock()) return;
+    if (!parameterList || index < 0 || static_cast<std::size_t>(index) >= parameterList->size()) return;
+    if (const auto& parameter = (*parameterList)[static_cast<std::size_t>(index)]) parameter->setDisplay(display);
 }
 
 void BridgedPlugin::onSessionPropertyChanged(void*, const tarsel::com::events::PropertyChanged& event) {

@@ -8,7 +8,8 @@
 // session is made (the session's buffers are sized for them), so that the audio thread never asks.
 //
 // The mirrored parameters send their changes to the bridge; each gets one listener, tracked by
-// this object, however often the plug-in is opened.
+// this object, however often the plug-in is opened. A change on the audio thread rides with the
+// next block; its display text comes back with that block and is set off the audio thread.
 //
 // A plug-in that crashes the bridge, or hangs in it, stays in the circuit, silent: its status
 // text names it and what happened (the call it crashed or hangs in, the signal that ended the
@@ -95,7 +96,8 @@ public:
     /// Copies the bridged plug-in's parameters into the owner's list (new entries only) and
     /// connects each entry's listener once.
     void updateParameters();
-    /// Sends parameter `index`'s value to the bridge.
+    /// Sends parameter `index`'s value to the bridge: on the audio thread with the next block,
+    /// elsewhere at once.
     void onParameterChanged(std::int32_t index);
 
     /// Blocks that the bridge did not answer in time.
@@ -119,6 +121,8 @@ private:
     std::chrono::steady_clock::time_point deadlineFor(std::int32_t frames) const noexcept;
     void silence(float** outputs, std::int32_t frames) noexcept;
     void onSessionPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+    /// The display text the bridge answered for a changed parameter (off the audio thread).
+    void onDisplay(std::int32_t index, const std::string& display);
     /// Runs a call to the bridge. A failure because the bridge ended or does not answer is
     /// reported once and swallowed (false); other failures pass.
     bool forward(const char* what, const std::function<void()>& call);

@@ -13,6 +13,7 @@
 // the buffer sizes come from the session block, which the other process wrote.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,8 @@ struct Flag {
     static constexpr std::uint32_t width = 1;
 };
 /// A text field: written cut to the field and padded with zeros, read up to its first zero or its
-/// end.
+/// end. Its member is a std::string, or a zero-terminated std::array<char, N> where nothing may
+/// allocate (read cut to N - 1 characters).
 struct Text {
     std::uint32_t at;
     std::uint32_t width;
@@ -75,6 +77,13 @@ struct Writer {
     void operator()(const char*, Text f, const std::string& v) const {
         cpystr(reinterpret_cast<char*>(buffer + f.at), v, f.width);
     }
+    template <std::size_t N>
+    void operator()(const char*, Text f, const std::array<char, N>& v) const {
+        const std::size_t length = strnlen(v.data(), N);
+        const std::size_t n = length < f.width ? length : f.width;
+        std::memcpy(buffer + f.at, v.data(), n);
+        std::memset(buffer + f.at + n, 0, f.width - n);
+    }
     void operator()(const char*, Path f, const std::string& v) const {
         cpystrex(reinterpret_cast<char*>(buffer + f.at), v, f.width);
     }
@@ -92,6 +101,15 @@ struct Reader {
     void operator()(const char*, Flag f, bool& v) const { v = buffer[f.at] != 0; }
     void operator()(const char*, Text f, std::string& v) const {
         v = readField(reinterpret_cast<const char*>(buffer + f.at), f.width);
+    }
+    template <std::size_t N>
+    void operator()(const char*, Text f, std::array<char, N>& v) const {
+        static_assert(N > 0);
+        const auto* field = reinterpret_cast<const char*>(buffer + f.at);
+        const std::size_t length = strnlen(field, f.width);
+        const std::size_t n = length < N - 1 ? length : N - 1;
+        std::memcpy(v.data(), field, n);
+        std::memset(v.data() + n, 0, N - n);
     }
     void operator()(const char*, Path f, std::string& v) const {
         v = readField(reinterpret_cast<const char*>(buffer + f.at), f.width);

@@ -93,7 +93,7 @@ std::shared_ptr<PluginSessionHost> PluginSessionHost::create(const std::shared_p
 PluginSessionHost::PluginSessionHost(std::shared_ptr<BridgePluginDelegate> delegateIn, const std::string& name,
                                      Session::Sizes channelA)
     : Session(name, channelA, ps::channelBSizes), delegate(std::move(delegateIn)) {
-    setMode(1);
+    setMode(pollSpinThenSleep);
     APluginImpl& impl = *delegate->getImpl();
     const std::int32_t outs = std::max(impl.numOutputs(), 0);
     const std::int32_t ins = std::max(impl.numInputs(), 0);
@@ -206,6 +206,7 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
         static_cast<std::size_t>(outs) * static_cast<std::size_t>(frames) > outputScratch.size()) {
         TARSEL_THROW(IllegalArgumentException, "process: block does not fit");
     }
+    applyParameterChanges(request + layout.changesAt(), result + layout.displaysAt());
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     // The inputs lie on 4-byte boundaries: the plug-in reads them in place.
     static_assert(ps::BlockLayout::inputsAt % alignof(float) == 0);
@@ -233,6 +234,31 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
     // The latency as it is after the block: a plug-in may change it while processing.
     const ps::Count delay{static_cast<std::int32_t>(std::clamp<std::int64_t>(impl.getInitialDelay(), 0, 1 << 30))};
     answerIn(delay, result + layout.delayAt(), ps::BlockLayout::delayBytes);
+}
+
+void PluginSessionHost::applyParameterChanges(const std::uint8_t* request, std::uint8_t* result) {
+    ps::ParameterChanges changes;
+    (void)wire::read(changes, request, ps::ParameterChanges::bytes);
+    if (changes.count < 0 || changes.count > static_cast<std::int32_t>(ps::changesPerBlock))
+        TARSEL_THROW(IllegalArgumentException, "process: damaged parameter changes");
+    auto& parameters = delegate->getParameters();
+    ps::ParameterDisplays shown;
+    shown.count = changes.count;
+    // Set before the block, so that the plug-in processes it with them.
+    for (std::int32_t i = 0; i < changes.count; ++i) {
+        const ps::ParameterValue& change = changes.changes[static_cast<std::size_t>(i)];
+        auto& display = shown.displays[static_cast<std::size_t>(i)];
+        display.index = change.index;
+        if (change.index < 0 || static_cast<std::size_t>(change.index) >= parameters.size()) continue;
+        const auto& parameter = parameters[static_cast<std::size_t>(change.index)];
+        if (!parameter) continue;
+        parameter->setValue(change.value);
+        const std::string text = parameter->getDisplay();
+        const std::size_t n = std::min(text.size(), display.text.size() - 1);
+        std::memcpy(display.text.data(), text.data(), n);
+        display.text[n] = 0;
+    }
+    (void)wire::write(shown, result, ps::ParameterDisplays::bytes);
 }
 
 void PluginSessionHost::writePluginInfo(std::uint8_t* result) {
@@ -439,10 +465,24 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
     for (std::int32_t c = 0; c < ins; ++c)
         std::memcpy(request + ps::BlockLayout::inputsAt + static_cast<std::size_t>(c) * bytes, in[c], bytes);
     (void)wire::write(ps::BlockHeader{frames}, request, layout.requestSize);  // fits: checked above
+    // The parameters changed since the last block ride with this one.
+    ps::ParameterChanges changes;
+    queuedChanges.take([&](std::size_t index, float value) {
+        if (changes.count == static_cast<std::int32_t>(ps::changesPerBlock)) return false;
+        changes.changes[static_cast<std::size_t>(changes.count++)] = {static_cast<std::int32_t>(index), value};
+        return true;
+    });
+    (void)wire::write(changes, request + layout.changesAt(), ps::BlockLayout::requestTail);
+    lastBlockAt.store(shm::Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     noteAnswered();
     const bool answered = tryRequest(ps::process, deadline);
     behind = !answered;
-    if (!answered) noteUnanswered(ps::process);
+    if (!answered) {
+        noteUnanswered(ps::process);
+        // Not known to have arrived: they go again with a later block.
+        for (std::int32_t i = 0; i < changes.count; ++i)
+            queuedChanges.restore(static_cast<std::size_t>(changes.changes[static_cast<std::size_t>(i)].index));
+    }
     if (answered) {
         for (std::int32_t c = 0; c < outs; ++c)
             std::memcpy(out[c], result + ps::BlockLayout::outputsAt + static_cast<std::size_t>(c) * bytes, bytes);
@@ -451,9 +491,106 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
         const std::int32_t delay = after.value;
         // Told off the audio thread, by the worker.
         if (delay != seenDelay.exchange(delay)) delayToReport.store(true);
+        if (changes.count > 0) {
+            ps::ParameterDisplays shown;
+            (void)wire::read(shown, result + layout.displaysAt(), ps::ParameterDisplays::bytes);
+            const std::int32_t count = std::clamp<std::int32_t>(shown.count, 0, changes.count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::size_t written = displaysWritten.load(std::memory_order_relaxed);
+                const auto& display = shown.displays[static_cast<std::size_t>(i)];
+                if (written - displaysRead.load(std::memory_order_acquire) >= displayRing) {
+                    // No room until the worker has caught up: the change goes again, and its text
+                    // comes back with it.
+                    queuedChanges.restore(static_cast<std::size_t>(std::max(display.index, 0)));
+                    continue;
+                }
+                displays[written % displayRing] = display;
+                displaysWritten.store(written + 1, std::memory_order_release);
+            }
+        }
     }
     unlockChannel();
     return answered;
+}
+
+void PluginSessionClient::reserveParameters(std::size_t count) { queuedChanges.reserve(count); }
+
+bool PluginSessionClient::queueParameter(std::int32_t index, float value) noexcept {
+    return index >= 0 && queuedChanges.mark(static_cast<std::size_t>(index), value);
+}
+
+void PluginSessionClient::updateQueuedParameter(std::int32_t index, float value) noexcept {
+    if (index >= 0) queuedChanges.update(static_cast<std::size_t>(index), value);
+}
+
+void PluginSessionClient::setDisplayListener(DisplayListener listener) {
+    std::lock_guard guard(listenerLock);
+    displayListener = std::move(listener);
+}
+
+void PluginSessionClient::tellDisplay(std::int32_t index, const std::string& display) {
+    std::lock_guard guard(listenerLock);
+    if (displayListener) displayListener(index, display);
+}
+
+void PluginSessionClient::deliverDisplays() noexcept {
+    std::size_t read = displaysRead.load(std::memory_order_relaxed);
+    const std::size_t written = displaysWritten.load(std::memory_order_acquire);
+    for (; read != written; ++read) {
+        const auto& display = displays[read % displayRing];
+        try {
+            tellDisplay(display.index, std::string(display.text.data()));
+        } catch (...) {
+            // A listener that fails misses this text; the next change brings another.
+        }
+        displaysRead.store(read + 1, std::memory_order_release);
+    }
+}
+
+void PluginSessionClient::flushParameters() {
+    std::vector<ps::ParameterValue> changes;
+    queuedChanges.take([&](std::size_t index, float value) {
+        changes.push_back({static_cast<std::int32_t>(index), value});
+        return true;
+    });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        try {
+            tellDisplay(changes[i].index, ask<ps::setParameter>(changes[i]).text);
+        } catch (...) {
+            for (std::size_t k = i; k < changes.size(); ++k)
+                queuedChanges.restore(static_cast<std::size_t>(changes[k].index));
+            throw;
+        }
+    }
+}
+
+void PluginSessionClient::sendStrandedChanges() noexcept {
+    if (!queuedChanges.any() || unansweredRequest() >= 0 || isFailed()) return;
+    const auto last = shm::Clock::time_point(shm::Clock::duration(lastBlockAt.load(std::memory_order_relaxed)));
+    // While blocks come, they carry the changes.
+    if (shm::Clock::now() - last < std::chrono::milliseconds(idleSendAfter.load())) return;
+    queuedChanges.take([&](std::size_t index, float value) {
+        // Bounded: this worker also serves the bridge, which must never wait for it long.
+        const auto deadline = shm::Clock::now() + ps::strandedWait;
+        if (!tryLockChannel(deadline)) {
+            queuedChanges.restore(index);
+            return false;
+        }
+        bool sent = wire::write(ps::ParameterValue{static_cast<std::int32_t>(index), value}, outgoingRequest(),
+                                getRequestSize());
+        noteAnswered();
+        sent = sent && tryRequest(ps::setParameter, deadline);
+        ps::TextAnswer answer;
+        try {
+            if (sent && wire::read(answer, outgoingResult(), getResultSize()))
+                tellDisplay(static_cast<std::int32_t>(index), answer.text);
+        } catch (...) {
+        }
+        if (!sent) noteUnanswered(ps::setParameter);
+        unlockChannel();
+        if (!sent) queuedChanges.restore(index);
+        return sent;
+    });
 }
 
 std::int32_t PluginSessionClient::getInitialDelay() { return std::max(ask<ps::initialDelay>().value, 0); }
@@ -463,6 +600,8 @@ void PluginSessionClient::noteLateBlock() noexcept {
 }
 
 void PluginSessionClient::onIdle() noexcept {
+    deliverDisplays();
+    sendStrandedChanges();
     if (delayToReport.exchange(false)) {
         try {
             const auto delay = static_cast<std::uint64_t>(std::max(seenDelay.load(), 0));

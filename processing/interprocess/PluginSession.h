@@ -12,13 +12,23 @@
 // last 4 bytes (a change is announced as "process delay"). Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
 // travel as data transfers; a transfer and the request that consumes it are one exchange.
 //
+// Parameter changes made on the audio thread ride with the next block (up to 8 a block, in the
+// request's tail; the rest with the blocks after), and the bridge answers their display texts in
+// the result's tail; the client's worker hands those to the display listener, off the audio
+// thread. Changes that no block carries, because no audio runs, the worker sends on its own.
+//
+// The session polls for a short while after each request (Session::pollSpinThenSleep): while
+// blocks come, neither side sleeps between them; an idle session sleeps on both sides.
+//
 // Nothing the other process writes is trusted: frame counts, indexes and transfer sizes are
 // checked against the buffers before use, texts are read up to the end of their field.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -28,6 +38,7 @@
 #include "processing/IHostInfo.h"
 #include "processing/interprocess/Session.h"
 #include "processing/interprocess/SessionMessages.h"
+#include "processing/parameter/ChangedParameters.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/com/events/PropertyChanged.h"
@@ -54,6 +65,10 @@ constexpr int timeoutMs = 30'000;
 constexpr std::chrono::milliseconds hungAfter{1'000};
 /// How long a request waits for a channel behind a plug-in that hangs.
 constexpr int busyGraceMs = 20;
+/// Parameter changes wait this long for a block to carry them before the worker sends them.
+constexpr std::chrono::milliseconds strandedAfter{20};
+/// How long the worker waits for the bridge to take one such change.
+constexpr std::chrono::milliseconds strandedWait{20};
 
 /// Bytes of an audio area for `channels` channels of `blockSize` frames.
 std::uint32_t audioBytes(std::int32_t channels, std::int32_t blockSize);
@@ -89,6 +104,9 @@ public:
 private:
     void onPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
     void processBlock(std::uint8_t* request, std::uint8_t* result);
+    /// Sets the parameters changed with a block (the request's tail) and writes their display
+    /// texts (the result's tail).
+    void applyParameterChanges(const std::uint8_t* request, std::uint8_t* result);
     void writePluginInfo(std::uint8_t* result);
 
     std::shared_ptr<BridgePluginDelegate> delegate;
@@ -171,6 +189,26 @@ public:
     /// How long the unanswered request has waited; zero when there is none.
     std::chrono::steady_clock::duration unansweredFor() const noexcept;
 
+    // Parameter changes that ride with the blocks.
+    /// Room for the changes of parameters 0 to count - 1 (allocates: off the audio thread).
+    void reserveParameters(std::size_t count);
+    /// Queues parameter `index`'s new value for the next block; any thread, without allocating or
+    /// waiting. False for an index beyond the room.
+    bool queueParameter(std::int32_t index, float value) noexcept;
+    /// The value that a change still queued for `index` carries becomes `value` (a change sent by
+    /// other means meanwhile); nothing is queued.
+    void updateQueuedParameter(std::int32_t index, float value) noexcept;
+    /// Sends every queued change now, each as its own request (30 s); off the audio thread.
+    void flushParameters();
+    /// Told the display text of a parameter whose change rode with a block, or was flushed; on
+    /// the session's worker (or the flushing thread), never on the audio thread.
+    using DisplayListener = std::function<void(std::int32_t index, const std::string& display)>;
+    /// Replaces the listener; returns when a call of the previous one has finished.
+    void setDisplayListener(DisplayListener listener);
+    /// How long queued changes wait for a block before the worker sends them (`strandedAfter`
+    /// unless changed).
+    void setIdleSendAfter(std::chrono::milliseconds wait) { idleSendAfter.store(wait.count()); }
+
     /// Channel counts as last answered; -1 until asked.
     std::int32_t knownInputs() const { return inputs.load(); }
     std::int32_t knownOutputs() const { return outputs.load(); }
@@ -191,6 +229,12 @@ private:
     void onEditorSize(const std::uint8_t* request);
     void onTimeInfo(const std::uint8_t* request, std::uint8_t* result);
     void onIdle() noexcept override;
+    /// Hands the display texts that came back with blocks to the listener (the worker's).
+    void deliverDisplays() noexcept;
+    void tellDisplay(std::int32_t index, const std::string& display);
+    /// Sends the queued changes when no block has come for a while (the worker's), each bounded
+    /// by a short deadline.
+    void sendStrandedChanges() noexcept;
 
     std::atomic<std::int32_t> inputs{-1};
     std::atomic<std::int32_t> outputs{-1};
@@ -198,7 +242,17 @@ private:
     std::shared_ptr<IHostInfo> host;
     std::weak_ptr<PluginSessionClient> self;
     std::vector<unsigned char> midiBytes;  // the audio thread's packed MIDI (room reserved)
-    bool behind = false;                   // the audio thread's: its last block was not answered
+    ::processing::parameter::ChangedParameters queuedChanges;
+    std::atomic<std::int64_t> lastBlockAt{0};  // steady clock ticks of the last block sent
+    std::atomic<std::int64_t> idleSendAfter{pluginSession::strandedAfter.count()};  // milliseconds
+    /// Display texts that came back with blocks: written by the audio thread, read by the worker.
+    static constexpr std::size_t displayRing = 64;
+    std::array<pluginSession::ParameterDisplay, displayRing> displays{};
+    std::atomic<std::size_t> displaysWritten{0};
+    std::atomic<std::size_t> displaysRead{0};
+    std::mutex listenerLock;  // guards `displayListener` and its calls
+    DisplayListener displayListener;
+    bool behind = false;  // the audio thread's: its last block was not answered
     std::atomic<std::uint64_t> late{0};
     std::atomic<bool> lateToReport{false};
     std::atomic<int> requestTimeout{pluginSession::timeoutMs};

@@ -7,6 +7,7 @@
 // whose places follow from the buffer sizes: `pluginSession::BlockLayout`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -119,6 +120,10 @@ enum BridgeRequest : std::int32_t { editorSize = 0, timeInfo = 1 };
 constexpr std::uint32_t textBytes = 128;
 constexpr std::uint32_t locationBytes = 512;
 constexpr std::uint32_t timeInfoBytes = 88;
+/// The parameter changes that ride with one audio block, at most; more wait for the next block.
+constexpr std::uint32_t changesPerBlock = 8;
+/// The display text that comes back for a parameter changed with a block, at most.
+constexpr std::uint32_t blockDisplayBytes = 96;
 
 /// What the plug-in is (request 2's answer).
 struct Identity {
@@ -215,6 +220,46 @@ struct BlockHeader {
     template <class M, class Visit>
     static void fields(M& m, Visit&& visit) {
         visit("frames", wire::I32{0}, m.frames);
+    }
+};
+
+/// The parameter changes that ride with an audio block, in the request's tail (BlockLayout).
+struct ParameterChanges {
+    std::int32_t count = 0;
+    std::array<ParameterValue, changesPerBlock> changes{};
+    static constexpr std::uint32_t bytes = 4 + changesPerBlock * ParameterValue::bytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("count", wire::I32{0}, m.count);
+        for (std::uint32_t i = 0; i < changesPerBlock; ++i) {
+            const std::uint32_t at = 4 + i * ParameterValue::bytes;
+            visit("index", wire::I32{at}, m.changes[i].index);
+            visit("value", wire::F32{at + 4}, m.changes[i].value);
+        }
+    }
+};
+
+/// A changed parameter's display text after the change, without allocating when read.
+struct ParameterDisplay {
+    std::int32_t index = 0;
+    std::array<char, blockDisplayBytes + 1> text{};
+};
+
+/// The display texts of the parameters changed with an audio block, in the result's tail, in the
+/// order of the changes.
+struct ParameterDisplays {
+    std::int32_t count = 0;
+    std::array<ParameterDisplay, changesPerBlock> displays{};
+    static constexpr std::uint32_t entryBytes = 4 + blockDisplayBytes;
+    static constexpr std::uint32_t bytes = 4 + changesPerBlock * entryBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("count", wire::I32{0}, m.count);
+        for (std::uint32_t i = 0; i < changesPerBlock; ++i) {
+            const std::uint32_t at = 4 + i * entryBytes;
+            visit("index", wire::I32{at}, m.displays[i].index);
+            visit("display", wire::Text{at + 4, blockDisplayBytes}, m.displays[i].text);
+        }
     }
 };
 
@@ -316,29 +361,38 @@ struct BridgeExchange<timeInfo> {
     using Answer = HostTime;
 };
 
-/// Where the areas of an audio block lie in channel A's buffers of the given sizes. The input
-/// channels follow the header, one after the other; the output channels start at offset 1 of the
-/// result (so they are not aligned for floats) and the plug-in's delay after the block (an int)
-/// takes the result's last 4 bytes.
+/// Where the areas of an audio block lie in channel A's buffers of the given sizes.
+///   request: the header (the frame count), then the input channels one after the other; the
+///            parameter changes that ride with the block take the request's last bytes;
+///   result:  one unused byte, then the output channels (so they are not aligned for floats); the
+///            display texts of the changed parameters, then the plug-in's delay after the block
+///            (an int) take the result's last bytes.
+/// The tails fit the room that channel A keeps beyond a block of its block size (64 + 8 bytes
+/// in the request, 64 + 780 in the result), whatever the channel counts.
 struct BlockLayout {
     static constexpr std::uint32_t inputsAt = BlockHeader::bytes;
     static constexpr std::uint32_t outputsAt = 1;
     static constexpr std::uint32_t delayBytes = 4;
+    static constexpr std::uint32_t requestTail = ParameterChanges::bytes;
+    static constexpr std::uint32_t resultTail = ParameterDisplays::bytes + delayBytes;
+    static_assert(requestTail <= 64 + 8 - inputsAt && resultTail <= 64 + 780 - outputsAt);
 
     std::uint32_t requestSize = 0;
     std::uint32_t resultSize = 0;
 
+    /// Whether both buffers hold their header and tail.
+    bool sound() const { return requestSize >= inputsAt + requestTail && resultSize >= outputsAt + resultTail; }
     /// Bytes from `inputsAt` on that the inputs may take.
-    std::uint32_t inputRoom() const { return requestSize > inputsAt ? requestSize - inputsAt : 0; }
+    std::uint32_t inputRoom() const { return sound() ? requestSize - inputsAt - requestTail : 0; }
     /// Bytes from `outputsAt` on that the outputs may take.
-    std::uint32_t outputRoom() const {
-        return resultSize > outputsAt + delayBytes ? resultSize - outputsAt - delayBytes : 0;
-    }
-    /// Where the delay lies; meaningful when the result has room for it.
+    std::uint32_t outputRoom() const { return sound() ? resultSize - outputsAt - resultTail : 0; }
+    /// Where the tails lie; meaningful when the buffers are sound.
+    std::uint32_t changesAt() const { return requestSize - requestTail; }
+    std::uint32_t displaysAt() const { return resultSize - resultTail; }
     std::uint32_t delayAt() const { return resultSize - delayBytes; }
     /// Whether `frames` frames of these channel counts fit both buffers.
     bool fits(std::int32_t frames, std::int32_t inputs, std::int32_t outputs) const {
-        if (frames <= 0 || inputs < 0 || outputs < 0 || resultSize < outputsAt + delayBytes) return false;
+        if (frames <= 0 || inputs < 0 || outputs < 0 || !sound()) return false;
         const auto channelBytes = std::uint64_t(frames) * 4;
         return channelBytes * std::uint64_t(inputs) <= inputRoom() &&
                channelBytes * std::uint64_t(outputs) <= outputRoom();

@@ -5,6 +5,8 @@
 // long, flags other than 0 and 1, blocks that do not fit) is refused or read within its field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -47,6 +49,12 @@ struct Filler {
     void operator()(const char*, wire::Flag, bool& v) const { v = true; }
     void operator()(const char*, wire::Text f, std::string& v) const { v = text(f.at, f.width - 1); }
     void operator()(const char*, wire::Path f, std::string& v) const { v = text(f.at, f.width - 1); }
+    template <std::size_t N>
+    void operator()(const char*, wire::Text f, std::array<char, N>& v) const {
+        const std::string t = text(f.at, static_cast<std::uint32_t>(std::min<std::size_t>(f.width, N) - 1));
+        v.fill(0);
+        std::copy(t.begin(), t.end(), v.begin());
+    }
     template <class T>
     void operator()(const char*, wire::Record f, T& v) const {
         auto* bytes = reinterpret_cast<unsigned char*>(&v);
@@ -151,6 +159,9 @@ TEST(SessionMessages, EveryRequestTravelsBothWaysFieldForFieldAndShortBuffersAre
         "bridge session", std::integer_sequence<std::int32_t, bs::createPluginSession, bs::closePluginSession>{});
     expectEveryRequest<bs::BridgeExchange>("bridge session, the bridge's",
                                            std::integer_sequence<std::int32_t, bs::closing>{});
+    // The tails of an audio block.
+    expectSound<ps::ParameterChanges>("parameter changes with a block");
+    expectSound<ps::ParameterDisplays>("display texts with a block");
 }
 
 TEST(SessionMessages, EveryFieldLiesWhereTheFormatSays) {
@@ -171,6 +182,15 @@ TEST(SessionMessages, EveryFieldLiesWhereTheFormatSays) {
     EXPECT_EQ(fieldsOf<ps::BlockHeader>(), (Fields{{"frames", 0, 4}}));
     EXPECT_EQ(fieldsOf<ps::EditorSize>(), (Fields{{"width", 0, 4}, {"height", 4, 4}}));
     EXPECT_EQ(fieldsOf<ps::HostTime>(), (Fields{{"time info", 0, 88}}));
+    const Fields changes = fieldsOf<ps::ParameterChanges>();
+    ASSERT_EQ(changes.size(), 1 + 2 * ps::changesPerBlock);
+    EXPECT_EQ(changes[0], (FieldAt{"count", 0, 4}));
+    EXPECT_EQ(changes[1], (FieldAt{"index", 4, 4}));
+    EXPECT_EQ(changes[16], (FieldAt{"value", 64, 4}));
+    const Fields displays = fieldsOf<ps::ParameterDisplays>();
+    ASSERT_EQ(displays.size(), 1 + 2 * ps::changesPerBlock);
+    EXPECT_EQ(displays[2], (FieldAt{"display", 8, 96}));
+    EXPECT_EQ(displays[16], (FieldAt{"display", 4 + 7 * 100 + 4, 96}));
     // The channel sizes are the largest messages.
     EXPECT_EQ(ps::Identity::bytes, 780u);
     EXPECT_EQ(bs::CreateSession::bytes, 520u);
@@ -219,24 +239,31 @@ TEST(SessionMessages, DamagedFieldsAreReadWithinTheirFieldAndTooLongPathsAreRefu
 }
 
 TEST(SessionMessages, AudioBlocksThatDoNotFitTheirBuffersAreRefused) {
-    // Stereo at 512 frames: the channel A sizes of such a plug-in (inputs: 4,164 bytes of room).
+    // Stereo at 512 frames: the channel A sizes of such a plug-in. The tails take what is left
+    // beyond a whole block.
     const ps::BlockLayout layout{2 * 512 * 4 + 64 + 8, 2 * 512 * 4 + 64 + 780};
+    EXPECT_EQ(layout.inputRoom(), 2u * 512 * 4);
+    EXPECT_EQ(layout.changesAt(), layout.requestSize - ps::ParameterChanges::bytes);
     EXPECT_EQ(layout.delayAt(), layout.resultSize - 4);
+    EXPECT_EQ(layout.displaysAt(), layout.delayAt() - ps::ParameterDisplays::bytes);
+    EXPECT_GE(layout.outputRoom(), 2u * 512 * 4);
     struct Case {
         std::int32_t frames, inputs, outputs;
         bool fits;
     } cases[] = {
-        {512, 2, 2, true},         {64, 2, 2, true},       {1, 0, 0, true},       {520, 2, 2, true},
-        {521, 2, 2, false},        {0, 2, 2, false},       {-1, 2, 2, false},     {64, -1, 2, false},
-        {64, 2, -1, false},        {1 << 30, 2, 2, false}, {1 << 30, 0, 0, true}, {513, 4, 0, false},
-        {2147483647, 1, 1, false},
+        {512, 2, 2, true},      {64, 2, 2, true},      {1, 0, 0, true},    {513, 2, 2, false},
+        {0, 2, 2, false},       {-1, 2, 2, false},     {64, -1, 2, false}, {64, 2, -1, false},
+        {1 << 30, 2, 2, false}, {1 << 30, 0, 0, true}, {513, 4, 0, false}, {2147483647, 1, 1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(layout.fits(c.frames, c.inputs, c.outputs), c.fits)
             << c.frames << " " << c.inputs << " " << c.outputs;
-    // A result too small for the delay fits nothing.
-    EXPECT_FALSE((ps::BlockLayout{256, 4}.fits(1, 0, 0)));
-    EXPECT_TRUE((ps::BlockLayout{256, 5}.fits(1, 0, 0)));
+    // Buffers too small for their header and tail fit nothing.
+    const std::uint32_t request = 4 + ps::ParameterChanges::bytes, result = 1 + ps::ParameterDisplays::bytes + 4;
+    EXPECT_TRUE((ps::BlockLayout{request, result}.fits(1, 0, 0)));
+    EXPECT_FALSE((ps::BlockLayout{request - 1, result}.fits(1, 0, 0)));
+    EXPECT_FALSE((ps::BlockLayout{request, result - 1}.fits(1, 0, 0)));
+    EXPECT_FALSE((ps::BlockLayout{0, 0}.fits(1, 0, 0)));
 }
 
 }  // namespace
