@@ -1,7 +1,9 @@
 // What bridging adds per block: a plug-in bridged (the block crosses to the bridge process and
 // back over its polling plug-in session) against the same plug-in in this process, and a
 // memcpy of the same stereo block there and back (two copies, the bridged road's own copying) as
-// the floor, at 64, 256 and 512 frames, in one run. Batches of blocks of each kind alternate, so
+// the floor, at 64, 256 and 512 frames, in one run. The second argument is the session's polling
+// mode: 2 as the plug-in session polls (briefly after each request, then asleep), 1 as it polled
+// before (without sleeping, for good). Batches of blocks of each kind alternate, so
 // all see the same machine; the counters give the median and the 99th percentile of single blocks in
 // microseconds, the bridged median's excess over the in-process one, and the blocks whose round
 // trip took longer than the block lasts (they would have been silent at the real deadline).
@@ -20,6 +22,7 @@
 #include "processing/Frames.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
+#include "processing/interprocess/PluginSession.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/pluginTypes/tests/HostingTestKit.h"
 
@@ -83,6 +86,7 @@ void timeBatch(std::vector<double>& us, Block block) {
 /// `plugin`: a path below the build folder (starting with "/fixtures") or an absolute one.
 void BM_Bridged(benchmark::State& state, const char* plugin) {
     const auto frames = static_cast<std::int32_t>(state.range(0));
+    const auto mode = static_cast<std::int32_t>(state.range(1));
     const std::string path = std::strncmp(plugin, "/fixtures", 9) == 0 ? built(plugin) : std::string(plugin);
     interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
     auto host = std::make_shared<hostingtest::TestHost>();
@@ -105,6 +109,7 @@ void BM_Bridged(benchmark::State& state, const char* plugin) {
     // machine's scheduling in them; a block that would have been late at its real deadline (its
     // duration at 44,100 Hz) is counted apart.
     bridged->setMinimumWait(std::chrono::seconds(1));
+    bridged->getSession()->setMode(mode);
     bridged->open();
     bridged->resume();
     local->open();
@@ -143,5 +148,11 @@ void BM_Bridged(benchmark::State& state, const char* plugin) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Bridged, gain, "/fixtures/vst/gain.so")->Arg(64)->Arg(256)->Arg(512)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Bridged, eq3band, "/usr/lib/vst/3BandEQ-vst.so")->Arg(64)->Arg(256)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bridged, gain, "/fixtures/vst/gain.so")
+    ->ArgsProduct({{64, 256, 512}, {2, 1}})
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bridged, eq3band, "/usr/lib/vst/3BandEQ-vst.so")
+    ->ArgsProduct({{64, 256}, {2, 1}})
+    ->Iterations(1)
+    ->UseRealTime();
