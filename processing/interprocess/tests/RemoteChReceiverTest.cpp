@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
+#include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
 #include "processing/Graph.h"
@@ -204,20 +206,44 @@ TEST(RemoteChReceiver, DifferentBlockSizesAreRefusedAndRetried) {
     RemoteChannelManager::getInstance().removeSession(id);
 }
 
+namespace {
+
+/// The status messages a receiver announces. They are kept in a state the listener shares, as
+/// the receiver's timer thread may announce one more while the test's locals go away.
+class StatusLog {
+public:
+    explicit StatusLog(RemoteChReceiver& receiver)
+        : listening(receiver.ProcessAdapter::PropertySender::addEventListener(
+              [kept = kept](void*, const tarsel::com::events::PropertyChanged& e) {
+                  if (e.name != "status message") return;
+                  std::string before, after;
+                  e.getValues(before, after);
+                  std::lock_guard<std::mutex> lock(kept->mutex);
+                  kept->statuses.push_back(after);
+              })) {}
+
+    std::vector<std::string> statuses() const {
+        std::lock_guard<std::mutex> lock(kept->mutex);
+        return kept->statuses;
+    }
+
+private:
+    struct Kept {
+        std::mutex mutex;
+        std::vector<std::string> statuses;
+    };
+    std::shared_ptr<Kept> kept = std::make_shared<Kept>();
+    boost::signals2::scoped_connection listening;
+};
+
+}  // namespace
+
 TEST(RemoteChReceiver, AStoppedSenderIsDroppedAndTheStatusSaysSo) {
     auto host = newHost(64);
     auto sender = std::make_unique<LocalSender>(64);
     auto receiver = RemoteChReceiver::create(host, sender->id);
     ASSERT_TRUE(receiver);
-    std::vector<std::string> statuses;
-    std::mutex statusMutex;
-    auto listening = receiver->ProcessAdapter::PropertySender::addEventListener(
-        [&](void*, const tarsel::com::events::PropertyChanged& e) {
-            std::string before, after;
-            e.getValues(before, after);
-            std::lock_guard<std::mutex> lock(statusMutex);
-            if (e.name == "status message") statuses.push_back(after);
-        });
+    StatusLog announced(*receiver);
     sender->write();
     pull(*receiver, 64);
     sender->stream->setTimeStamp(SessionManager::nowSeconds() - 2);
@@ -230,7 +256,7 @@ TEST(RemoteChReceiver, AStoppedSenderIsDroppedAndTheStatusSaysSo) {
         3s));
     // The announcement follows on the timer thread.
     EXPECT_TRUE(eventually([&] {
-        std::lock_guard<std::mutex> lock(statusMutex);
+        const auto statuses = announced.statuses();
         return !statuses.empty() && statuses.back() == "[sender not available]";
     }));
 }
@@ -243,15 +269,7 @@ TEST(RemoteChReceiver, ASenderThatStopsIsSilentAtOnceAndStaysUnavailableUntilItR
     LocalSender sender(64);
     auto receiver = RemoteChReceiver::create(host, sender.id);
     ASSERT_TRUE(receiver);
-    std::vector<std::string> statuses;
-    std::mutex statusMutex;
-    auto listening = receiver->ProcessAdapter::PropertySender::addEventListener(
-        [&](void*, const tarsel::com::events::PropertyChanged& e) {
-            std::string before, after;
-            e.getValues(before, after);
-            std::lock_guard<std::mutex> lock(statusMutex);
-            if (e.name == "status message") statuses.push_back(after);
-        });
+    StatusLog announced(*receiver);
     for (int block = 0; block < 4; ++block) {
         sender.write();
         EXPECT_EQ(pull(*receiver, 64)[0][1], static_cast<float>(1000 * block + 1));
@@ -267,7 +285,7 @@ TEST(RemoteChReceiver, ASenderThatStopsIsSilentAtOnceAndStaysUnavailableUntilItR
     EXPECT_GT(blocks, 100);
     EXPECT_EQ(receiver->getStatusText(), "[sender not available]");
     {
-        std::lock_guard<std::mutex> lock(statusMutex);
+        const auto statuses = announced.statuses();
         ASSERT_FALSE(statuses.empty());
         // Once unavailable it stays so: no flipping back to a stream that gives nothing.
         const auto first = std::find(statuses.begin(), statuses.end(), std::string("[sender not available]"));
