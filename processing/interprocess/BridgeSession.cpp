@@ -58,7 +58,11 @@ std::shared_ptr<BridgeSessionClient> BridgeSessionClient::create(const std::stri
 }
 
 BridgeSessionClient::BridgeSessionClient(const std::string& name)
-    : Session(name, bs::channelASizes, bs::channelBSizes) {}
+    : Session(name, bs::channelASizes, bs::channelBSizes) {
+    // Requests are rare and wake their worker: both workers rest long in between.
+    setMode(pollSpinThenSleep);
+    setRestingWake(std::chrono::milliseconds(500));
+}
 
 BridgeSessionClient::~BridgeSessionClient() { stopWorker(); }
 
@@ -102,7 +106,9 @@ void BridgeSessionClient::handle(std::int32_t opcode, std::uint8_t*, std::uint8_
 
 // --- the bridge side ---------------------------------------------------------------------------
 
-BridgeSession::BridgeSession(const std::string& name) : Session(name) {}
+BridgeSession::BridgeSession(const std::string& name) : Session(name) {
+    setRestingWake(std::chrono::milliseconds(500));
+}
 
 BridgeSession::~BridgeSession() {
     stopWorker();
@@ -140,7 +146,7 @@ void BridgeSession::mainLoop() {
             guard.lock();
             continue;
         }
-        loopWake.wait_for(guard, std::chrono::milliseconds(50));
+        loopWake.wait_for(guard, std::chrono::milliseconds(200));
     }
 }
 

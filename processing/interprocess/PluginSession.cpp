@@ -94,6 +94,8 @@ PluginSessionHost::PluginSessionHost(std::shared_ptr<BridgePluginDelegate> deleg
                                      Session::Sizes channelA)
     : Session(name, channelA, ps::channelBSizes), delegate(std::move(delegateIn)) {
     setMode(pollSpinThenSleep);
+    // Nothing to do between requests, which wake the worker: it rests long.
+    setRestingWake(std::chrono::milliseconds(500));
     APluginImpl& impl = *delegate->getImpl();
     const std::int32_t outs = std::max(impl.numOutputs(), 0);
     const std::int32_t ins = std::max(impl.numInputs(), 0);

@@ -304,7 +304,7 @@ void Session::waitForWork() {
         std::this_thread::yield();
         return;
     }
-    sleepOn(*incoming, opIdle, sleepingPoll);
+    sleepOn(*incoming, opIdle, mode == pollSpinThenSleep ? restingWake : sleepingPoll);
 }
 
 void Session::beginReceive() {

@@ -188,6 +188,9 @@ public:
     std::uint32_t getIncomingResultSize() const { return incoming ? incoming->resultSize : 0; }
     /// Writes the polling mode (1: poll without sleeping).
     void setMode(std::int32_t mode);
+    /// How long the worker of a session that polls briefly (`pollSpinThenSleep`) sleeps at most when
+    /// nothing comes; a request wakes it at once. `sleepingPoll` unless set before the worker starts.
+    void setRestingWake(std::chrono::milliseconds wake) { restingWake = wake; }
     /// "session-host <name>" on the creating side, "session-client <name>" on the opening side.
     std::string getName() const;
     const std::string& getBlockName() const { return name; }
@@ -292,6 +295,7 @@ private:
     Pids* pids = nullptr;
     Sleepers* sleepers = nullptr;
     bool creating = false;
+    std::chrono::milliseconds restingWake{sleepingPoll};
     shm::Clock::time_point lastServed{};  // the worker's: when it last served a request
 };
 
