@@ -22,17 +22,8 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 // The hosting kit and the peer helpers, wherever the tree keeps its shared test code.
-#if __has_include("processing/testing/HostingTestKit.h")
-#include "processing/testing/HostingTestKit.h"
-#include "processing/testing/PeerProcess.h"
-namespace bridgedAutomationKit = ::processing::testkit;
-namespace bridgedAutomationPeer = ::processing::testkit;
-#else
 #include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/pluginTypes/tests/HostingTestKit.h"
-namespace bridgedAutomationKit = ::hostingtest;
-namespace bridgedAutomationPeer = ::gwl::processing::interprocess::testing;
-#endif
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -43,8 +34,8 @@ namespace {
 
 using namespace gwl::processing;
 using namespace gwl::processing::interprocess;
-using bridgedAutomationKit::fixture;
-using bridgedAutomationPeer::eventually;
+using hostingtest::fixture;
+using gwl::processing::interprocess::testing::eventually;
 using namespace std::chrono_literals;
 namespace counter = tarsel::com::testing::allocationCounter;
 
@@ -90,7 +81,7 @@ protected:
         return probe->getValue();
     }
 
-    std::shared_ptr<bridgedAutomationKit::TestHost> host = std::make_shared<bridgedAutomationKit::TestHost>();
+    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
     APluginImpl::ParameterList parameters;
     std::shared_ptr<BridgedPlugin> plugin;
     std::vector<float> in[2], out[2];
@@ -187,7 +178,7 @@ TEST(BridgeAtRest, AnIdleBridgedPluginLeavesBothProcessesAsleep) {
     std::string path = GRIDWELL_BINARY_DIR;
     path += "/main/Gridwell.bridge";
     BridgeSessionManager::getInstance().setExecutablePath(path);
-    auto host = std::make_shared<bridgedAutomationKit::TestHost>();
+    auto host = std::make_shared<hostingtest::TestHost>();
     host->blockSize = 64;
     const std::set<std::string> before = threadsOf(getpid());
     APluginImpl::ParameterList parameters;

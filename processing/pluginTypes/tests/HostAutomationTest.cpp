@@ -12,19 +12,13 @@
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 // The graph rig, wherever the tree keeps its shared test code.
-#if __has_include("processing/testing/GraphRig.h")
-#include "processing/testing/GraphRig.h"
-namespace hostAutomationKit = ::processing::testkit;
-#else
 #include "processing/pluginTypes/tests/GraphRig.h"
-namespace hostAutomationKit = ::hostingtest;
-#endif
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 namespace {
 
-using namespace hostAutomationKit;
+using namespace hostingtest;
 namespace counter = tarsel::com::testing::allocationCounter;
 
 template <class Condition>
