@@ -14,4 +14,9 @@ jobs=${GRIDWELL_JOBS:-$(nproc)}
 # shellcheck disable=SC2086
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${GRIDWELL_BUILD_TYPE:-RelWithDebInfo} ${GRIDWELL_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${GRIDWELL_CTEST_ARGS:-}
+# shellcheck disable=SC2086
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${GRIDWELL_CTEST_ARGS:-} || {
+  status=$?
+  ./tools/failure-summary.sh "$build_dir"
+  exit "$status"
+}

@@ -1,4 +1,4 @@
-# Checks that the layers stay apart, and of the unity builds, run by ctest.
+# Checks that the layers stay apart, of the unity builds and of the failure summary, run by ctest.
 
 # The foundation's test program links the foundation and no library of a higher layer: it loads
 # none of the drawing, window, Lua or XML libraries and holds no code of the drawing, toolkit or
@@ -23,3 +23,7 @@ set_tests_properties(Layers.IncludesKeepToTheLayers Layers.CheckFailsOnAPlantedU
 add_test(NAME Build.UnityClashFailsWithANote
          COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/unity-compile-test.sh ${CMAKE_CXX_COMPILER})
 set_tests_properties(Build.UnityClashFailsWithANote PROPERTIES LABELS subsystem-1)
+
+# A failed run ends with what each failed test said.
+add_test(NAME Build.FailureSummaryNamesWhatFailed COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/failure-summary-test.sh)
+set_tests_properties(Build.FailureSummaryNamesWhatFailed PROPERTIES LABELS subsystem-1)
