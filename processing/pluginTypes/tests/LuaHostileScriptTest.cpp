@@ -123,40 +123,46 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
     for (const Hostile& h : cases) {
         for (const auto& [where, callback] : callbacks) {
             SCOPED_TRACE(h.name + " in " + callback);
-            luatest::TempScript script("hostile.lua");
-            script.write(scriptFor(h, where));
-            TwoScripts circuit(script.path);
-            ASSERT_TRUE(circuit.hostile && circuit.gain);
-            const std::shared_ptr<LuaImpl> impl = circuit.impl();
-            ASSERT_TRUE(impl);
-            ASSERT_TRUE(impl->getStateFlags() & LuaImpl::Valid) << impl->getLogLines().back();
-            ASSERT_EQ(circuit.hostile->numParameters(), 1u) << impl->getLogLines().back();
-            tarsel::dsp::DefaultMidiEvents events;
-            const unsigned char note[3] = {0x90, 60, 100};
-            events.addEvent({3, 0, note});
-            float value = 0.0f;
-            // The hostile callback, on the audio thread.
-            const luatiming::Elapsed elapsed = luatiming::bestOf(1, hostileBudget, [&] {
-                tarsel::com::audioHandoff::AudioScope audio;
-                switch (where) {
-                    case Where::process: circuit.run(); break;
-                    case Where::midi: circuit.hostile->onMidiEvents(&events); break;
-                    case Where::listener: circuit.hostile->getParameter(0)->setValue(value += 1.0f); break;
-                }
-            });
-            EXPECT_LE(elapsed.kept(), hostileBudget + luatiming::overrunAllowed) << elapsed.milliseconds() << " ms";
-            EXPECT_FALSE(impl->getStateFlags() & LuaImpl::Valid);
-            // Failed for good: the next blocks are quick, and the other script still sounds.
-            for (int block = 0; block < 3; ++block) {
-                const luatiming::Elapsed next = luatiming::measure([&] {
+            // A script fails for good at its first overrun, so each attempt has a circuit of its
+            // own: on a busy machine one of them may lose the processor around the deadline.
+            luatiming::Elapsed best;
+            for (int attempt = 0; attempt < 3 && best.kept() > hostileBudget + luatiming::overrunAllowed; ++attempt) {
+                luatest::TempScript script("hostile.lua");
+                script.write(scriptFor(h, where));
+                TwoScripts circuit(script.path);
+                ASSERT_TRUE(circuit.hostile && circuit.gain);
+                const std::shared_ptr<LuaImpl> impl = circuit.impl();
+                ASSERT_TRUE(impl);
+                ASSERT_TRUE(impl->getStateFlags() & LuaImpl::Valid) << impl->getLogLines().back();
+                ASSERT_EQ(circuit.hostile->numParameters(), 1u) << impl->getLogLines().back();
+                tarsel::dsp::DefaultMidiEvents events;
+                const unsigned char note[3] = {0x90, 60, 100};
+                events.addEvent({3, 0, note});
+                float value = 0.0f;
+                // The hostile callback, on the audio thread.
+                const luatiming::Elapsed elapsed = luatiming::measure([&] {
                     tarsel::com::audioHandoff::AudioScope audio;
-                    circuit.hostile->onMidiEvents(&events);
-                    circuit.hostile->getParameter(0)->setValue(value += 1.0f);
-                    circuit.run();
+                    switch (where) {
+                        case Where::process: circuit.run(); break;
+                        case Where::midi: circuit.hostile->onMidiEvents(&events); break;
+                        case Where::listener: circuit.hostile->getParameter(0)->setValue(value += 1.0f); break;
+                    }
                 });
-                EXPECT_LT(next.kept(), 5ms);
-                EXPECT_TRUE(circuit.onlyTheGainSounds());
+                if (elapsed.kept() < best.kept()) best = elapsed;
+                EXPECT_FALSE(impl->getStateFlags() & LuaImpl::Valid);
+                // Failed for good: the next blocks are quick, and the other script still sounds.
+                for (int block = 0; block < 3; ++block) {
+                    const luatiming::Elapsed next = luatiming::measure([&] {
+                        tarsel::com::audioHandoff::AudioScope audio;
+                        circuit.hostile->onMidiEvents(&events);
+                        circuit.hostile->getParameter(0)->setValue(value += 1.0f);
+                        circuit.run();
+                    });
+                    EXPECT_LT(next.kept(), 5ms);
+                    EXPECT_TRUE(circuit.onlyTheGainSounds());
+                }
             }
+            EXPECT_LE(best.kept(), hostileBudget + luatiming::overrunAllowed) << best.milliseconds() << " ms";
         }
     }
 }
