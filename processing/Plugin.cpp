@@ -89,7 +89,9 @@ void Plugin::openImpl() {
     if (!impl) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "try to creating plugin without impl.");
     try {
         propertyConnection = impl->PropertySender::addEventListener(
-            [this](void*, const tarsel::com::events::PropertyChanged& event) { onPropertyChanged(event); });
+            [this, source = impl.get()](void*, const tarsel::com::events::PropertyChanged& event) {
+                onPropertyChanged(event, *source);
+            });
         midiOutConnection = impl->connectMidiOutListener(
             [this](void*, tarsel::dsp::IMidiEvents* const& events) { sendMidiEvents(events); });
         impl->open();
@@ -235,11 +237,20 @@ void Plugin::setProgram(std::int32_t index) {
 
 std::int32_t Plugin::getProgram() { return impl ? impl->getProgram() : -1; }
 
-void Plugin::onPropertyChanged(const tarsel::com::events::PropertyChanged& event) {
+void Plugin::onPropertyChanged(const tarsel::com::events::PropertyChanged& event, const APluginImpl& source) {
     if (event.name == processDelayEvent) {
         std::pair<std::uint64_t, std::uint64_t> delays{latency.load(), latency.load()};
         tarsel::com::getValue(event.value, delays);
-        latency.store(delays.second);
+        // A delay reported during a block is taken by the audio thread at once, and announced
+        // later from the handoff thread with the value read then: by the time it arrives, the
+        // plug-in may have reported a newer one that the audio thread took already. The plug-in's
+        // last report is the one source; only a plug-in that keeps none gives the announced value.
+        std::uint64_t seen = latency.load();
+        for (;;) {
+            const std::int64_t reported = source.getReportedDelay();
+            const std::uint64_t now = reported >= 0 ? static_cast<std::uint64_t>(reported) : delays.second;
+            if (seen == now || latency.compare_exchange_weak(seen, now)) break;
+        }
         PropertySender::notifyListeners(this, event);
     } else if (event.name == editorSizeEvent) {
         std::pair<std::pair<int, int>, std::pair<int, int>> sizes{};

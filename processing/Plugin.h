@@ -106,7 +106,7 @@ private:
     /// wraps them), or the largest index when none is.
     std::size_t directOutput(std::uint32_t n);
     void connectEditorListeners();
-    void onPropertyChanged(const tarsel::com::events::PropertyChanged& event);
+    void onPropertyChanged(const tarsel::com::events::PropertyChanged& event, const APluginImpl& source);
     void sendEditorPosition();
     template <class Archive>
     void saveState(Archive& ar) const;
