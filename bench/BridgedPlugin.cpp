@@ -24,7 +24,7 @@
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void BM_Bridged(benchmark::State& state, const char* plugin) {
     const auto mode = static_cast<std::int32_t>(state.range(1));
     const std::string path = std::strncmp(plugin, "/fixtures", 9) == 0 ? built(plugin) : std::string(plugin);
     interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<processing::testkit::TestHost>();
     host->blockSize = 512;
     APluginImpl::ParameterList bridgedParameters, localParameters;
     std::shared_ptr<BridgedPlugin> bridged;

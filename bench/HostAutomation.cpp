@@ -27,7 +27,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -54,7 +54,7 @@ double percentile(std::vector<double> values, double p) {
 
 /// A plug-in, in this process or bridged, with a host parameter connected to its first parameter.
 struct Automated {
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<::processing::testkit::TestHost> host = std::make_shared<::processing::testkit::TestHost>();
     APluginImpl::ParameterList parameters;
     std::shared_ptr<APluginImpl> plugin;
     std::shared_ptr<processing::parameter::Parameter> hostParameter = processing::parameter::Parameter::create(0);

@@ -29,7 +29,7 @@
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 namespace {
 

@@ -50,7 +50,7 @@ struct Scene {
         pane->getVerticalScrollBar()->setValue(entries * list->getFixedCellHeight() / 2);
         manager->paintDirtyRegions();
     }
-    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
+    tarsel::glint::components::testing::WindowRig rig{tarsel::glint::components::testing::WindowRig::Screen::Headless};
     std::shared_ptr<StringList> list;
     std::shared_ptr<ScrollPane> pane;
     std::shared_ptr<IImageSurface> buffer;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "processing/pluginTypes/LuaImpl.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/AudioHandoff.h"
 
 namespace {
@@ -52,7 +52,7 @@ void BM_LuaDeadlineChecks(benchmark::State& state) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const auto path = std::filesystem::temp_directory_path() / "gridwell-bench-deadline.lua";
     std::ofstream(path) << benchScript;
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<processing::testkit::TestHost>();
     host->blockSize = n;
     gwl::processing::APluginImpl::ParameterList checkedParameters, uncheckedParameters;
     auto checked = gwl::processing::LuaImpl::create(host, &checkedParameters, path.string());

@@ -23,7 +23,7 @@
 
 #include "processing/Frames.h"
 #include "processing/pluginTypes/LuaImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 #include "tarsel/lua/LuaState.h"
@@ -48,7 +48,7 @@ void BM_LuaPassThrough(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     gwl::processing::registerPluginNodes();
     gwl::processing::registerLuaPlugin();
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<processing::testkit::TestHost>();
     host->blockSize = static_cast<std::int32_t>(n);
     host->sampleRate = 48000.0f;
     processing::PluginInfo info;
@@ -61,7 +61,7 @@ void BM_LuaPassThrough(benchmark::State& state) {
         state.SkipWithError("the pass-through script does not load");
         return;
     }
-    hostingtest::wire(*scriptGraph, node);
+    processing::testkit::wire(*scriptGraph, node);
     auto road = processing::Graph::create(host);
     auto pass = processing::makePObject<PassThrough>(host);
     {

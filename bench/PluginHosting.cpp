@@ -23,14 +23,14 @@
 
 #include "platform/host/HostedEffect.h"
 #include "processing/Frames.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 
 constexpr int batch = 32;     // blocks per timed batch
 constexpr int batches = 400;  // batches of each kind per benchmark iteration

@@ -16,7 +16,7 @@
 
 #include "com/PluginCollection.h"
 #include "com/Settings.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/DirectoryWalker.h"
 
 namespace {
@@ -75,7 +75,7 @@ double millis(Clock::duration d) { return std::chrono::duration<double, std::mil
 
 void scanAgainstWalk(benchmark::State& state, bool fresh) {
     const fs::path& folder = tree();
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<processing::testkit::TestHost>();
     std::vector<double> walks, scans, cleanups;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {

@@ -65,7 +65,7 @@ struct Scene {
         window->getRootPane()->draw(window->getRootPane()->getDrawContext());
         manager = RedrawManager::currentManager(pane);
     }
-    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
+    tarsel::glint::components::testing::WindowRig rig{tarsel::glint::components::testing::WindowRig::Screen::Headless};
     std::shared_ptr<ScrollPane> pane;
     std::shared_ptr<IImageSurface> buffer;
     std::shared_ptr<RedrawManager> manager;

@@ -14,7 +14,7 @@
 
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
-#include "tarsel/glint/components/tests/ComponentProbe.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
 // The tests' private X server.
 #include "tarsel/glint/components/testing/XvfbServer.h"
@@ -24,7 +24,7 @@
 
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using namespace tarsel::glint::components::probes;
+using namespace tarsel::glint::components::testing;
 
 namespace {
 
@@ -147,7 +147,7 @@ public:
 /// One frame to the X server: the region of the back buffer copied onto the X window through
 /// cairo's X surface, then XSync so that the server has it.
 void frameToServer(benchmark::State& state, const Rectangle& region) {
-    static windowtests::XvfbServer server;
+    static tarsel::glint::components::testing::XvfbServer server;
     if (!server.available()) {
         state.SkipWithError(server.reason().c_str());
         return;

@@ -307,6 +307,8 @@ function(gridwell_collect_tests)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
+      # A test's name is its suite's name generator's, never the bytes of its parameter.
+      NO_PRETTY_VALUES
       PROPERTIES LABELS ${label} TIMEOUT 300 ${test_environment}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()

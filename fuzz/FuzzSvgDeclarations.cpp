@@ -7,13 +7,12 @@
 
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/StyleDeclarations.h"
-#include "tarsel/glint/svg/tests/GrammarReference.h"
-#include "tarsel/glint/tests/LeakSuppressions.cpp"  // fontconfig's caches live until the end
+#include "tarsel/glint/svg/testing/GrammarReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (size <= 256 && !svgtest::agreesWithExpression("declaration", text)) std::abort();
+    if (size <= 256 && !tarsel::glint::svg::testing::agreesWithExpression("declaration", text)) std::abort();
 
     svg::graphicElements::Style style;
     svg::parseStyleDeclarations(text, style);

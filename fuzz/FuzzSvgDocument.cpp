@@ -13,9 +13,8 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
-#include "tarsel/glint/tests/LeakSuppressions.cpp"
 #include "tarsel/xml/DocumentShape.h"
-#include "tarsel/xml/XmlDocument.h"  // fontconfig's caches live until the end
+#include "tarsel/xml/XmlDocument.h"
 
 namespace {
 

@@ -9,19 +9,21 @@
 #include <vector>
 
 #include "tarsel/glint/svg/PathData.h"
-#include "tarsel/glint/svg/tests/GrammarReference.h"
+#include "tarsel/glint/svg/testing/GrammarReference.h"
+
+namespace reference = tarsel::glint::svg::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint::svg;
     using namespace tarsel::glint::svg::graphicElements::pathInstruction;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t commands = 0;
-    for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
-        const auto& c = svgtest::searchCases()[k];
+    for (std::size_t k = 0; k < reference::searchCases().size(); ++k) {
+        const auto& c = reference::searchCases()[k];
         if (std::string(c.name) != "path command") continue;
-        const auto found = svgtest::viaGrammar(c.search, text, c.groups);
+        const auto found = reference::viaGrammar(c.search, text, c.groups);
         commands = found.size();
-        if (size <= 256 && found != svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups)) std::abort();
+        if (size <= 256 && found != reference::viaRegex(reference::compiledSearches()[k], text, c.groups)) std::abort();
     }
     PathInstructions list;
     parsePathData(text, list);

@@ -9,9 +9,8 @@
 #include "tarsel/glint/svg/StyleSheet.h"
 #include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgRect.h"
-#include "tarsel/glint/svg/tests/GrammarReference.h"
-#include "tarsel/glint/svg/tests/SvgDocument.h"
-#include "tarsel/glint/tests/LeakSuppressions.cpp"  // fontconfig's caches live until the end
+#include "tarsel/glint/svg/testing/GrammarReference.h"
+#include "tarsel/glint/svg/testing/SvgDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint;
@@ -19,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (size <= 256) {
         for (const char* name : {"comment", "style rule", "selector separator", "selector piece"})
-            if (!svgtest::agreesWithExpression(name, text)) std::abort();
+            if (!tarsel::glint::svg::testing::agreesWithExpression(name, text)) std::abort();
     }
 
     // <svg><g class="a"><rect id="r"/><circle/></g><defs><rect class="a"/></defs><text>x</text></svg>
-    svgtest::SvgDocument d;
+    tarsel::glint::svg::testing::SvgDocument d;
     const auto group = d.add<SvgGroup>("g", {{"class", "a"}});
     d.add<SvgRect>("rect", {{"id", "r"}, {"width", "6"}, {"height", "6"}}, group);
     d.add<SvgCircle>("circle", {{"cx", "8"}, {"cy", "8"}, {"r", "4"}}, group);

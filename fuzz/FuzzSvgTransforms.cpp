@@ -6,17 +6,19 @@
 #include <string>
 
 #include "tarsel/glint/svg/TransformList.h"
-#include "tarsel/glint/svg/tests/GrammarReference.h"
+#include "tarsel/glint/svg/testing/GrammarReference.h"
+
+namespace reference = tarsel::glint::svg::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint::svg;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (size <= 256) {
-        for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
-            const auto& c = svgtest::searchCases()[k];
+        for (std::size_t k = 0; k < reference::searchCases().size(); ++k) {
+            const auto& c = reference::searchCases()[k];
             if (std::string(c.name) != "transform function") continue;
-            if (svgtest::viaGrammar(c.search, text, c.groups) !=
-                svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
+            if (reference::viaGrammar(c.search, text, c.groups) !=
+                reference::viaRegex(reference::compiledSearches()[k], text, c.groups))
                 std::abort();
         }
     }

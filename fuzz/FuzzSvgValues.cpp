@@ -9,7 +9,9 @@
 #include <string>
 
 #include "tarsel/glint/svg/ValueSyntax.h"
-#include "tarsel/glint/svg/tests/GrammarReference.h"
+#include "tarsel/glint/svg/testing/GrammarReference.h"
+
+namespace reference = tarsel::glint::svg::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarsel::glint;
@@ -17,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     if (size <= 256) {
-        for (std::size_t k = 0; k < svgtest::searchCases().size(); ++k) {
-            const auto& c = svgtest::searchCases()[k];
-            if (svgtest::viaGrammar(c.search, text, c.groups) !=
-                svgtest::viaRegex(svgtest::compiledSearches()[k], text, c.groups))
+        for (std::size_t k = 0; k < reference::searchCases().size(); ++k) {
+            const auto& c = reference::searchCases()[k];
+            if (reference::viaGrammar(c.search, text, c.groups) !=
+                reference::viaRegex(reference::compiledSearches()[k], text, c.groups))
                 std::abort();
         }
-        for (std::size_t k = 0; k < svgtest::wholeCases().size(); ++k) {
-            if (svgtest::wholeCases()[k].whole(text) != boost::regex_match(text, svgtest::compiledWholes()[k]))
+        for (std::size_t k = 0; k < reference::wholeCases().size(); ++k) {
+            if (reference::wholeCases()[k].whole(text) != boost::regex_match(text, reference::compiledWholes()[k]))
                 std::abort();
         }
         // Numbers as the stream loop reads them.

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "tarsel/com/TypeName.h"
-#include "tarsel/com/tests/TypeNameReference.h"
+#include "tarsel/com/testing/TypeNameReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using tarsel::com::TypeName;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const TypeName parsed = TypeName::parse(text);
-    if (size <= 64 && !(parsed == typeNameReference::parse(text))) std::abort();
+    if (size <= 64 && !(parsed == tarsel::com::testing::parse(text))) std::abort();
     if (parsed == TypeName::empty()) {
         if (!parsed.toString().empty()) std::abort();
         return 0;

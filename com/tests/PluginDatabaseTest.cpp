@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "com/PluginCollection.h"
-#include "com/tests/PluginCollectionKit.h"
+#include "processing/testing/PluginCollectionKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/cpsqlite/DataBaseException.h"
 
 namespace {
 
-using namespace collectiontest;
+using namespace processing::testkit;
 using com::PluginCollection;
 
 const char* const errorText =

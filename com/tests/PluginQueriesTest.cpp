@@ -7,12 +7,12 @@
 
 #include "com/PluginCollection.h"
 #include "com/PluginStatements.h"
-#include "com/tests/PluginCollectionKit.h"
+#include "processing/testing/PluginCollectionKit.h"
 #include "tarsel/cpsqlite/DataBaseException.h"
 
 namespace {
 
-using namespace collectiontest;
+using namespace processing::testkit;
 using com::FolderInfo;
 using com::PluginCollection;
 using processing::PluginInfo;

@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "com/PluginCollection.h"
-#include "com/tests/PluginCollectionKit.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
+#include "processing/testing/PluginCollectionKit.h"
 
 namespace {
 
-using namespace collectiontest;
+using namespace processing::testkit;
 using com::PluginCollection;
 using processing::PluginInfo;
 using namespace com::events;
@@ -65,7 +65,7 @@ struct EventLog {
 
 class PluginScan : public CollectionTest {
 protected:
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
     fs::path plugins;
 
     void SetUp() override {
@@ -122,7 +122,7 @@ TEST_F(PluginScan, FastScanRecordsEveryPluginFileWithoutLoadingIt) {
                                 {at("bad/badmagic.so"), "0|badmagic.so|0|0|0"},
                                 {at("bad/throws.so"), "0|throws.so|0|0|0"},
                             }));
-    EXPECT_FALSE(hostingtest::isLoaded(at("gain.so")));
+    EXPECT_FALSE(processing::testkit::isLoaded(at("gain.so")));
     Peek peek(databaseFile());
     EXPECT_EQ(peek.value("SELECT COUNT(*) FROM plugins WHERE timestamp != 0;"), "0");
     const std::string stamp = peek.value("SELECT scanstamp FROM currentscan;");
@@ -161,7 +161,7 @@ TEST_F(PluginScan, FullScanLoadsEachPluginForItsIdentity) {
     runScan(false, collection);
     watch.disconnect();
 
-    const std::string gw = std::to_string(hostingtest::fourCC('G', 'w', 'F', 'x'));
+    const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
     EXPECT_EQ(pluginRows(), (std::map<std::string, std::string>{
                                 {at("gain.so"), "1|Fixture gain|" + gw + "|1|0"},
                                 {at("sub/synth.so"), "1|Fixture synth|" + gw + "|1|1"},
@@ -174,7 +174,7 @@ TEST_F(PluginScan, FullScanLoadsEachPluginForItsIdentity) {
     EXPECT_EQ(peek.value("SELECT timestamp FROM plugins WHERE name = 'Fixture gain';"),
               std::to_string(mtime(at("gain.so"))));
     EXPECT_EQ(log.loaded[at("gain.so")].vendor, "Gridwell Fixtures");  // the event carries what was read
-    EXPECT_FALSE(hostingtest::isLoaded(at("gain.so")));                // closed again
+    EXPECT_FALSE(processing::testkit::isLoaded(at("gain.so")));        // closed again
 
     // Each load is announced in the guard file first; a load that threw is marked with "?".
     ASSERT_GE(guardDuringThrows.size(), 3u);
@@ -224,7 +224,7 @@ TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
     EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
     EXPECT_EQ(log.last(), "complete");
 
-    const std::string gw = std::to_string(hostingtest::fourCC('G', 'w', 'F', 'x'));
+    const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
     EXPECT_EQ(pluginRows(), (std::map<std::string, std::string>{
                                 {at("a-hangload.so"), "2|a-hangload|0|0|0"},
                                 {at("b-hangopen.so"), "2|b-hangopen|0|0|0"},
@@ -237,14 +237,14 @@ TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
 // Opening the plug-in anywhere, not only in the scan, refuses what it cannot host and says why.
 TEST_F(PluginScan, APluginNodeRefusesAbsurdCountsWithItsReason) {
     const std::uint64_t before = residentBytes();
-    hostingtest::GraphRig rig = hostingtest::makeRig(hostingtest::fixture("hugeparams"));
+    processing::testkit::GraphRig rig = processing::testkit::makeRig(processing::testkit::fixture("hugeparams"));
     ASSERT_TRUE(rig.node);
-    EXPECT_EQ(rig.node->getStatusText(), hostingtest::fixture("hugeparams") +
+    EXPECT_EQ(rig.node->getStatusText(), processing::testkit::fixture("hugeparams") +
                                              " refused: it declares 50000000 parameters (0 to 100000 can be hosted)");
     EXPECT_EQ(rig.node->numParameters(), 0u);
     EXPECT_EQ(rig.node->getNumPrograms(), 0);
     EXPECT_EQ(rig.node->getNumInputNodes(), 0u);
-    EXPECT_FALSE(hostingtest::isLoaded(hostingtest::fixture("hugeparams")));
+    EXPECT_FALSE(processing::testkit::isLoaded(processing::testkit::fixture("hugeparams")));
     EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
 }
 
@@ -255,13 +255,13 @@ TEST_F(PluginScan, LaterScansReadOnlyWhatChangedAndFailedPluginsStayFailed) {
     const auto firstIds = peek.rows("SELECT location, id FROM plugins ORDER BY location;");
 
     // gain.so becomes the synth; badmagic.so gets a new time (and stays failed); the rest stay.
-    fs::copy_file(hostingtest::fixture("synth"), at("gain.so"), fs::copy_options::overwrite_existing);
+    fs::copy_file(processing::testkit::fixture("synth"), at("gain.so"), fs::copy_options::overwrite_existing);
     fs::last_write_time(at("gain.so"), mtime(at("gain.so")) + 100);
     fs::last_write_time(at("bad/badmagic.so"), mtime(at("bad/badmagic.so")) + 100);
     const std::string oldBadTime = peek.value("SELECT timestamp FROM plugins WHERE name = 'badmagic';");
     runScan(false);
 
-    const std::string gw = std::to_string(hostingtest::fourCC('G', 'w', 'F', 'x'));
+    const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
     EXPECT_EQ(pluginRows()[at("gain.so")], "1|Fixture synth|" + gw + "|1|1");
     EXPECT_EQ(pluginRows()[at("bad/badmagic.so")], "2|badmagic|0|1|0");
     EXPECT_EQ(peek.value("SELECT timestamp FROM plugins WHERE name = 'badmagic';"), oldBadTime);
@@ -293,7 +293,7 @@ TEST_F(PluginScan, GuardFileQuestionAndSkipList) {
     };
     const auto yes = com::DialogAnswer::Outcome::Confirmed;
     const auto no = com::DialogAnswer::Outcome::Declined;
-    const std::string gw = std::to_string(hostingtest::fourCC('G', 'w', 'F', 'x'));
+    const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
     const std::vector<Case> cases = {
         {"crashed, skip it", {"plugin init log:", "@"}, true, yes, "2||0|0|0"},
         {"crashed, load it again", {"plugin init log:", "@"}, true, no, "1|Fixture gain|" + gw + "|1|0"},
@@ -510,17 +510,17 @@ TEST_F(PluginScan, ScanOnItsOwnThreadReportsProgressAndCanBeStopped) {
 
 TEST_F(PluginScan, ASavedNodeWhosePluginMovedIsFoundThroughTheDatabase) {
     copyFixture("gain", plugins / "old" / "gain.so");
-    hostingtest::TestHost facts;
+    processing::testkit::TestHost facts;
     std::string saved;
     {
-        hostingtest::GraphRig rig = hostingtest::makeRig(at("old/gain.so"));
+        processing::testkit::GraphRig rig = processing::testkit::makeRig(at("old/gain.so"));
         ASSERT_TRUE(rig.node);
-        saved = hostingtest::save(rig);
+        saved = processing::testkit::save(rig);
     }
     fs::rename(plugins / "old", plugins / "new");
     runScan(false);  // the scan records it at its new place, with its identity
 
-    hostingtest::GraphRig back = hostingtest::restore(saved, facts);
+    processing::testkit::GraphRig back = processing::testkit::restore(saved, facts);
     ASSERT_TRUE(back.node);
     EXPECT_EQ(back.node->getPluginInfo().location, at("new/gain.so"));
     EXPECT_EQ(back.node->getName(), "Fixture gain");

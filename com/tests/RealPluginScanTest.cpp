@@ -5,12 +5,12 @@
 #include <boost/filesystem.hpp>
 
 #include "com/PluginCollection.h"
-#include "com/tests/PluginCollectionKit.h"
 #include "platform/host/DebianPlugins.h"
+#include "processing/testing/PluginCollectionKit.h"
 
 namespace {
 
-using namespace collectiontest;
+using namespace processing::testkit;
 using com::PluginCollection;
 
 const fs::path vstFolder = "/usr/lib/vst";
@@ -37,7 +37,7 @@ TEST_F(RealPluginScan, FullScanFindsEveryPluginWithItsNameAndVendor) {
         [&](void*, const com::events::OnFileLoaded& e) { seen[e.path] = e.info; });
     auto done = collection->on<com::events::ScanComplete>().addEventListener(
         [&](void*, const com::events::ScanComplete&) { complete = true; });
-    collection->scan(std::make_shared<hostingtest::TestHost>());
+    collection->scan(std::make_shared<processing::testkit::TestHost>());
     ASSERT_TRUE(complete);
 
     EXPECT_GE(seen.size(), files.size());

@@ -20,13 +20,13 @@
 #include <thread>
 
 #include "com/PluginCollection.h"
-#include "com/tests/PluginCollectionKit.h"
+#include "processing/testing/PluginCollectionKit.h"
 
 extern char** environ;
 
 namespace {
 
-using namespace collectiontest;
+using namespace processing::testkit;
 using com::PluginCollection;
 
 const char* const childVariable = "GRIDWELL_SCAN_CHILD";  // "<plug-in folder>|fast" or "|full"
@@ -75,7 +75,7 @@ std::string lastLine(const fs::path& file) {
 
 class ScanProcesses : public CollectionTest {
 protected:
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
     fs::path plugins;
 
     void SetUp() override {
@@ -124,7 +124,7 @@ TEST(ScanChild, DISABLED_ScansItsFolder) {
         [&](void*, const com::events::ScanComplete&) { complete = true; });
     auto cut = collection->on<com::events::ScanInterrupted>().addEventListener(
         [&](void*, const com::events::ScanInterrupted& e) { interrupted = e.reason; });
-    collection->scan(std::make_shared<hostingtest::TestHost>());
+    collection->scan(std::make_shared<processing::testkit::TestHost>());
     EXPECT_TRUE(complete) << "interrupted: " << interrupted;
 }
 

@@ -65,6 +65,9 @@ TEST_P(BuiltPlugin, LoadsWithItsIdentityNamesAndAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, BuiltPlugin,
                          ::testing::Values(Build{"gridwellEffect.so", false, "_gw{"},
-                                           Build{"gridwellInstrument.so", true, "_gw}"}));
+                                           Build{"gridwellInstrument.so", true, "_gw}"}),
+                         [](const ::testing::TestParamInfo<Build>& build) {
+                             return build.param.synth ? "Instrument" : "Effect";
+                         });
 
 }  // namespace

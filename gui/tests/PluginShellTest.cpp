@@ -107,7 +107,10 @@ TEST_P(ShellIdentity, TheRecordNamesPinsParametersFlagsAndIdentifier) {
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, ShellIdentity,
                          ::testing::Values(Identity{false, tarsel::dsp::vst::fourCharacterCode("_gw{")},
-                                           Identity{true, tarsel::dsp::vst::fourCharacterCode("_gw}")}));
+                                           Identity{true, tarsel::dsp::vst::fourCharacterCode("_gw}")}),
+                         [](const ::testing::TestParamInfo<Identity>& identity) {
+                             return identity.param.instrument ? "Instrument" : "Effect";
+                         });
 
 TEST(Shell, CanDoAnswersTheTwoEventCapabilitiesExactly) {
     ShellHost host;

@@ -1,5 +1,6 @@
 // Building graphs for tests with the graph's structure primitives, as the edit session does,
-// and running blocks through them as the plug-in object does.
+// and running blocks through them as the plug-in object does. GraphRig.h differs: it holds one
+// plug-in node made by the model factory, wired through the edit session, saved and restored.
 #pragma once
 
 #include <chrono>

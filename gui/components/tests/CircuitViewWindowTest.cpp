@@ -21,7 +21,7 @@ namespace {
 using gwl::gui::testkit::CircuitViewRig;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 // The colours of our background's tiles of 120 (styles/default/bg.svg): the square of 12 in the
 // corner, the quarter that holds it and the quarter opposite (lighter), the other two quarters.

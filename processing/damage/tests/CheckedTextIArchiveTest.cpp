@@ -81,7 +81,11 @@ TEST_P(CheckedArchiveClassNumber, IsRefusedOnlyWhenNoClassCanHaveIt) {
 INSTANTIATE_TEST_SUITE_P(Numbers, CheckedArchiveClassNumber,
                          ::testing::Values(ClassNumberCase{"1", false, false}, ClassNumberCase{"-1", false, true},
                                            ClassNumberCase{"-2", true, false}, ClassNumberCase{"-8", true, false},
-                                           ClassNumberCase{"-32768", true, false}));
+                                           ClassNumberCase{"-32768", true, false}),
+                         [](const ::testing::TestParamInfo<ClassNumberCase>& tested) {
+                             const std::string number = tested.param.number;
+                             return number[0] == '-' ? "Minus" + number.substr(1) : number;
+                         });
 
 // Two classes under one base, each object written through a pointer to the base.
 struct CheckedArchiveBase {
@@ -166,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(References, CheckedArchiveObjectReference,
                                            ObjectNumberCase{"0 2", true, "the right object as the left class"},
                                            ObjectNumberCase{"0 1", true,
                                                             "the base part of the left object, read in place, with "
-                                                            "no reader that checks the pointer"}));
+                                                            "no reader that checks the pointer"}),
+                         [](const ::testing::TestParamInfo<ObjectNumberCase>& tested) {
+                             std::string ending = tested.param.ending;  // "class object"
+                             return "Class" + ending.substr(0, 1) + "Object" + ending.substr(2);
+                         });
 
 TEST(CheckedArchiveMemberReference, OnlyAReaderThatChecksMayPointIntoAMemberUnderOneClass) {
     // The base part of the left object (object 1) was read in place: a reader that checks where

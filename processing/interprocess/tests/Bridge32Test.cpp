@@ -16,10 +16,10 @@
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
-#include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
+#include "processing/testing/PeerProcess.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST_F(Bridge32, APluginForI386IsRefusedHereAndRunsInThe32BitBridge) {
     EXPECT_EQ(BridgeSessionManager::bridgeFor(twin32), BridgeSessionManager::Bridge::i386);
     EXPECT_EQ(BridgeSessionManager::bridgeFor(twin64), BridgeSessionManager::Bridge::native);
     // Blocks of 2048 frames: a bridged block waits its own duration (46 ms), plenty on a busy machine.
-    auto bridged = hostingtest::makeRig(twin32, 2048);
-    auto twin = hostingtest::makeRig(twin64, 2048);
+    auto bridged = processing::testkit::makeRig(twin32, 2048);
+    auto twin = processing::testkit::makeRig(twin64, 2048);
     ASSERT_TRUE(bridged.node);
     ASSERT_TRUE(twin.node);
     ASSERT_TRUE(bridged.node->getImpl()->isBridged());
@@ -76,8 +76,8 @@ TEST_F(Bridge32, APluginForI386IsRefusedHereAndRunsInThe32BitBridge) {
     EXPECT_NE(heard, std::vector<float>(heard.size(), 0.0f));
 
     // Saved with the circuit and restored: the same state and the same sound, bridged again.
-    const std::string saved = hostingtest::save(bridged);
-    auto restored = hostingtest::restore(saved, *bridged.host);
+    const std::string saved = processing::testkit::save(bridged);
+    auto restored = processing::testkit::restore(saved, *bridged.host);
     ASSERT_TRUE(restored.node);
     ASSERT_TRUE(restored.node->getImpl()->isBridged());
     EXPECT_FLOAT_EQ(restored.node->getParameter(0)->getValue(), 0.3f);
@@ -94,7 +94,7 @@ TEST_F(Bridge32, APluginForI386IsRefusedHereAndRunsInThe32BitBridge) {
     // The node tells what became of it when its bridge is gone.
     auto session = std::dynamic_pointer_cast<gwl::processing::BridgedPlugin>(restored.node->getImpl())->getSession();
     kill(static_cast<pid_t>(session->peerProcess()), SIGKILL);
-    EXPECT_TRUE(gwl::processing::interprocess::testing::eventually([&] {
+    EXPECT_TRUE(::processing::testkit::eventually([&] {
         return restored.node->getStatusText() ==
                "Bridge fixture twin stopped: its bridge process ended (signal 9, SIGKILL); it is silent";
     })) << restored.node->getStatusText();
@@ -103,7 +103,7 @@ TEST_F(Bridge32, APluginForI386IsRefusedHereAndRunsInThe32BitBridge) {
 TEST_F(Bridge32, WithoutThe32BitBridgeAPluginForI386IsRefused) {
     BridgeSessionManager::getInstance().setExecutablePath("/nowhere/Gridwell.bridge32",
                                                           BridgeSessionManager::Bridge::i386);
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<processing::testkit::TestHost>();
     gwl::processing::APluginImpl::ParameterList parameters;
     try {
         gwl::processing::PluginFactory::instance().create(host, &parameters, twin32, 0);

@@ -20,18 +20,19 @@
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
-#include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
+#include "processing/testing/PeerProcess.h"
+#include "processing/testing/ProcessState.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
 using namespace gwl::processing;
 using namespace gwl::processing::interprocess;
-using gwl::processing::interprocess::testing::eventually;
-using hostingtest::fixture;
+using ::processing::testkit::eventually;
+using ::processing::testkit::fixture;
 using namespace std::chrono_literals;
 
 std::string bridgeProgram() {
@@ -106,7 +107,7 @@ protected:
         return std::shared_ptr<APluginImpl>(plugin.get(), [plugin](APluginImpl*) { plugin->close(); });
     }
 
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
 };
 
 /// The bridge process of a bridged plug-in: the creator of its plug-in session.
@@ -302,18 +303,7 @@ TEST_F(Bridge, PluginsShareOneBridgeAndAMissingExecutableIsReported) {
     EXPECT_FALSE(BridgeSessionManager::getInstance().hasBridgeSession());
 }
 
-/// The state letter of a process (R, S, T, Z...), '?' when it cannot be read.
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return '?';  // the process was reaped between the open and the read
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
-}
+using ::processing::testkit::processState;
 
 /// The cases in which the bridge stops answering while audio runs.
 enum class Failure { killed, crashed, hung };
@@ -370,7 +360,12 @@ TEST_P(BridgeFailure, AudioGoesSilentWithoutWaitingAndANewPluginWorks) {
     remote.reset();  // the dead bridge's plug-in goes without waiting for it
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BridgeFailure, ::testing::Values(Failure::killed, Failure::crashed, Failure::hung));
+INSTANTIATE_TEST_SUITE_P(Cases, BridgeFailure, ::testing::Values(Failure::killed, Failure::crashed, Failure::hung),
+                         [](const ::testing::TestParamInfo<Failure>& failure) {
+                             return failure.param == Failure::killed    ? "Killed"
+                                    : failure.param == Failure::crashed ? "Crashed"
+                                                                        : "Hung";
+                         });
 
 TEST_F(Bridge, GarbageFromThePluginSideIsRefusedAndTheBridgeGoesOn) {
     APluginImpl::ParameterList parameters;
@@ -447,7 +442,7 @@ TEST(BridgeLife, TheBridgeEndsWithItsPluginsProcess) {
     // A plug-in process that bridges a plug-in and ends at once, before the bridge has looked at
     // it even once: the bridge must notice and end too.
     const std::string pidFile = "/tmp/gwtest-bridge-pid-" + std::to_string(getpid());
-    gwl::processing::interprocess::testing::PeerProcess peer({"bridged", bridgeProgram(), fixture("gain"), pidFile});
+    ::processing::testkit::PeerProcess peer({"bridged", bridgeProgram(), fixture("gain"), pidFile});
     ASSERT_TRUE(peer.started());
     ASSERT_EQ(peer.wait(), 0);
     std::ifstream file(pidFile);

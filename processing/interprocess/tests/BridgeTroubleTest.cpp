@@ -17,17 +17,18 @@
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
-#include "processing/interprocess/tests/PeerProcess.h"
 #include "processing/parameter/Parameter.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
+#include "processing/testing/PeerProcess.h"
+#include "processing/testing/ProcessState.h"
 
 namespace {
 
 using gwl::processing::APluginImpl;
 using gwl::processing::BridgedPlugin;
 using gwl::processing::interprocess::BridgeSessionManager;
-using gwl::processing::interprocess::testing::eventually;
-using gwl::processing::interprocess::testing::PeerProcess;
+using ::processing::testkit::eventually;
+using ::processing::testkit::PeerProcess;
 using namespace std::chrono_literals;
 
 // Built step by step: g++ 12 warns wrongly about concatenating a copy of a literal.
@@ -45,20 +46,9 @@ std::string bridgeFixture(const std::string& kind) {
     return path;
 }
 
-/// The state letter of a process, '?' once it is gone.
-char stateOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return '?';  // the process was reaped between the open and the read
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
-}
+using ::processing::testkit::processState;
 
-bool ended(pid_t pid) { return stateOf(pid) == '?' || stateOf(pid) == 'Z'; }
+bool ended(pid_t pid) { return processState(pid) == '?' || processState(pid) == 'Z'; }
 
 /// One block of 512 frames of a constant 0.25 through the plug-in; the time it took.
 std::chrono::steady_clock::duration oneBlock(APluginImpl& plugin, std::vector<float>& left, std::vector<float>& right) {
@@ -104,7 +94,7 @@ protected:
         EXPECT_EQ(next->getErrorText(), "");
     }
 
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
 };
 
 struct TroubleCase {
@@ -223,7 +213,7 @@ TEST_F(BridgeTrouble, ABridgeWithAHungPluginEndsWithinASecondOfItsHostsDeath) {
     ASSERT_FALSE(ended(bridge));
     peer.killNow();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return ended(bridge); }, 5s)) << stateOf(bridge);
+    EXPECT_TRUE(eventually([&] { return ended(bridge); }, 5s)) << processState(bridge);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     if (!ended(bridge)) kill(bridge, SIGKILL);
 }

@@ -21,9 +21,8 @@
 #include "processing/interprocess/PluginSession.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
-// The hosting kit and the peer helpers, wherever the tree keeps its shared test code.
-#include "processing/interprocess/tests/PeerProcess.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
+#include "processing/testing/PeerProcess.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -34,8 +33,8 @@ namespace {
 
 using namespace gwl::processing;
 using namespace gwl::processing::interprocess;
-using hostingtest::fixture;
-using gwl::processing::interprocess::testing::eventually;
+using ::processing::testkit::fixture;
+using ::processing::testkit::eventually;
 using namespace std::chrono_literals;
 namespace counter = tarsel::com::testing::allocationCounter;
 
@@ -81,7 +80,7 @@ protected:
         return probe->getValue();
     }
 
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<::processing::testkit::TestHost> host = std::make_shared<::processing::testkit::TestHost>();
     APluginImpl::ParameterList parameters;
     std::shared_ptr<BridgedPlugin> plugin;
     std::vector<float> in[2], out[2];
@@ -178,7 +177,7 @@ TEST(BridgeAtRest, AnIdleBridgedPluginLeavesBothProcessesAsleep) {
     std::string path = GRIDWELL_BINARY_DIR;
     path += "/main/Gridwell.bridge";
     BridgeSessionManager::getInstance().setExecutablePath(path);
-    auto host = std::make_shared<hostingtest::TestHost>();
+    auto host = std::make_shared<::processing::testkit::TestHost>();
     host->blockSize = 64;
     const std::set<std::string> before = threadsOf(getpid());
     APluginImpl::ParameterList parameters;

@@ -22,15 +22,15 @@
 #include "processing/interprocess/SessionManager.h"
 #include "processing/interprocess/SharedBlock.h"
 #include "processing/interprocess/Stream.h"
-#include "processing/interprocess/tests/PeerProcess.h"
-#include "processing/interprocess/tests/TestNames.h"
 #include "processing/testing/GraphKit.h"
 #include "processing/testing/HostFakes.h"
+#include "processing/testing/PeerProcess.h"
 #include "processing/testing/TestAdapter.h"
+#include "processing/testing/TestNames.h"
 #include "tarsel/com/events/PropertyChanged.h"
 
 using namespace gwl::processing::interprocess;
-using namespace gwl::processing::interprocess::testing;
+using namespace ::processing::testkit;
 using namespace std::chrono_literals;
 using processing::testkit::TestHostInfo;
 

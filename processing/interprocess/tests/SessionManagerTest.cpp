@@ -13,12 +13,12 @@
 
 #include "processing/interprocess/SessionManager.h"
 #include "processing/interprocess/SharedBlock.h"
-#include "processing/interprocess/tests/PeerProcess.h"
-#include "processing/interprocess/tests/TestNames.h"
+#include "processing/testing/PeerProcess.h"
+#include "processing/testing/TestNames.h"
 #include "tarsel/com/PlacementAlloc.h"
 
 using namespace gwl::processing::interprocess;
-using namespace gwl::processing::interprocess::testing;
+using namespace ::processing::testkit;
 using namespace std::chrono_literals;
 using Info = SessionManager::SessionInfo;
 

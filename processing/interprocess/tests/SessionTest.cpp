@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "processing/interprocess/SharedBlock.h"
-#include "processing/interprocess/tests/EchoSession.h"
-#include "processing/interprocess/tests/PeerProcess.h"
-#include "processing/interprocess/tests/TestNames.h"
+#include "processing/testing/EchoSession.h"
+#include "processing/testing/PeerProcess.h"
+#include "processing/testing/TestNames.h"
 
 using namespace gwl::processing::interprocess;
-using namespace gwl::processing::interprocess::testing;
+using namespace ::processing::testkit;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

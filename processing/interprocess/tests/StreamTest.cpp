@@ -10,11 +10,11 @@
 #include "processing/interprocess/SharedBlock.h"
 #include "processing/interprocess/ShmCom.h"
 #include "processing/interprocess/Stream.h"
-#include "processing/interprocess/tests/TestNames.h"
+#include "processing/testing/TestNames.h"
 #include "tarsel/com/Exception.h"
 
 using namespace gwl::processing::interprocess;
-using namespace gwl::processing::interprocess::testing;
+using namespace ::processing::testkit;
 
 namespace {
 

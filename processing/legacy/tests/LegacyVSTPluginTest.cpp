@@ -17,14 +17,14 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/pluginTypes/VstHostCallback.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/GraphRig.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/Geometry.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 using processing::VSTPlugin;
 
 std::vector<float> ramp(std::uint32_t n, float scale) {

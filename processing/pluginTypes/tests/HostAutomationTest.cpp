@@ -11,14 +11,13 @@
 
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-// The graph rig, wherever the tree keeps its shared test code.
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace ::processing::testkit;
 namespace counter = tarsel::com::testing::allocationCounter;
 
 template <class Condition>

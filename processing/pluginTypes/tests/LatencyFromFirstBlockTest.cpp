@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -17,7 +17,7 @@ TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 
 /// start -> plug-in -> end beside start -> end (the dry path).
 GraphRig dryBesideWet(const std::string& kind, std::int32_t blockSize) {

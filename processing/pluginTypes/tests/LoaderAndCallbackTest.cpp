@@ -16,12 +16,12 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/pluginTypes/VstHostCallback.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 using gwl::processing::VSTPluginImpl;
 using processing::OS_VSTPlugNode2x;
 using processing::vstHostCallback;

@@ -5,7 +5,7 @@
 // sanitizer, which owns it).
 #include <gtest/gtest.h>
 
-#include "processing/pluginTypes/tests/LuaTestKit.h"
+#include "processing/testing/LuaTestKit.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 #include "tarsel/dsp/MidiEvents.h"
 
@@ -17,7 +17,7 @@ namespace {
 TEST(LuaAllocation, TheAudioCallbackAllocatesNothingAfterWarmUp) {
     for (std::int32_t n : {64, 512}) {
         SCOPED_TRACE(n);
-        luatest::Loaded loaded(luatest::fixture("pass-through.lua"));
+        processing::testkit::Loaded loaded(processing::testkit::luaFixture("pass-through.lua"));
         ASSERT_TRUE(loaded.impl->isValid());
         for (int i = 0; i < 200; ++i) loaded.block(n);
         const auto& pool = tarsel::lua::memoryPoolOf(loaded.impl->getLuaState());
@@ -38,7 +38,7 @@ TEST(LuaAllocation, TheAudioCallbackAllocatesNothingAfterWarmUp) {
 }
 
 TEST(LuaAllocation, SendingMidiFromTheAudioCallbackReusesItsList) {
-    luatest::Loaded loaded(luatest::fixture("probe.lua"));
+    processing::testkit::Loaded loaded(processing::testkit::luaFixture("probe.lua"));
     ASSERT_EQ(loaded.run("onProcess = function(n) gwl.plug:sendMidi({{deltaFrames = 1, data = {0x90, 60, 100}}, "
                          "{deltaFrames = 2, data = {0x80, 60, 0}}}) end"),
               "");

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "processing/parameter/Parameter.h"
-#include "processing/pluginTypes/tests/LuaTestKit.h"
+#include "processing/testing/LuaTestKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/dsp/TimeInfo.h"
 
 namespace {
 
 using gwl::processing::LuaImpl;
-using luatest::fixture;
-using luatest::Loaded;
+using processing::testkit::Loaded;
+using processing::testkit::luaFixture;
 
 struct SentEvent {
     std::int32_t deltaFrames;
@@ -41,7 +41,7 @@ struct MidiCapture {
 };
 
 TEST(LuaHostFunctions, LogTurnsEveryValueIntoText) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     EXPECT_EQ(loaded.run("gwl.plug:log('a', 1, nil, {}, true)"), "");
     EXPECT_EQ(loaded.lines().back(), "[INFO] a 1 nil table ? ");
     EXPECT_EQ(loaded.run("gwl.plug:log()"), "");
@@ -57,7 +57,7 @@ TEST(LuaHostFunctions, LogTurnsEveryValueIntoText) {
 }
 
 TEST(LuaHostFunctions, ProcessMidiHandsEveryEventAsATable) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     tarsel::dsp::DefaultMidiEvents events;
     loaded.impl->processMidi(&events);
     EXPECT_EQ(loaded.number("midiCount"), 0);
@@ -74,7 +74,7 @@ TEST(LuaHostFunctions, ProcessMidiHandsEveryEventAsATable) {
 }
 
 TEST(LuaHostFunctions, MidiErrorsAreLoggedOnceAndStopTheCallback) {
-    Loaded loaded(fixture("midi-error.lua"));
+    Loaded loaded(luaFixture("midi-error.lua"));
     tarsel::dsp::DefaultMidiEvents events;
     loaded.impl->processMidi(&events);
     loaded.impl->processMidi(&events);
@@ -85,7 +85,7 @@ TEST(LuaHostFunctions, MidiErrorsAreLoggedOnceAndStopTheCallback) {
 }
 
 TEST(LuaHostFunctions, SendMidiReadsEventTablesSafely) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     MidiCapture capture(*loaded.impl);
     struct Case {
         std::string events;
@@ -121,7 +121,7 @@ TEST(LuaHostFunctions, SendMidiReadsEventTablesSafely) {
 }
 
 TEST(LuaHostFunctions, ChannelsAreReachedOnlyInsideLcProcess) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     EXPECT_EQ(loaded.run("gwl.plug:getChannel(1)"), "InChannels  not available. Call only within lcProcess.");
     EXPECT_EQ(loaded.run("gwl.plug:setChannel(1, {})"), "OutChannels not available. Call only within lcProcess.");
     // Inside lcProcess: results of pcall calls recorded by the script.
@@ -169,7 +169,7 @@ TEST(LuaHostFunctions, ChannelsAreReachedOnlyInsideLcProcess) {
 }
 
 TEST(LuaHostFunctions, FftTransformsInSinglePrecision) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     EXPECT_EQ(loaded.run("re, im = gwl.plug:fft({0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8})"), "");
     const std::vector<double> re = loaded.numbers("re"), im = loaded.numbers("im");
     const std::vector<double> expectedRe = {36, -4, -4, -4, -4, -4, -4, -4};
@@ -192,7 +192,7 @@ TEST(LuaHostFunctions, FftTransformsInSinglePrecision) {
 }
 
 TEST(LuaHostFunctions, TimeFunctionsReadTheHostsRecord) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     auto& time = loaded.host->time;
     time.samplePos = 4410;
     time.barStartPos = 8;
@@ -215,7 +215,7 @@ TEST(LuaHostFunctions, TimeFunctionsReadTheHostsRecord) {
 }
 
 TEST(LuaHostFunctions, ParametersAndTheirListeners) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     auto a = loaded.parameters[0];
     EXPECT_EQ(loaded.run(R"(
         heard = {}
@@ -264,7 +264,7 @@ TEST(LuaHostFunctions, ParametersAndTheirListeners) {
 }
 
 TEST(LuaHostFunctions, PersistedDataTravelsThroughTheChunk) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     EXPECT_EQ(loaded.run("gwl.plug:setPersistUserData('k', {'a', 'b'}) x = gwl.plug:getPersistUserData('k') "
                          "assert(#x == 2 and x[1] == 'a' and x[2] == 'b')"),
               "");
@@ -296,7 +296,7 @@ TEST(LuaHostFunctions, PersistedDataTravelsThroughTheChunk) {
 }
 
 TEST(LuaHostFunctions, ExecuteReportsCompileAndRuntimeErrors) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     try {
         loaded.impl->execute("x = = 1");
         FAIL() << "no exception";

@@ -14,8 +14,8 @@
 #include "processing/Plugin.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/LuaImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
-#include "processing/pluginTypes/tests/LuaTestKit.h"
+#include "processing/testing/GraphRig.h"
+#include "processing/testing/LuaTestKit.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/HeldMutex.h"
@@ -44,7 +44,7 @@ std::string typeNameOf(const std::string& path) {
 
 /// Two script nodes side by side between start and end: the hostile one and the gain example.
 struct TwoScripts {
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
     std::shared_ptr<processing::Graph> graph;
     std::shared_ptr<gwl::processing::Plugin> hostile, gain;
     std::vector<float> inL, inR, outL, outR;
@@ -55,9 +55,9 @@ struct TwoScripts {
         graph = processing::Graph::create(host);
         auto& factory = gwl::processing::ModelFactory::instance();
         hostile = factory.createPlugin(typeNameOf(hostilePath), host);
-        gain = factory.createPlugin(typeNameOf(luatest::example("gain.lua")), host);
-        if (hostile) hostingtest::wire(*graph, hostile);
-        if (gain) hostingtest::wire(*graph, gain);
+        gain = factory.createPlugin(typeNameOf(processing::testkit::luaExample("gain.lua")), host);
+        if (hostile) processing::testkit::wire(*graph, hostile);
+        if (gain) processing::testkit::wire(*graph, gain);
     }
     std::shared_ptr<LuaImpl> impl() const { return std::dynamic_pointer_cast<LuaImpl>(hostile->getImpl()); }
 
@@ -127,7 +127,7 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
             // own: on a busy machine one of them may lose the processor around the deadline.
             luatiming::Elapsed best;
             for (int attempt = 0; attempt < 3 && best.kept() > hostileBudget + luatiming::overrunAllowed; ++attempt) {
-                luatest::TempScript script("hostile.lua");
+                processing::testkit::TempScript script("hostile.lua");
                 script.write(scriptFor(h, where));
                 TwoScripts circuit(script.path);
                 ASSERT_TRUE(circuit.hostile && circuit.gain);
@@ -168,9 +168,9 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
 }
 
 TEST(LuaHostileScripts, WhatAScriptHandsTheHostIsBounded) {
-    luatest::TempScript script("bounds.lua");
+    processing::testkit::TempScript script("bounds.lua");
     script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 0, numOutChannels = 0 }");
-    luatest::Loaded loaded(script.path);
+    processing::testkit::Loaded loaded(script.path);
     // The log: a long message is cut, and old lines go first when the log is full.
     EXPECT_EQ(loaded.run("gwl.plug:log(string.rep('x', 10000000))"), "");
     const std::vector<std::string> lines = loaded.impl->getLogLines();
@@ -212,26 +212,26 @@ TEST(LuaHostileScripts, AParameterSetupBeyondItsBoundsIsRefused) {
          "[ERROR] gpParameterSetup: a parameter name is longer than 256 bytes"},
     };
     for (const Case& c : cases) {
-        luatest::TempScript script("many.lua");
+        processing::testkit::TempScript script("many.lua");
         script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 0, numOutChannels = 0 }\n" + c.setup);
-        luatest::Loaded loaded(script.path);
+        processing::testkit::Loaded loaded(script.path);
         EXPECT_TRUE(loaded.logged(c.error)) << c.setup;
         EXPECT_TRUE(loaded.parameters.empty());
         EXPECT_FALSE(loaded.impl->getStateFlags() & LuaImpl::Valid);
     }
     // 1024 parameters are fine.
-    luatest::TempScript script("fine.lua");
+    processing::testkit::TempScript script("fine.lua");
     script.write(
         "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 0, numOutChannels = 0 }\n"
         "gpParameterSetup = {} for i = 1, 1024 do gpParameterSetup['p' .. i] = i end");
-    luatest::Loaded loaded(script.path);
+    processing::testkit::Loaded loaded(script.path);
     EXPECT_EQ(loaded.parameters.size(), 1024u);
     EXPECT_TRUE(loaded.impl->getStateFlags() & LuaImpl::Valid);
 }
 
 TEST(LuaHostileScripts, AParameterSetBeforeASaveIsTheSameAfterTheLoad) {
     // A script that keeps nothing itself: its parameter lives in the node's saved parameters.
-    luatest::TempScript script("level.lua");
+    processing::testkit::TempScript script("level.lua");
     script.write(
         "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
         "gpParameterSetup = { level = 1, other = 0.5 }\n"
@@ -241,12 +241,12 @@ TEST(LuaHostileScripts, AParameterSetBeforeASaveIsTheSameAfterTheLoad) {
         "end\n");
     gwl::processing::registerPluginNodes();
     gwl::processing::registerLuaPlugin();
-    hostingtest::GraphRig rig;
-    rig.host = std::make_shared<hostingtest::TestHost>();
+    processing::testkit::GraphRig rig;
+    rig.host = std::make_shared<processing::testkit::TestHost>();
     rig.graph = processing::Graph::create(rig.host);
     rig.node = gwl::processing::ModelFactory::instance().createPlugin(typeNameOf(script.path), rig.host);
     ASSERT_TRUE(rig.node);
-    hostingtest::wire(*rig.graph, rig.node);
+    processing::testkit::wire(*rig.graph, rig.node);
     ASSERT_EQ(rig.node->numParameters(), 2u);
     rig.node->getParameter(0)->setValue(0.3f);  // "level"
     double phase = 0;
@@ -255,7 +255,7 @@ TEST(LuaHostileScripts, AParameterSetBeforeASaveIsTheSameAfterTheLoad) {
     EXPECT_FLOAT_EQ(before[10], 0.3f * rig.inL[10]);
 
     phase = 0;
-    hostingtest::GraphRig back = hostingtest::restore(hostingtest::save(rig), *rig.host);
+    processing::testkit::GraphRig back = processing::testkit::restore(processing::testkit::save(rig), *rig.host);
     ASSERT_TRUE(back.node);
     EXPECT_FLOAT_EQ(back.node->getParameter(0)->getValue(), 0.3f);
     EXPECT_FLOAT_EQ(back.node->getParameter(1)->getValue(), 0.5f);
@@ -277,14 +277,15 @@ TEST(LuaHostileScripts, AParameterSetBeforeASaveIsTheSameAfterTheLoad) {
 }
 
 TEST(LuaHostileScripts, ANodeThatCannotSaveKeepsItsLastStateAndTheOthersAreSaved) {
-    luatest::TempScript script("keeps.lua");
+    processing::testkit::TempScript script("keeps.lua");
     script.write("gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n");
     TwoScripts circuit(script.path);
     ASSERT_TRUE(circuit.hostile && circuit.gain);
     const std::shared_ptr<LuaImpl> keepsImpl = circuit.impl();
     ASSERT_TRUE(keepsImpl);
     keepsImpl->execute("gwl.plug:setPersistUserData('k', {'first'})");
-    (void)hostingtest::save(hostingtest::GraphRig{circuit.host, circuit.graph, circuit.hostile, {}, {}, {}, {}});
+    (void)processing::testkit::save(
+        processing::testkit::GraphRig{circuit.host, circuit.graph, circuit.hostile, {}, {}, {}, {}});
     keepsImpl->execute("gwl.plug:setPersistUserData('k', {'second'})");
     circuit.gain->getParameter(0)->setValue(0.125f);
     std::string saved;
@@ -292,12 +293,12 @@ TEST(LuaHostileScripts, ANodeThatCannotSaveKeepsItsLastStateAndTheOthersAreSaved
         // The script's lock is not to be had: its node cannot save.
         tarsel::com::testing::HeldMutex<std::recursive_timed_mutex> busy(keepsImpl->getMainLock());
         tarsel::com::lockTimeouts::overrideForTests = 20'000;
-        EXPECT_NO_THROW(saved = hostingtest::save(
-                            hostingtest::GraphRig{circuit.host, circuit.graph, circuit.hostile, {}, {}, {}, {}}));
+        EXPECT_NO_THROW(saved = processing::testkit::save(processing::testkit::GraphRig{
+                            circuit.host, circuit.graph, circuit.hostile, {}, {}, {}, {}}));
         tarsel::com::lockTimeouts::overrideForTests = 0;
     }
     ASSERT_FALSE(saved.empty());
-    hostingtest::GraphRig back = hostingtest::restore(saved, *circuit.host);
+    processing::testkit::GraphRig back = processing::testkit::restore(saved, *circuit.host);
     std::shared_ptr<gwl::processing::Plugin> keeps, gain;
     for (const auto& object : back.graph->getObjects())
         if (auto node = std::dynamic_pointer_cast<gwl::processing::Plugin>(object))

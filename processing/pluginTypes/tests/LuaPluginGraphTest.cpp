@@ -13,14 +13,14 @@
 #include "processing/Plugin.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/LuaImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
-#include "processing/pluginTypes/tests/LuaTestKit.h"
+#include "processing/testing/GraphRig.h"
+#include "processing/testing/LuaTestKit.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
 using gwl::processing::LuaImpl;
-using hostingtest::GraphRig;
+using processing::testkit::GraphRig;
 
 std::string luaTypeName(const std::string& location) {
     processing::PluginInfo info;
@@ -33,11 +33,11 @@ GraphRig makeLuaRig(const std::string& location, std::int32_t blockSize = 64) {
     gwl::processing::registerPluginNodes();
     gwl::processing::registerLuaPlugin();
     GraphRig rig;
-    rig.host = std::make_shared<hostingtest::TestHost>();
+    rig.host = std::make_shared<processing::testkit::TestHost>();
     rig.host->blockSize = blockSize;
     rig.graph = processing::Graph::create(rig.host);
     rig.node = gwl::processing::ModelFactory::instance().createPlugin(luaTypeName(location), rig.host);
-    if (rig.node) hostingtest::wire(*rig.graph, rig.node);
+    if (rig.node) processing::testkit::wire(*rig.graph, rig.node);
     return rig;
 }
 
@@ -53,7 +53,7 @@ std::string run(const GraphRig& rig, const std::string& code) {
 }
 
 TEST(LuaPluginGraph, TheGainExampleProcessesAndKeepsItsGain) {
-    GraphRig rig = makeLuaRig(luatest::example("gain.lua"));
+    GraphRig rig = makeLuaRig(processing::testkit::luaExample("gain.lua"));
     ASSERT_TRUE(rig.node);
     EXPECT_EQ(rig.node->getName(), "Lua gain");
     EXPECT_EQ(rig.node->getNumInputNodes(), 1u);
@@ -70,8 +70,8 @@ TEST(LuaPluginGraph, TheGainExampleProcessesAndKeepsItsGain) {
     rig.runSine(64, 1, phase);
     EXPECT_FLOAT_EQ(rig.outL[10], 0.25f * rig.inL[10]);
 
-    const std::string saved = hostingtest::save(rig);
-    GraphRig back = hostingtest::restore(saved, *rig.host);
+    const std::string saved = processing::testkit::save(rig);
+    GraphRig back = processing::testkit::restore(saved, *rig.host);
     ASSERT_TRUE(back.node);
     ASSERT_TRUE(luaOf(back));
     EXPECT_FLOAT_EQ(back.node->getParameter(0)->getValue(), 0.25f);
@@ -81,7 +81,7 @@ TEST(LuaPluginGraph, TheGainExampleProcessesAndKeepsItsGain) {
 }
 
 TEST(LuaPluginGraph, TheTransposerExampleMovesNotesAndCountsThem) {
-    GraphRig rig = makeLuaRig(luatest::example("transposer.lua"));
+    GraphRig rig = makeLuaRig(processing::testkit::luaExample("transposer.lua"));
     ASSERT_TRUE(rig.node);
     std::vector<std::vector<unsigned char>> sent;
     boost::signals2::scoped_connection capture =
@@ -102,13 +102,13 @@ TEST(LuaPluginGraph, TheTransposerExampleMovesNotesAndCountsThem) {
     rig.node->onMidiEvents(&events);
     EXPECT_EQ(sent.front(), (std::vector<unsigned char>{0x91, 48, 100}));
 
-    GraphRig back = hostingtest::restore(hostingtest::save(rig), *rig.host);
+    GraphRig back = processing::testkit::restore(processing::testkit::save(rig), *rig.host);
     ASSERT_TRUE(back.node);
     EXPECT_EQ(run(back, "assert(gwl.plug:getPersistUserData('moved')[1] == '5')"), "");
 }
 
 TEST(LuaPluginGraph, TheSpectrumLoggerFindsTheSine) {
-    GraphRig rig = makeLuaRig(luatest::example("spectrum-logger.lua"), 512);
+    GraphRig rig = makeLuaRig(processing::testkit::luaExample("spectrum-logger.lua"), 512);
     ASSERT_TRUE(rig.node);
     double phase = 0;
     const std::vector<float> out = rig.runSine(512, 8, phase);
@@ -119,14 +119,14 @@ TEST(LuaPluginGraph, TheSpectrumLoggerFindsTheSine) {
         if (line.find("[INFO] peak ") != std::string::npos) ++peaks;
     EXPECT_EQ(peaks, 4u);  // 8 blocks of 512 frames: four spectra of 1024 samples
     EXPECT_EQ(run(rig, "assert(math.abs(lastPeak - 440) < 50, lastPeak)"), "");
-    GraphRig back = hostingtest::restore(hostingtest::save(rig), *rig.host);
+    GraphRig back = processing::testkit::restore(processing::testkit::save(rig), *rig.host);
     EXPECT_EQ(run(back, "assert(math.abs(lastPeak - 440) < 50, lastPeak)"), "");
 }
 
 TEST(LuaPluginGraph, BrokenScriptsOutputSilence) {
     for (const std::string name : {"process-error.lua", "endless-process.lua", "process-exit.lua", "init-fails.lua"}) {
         SCOPED_TRACE(name);
-        GraphRig rig = makeLuaRig(luatest::fixture(name));
+        GraphRig rig = makeLuaRig(processing::testkit::luaFixture(name));
         ASSERT_TRUE(rig.node);
         double phase = 0;
         for (int i = 0; i < 3; ++i) {
@@ -141,7 +141,7 @@ TEST(LuaPluginGraph, BrokenScriptsOutputSilence) {
 }
 
 TEST(LuaPluginGraph, OtherThreadsUseTheScriptWhileTheAudioThreadRuns) {
-    GraphRig rig = makeLuaRig(luatest::example("gain.lua"));
+    GraphRig rig = makeLuaRig(processing::testkit::luaExample("gain.lua"));
     ASSERT_TRUE(rig.node);
     auto impl = luaOf(rig);
     std::atomic<bool> stop{false};

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "processing/parameter/Parameter.h"
-#include "processing/pluginTypes/tests/LuaTestKit.h"
+#include "processing/testing/LuaTestKit.h"
 
 namespace {
 
 using gwl::processing::LuaImpl;
-using luatest::fixture;
-using luatest::Loaded;
-using luatest::TempScript;
+using processing::testkit::Loaded;
+using processing::testkit::luaFixture;
+using processing::testkit::TempScript;
 
 TEST(LuaPluginLoad, LocationsSplitIntoPathAndArguments) {
     struct Case {
@@ -43,16 +43,16 @@ TEST(LuaPluginLoad, LocationsSplitIntoPathAndArguments) {
 }
 
 TEST(LuaPluginLoad, ArgumentsArePublishedAsTheGlobalArgs) {
-    Loaded withArguments(fixture("probe.lua") + "////gain=0.5 mode=fast");
+    Loaded withArguments(luaFixture("probe.lua") + "////gain=0.5 mode=fast");
     EXPECT_EQ(withArguments.run("assert(__args.gain == '0.5' and __args.mode == 'fast' and initArgs == __args)"), "");
-    Loaded badKey(fixture("probe.lua") + "////g-ain=0.5 mode=fast");
+    Loaded badKey(luaFixture("probe.lua") + "////g-ain=0.5 mode=fast");
     EXPECT_EQ(badKey.run("assert(__args == nil)"), "");
-    Loaded none(fixture("probe.lua"));
+    Loaded none(luaFixture("probe.lua"));
     EXPECT_EQ(none.run("assert(__args == nil)"), "");
 }
 
 TEST(LuaPluginLoad, AWorkingScriptIsConfiguredAndReported) {
-    Loaded probe(fixture("probe.lua"));
+    Loaded probe(luaFixture("probe.lua"));
     LuaImpl& impl = *probe.impl;
     EXPECT_TRUE(impl.isValid());
     EXPECT_EQ(impl.getStateFlags(), std::uint32_t{LuaImpl::Valid});
@@ -80,7 +80,7 @@ TEST(LuaPluginLoad, AWorkingScriptIsConfiguredAndReported) {
     const std::vector<std::string> expected = {
         "[INFO] script callbacks detected:\n    lcProcess: yes\n    lcProcessMidi: yes\n    lcSetAudioConfig: yes\n"
         "    lcInit: yes\n    lcOnSave: yes\n    lcOnLoad: yes\n",
-        "[INFO] " + fixture("probe.lua") + " loaded:",
+        "[INFO] " + luaFixture("probe.lua") + " loaded:",
         "[INFO] numInChannels: 2",
         "[INFO] numOutChannels: 2",
         "[INFO] numParameter: 2",
@@ -139,12 +139,12 @@ TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
          {{"[ERROR] calling lcSetAudioConfig failed: ", "audio-config-fails.lua:2: no such rate"},
           {"[INFO] valid: no", ""}},
          true},
-        {"missing.lua", {{"[ERROR] loading script failed: cannot open " + fixture("missing.lua"), ""}}, false},
+        {"missing.lua", {{"[ERROR] loading script failed: cannot open " + luaFixture("missing.lua"), ""}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         const auto start = std::chrono::steady_clock::now();
-        Loaded loaded(fixture(c.script));
+        Loaded loaded(luaFixture(c.script));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         const auto lines = loaded.lines();
         std::size_t at = 0;
@@ -159,8 +159,8 @@ TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
         loaded.block(8);
         EXPECT_EQ(loaded.out[0], std::vector<float>(8, 9.0f));  // outputs left alone
     }
-    Loaded missing(fixture("missing.lua"));
-    EXPECT_EQ(missing.impl->getErrorText(), fixture("missing.lua") + " not found");
+    Loaded missing(luaFixture("missing.lua"));
+    EXPECT_EQ(missing.impl->getErrorText(), luaFixture("missing.lua") + " not found");
     EXPECT_EQ(missing.impl->getCallbackMask(), 0u);
     LuaImpl::setBudgetsForTests(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
 }
@@ -247,7 +247,7 @@ TEST(LuaPluginLoad, ScriptsThatHangOrHarmAreStoppedInTheAudioCallback) {
                                            {"process-memory.lua", "not enough memory"},
                                            {"process-error.lua", "boom"}}) {
         SCOPED_TRACE(c.script);
-        Loaded loaded(fixture(c.script));
+        Loaded loaded(luaFixture(c.script));
         const auto start = std::chrono::steady_clock::now();
         loaded.block(64);
         loaded.block(64);
@@ -259,7 +259,7 @@ TEST(LuaPluginLoad, ScriptsThatHangOrHarmAreStoppedInTheAudioCallback) {
 }
 
 TEST(LuaPluginLoad, TheLogKeepsAtMost501Lines) {
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     const std::size_t start = loaded.lines().size();
     for (std::size_t i = start; i < 501; ++i) loaded.impl->logInfo("line " + std::to_string(i));
     EXPECT_EQ(loaded.lines().size(), 501u);
@@ -288,7 +288,7 @@ TEST(LuaPluginLoad, AnOpenedEditorGetsEveryLineThenEachNewOne) {
         width = w, height = h;
         return editor;
     });
-    Loaded loaded(fixture("probe.lua"));
+    Loaded loaded(luaFixture("probe.lua"));
     for (int i = 0; i < 300; ++i) loaded.impl->logInfo(std::to_string(i));
     std::pair<int, int> announced{};
     loaded.impl->gwl::processing::APluginImpl::PropertySender::addEventListener(

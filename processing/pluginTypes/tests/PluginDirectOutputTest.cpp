@@ -12,11 +12,11 @@
 
 #include "processing/ProcessorNode.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 
 std::vector<float> ramp(std::uint32_t n, float scale, float offset = 0.0f) {
     std::vector<float> v(n);

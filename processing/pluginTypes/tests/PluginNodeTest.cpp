@@ -12,14 +12,14 @@
 
 #include "processing/pluginTypes/PluginFactory.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/glint/Geometry.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 using gwl::processing::Plugin;
 using processing::PluginInfo;
 

@@ -22,12 +22,12 @@
 
 #include "platform/host/DebianPlugins.h"
 #include "processing/pluginTypes/VST2xImpl.h"
-#include "processing/pluginTypes/tests/GraphRig.h"
+#include "processing/testing/GraphRig.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
 
-using namespace hostingtest;
+using namespace processing::testkit;
 
 const std::vector<std::string>& debianPlugins() {
     static const std::vector<std::string> plugins = gridwell::host::installedDebianPlugins();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarsel/com/TypeName.h"
-#include "tarsel/com/tests/TypeNameReference.h"
+#include "tarsel/com/testing/TypeNameReference.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST(TypeName, AgreesWithABacktrackingReadingOnShortTexts) {
         std::string text;
         const int count = static_cast<int>(random() % 12);
         for (int j = 0; j < count; ++j) text += pieces[random() % pieces.size()];
-        const TypeName expected = typeNameReference::parse(text);
+        const TypeName expected = tarsel::com::testing::parse(text);
         ASSERT_EQ(TypeName::parse(text), expected) << "text: " << text;
         if (!(expected == TypeName())) ++found;
     }

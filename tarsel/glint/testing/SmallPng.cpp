@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace glinttest {
+namespace tarsel::glint::testing {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string blackPng(std::uint32_t width, std::uint32_t height) {
            chunk("IEND", "");
 }
 
-}  // namespace glinttest
+}  // namespace tarsel::glint::testing

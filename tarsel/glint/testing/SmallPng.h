@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace glinttest {
+namespace tarsel::glint::testing {
 
 /// A valid PNG of width x height 1-bit grey pixels, all 0.
 std::string blackPng(std::uint32_t width, std::uint32_t height);
 
-}  // namespace glinttest
+}  // namespace tarsel::glint::testing

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "PixelHelpers.h"
 #include "tarsel/glint/Graphics.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using namespace glinttest;
+using namespace tarsel::glint::testing;
 using tarsel::math::Matrix3;
 
 IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }

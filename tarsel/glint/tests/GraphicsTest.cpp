@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "PixelHelpers.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/Shape.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using namespace glinttest;
+using namespace tarsel::glint::testing;
 using components::Graphics;
 using components::ScratchGraphics;
 

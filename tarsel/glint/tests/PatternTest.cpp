@@ -5,13 +5,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "PixelHelpers.h"
 #include "tarsel/glint/CairoPattern.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using glinttest::Canvas;
+using tarsel::glint::testing::Canvas;
 using tarsel::math::Matrix3;
 
 IGlintFactory& patternFactory() { return CairoGlintFactory::getInstance(); }
@@ -187,8 +187,8 @@ TEST(Pattern, SurfacePatternKeepsItsSurfaceAliveAndPaintsIt) {
     target.ctx->setFillPattern(pattern);
     target.ctx->rect(Rectangle(0, 0, 8, 8));
     target.ctx->fill();
-    EXPECT_EQ(target.at(1, 1), glinttest::GREEN);
-    EXPECT_EQ(target.at(6, 6), glinttest::TRANSPARENT);  // EXTEND_NONE
+    EXPECT_EQ(target.at(1, 1), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(target.at(6, 6), tarsel::glint::testing::TRANSPARENT);  // EXTEND_NONE
     target.ctx->setFillPattern(nullptr);
     pattern.reset();
     EXPECT_TRUE(watch.expired());
@@ -206,13 +206,13 @@ TEST(Pattern, SurfacePatternOfNothingIsEmpty) {
 // Pixels of a 20 pixel row filled with a red-to-blue gradient over x = 0..10.
 struct ExtendCase {
     IPattern::Extend extend;
-    glinttest::Pixel at15;
+    tarsel::glint::testing::Pixel at15;
 };
 
 TEST(Pattern, ExtendDecidesWhatLiesOutsideTheGradient) {
     const ExtendCase cases[] = {
-        {IPattern::EXTEND_NONE, glinttest::TRANSPARENT},
-        {IPattern::EXTEND_PAD, glinttest::BLUE},
+        {IPattern::EXTEND_NONE, tarsel::glint::testing::TRANSPARENT},
+        {IPattern::EXTEND_PAD, tarsel::glint::testing::BLUE},
     };
     for (const auto& c : cases) {
         Canvas canvas(20, 1);
@@ -253,8 +253,8 @@ TEST(Pattern, MatrixMapsUserSpaceToPatternSpace) {
     canvas.ctx->setFillPattern(g);
     canvas.ctx->rect(Rectangle(0, 0, 20, 1));
     canvas.ctx->fill();
-    EXPECT_EQ(canvas.at(5, 0), glinttest::RED);
-    EXPECT_EQ(canvas.at(15, 0), glinttest::BLUE);
+    EXPECT_EQ(canvas.at(5, 0), tarsel::glint::testing::RED);
+    EXPECT_EQ(canvas.at(15, 0), tarsel::glint::testing::BLUE);
 }
 
 TEST(Pattern, GradientOpacityShowsInThePaint) {

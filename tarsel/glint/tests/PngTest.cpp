@@ -9,15 +9,15 @@
 #include <streambuf>
 #include <string>
 
-#include "PixelHelpers.h"
-#include "tarsel/glint/testing/SmallPng.h"
 #include "tarsel/com/FileHandler.h"
 #include "tarsel/com/IDataHandler.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
+#include "tarsel/glint/testing/SmallPng.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using namespace glinttest;
+using namespace tarsel::glint::testing;
 
 IGlintFactory& pngFactory() { return CairoGlintFactory::getInstance(); }
 

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "PixelHelpers.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using namespace glinttest;
+using namespace tarsel::glint::testing;
 
 IGlintFactory& surfaceFactory() { return CairoGlintFactory::getInstance(); }
 

@@ -13,12 +13,12 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/TextMaskCache.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using glinttest::Canvas;
+using tarsel::glint::testing::Canvas;
 
 constexpr int W = 160, H = 48;
 
@@ -164,8 +164,8 @@ TEST(TextMaskCache, LongTextsAreWholeAtEverySize) {
             int worst = 0, rightmostWanted = -1, rightmostGot = -1;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
-                    const glinttest::Pixel want = Canvas::pixelOf(wanted, x, y);
-                    const glinttest::Pixel have = got.at(x, y);
+                    const tarsel::glint::testing::Pixel want = Canvas::pixelOf(wanted, x, y);
+                    const tarsel::glint::testing::Pixel have = got.at(x, y);
                     if (want.a != 0) rightmostWanted = std::max(rightmostWanted, x);
                     if (have.a != 0) rightmostGot = std::max(rightmostGot, x);
                     for (int d : {want.a - have.a, want.r - have.r, want.g - have.g, want.b - have.b})

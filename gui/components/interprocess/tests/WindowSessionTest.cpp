@@ -28,8 +28,8 @@
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
-#include "processing/interprocess/tests/PeerProcess.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
+#include "processing/testing/PeerProcess.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 using namespace gwl::gui::components;
 using namespace gwl::gui::components::interprocess;
 using gwl::processing::interprocess::Session;
-using gwl::processing::interprocess::testing::eventually;
+using ::processing::testkit::eventually;
 using tarsel::glint::Dimension;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
@@ -270,13 +270,13 @@ protected:
     }
     std::shared_ptr<gwl::processing::BridgedPlugin> bridged(const std::string& kind) {
         auto plugin = std::dynamic_pointer_cast<gwl::processing::BridgedPlugin>(
-            gwl::processing::BridgedPlugin::create(host, &parameters, hostingtest::fixture(kind)));
+            gwl::processing::BridgedPlugin::create(host, &parameters, processing::testkit::fixture(kind)));
         if (plugin) plugin->open();
         return plugin;
     }
 
     std::shared_ptr<WindowToolkit::GuiThreadOwner> owner = getWindowToolkit().startTimerService();
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
     gwl::processing::APluginImpl::ParameterList parameters;
 };
 

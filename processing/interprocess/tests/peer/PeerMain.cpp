@@ -38,11 +38,11 @@
 #include "processing/interprocess/SharedBlock.h"
 #include "processing/interprocess/ShmSync.h"
 #include "processing/interprocess/Stream.h"
-#include "processing/interprocess/tests/EchoSession.h"
+#include "processing/testing/EchoSession.h"
 #include "tarsel/dsp/TimeInfo.h"
 
 using namespace gwl::processing::interprocess;
-using namespace gwl::processing::interprocess::testing;
+using namespace ::processing::testkit;
 
 namespace {
 

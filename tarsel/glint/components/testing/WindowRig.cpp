@@ -20,7 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace tarsel::glint::components::windowtests {
+namespace tarsel::glint::components::testing {
 
 using namespace std::chrono_literals;
 
@@ -180,4 +180,4 @@ void WindowRig::turnWheel(int notches) {
     }
 }
 
-}  // namespace tarsel::glint::components::windowtests
+}  // namespace tarsel::glint::components::testing

@@ -21,7 +21,7 @@ class HeadlessBackend;
 class X11Backend;
 }  // namespace tarsel::glint::components
 
-namespace tarsel::glint::components::windowtests {
+namespace tarsel::glint::components::testing {
 
 class XvfbServer;
 
@@ -95,4 +95,4 @@ private:
     std::shared_ptr<Window> shown;
 };
 
-}  // namespace tarsel::glint::components::windowtests
+}  // namespace tarsel::glint::components::testing

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace tarsel::glint::components::windowtests {
+namespace tarsel::glint::components::testing {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool XvfbServer::button(unsigned int button, bool press) {
     return true;
 }
 
-}  // namespace tarsel::glint::components::windowtests
+}  // namespace tarsel::glint::components::testing

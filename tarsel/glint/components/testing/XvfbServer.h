@@ -8,7 +8,7 @@
 
 struct _XDisplay;
 
-namespace tarsel::glint::components::windowtests {
+namespace tarsel::glint::components::testing {
 
 class XvfbServer {
 public:
@@ -41,4 +41,4 @@ private:
     _XDisplay* client = nullptr;
 };
 
-}  // namespace tarsel::glint::components::windowtests
+}  // namespace tarsel::glint::components::testing

@@ -4,8 +4,8 @@
 #include "tarsel/glint/components/AComponent.h"
 #include "tarsel/glint/components/SolidBorder.h"
 #include "tarsel/glint/components/TitledBorder.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/RecordingDrawContext.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ TEST(SolidBorderTest, InsetsAreFifteenWhateverTheStroke) {
 }
 
 TEST(SolidBorderTest, PixelsOfTheDefaultFrame) {
-    glinttest::Canvas canvas(100, 50);
+    tarsel::glint::testing::Canvas canvas(100, 50);
     SolidBorder::create()->paintBorder(nullptr, canvas.ctx, Rectangle(0, 0, 100, 50));
     // The stroke of width 2 around (1, 1, 98, 48) covers the outermost two pixel rings.
     for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {50, 0}, {50, 1}, {99, 25}, {98, 25}, {0, 49}, {50, 48}})
-        EXPECT_EQ(canvas.at(x, y), glinttest::BLACK) << x << "," << y;
+        EXPECT_EQ(canvas.at(x, y), tarsel::glint::testing::BLACK) << x << "," << y;
     for (auto [x, y] : {std::pair{2, 2}, {50, 25}, {97, 47}, {50, 2}})
-        EXPECT_EQ(canvas.at(x, y), glinttest::TRANSPARENT) << x << "," << y;
+        EXPECT_EQ(canvas.at(x, y), tarsel::glint::testing::TRANSPARENT) << x << "," << y;
 }
 
 TEST(TitledBorderTest, TheTitleCutsTheFrameAndIsWrittenInBlack) {
@@ -121,14 +121,14 @@ TEST(TitledBorderTest, AnEmptyInnerBorderIsReplacedByASolidOne) {
 TEST(TitledBorderTest, PixelsOfTheTitleGap) {
     auto panel = AComponent::create<PlainBox>();
     panel->setName("Window Size");
-    glinttest::Canvas canvas(300, 200);
+    tarsel::glint::testing::Canvas canvas(300, 200);
     TitledBorder::create()->paintBorder(panel, canvas.ctx, Rectangle(0, 0, 300, 200));
     // The frame's top edge runs along y = 2.5 .. 4.5; where the title stands it is cut.
-    EXPECT_EQ(canvas.at(150, 3), glinttest::BLACK);        // right of the title: frame
-    EXPECT_EQ(canvas.at(6, 100), glinttest::TRANSPARENT);  // inside the left edge (x 2.5 to 4.5)
-    EXPECT_EQ(canvas.at(3, 100), glinttest::BLACK);
-    EXPECT_EQ(canvas.at(296, 100), glinttest::BLACK);
-    EXPECT_EQ(canvas.at(150, 196), glinttest::BLACK);
+    EXPECT_EQ(canvas.at(150, 3), tarsel::glint::testing::BLACK);        // right of the title: frame
+    EXPECT_EQ(canvas.at(6, 100), tarsel::glint::testing::TRANSPARENT);  // inside the left edge (x 2.5 to 4.5)
+    EXPECT_EQ(canvas.at(3, 100), tarsel::glint::testing::BLACK);
+    EXPECT_EQ(canvas.at(296, 100), tarsel::glint::testing::BLACK);
+    EXPECT_EQ(canvas.at(150, 196), tarsel::glint::testing::BLACK);
     int inkInTitleBand = 0;
     for (int x = 10; x < 60; ++x)
         for (int y = 0; y < 9; ++y)

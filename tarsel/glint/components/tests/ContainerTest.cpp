@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "ComponentProbe.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Panel.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 
 namespace {
 
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using namespace tarsel::glint::components::probes;
+using namespace tarsel::glint::components::testing;
 using events::ContainerEvent;
 using events::MouseEvent;
 using tarsel::com::exceptions::IllegalArgumentException;

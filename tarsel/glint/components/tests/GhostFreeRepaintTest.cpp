@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "SvgSkins.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/components/testing/WindowRig.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"
@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 constexpr int ghostWidth = 220, ghostHeight = 150;
 
@@ -92,7 +92,7 @@ TEST_P(GhostFreeRepaintTest, AKnobTurnedThrough36PositionsLeavesNoGhostHandle) {
 
 TEST_P(GhostFreeRepaintTest, HiddenElementsOfASkinWithoutBackgroundLeaveNothingBehind) {
     auto skin = SvgComponent::create();
-    skin->setSvgFile(svgskins::skinPath("knob.svg"));
+    skin->setSvgFile(tarsel::glint::components::testing::skinPath("knob.svg"));
     skin->setBounds(60, 40, 60, 60);
     window->getContentPane()->add(skin);
     ASSERT_TRUE(rig.show());

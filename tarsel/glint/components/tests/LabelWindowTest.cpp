@@ -25,7 +25,7 @@
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ struct LabelWindowTest : ::testing::Test {
     std::shared_ptr<IImageSurface> shown() { return screen->windowImage(window->getWindowImpl()->getNativeHandle()); }
     /// The window's pixel as 0xRRGGBB.
     std::uint32_t at(int x, int y) {
-        const glinttest::Pixel p = glinttest::Canvas::pixelOf(*shown(), x, y);
+        const tarsel::glint::testing::Pixel p = tarsel::glint::testing::Canvas::pixelOf(*shown(), x, y);
         return static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b);
     }
     /// Pixels in the rectangle that are dark (text ink or a stroke) or of the colour.

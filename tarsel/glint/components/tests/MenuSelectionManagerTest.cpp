@@ -14,9 +14,9 @@
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/MenuSelectionManager.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "ComponentProbe.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 using events::MouseEvent;
-using probes::Log;
-using probes::typeName;
+using tarsel::glint::components::testing::Log;
+using tarsel::glint::components::testing::typeName;
 
 /// A menu element without a component that logs "<name> in" and "<name> out".
 class Element : public IMenuElement {

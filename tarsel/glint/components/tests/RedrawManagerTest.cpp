@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "ComponentProbe.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/TimedUpdater.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using namespace tarsel::glint::components::probes;
+using namespace tarsel::glint::components::testing;
 
 /// A window that counts the native repaints asked of it.
 class CountingWindow : public Window {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "SvgSkins.h"
 #include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
+#include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/components/ui/SvgButtonUI.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -26,12 +26,12 @@ using events::MouseEvent;
 using ui::SvgButtonUI;
 using ui::SvgComponentUIBase;
 using Dummy = SvgComponent::Dummy;
-using svgskins::messageOf;
+using tarsel::glint::components::testing::messageOf;
 
 struct SvgButtonTest : ::testing::Test {
     SvgButtonTest() {
         svg = SvgComponent::create();
-        svg->setSvgFile(svgskins::skinPath("button.svg"));
+        svg->setSvgFile(tarsel::glint::components::testing::skinPath("button.svg"));
         svg->setBounds(0, 0, 100, 60);
         svg->doLayout();
         button = svg->getDummyById("#button");
@@ -76,7 +76,7 @@ TEST_F(SvgButtonTest, TheButtonGetsItsModelAndDelegateAndShowsIdle) {
     EXPECT_EQ(delegate->getHandle(), svg->getDummyById("#handle"));
     EXPECT_EQ(delegate->getModel(), model);
     EXPECT_EQ(shown(), "idle");
-    EXPECT_EQ(svgskins::paint(*svg).at(50, 30), glinttest::BLUE);
+    EXPECT_EQ(tarsel::glint::components::testing::paint(*svg).at(50, 30), tarsel::glint::testing::BLUE);
 }
 
 TEST_F(SvgButtonTest, MouseStepsShowTheirStateAndCountClicks) {
@@ -113,18 +113,18 @@ TEST_F(SvgButtonTest, MouseStepsShowTheirStateAndCountClicks) {
 TEST_F(SvgButtonTest, EachStateShowsItsColour) {
     struct Case {
         bool rollover, pressed;
-        glinttest::Pixel colour;
+        tarsel::glint::testing::Pixel colour;
     };
     const std::vector<Case> cases = {
-        {false, false, glinttest::BLUE},
-        {true, false, glinttest::GREEN},
-        {true, true, glinttest::RED},
-        {false, true, glinttest::RED},
+        {false, false, tarsel::glint::testing::BLUE},
+        {true, false, tarsel::glint::testing::GREEN},
+        {true, true, tarsel::glint::testing::RED},
+        {false, true, tarsel::glint::testing::RED},
     };
     for (const Case& c : cases) {
         model->setRollover(c.rollover);
         model->setPressed(c.pressed);
-        EXPECT_EQ(svgskins::paint(*svg).at(50, 30), c.colour) << c.rollover << c.pressed;
+        EXPECT_EQ(tarsel::glint::components::testing::paint(*svg).at(50, 30), c.colour) << c.rollover << c.pressed;
     }
 }
 
@@ -154,7 +154,8 @@ TEST_F(SvgButtonTest, AModelThatGoesMakesTheListenerReportIt) {
 
 /// A document with a button, for the misuse cases.
 std::string buttonDocument(const std::string& inside) {
-    return svgskins::document(100, 60, "<g id='button' class='glint glint-button'>" + inside + "</g>");
+    return tarsel::glint::components::testing::document(100, 60,
+                                                        "<g id='button' class='glint glint-button'>" + inside + "</g>");
 }
 
 TEST(SvgButtonMisuseTest, DelegateMisuseGivesItsMessages) {
@@ -193,7 +194,7 @@ TEST(SvgButtonMisuseTest, DelegateMisuseGivesItsMessages) {
         {"no element", "no related drawable for 'SvgComponent::Dummy'",
          [] {
              auto svg = SvgComponent::create();
-             svg->setSvgString(svgskins::document(10, 10, ""));
+             svg->setSvgString(tarsel::glint::components::testing::document(10, 10, ""));
              auto dummy = Dummy::create();
              svg->add(dummy);
              SvgComponentUIBase::lookupElement(".glint", dummy);
@@ -213,7 +214,7 @@ TEST(SvgButtonMisuseTest, DelegateMisuseGivesItsMessages) {
 
 TEST(SvgButtonMisuseTest, TheFirstMatchNearestTheButtonWinsAndClassesIgnoreCase) {
     auto svg = SvgComponent::create();
-    svg->setSvgString(svgskins::document(
+    svg->setSvgString(tarsel::glint::components::testing::document(
         100, 60,
         "<rect id='outside' class='glint glint-button-handle' width='5' height='5'/>"
         "<g id='button' class='glint glint-button'>"

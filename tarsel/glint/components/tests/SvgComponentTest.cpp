@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "SvgSkins.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
@@ -27,10 +27,10 @@ using namespace tarsel::glint::components;
 using svg::graphicElements::ElementList;
 using svg::graphicElements::SceneGraph;
 using svg::graphicElements::Style;
-using svgskins::document;
-using svgskins::laidOut;
-using svgskins::messageOf;
-using svgskins::paint;
+using tarsel::glint::components::testing::document;
+using tarsel::glint::components::testing::laidOut;
+using tarsel::glint::components::testing::messageOf;
+using tarsel::glint::components::testing::paint;
 
 /// Three glint rectangles side by side (b also a "mark"), and one element of another class only.
 const std::string threeGlints = document(100, 100,
@@ -87,7 +87,7 @@ TEST(SvgComponentTest, WithoutADocumentLookupsThrowAndPaintingAndLayoutDoNothing
     EXPECT_EQ(messageOf([&] { svg->updateZOrder(); }), noDocument);
     svg->setBounds(0, 0, 20, 20);
     EXPECT_NO_THROW(svg->doLayout());
-    glinttest::Canvas canvas = paint(*svg);
+    tarsel::glint::testing::Canvas canvas = paint(*svg);
     EXPECT_EQ(canvas.inkedPixels(), 0);
     // The wrapper is made once a document is there.
     svg->setSvgString(threeGlints);
@@ -274,14 +274,14 @@ TEST(SvgComponentTest, ZNumbersDecideTheHitAndTiesKeepTheEarlierChild) {
 
 TEST(SvgComponentTest, TheDocumentIsPaintedAndHidingADummyHidesItsElement) {
     auto svg = laidOut(overlapping, 100, 100);
-    EXPECT_EQ(paint(*svg).at(40, 40), glinttest::GREEN);
-    EXPECT_EQ(paint(*svg).at(15, 15), glinttest::BLUE);
+    EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(paint(*svg).at(15, 15), tarsel::glint::testing::BLUE);
     const auto over = svg->getDummyById("#over");
     over->setVisible(false);
     EXPECT_FALSE(svg->getSvgObject()->getSceneGraph()->isVisible(over->getElement()));
-    EXPECT_EQ(paint(*svg).at(40, 40), glinttest::BLUE);
+    EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::BLUE);
     over->setVisible(true);
-    EXPECT_EQ(paint(*svg).at(40, 40), glinttest::GREEN);
+    EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::GREEN);
 }
 
 TEST(SvgComponentTest, HidingAGroupsDummyHidesItsDescendants) {
@@ -300,7 +300,7 @@ TEST(SvgComponentTest, HidingAGroupsDummyHidesItsDescendants) {
     EXPECT_EQ(visibility, 1);
     const auto graph = svg->getSvgObject()->getSceneGraph();
     EXPECT_FALSE(graph->isVisible(graph->getElementById("#inner")));
-    EXPECT_EQ(paint(*svg).at(10, 10), glinttest::TRANSPARENT);
+    EXPECT_EQ(paint(*svg).at(10, 10), tarsel::glint::testing::TRANSPARENT);
 }
 
 TEST(SvgComponentTest, ReloadingReplacesTheDummiesAndRebindsTheSynchronisedSceneGraph) {
@@ -320,18 +320,18 @@ TEST(SvgComponentTest, ReloadingReplacesTheDummiesAndRebindsTheSynchronisedScene
     Style red = wrapper->getStyle(over);
     red.setFillColor(ColorRGBA(1, 0, 0, 1));
     ASSERT_TRUE(wrapper->setStyle(over, red));
-    EXPECT_EQ(paint(*svg).at(40, 40), glinttest::RED);
+    EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::RED);
 }
 
 TEST(SvgComponentTest, AFileThatCannotBeReadShowsTheFallbackAndKeepsTheDummies) {
     auto svg = laidOut(threeGlints, 100, 100);
     svg->setPreferredSize(Dimension(70, 70));
-    EXPECT_THROW(svg->setSvgFile(svgskins::skinPath("no-such-skin.svg")), std::exception);
+    EXPECT_THROW(svg->setSvgFile(tarsel::glint::components::testing::skinPath("no-such-skin.svg")), std::exception);
     EXPECT_EQ(svg->getComponentCount(), 3u);
     EXPECT_EQ(svg->getPreferredSize(), Dimension(70, 70));
     EXPECT_EQ(svg->getSvgSize(), Dimension(50, 50));
     svg->doLayout();
-    EXPECT_EQ(paint(*svg).at(25, 25), glinttest::BLACK);
+    EXPECT_EQ(paint(*svg).at(25, 25), tarsel::glint::testing::BLACK);
 }
 
 TEST(SvgComponentTest, DamagedTextThrowsAndLeavesNothingToDrawButKeepsTheDummies) {
@@ -355,7 +355,7 @@ TEST(SvgComponentTest, DamagedTextThrowsAndLeavesNothingToDrawButKeepsTheDummies
 TEST(SvgComponentTest, SkinFilesLoad) {
     for (const char* name : {"button.svg", "knob.svg"}) {
         auto svg = SvgComponent::create();
-        ASSERT_NO_THROW(svg->setSvgFile(svgskins::skinPath(name))) << name;
+        ASSERT_NO_THROW(svg->setSvgFile(tarsel::glint::components::testing::skinPath(name))) << name;
         EXPECT_GT(svg->getComponentCount(), 1u) << name;
     }
 }
@@ -437,12 +437,12 @@ TEST(SvgComponentTest, DummyStylesChangeTheElementAndTheDummysColours) {
     EXPECT_EQ(background, 1);
     EXPECT_EQ(foreground, 1);
     EXPECT_EQ(dummy->getBackground(), red.getFillPattern());
-    EXPECT_EQ(paint(*svg).at(20, 20), glinttest::RED);
+    EXPECT_EQ(paint(*svg).at(20, 20), tarsel::glint::testing::RED);
 
     // setBackground makes the inherited stroke the element's own: the group's later change does
     // not reach it.
     dummy->setBackground(ColorRGBA(0, 0, 1, 1));
-    EXPECT_EQ(paint(*svg).at(20, 20), glinttest::BLUE);
+    EXPECT_EQ(paint(*svg).at(20, 20), tarsel::glint::testing::BLUE);
     const auto graph = svg->getSvgObject()->getSceneGraph();
     const auto group = graph->getElementById("#g");
     Style groupStyle = graph->getStyle(group);
@@ -513,7 +513,7 @@ TEST(SvgComponentTest, DummiesAnswerColourQueriesWithoutAStyleAndTheirPaintingTh
         EXPECT_NO_THROW(c.dummy->getForegroundColor()) << c.what;
     }
     EXPECT_EQ(orphan->getForegroundColor(), UNSET_COLOR);
-    glinttest::Canvas canvas(100, 100);
+    tarsel::glint::testing::Canvas canvas(100, 100);
     EXPECT_NO_THROW(svg->paintChildren(canvas.ctx));
     EXPECT_EQ(canvas.inkedPixels(), 0);  // the Dummies draw nothing
 }

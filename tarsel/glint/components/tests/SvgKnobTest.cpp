@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "SvgSkins.h"
 #include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
+#include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/components/ui/SvgKnobUI.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/svg/SvgObject.h"
@@ -38,7 +38,7 @@ std::shared_ptr<SvgComponent> knobComponent(const std::function<void(const std::
             ui::createSvgKnobUI(d);
         });
     }
-    svg->setSvgFile(svgskins::skinPath("knob.svg"));
+    svg->setSvgFile(tarsel::glint::components::testing::skinPath("knob.svg"));
     svg->setBounds(0, 0, 60, 60);
     svg->doLayout();
     return svg;
@@ -217,12 +217,14 @@ TEST_F(SvgKnobTest, TheHitCircleFollowsTheHeight) {
 TEST_F(SvgKnobTest, TheHandlesPixelsTurnWithTheValue) {
     load();
     // The handle points up from the centre at 0; at 1/3 of 270 degrees (90) it points right.
-    EXPECT_EQ(svgskins::paint(*svg).at(30, 12), glinttest::Pixel({255, 255, 255, 255}));
-    EXPECT_NE(svgskins::paint(*svg).at(48, 30), glinttest::Pixel({255, 255, 255, 255}));
+    EXPECT_EQ(tarsel::glint::components::testing::paint(*svg).at(30, 12),
+              tarsel::glint::testing::Pixel({255, 255, 255, 255}));
+    EXPECT_NE(tarsel::glint::components::testing::paint(*svg).at(48, 30),
+              tarsel::glint::testing::Pixel({255, 255, 255, 255}));
     model->setValue(1.0 / 3.0);
-    const glinttest::Canvas turned = svgskins::paint(*svg);
-    EXPECT_NE(turned.at(30, 12), glinttest::Pixel({255, 255, 255, 255}));
-    EXPECT_EQ(turned.at(48, 30), glinttest::Pixel({255, 255, 255, 255}));
+    const tarsel::glint::testing::Canvas turned = tarsel::glint::components::testing::paint(*svg);
+    EXPECT_NE(turned.at(30, 12), tarsel::glint::testing::Pixel({255, 255, 255, 255}));
+    EXPECT_EQ(turned.at(48, 30), tarsel::glint::testing::Pixel({255, 255, 255, 255}));
 }
 
 TEST_F(SvgKnobTest, APressAndDragThroughTheComponentTurnsTheKnob) {
@@ -253,7 +255,8 @@ TEST(SvgKnobMisuseTest, MisuseGivesItsMessages) {
         std::runtime_error);
     auto svg = SvgComponent::create();
     try {
-        svg->setSvgString(svgskins::document(40, 40, "<circle id='k' class='glint glint-knob' r='10'/>"));
+        svg->setSvgString(
+            tarsel::glint::components::testing::document(40, 40, "<circle id='k' class='glint glint-knob' r='10'/>"));
         ADD_FAILURE() << "a knob without handle installed";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "SvgComponentUI: '.glint-knob-handle' not found");

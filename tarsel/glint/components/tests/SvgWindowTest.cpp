@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "SvgSkins.h"
 #include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/components/testing/WindowRig.h"
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
 #include "tarsel/glint/svg/SvgObject.h"
@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 constexpr std::uint32_t skinBackground = 0x202020, skinIdle = 0x0000ff, skinRollover = 0x00ff00, skinPressed = 0xff0000,
                         skinDial = 0x404040, skinHandle = 0xffffff;
@@ -40,10 +40,10 @@ protected:
         if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
         auto window = rig.makeWindow<FramedWindow>(Rectangle(100, 50, 260, 120));
         button = SvgComponent::create();
-        button->setSvgFile(svgskins::skinPath("button.svg"));
+        button->setSvgFile(tarsel::glint::components::testing::skinPath("button.svg"));
         button->setBounds(buttonLeft, buttonTop, 100, 60);
         knob = SvgComponent::create();
-        knob->setSvgFile(svgskins::skinPath("knob.svg"));
+        knob->setSvgFile(tarsel::glint::components::testing::skinPath("knob.svg"));
         knob->setBounds(knobLeft, knobTop, 60, 60);
         window->getContentPane()->add(button);
         window->getContentPane()->add(knob);
@@ -150,7 +150,7 @@ TEST(SvgHeadlessWindowTest, ARepaintOfADummyRepaintsTheDrawingUnderIt) {
     WindowRig rig{WindowRig::Screen::Headless};
     auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
     auto svg = SvgComponent::create();
-    svg->setSvgString(svgskins::document(
+    svg->setSvgString(tarsel::glint::components::testing::document(
         100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
     svg->setBounds(30, 20, 100, 60);
     window->getContentPane()->add(svg);

@@ -65,7 +65,7 @@ struct ViewportWindowTest : ::testing::Test {
         rig.settle();
     }
 
-    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
+    tarsel::glint::components::testing::WindowRig rig{tarsel::glint::components::testing::WindowRig::Screen::Headless};
     std::shared_ptr<Viewport> viewport;
     std::shared_ptr<Stripes> view;
 };

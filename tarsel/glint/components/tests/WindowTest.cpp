@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "ComponentProbe.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using namespace tarsel::glint::components::probes;
+using namespace tarsel::glint::components::testing;
 using NativeWindowImpl = WindowImpl<Win32WindowImpl, Win32BufferedDraw>;
 
 std::uint32_t pixelAt(const std::shared_ptr<IImageSurface>& image, int x, int y) {

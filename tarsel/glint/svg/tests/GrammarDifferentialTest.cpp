@@ -9,15 +9,15 @@
 #include <random>
 #include <sstream>
 
-#include "tarsel/glint/svg/tests/GrammarReference.h"
 #include "tarsel/glint/svg/ValueSyntax.h"
+#include "tarsel/glint/svg/testing/GrammarReference.h"
 
 namespace {
 
 using namespace tarsel::glint::svg;
 using grammar::Match;
 
-using namespace svgtest;
+using namespace tarsel::glint::svg::testing;
 
 /// Texts from pieces that the expressions care about, and from single bytes of every kind.
 class TextMaker {

@@ -19,8 +19,8 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/SmallPng.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
 
 namespace {
 
@@ -117,13 +117,13 @@ std::vector<HostileCase> hostileCases() {
          ""},
         {"a PNG of 95 KB claiming 23000 x 23000 pixels",
          [](const HostileFolder& f) {
-             f.write("big.png", glinttest::blackPng(23000, 23000));
+             f.write("big.png", tarsel::glint::testing::blackPng(23000, 23000));
              return f.write("a.svg", hostileHead + "<image width='100' height='100' xlink:href='big.png'/></svg>");
          },
          ""},
         {"one PNG of 2048 x 2048 shown 200 times",
          [](const HostileFolder& f) {
-             f.write("pic.png", glinttest::blackPng(2048, 2048));
+             f.write("pic.png", tarsel::glint::testing::blackPng(2048, 2048));
              return f.write("a.svg", hostileHead + pictures("pic.png", 200, true) + "</svg>");
          },
          ""},
@@ -132,7 +132,7 @@ std::vector<HostileCase> hostileCases() {
              std::string text = hostileHead;
              for (int i = 0; i < 20; ++i) {
                  const std::string name = "pic" + std::to_string(i) + ".png";
-                 f.write(name, glinttest::blackPng(2048, 2048));
+                 f.write(name, tarsel::glint::testing::blackPng(2048, 2048));
                  text += pictures(name, 1, false);
              }
              return f.write("a.svg", text + "</svg>");
@@ -215,19 +215,19 @@ double threadSeconds() {
 }
 
 /// The skin the instance shows all along: a gradient, a pattern, a use and text.
-glinttest::Canvas referenceDrawing() {
+tarsel::glint::testing::Canvas referenceDrawing() {
     const auto root = svg::SvgBuilder().buildFromString(
         "<svg width='64' height='64'><defs><linearGradient id='g'><stop offset='0' stop-color='red'/>"
         "<stop offset='1' stop-color='blue'/></linearGradient><pattern id='p' width='8' height='8'>"
         "<rect width='4' height='4' fill='lime'/></pattern><circle id='c' r='6' fill='black'/></defs>"
         "<rect width='64' height='32' fill='url(#g)'/><rect y='32' width='64' height='32' fill='url(#p)'/>"
         "<use xlink:href='#c' transform='translate(32 32)'/></svg>");
-    glinttest::Canvas canvas(64, 64);
+    tarsel::glint::testing::Canvas canvas(64, 64);
     root->getSceneGraph()->draw(canvas.ctx);
     return canvas;
 }
 
-bool samePixels(const glinttest::Canvas& a, const glinttest::Canvas& b) {
+bool samePixels(const tarsel::glint::testing::Canvas& a, const tarsel::glint::testing::Canvas& b) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             if (!(a.at(x, y) == b.at(x, y))) return false;
@@ -235,7 +235,7 @@ bool samePixels(const glinttest::Canvas& a, const glinttest::Canvas& b) {
 }
 
 TEST(HostileSvgDocuments, EachIsRefusedOrReadWithinOneSecondAnd64MB) {
-    const glinttest::Canvas before = referenceDrawing();
+    const tarsel::glint::testing::Canvas before = referenceDrawing();
     auto& factory = CairoGlintFactory::getInstance();
     const auto target = factory.createImageSurface(256, 256);
     std::printf("| document | outcome | processor time | wall time | peak memory |\n|---|---|---|---|---|\n");

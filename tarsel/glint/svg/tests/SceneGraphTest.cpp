@@ -9,16 +9,16 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 #include "tarsel/glint/svg/graphicElements/Shapes.h"
-#include "tarsel/glint/svg/tests/RecordingContext.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/svg/testing/RecordingContext.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using namespace tarsel::glint::svg::graphicElements;
-using glinttest::Canvas;
-using glinttest::Pixel;
+using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::Pixel;
 using units::Unit;
 using Calls = std::vector<std::string>;
 
@@ -104,7 +104,7 @@ TEST(SceneGraphProcessList, AChildThatSharesItsOrderNumberIsStillDrawn) {
               "RestoreContextState}");
     Canvas c(10, 10);
     s.graph->draw(c.ctx);
-    EXPECT_EQ(c.at(5, 5), glinttest::RED);
+    EXPECT_EQ(c.at(5, 5), tarsel::glint::testing::RED);
 }
 
 TEST(SceneGraphDrawing, HiddenGroupsKeepSavesBalanced) {
@@ -116,7 +116,7 @@ TEST(SceneGraphDrawing, HiddenGroupsKeepSavesBalanced) {
     s.graph->setStyle(s.root, filled(ColorRGBA(0, 0, 1, 1)));
     s.graph->setVisible(group, false);
     EXPECT_FALSE(s.graph->isVisible(inner));
-    auto ctx = svgtest::RecordingContext::create(10, 10);
+    auto ctx = tarsel::glint::svg::testing::RecordingContext::create(10, 10);
     s.graph->draw(ctx);
     EXPECT_EQ(ctx->depth, 0);
     EXPECT_EQ(std::count(ctx->calls.begin(), ctx->calls.end(), "fill()"), 1);  // only the rect after the group
@@ -124,9 +124,9 @@ TEST(SceneGraphDrawing, HiddenGroupsKeepSavesBalanced) {
     s.graph->setVisible(inner, true);
     Canvas c(10, 10);
     s.graph->draw(c.ctx);
-    EXPECT_EQ(c.at(1, 1), glinttest::BLUE);
-    EXPECT_EQ(c.at(4, 1), glinttest::TRANSPARENT);
-    EXPECT_EQ(c.at(7, 7), glinttest::BLUE);
+    EXPECT_EQ(c.at(1, 1), tarsel::glint::testing::BLUE);
+    EXPECT_EQ(c.at(4, 1), tarsel::glint::testing::TRANSPARENT);
+    EXPECT_EQ(c.at(7, 7), tarsel::glint::testing::BLUE);
     (void)after;
 }
 
@@ -147,10 +147,10 @@ TEST(SceneGraphDrawing, FillStrokeInheritanceAndTransformations) {
     Canvas c(30, 30);
     s.graph->draw(c.ctx);
     // The child: (1, 0)-(2, 1) scaled by 2 inside the group's translation: (12, 0)-(14, 2).
-    EXPECT_EQ(c.at(12, 0), glinttest::GREEN);
-    EXPECT_EQ(c.at(13, 1), glinttest::GREEN);
-    EXPECT_EQ(c.at(11, 0), glinttest::TRANSPARENT);
-    EXPECT_EQ(c.at(14, 0), glinttest::TRANSPARENT);
+    EXPECT_EQ(c.at(12, 0), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(c.at(13, 1), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(c.at(11, 0), tarsel::glint::testing::TRANSPARENT);
+    EXPECT_EQ(c.at(14, 0), tarsel::glint::testing::TRANSPARENT);
     // calculateTransformation agrees: the child's (1, 0) lands on (12, 0).
     const auto m = s.graph->calculateTransformation(child);
     EXPECT_EQ(m(0, 0) * 1 + m(0, 2), 12);
@@ -158,8 +158,8 @@ TEST(SceneGraphDrawing, FillStrokeInheritanceAndTransformations) {
     // calculateStyle agrees: the child has the group's green fill.
     EXPECT_EQ(s.graph->calculateStyle(child).getFillPattern()->getColor(), ColorRGBA(0, 1, 0, 1));
     // The stroked rect: outline red, inside empty.
-    EXPECT_EQ(c.at(2, 10), glinttest::RED);
-    EXPECT_EQ(c.at(7, 12), glinttest::TRANSPARENT);
+    EXPECT_EQ(c.at(2, 10), tarsel::glint::testing::RED);
+    EXPECT_EQ(c.at(7, 12), tarsel::glint::testing::TRANSPARENT);
 }
 
 TEST(SceneGraphDrawing, GradientsAcrossARectAndALine) {
@@ -217,14 +217,14 @@ TEST(SceneGraphDrawing, ASingularTransformationDrawsNothingAndBreaksNothing) {
     s.graph->setTransformation(nan, tarsel::math::translate2D(std::nan(""), 0));
     auto later = s.add(rect(5, 5, 5, 5));
     s.graph->setStyle(s.root, filled(ColorRGBA(1, 0, 0, 1)));
-    auto ctx = svgtest::RecordingContext::create(10, 10);
+    auto ctx = tarsel::glint::svg::testing::RecordingContext::create(10, 10);
     s.graph->draw(ctx);
     EXPECT_EQ(ctx->depth, 0);
     EXPECT_EQ(std::count(ctx->calls.begin(), ctx->calls.end(), "fill()"), 1);
     Canvas c(10, 10);
     s.graph->draw(c.ctx);
-    EXPECT_EQ(c.at(7, 7), glinttest::RED);
-    EXPECT_EQ(c.at(2, 2), glinttest::TRANSPARENT);
+    EXPECT_EQ(c.at(7, 7), tarsel::glint::testing::RED);
+    EXPECT_EQ(c.at(2, 2), tarsel::glint::testing::TRANSPARENT);
     (void)later;
 }
 
@@ -309,7 +309,7 @@ TEST(SceneGraphRegistries, BuildingRules) {
     auto empty = SceneGraph::create();
     EXPECT_FALSE(empty->getRootElement());
     EXPECT_EQ(empty->getBoundingBox(a), Rectangle::unset());
-    auto ctx = svgtest::RecordingContext::create();
+    auto ctx = tarsel::glint::svg::testing::RecordingContext::create();
     empty->draw(ctx);
     EXPECT_TRUE(ctx->calls.empty());
 }

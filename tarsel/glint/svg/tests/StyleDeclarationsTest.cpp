@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tarsel/glint/svg/StyleDeclarations.h"
-#include "tarsel/glint/svg/tests/RecordingContext.h"
+#include "tarsel/glint/svg/testing/RecordingContext.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(StyleDeclarations, DashArraysCairoCannotTakeAreNotKept) {
         EXPECT_TRUE(s.getDash()->lengths.empty()) << text;
         EXPECT_EQ(s.getDash()->offset, 1.0) << text;
         // The context stays usable.
-        auto ctx = svgtest::RecordingContext::create(8, 8);
+        auto ctx = tarsel::glint::svg::testing::RecordingContext::create(8, 8);
         s.intoContext(ctx);
         ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));
         ctx->rect(Rectangle(1, 1, 4, 4));

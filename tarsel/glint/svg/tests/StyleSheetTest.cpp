@@ -11,14 +11,14 @@
 #include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgRect.h"
 #include "tarsel/glint/svg/SvgStyle.h"
-#include "tarsel/glint/svg/tests/SvgDocument.h"
+#include "tarsel/glint/svg/testing/SvgDocument.h"
 
 namespace {
 
 using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using namespace tarsel::glint::svg::graphicElements;
-using svgtest::SvgDocument;
+using tarsel::glint::svg::testing::SvgDocument;
 
 TEST(StyleSheetRules, RulesCutFromSheets) {
     const std::vector<std::pair<std::string, StyleRules>> cases = {
@@ -68,7 +68,7 @@ struct Sample {
     template <class T>
     std::shared_ptr<T> put(const std::string& tag, const std::string& id, const std::string& classes,
                            const std::shared_ptr<SvgObject>& parent) {
-        svgtest::Attributes attributes{{"id", id}};
+        tarsel::glint::svg::testing::Attributes attributes{{"id", id}};
         if (!classes.empty()) attributes.emplace_back("class", classes);
         auto object = d.add<T>(tag, attributes, parent);
         byName[id] = object->getGraphicElement();

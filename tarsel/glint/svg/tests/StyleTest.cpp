@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "tarsel/glint/svg/graphicElements/Style.h"
-#include "tarsel/glint/svg/tests/RecordingContext.h"
+#include "tarsel/glint/svg/testing/RecordingContext.h"
 
 namespace {
 
 using namespace tarsel::glint;
-using svgtest::RecordingContext;
 using tarsel::glint::svg::graphicElements::Style;
+using tarsel::glint::svg::testing::RecordingContext;
 
 constexpr double styleInf = std::numeric_limits<double>::infinity();
 

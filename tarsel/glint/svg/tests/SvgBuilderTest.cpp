@@ -11,20 +11,20 @@
 #include <set>
 #include <fstream>
 
+#include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/svg/Image.h"
-#include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgAttributeTable.h"
+#include "tarsel/glint/svg/SvgBasicShapes.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
 #include "tarsel/glint/svg/SvgGradient.h"
 #include "tarsel/glint/svg/SvgPattern.h"
 #include "tarsel/glint/svg/SvgRect.h"
-#include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/graphicElements/Image.h"
 #include "tarsel/glint/svg/graphicElements/RefElement.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/SmallPng.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
 #include "tarsel/xml/XmlDocument.h"
 
 namespace {
@@ -32,7 +32,7 @@ namespace {
 using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using namespace tarsel::glint::svg::graphicElements;
-using glinttest::Canvas;
+using tarsel::glint::testing::Canvas;
 namespace fs = std::filesystem;
 
 /// A folder of its own below the system's temporary folder, removed at the end.
@@ -86,7 +86,7 @@ TEST(SvgReader, TagsInAnyCaseAttributesExact) {
     EXPECT_EQ(tagsOf(root), (std::vector<std::string>{"RECT", "Rect"}));
     const Canvas c = drawn(root, 20, 10);
     EXPECT_EQ(c.at(5, 5).a, 0);  // "Fill" is not "fill" (and a text document has no initial fill)
-    EXPECT_EQ(c.at(15, 5), glinttest::GREEN);
+    EXPECT_EQ(c.at(15, 5), tarsel::glint::testing::GREEN);
 }
 
 TEST(SvgReader, UnregisteredTagsAreSkippedWithTheirSubtree) {
@@ -116,7 +116,7 @@ TEST(SvgReader, ANestedSvgIsAContainer) {
     const auto nested = std::dynamic_pointer_cast<SvgRoot>(root->getObjects().back());
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->getBounds().width, 500);
-    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), glinttest::RED);
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), tarsel::glint::testing::RED);
 }
 
 TEST(SvgReader, DefsAreFoundByIdButNotDrawn) {
@@ -129,7 +129,7 @@ TEST(SvgReader, DefsAreFoundByIdButNotDrawn) {
     EXPECT_TRUE(root->getSceneGraph()->getElementById("#hidden"));
     const Canvas c = drawn(root, 20, 10);
     EXPECT_EQ(c.at(5, 5).a, 0);
-    EXPECT_EQ(c.at(15, 5), glinttest::BLUE);
+    EXPECT_EQ(c.at(15, 5), tarsel::glint::testing::BLUE);
 }
 
 TEST(SvgReader, ElementTextAndStyleElements) {
@@ -290,8 +290,8 @@ TEST(SvgImageDrawable, AMissingFileLeavesTheFallbackAndThrows) {
     EXPECT_EQ(image->toString(), "svg.Image");
     Canvas c(30, 20);
     image->draw(c.ctx);
-    EXPECT_EQ(c.at(0, 0), glinttest::BLACK);
-    EXPECT_EQ(c.at(29, 19), glinttest::BLACK);  // 100% of the clip
+    EXPECT_EQ(c.at(0, 0), tarsel::glint::testing::BLACK);
+    EXPECT_EQ(c.at(29, 19), tarsel::glint::testing::BLACK);  // 100% of the clip
     image->setSize(Dimension(100, 100), true);
     const auto m = image->getSceneGraph()->getTransformation(image->getSceneGraph()->getRootElement());
     EXPECT_EQ(m(0, 0), 2);
@@ -332,7 +332,7 @@ TEST(SvgResourceImages, SvgFilesFromAStylesFolder) {
     const auto image = std::dynamic_pointer_cast<IImageSurface>(manager.getImage("Knob"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getSize(), Rectangle(0, 0, 12, 8));
-    EXPECT_EQ(Canvas::pixelOf(*image, 2, 2), glinttest::RED);
+    EXPECT_EQ(Canvas::pixelOf(*image, 2, 2), tarsel::glint::testing::RED);
     EXPECT_EQ(Canvas::pixelOf(*image, 9, 2).a, 0);
     EXPECT_THROW(manager.createImage("link.svg"), std::exception);
     EXPECT_THROW(manager.createImage("../outside.svg"), std::exception);
@@ -375,16 +375,16 @@ TEST(SvgPictures, PngAndSvgPicturesAreStretchedIntoTheirRectangles) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->toString(), "Image[" + (folder.path / "pics" / "a.png").string() + "]");
     const Canvas c = drawn(root, 100, 60);
-    EXPECT_EQ(c.at(10, 10), glinttest::RED);  // the picture's corners
-    EXPECT_EQ(c.at(49, 29), glinttest::BLUE);
+    EXPECT_EQ(c.at(10, 10), tarsel::glint::testing::RED);  // the picture's corners
+    EXPECT_EQ(c.at(49, 29), tarsel::glint::testing::BLUE);
     EXPECT_EQ(c.at(9, 9).a, 0);
     EXPECT_EQ(c.at(50, 30).a, 0);
     EXPECT_NEAR(c.at(70, 20).a, 128, 2);  // half the opacity
     EXPECT_NEAR(c.at(70, 20).g, 128, 2);
-    EXPECT_EQ(c.at(15, 45), glinttest::BLACK);  // a corrupt file: the placeholder
-    EXPECT_EQ(c.at(35, 45), glinttest::BLACK);  // a file outside the folder: refused
+    EXPECT_EQ(c.at(15, 45), tarsel::glint::testing::BLACK);  // a corrupt file: the placeholder
+    EXPECT_EQ(c.at(35, 45), tarsel::glint::testing::BLACK);  // a file outside the folder: refused
     EXPECT_EQ(c.at(50, 45).a, 0);               // no width: nothing
-    EXPECT_EQ(c.at(92, 52), glinttest::RED);    // and the rest is drawn
+    EXPECT_EQ(c.at(92, 52), tarsel::glint::testing::RED);  // and the rest is drawn
     EXPECT_EQ(std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, 3)->getGraphicElement())->path, "");
 }
 
@@ -395,7 +395,7 @@ TEST(SvgPictures, ADocumentShowingItselfEnds) {
                      "<svg width='20' height='20'><image width='20' height='20' xlink:href='self.svg'/>"
                      "<rect width='5' height='5' fill='red'/></svg>");
     const auto root = SvgBuilder().buildFromFile(doc);
-    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), glinttest::RED);
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 2), tarsel::glint::testing::RED);
 }
 
 TEST(SvgPictures, PathsOfDocumentsReadFromText) {
@@ -427,15 +427,15 @@ TEST(SvgPictures, DocumentsOnTheWayToAPictureAreRefused) {
     const auto store = root->getPictureStore();
     EXPECT_EQ(store->documentsRead(), 3u);  // b.svg at each of the three widths; a.svg never again
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(pictureAt(root, i)->getImage()) << i;
-    EXPECT_EQ(drawn(root, 20, 20).at(2, 1), glinttest::RED);  // b.svg's rectangle over its placeholders
+    EXPECT_EQ(drawn(root, 20, 20).at(2, 1), tarsel::glint::testing::RED);  // b.svg's rectangle over its placeholders
 }
 
 TEST(SvgPictures, APngIsDecodedOnceAndPixelsAreBudgeted) {
     Folder folder;
     writePng((folder.path / "small.png").string(), 40, 20);
-    folder.write("big1.png", glinttest::blackPng(2048, 2048));
-    folder.write("big2.png", glinttest::blackPng(2048, 2048));
-    folder.write("big3.png", glinttest::blackPng(2, 2));
+    folder.write("big1.png", tarsel::glint::testing::blackPng(2048, 2048));
+    folder.write("big2.png", tarsel::glint::testing::blackPng(2048, 2048));
+    folder.write("big3.png", tarsel::glint::testing::blackPng(2, 2));
     const auto root = SvgBuilder().buildFromFile(folder.write(
         "a.svg", "<svg width='20' height='20'>" + shown("small.png", 5, 10) + shown("big1.png", 1, 10) +
                      shown("big2.png", 1, 10) + shown("big3.png", 1, 10) + shown("big1.png", 1, 10) + "</svg>"));
@@ -503,8 +503,8 @@ TEST(SvgPatternElement, TheTileRepeatsFromTheShapesCorner) {
         "<svg width='80' height='80'><rect x='20' y='30' width='40' height='40' fill='url(#p)'/>"
         "<defs><pattern id='p' width='10' height='10'><rect width='5' height='5' fill='red'/></pattern></defs></svg>");
     const Canvas c = drawn(root, 80, 80);
-    EXPECT_EQ(c.at(30, 40), glinttest::RED);
-    EXPECT_EQ(c.at(21, 31), glinttest::RED);
+    EXPECT_EQ(c.at(30, 40), tarsel::glint::testing::RED);
+    EXPECT_EQ(c.at(21, 31), tarsel::glint::testing::RED);
     EXPECT_EQ(c.at(36, 46).a, 0);
     EXPECT_EQ(c.at(10, 10).a, 0);  // outside the shape
 }
@@ -563,8 +563,8 @@ TEST(SvgPatternElement, LargeTilesAreDrawnSmallerAndStretchedBack) {
     EXPECT_EQ(tile->getMatrix()(0, 0), 0.25);
     EXPECT_EQ(tile->getMatrix()(1, 1), 0.25);
     const Canvas c = drawn(root, 64, 64);
-    EXPECT_EQ(c.at(10, 10), glinttest::RED);  // the left half of the tile, at its size
-    EXPECT_EQ(c.at(60, 60), glinttest::RED);
+    EXPECT_EQ(c.at(10, 10), tarsel::glint::testing::RED);  // the left half of the tile, at its size
+    EXPECT_EQ(c.at(60, 60), tarsel::glint::testing::RED);
     EXPECT_EQ(root->remainingTilePixels(), SvgRoot::tilePixelBudget - 1024u * 1024u);
 }
 
@@ -604,10 +604,10 @@ TEST(SvgUseElement, EachCopyIsDrawnWhereItIsUsed) {
         "<use id='u3' xlink:href='#box' transform='translate(45 2)' fill='blue'/></svg>");
     const Canvas c = drawn(root, 60, 20);
     EXPECT_EQ(c.at(0, 0).a, 0);  // nothing of defs where it stands
-    EXPECT_EQ(c.at(14, 6), glinttest::RED);
-    EXPECT_EQ(c.at(31, 3), glinttest::BLUE);
-    EXPECT_EQ(c.at(35, 7), glinttest::GREEN);
-    EXPECT_EQ(c.at(49, 6), glinttest::RED);  // the rect's own fill wins over the use's
+    EXPECT_EQ(c.at(14, 6), tarsel::glint::testing::RED);
+    EXPECT_EQ(c.at(31, 3), tarsel::glint::testing::BLUE);
+    EXPECT_EQ(c.at(35, 7), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(c.at(49, 6), tarsel::glint::testing::RED);  // the rect's own fill wins over the use's
     const auto u1 = useElement(root, "#u1");
     ASSERT_TRUE(u1);
     EXPECT_EQ(u1->toString(), "RefElement[&Rect]");
@@ -624,7 +624,7 @@ TEST(SvgUseElement, TheUsesStyleFillsWhatTheReferenceLeavesUnset) {
     const auto root = read(
         "<svg width='20' height='10'><defs><rect id='plain' width='8' height='8'/></defs>"
         "<use xlink:href='#plain' fill='red' x='99'/></svg>");
-    EXPECT_EQ(drawn(root, 20, 10).at(4, 4), glinttest::RED);
+    EXPECT_EQ(drawn(root, 20, 10).at(4, 4), tarsel::glint::testing::RED);
 }
 
 TEST(SvgUseElement, UnresolvedUsesDrawNothing) {
@@ -654,7 +654,7 @@ TEST(SvgUseElement, UsesThatComeBackToThemselvesStayUnresolved) {
         (useElement(root, "#a")->getReference() != nullptr) + (useElement(root, "#b")->getReference() != nullptr);
     EXPECT_EQ(resolved, 1);
     const Canvas c = drawn(root, 10, 10);
-    EXPECT_EQ(c.at(1, 1), glinttest::BLACK);
+    EXPECT_EQ(c.at(1, 1), tarsel::glint::testing::BLACK);
 }
 
 TEST(SvgUseElement, NestedUsesStopGrowing) {

@@ -16,17 +16,17 @@
 #include "tarsel/glint/svg/SvgPolyline.h"
 #include "tarsel/glint/svg/SvgRect.h"
 #include "tarsel/glint/svg/SvgStyle.h"
-#include "tarsel/glint/svg/tests/SvgDocument.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/svg/testing/SvgDocument.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
 using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using namespace tarsel::glint::svg::graphicElements;
-using glinttest::Canvas;
-using svgtest::Attributes;
-using svgtest::SvgDocument;
+using tarsel::glint::svg::testing::Attributes;
+using tarsel::glint::svg::testing::SvgDocument;
+using tarsel::glint::testing::Canvas;
 using units::Unit;
 using namespace pathInstruction;
 
@@ -666,18 +666,18 @@ TEST(SvgShapesDrawn, RectCircleEllipseLinePathAndText) {
     s.d.add<SvgText>("text", {{"x", "20"}, {"y", "55"}, {"font-size", "12"}}, nullptr, "Hg");
     s.draw();
     const auto& c = s.canvas;
-    EXPECT_EQ(c.at(3, 3), glinttest::RED);
-    EXPECT_EQ(c.at(11, 6), glinttest::RED);
+    EXPECT_EQ(c.at(3, 3), tarsel::glint::testing::RED);
+    EXPECT_EQ(c.at(11, 6), tarsel::glint::testing::RED);
     EXPECT_EQ(c.at(12, 8).a, 0);
-    EXPECT_EQ(c.at(30, 10), glinttest::BLUE);
-    EXPECT_EQ(c.at(33, 10), glinttest::BLUE);
+    EXPECT_EQ(c.at(30, 10), tarsel::glint::testing::BLUE);
+    EXPECT_EQ(c.at(33, 10), tarsel::glint::testing::BLUE);
     EXPECT_EQ(c.at(30, 16).a, 0);
-    EXPECT_EQ(c.at(50, 10), glinttest::GREEN);
-    EXPECT_EQ(c.at(44, 10), glinttest::GREEN);  // radius x 8
+    EXPECT_EQ(c.at(50, 10), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(c.at(44, 10), tarsel::glint::testing::GREEN);  // radius x 8
     EXPECT_EQ(c.at(50, 14).a, 0);               // radius y 3
     EXPECT_EQ(c.at(59, 30).r, 255);             // the line reaches the clip's right edge
-    EXPECT_EQ(c.at(45, 45), glinttest::BLUE);
-    EXPECT_EQ(c.at(7, 45), glinttest::GREEN);
+    EXPECT_EQ(c.at(45, 45), tarsel::glint::testing::BLUE);
+    EXPECT_EQ(c.at(7, 45), tarsel::glint::testing::GREEN);
     // The text draws black ink (the document's fill) somewhere below its baseline's top.
     int ink = 0;
     for (int y = 42; y < 60; ++y)
@@ -711,7 +711,7 @@ TEST(SvgShapesDrawn, ZeroRadiiDrawNothingAndLeaveTheContextUsable) {
         s.d.add<SvgRect>("rect", {{"x", "40"}, {"y", "40"}, {"width", "5"}, {"height", "5"}, {"fill", "blue"}});
         s.draw();
         EXPECT_EQ(s.canvas.at(10, 10).a, 0) << r;
-        EXPECT_EQ(s.canvas.at(42, 42), glinttest::BLUE) << r;
+        EXPECT_EQ(s.canvas.at(42, 42), tarsel::glint::testing::BLUE) << r;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/svg/Units.h"
-#include "tarsel/glint/svg/tests/RecordingContext.h"
+#include "tarsel/glint/svg/testing/RecordingContext.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr double unitsInf = std::numeric_limits<double>::infinity();
 
 /// A context whose clip is the given rectangle.
 std::shared_ptr<IDrawContext> clipped(const Rectangle& clip) {
-    auto ctx = svgtest::RecordingContext::create(1000, 1000);
+    auto ctx = tarsel::glint::svg::testing::RecordingContext::create(1000, 1000);
     clipRect(*ctx, clip);
     return ctx;
 }

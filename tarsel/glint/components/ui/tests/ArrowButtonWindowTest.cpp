@@ -17,7 +17,7 @@
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ArrowButtonWindow, EachDirectionDrawsItsOwnTriangle) {
         const std::array<Point2D, 4> probes = {Point2D(12, 32.5), Point2D(32.5, 28), Point2D(28, 7.5),
                                                Point2D(7.5, 12)};
         auto brightness = [&](int button, const Point2D& probe) {
-            const glinttest::Pixel p = glinttest::Canvas::pixelOf(
+            const tarsel::glint::testing::Pixel p = tarsel::glint::testing::Canvas::pixelOf(
                 *image, static_cast<int>(10 + 50 * button + probe.x()), static_cast<int>(10 + probe.y()));
             return p.r + p.g + p.b;
         };

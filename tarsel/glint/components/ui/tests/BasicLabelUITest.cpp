@@ -4,8 +4,8 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/ui/basic/BasicLabelUI.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/RecordingDrawContext.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(BasicLabelUITest, TheTextInkLiesAtTheLeftAndCentredVertically) {
     label->setText("MMMM");
     label->setFont(Font("arial", 16, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     label->setBounds(0, 0, 200, 60);
-    glinttest::Canvas canvas(200, 60);
+    tarsel::glint::testing::Canvas canvas(200, 60);
     ui.paint(canvas.ctx, label);
     int top = 60, bottom = -1, left = 200, right = -1;
     for (int y = 0; y < 60; ++y)
@@ -114,14 +114,14 @@ TEST(BasicLabelUITest, TextThatIsNotValidUtf8DrawsWithReplacementCharacters) {
     auto label = Label::create();
     label->setText(std::string("ok\xff\xfe"));
     label->setBounds(0, 0, 120, 30);
-    glinttest::Canvas canvas(120, 30);
+    tarsel::glint::testing::Canvas canvas(120, 30);
     ui.paint(canvas.ctx, label);
     EXPECT_GT(canvas.inkedPixels(), 0);
     // The context still draws afterwards.
     canvas.ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
     canvas.ctx->rect(Rectangle(110, 0, 10, 10));
     canvas.ctx->fill();
-    EXPECT_EQ(canvas.at(115, 5), glinttest::RED);
+    EXPECT_EQ(canvas.at(115, 5), tarsel::glint::testing::RED);
 }
 
 }  // namespace

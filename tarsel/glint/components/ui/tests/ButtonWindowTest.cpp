@@ -19,7 +19,7 @@
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ struct ButtonWindowTest : ::testing::Test {
         window->invalidateWindow();
         screen->paintPending();
         const auto image = screen->windowImage(window->getWindowImpl()->getNativeHandle());
-        const glinttest::Pixel p = glinttest::Canvas::pixelOf(*image, x, y);
+        const tarsel::glint::testing::Pixel p = tarsel::glint::testing::Canvas::pixelOf(*image, x, y);
         return static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b);
     }
     static bool near(std::uint32_t a, std::uint32_t b) {

@@ -51,7 +51,7 @@ struct ListWindowTest : ::testing::Test {
     void settle() { rig.settle(); }
     std::uint32_t at(int x, int y) { return rig.pixel(x, y); }
 
-    windowtests::WindowRig rig{windowtests::WindowRig::Screen::Headless};
+    tarsel::glint::components::testing::WindowRig rig{tarsel::glint::components::testing::WindowRig::Screen::Headless};
     std::shared_ptr<StringList> list;
     std::shared_ptr<CountingRenderer> renderer;
     std::shared_ptr<ScrollPane> pane;

@@ -43,7 +43,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 /// A text of `length` characters with capitals, descenders, digits, punctuation and spaces.
 std::string wholeTextOf(std::size_t length) {

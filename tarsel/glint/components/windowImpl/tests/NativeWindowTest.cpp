@@ -14,18 +14,18 @@
 
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/components/testing/RecordingWindow.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"
-#include "RecordingWindow.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::pixelAt;
-using tarsel::glint::components::windowtests::RecordingWindow;
+using tarsel::glint::components::testing::pixelAt;
+using tarsel::glint::components::testing::RecordingWindow;
 
 class HeadlessWindowTest : public ::testing::Test {
 protected:

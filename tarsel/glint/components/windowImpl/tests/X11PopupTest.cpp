@@ -36,8 +36,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
-using tarsel::glint::components::windowtests::XvfbServer;
+using tarsel::glint::components::testing::WindowRig;
+using tarsel::glint::components::testing::XvfbServer;
 
 ::Window xWindowOf(const std::shared_ptr<components::Window>& window) {
     return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(window->getWindowImpl()->getNativeHandle()));

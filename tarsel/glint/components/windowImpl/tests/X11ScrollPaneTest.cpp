@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::WindowRig;
+using tarsel::glint::components::testing::WindowRig;
 
 class TallView : public AComponent {
 protected:

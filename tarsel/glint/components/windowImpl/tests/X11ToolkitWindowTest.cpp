@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "../../tests/ComponentProbe.h"
-#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
@@ -34,8 +34,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using namespace tarsel::glint::components::probes;
-using tarsel::glint::components::windowtests::XvfbServer;
+using namespace tarsel::glint::components::testing;
+using tarsel::glint::components::testing::XvfbServer;
 
 class X11ToolkitWindowTest : public ::testing::Test {
 protected:

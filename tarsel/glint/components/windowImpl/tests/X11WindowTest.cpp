@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingWindow.h"
-#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/components/testing/RecordingWindow.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
@@ -29,8 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
-using tarsel::glint::components::windowtests::RecordingWindow;
-using tarsel::glint::components::windowtests::XvfbServer;
+using tarsel::glint::components::testing::RecordingWindow;
+using tarsel::glint::components::testing::XvfbServer;
 
 ::Window idOf(void* handle) { return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(handle)); }
 

@@ -10,7 +10,7 @@
 
 #include "tarsel/com/TypeName.h"
 
-namespace typeNameReference {
+namespace tarsel::com::testing {
 
 inline tarsel::com::TypeName parse(const std::string& input) {
     static const boost::regex pattern(
@@ -43,4 +43,4 @@ inline tarsel::com::TypeName parse(const std::string& input) {
     return result;
 }
 
-}  // namespace typeNameReference
+}  // namespace tarsel::com::testing

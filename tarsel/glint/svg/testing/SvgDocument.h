@@ -13,7 +13,7 @@
 #include "tarsel/glint/svg/SvgRoot.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
-namespace svgtest {
+namespace tarsel::glint::svg::testing {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
@@ -54,4 +54,4 @@ struct SvgDocument {
     }
 };
 
-}  // namespace svgtest
+}  // namespace tarsel::glint::svg::testing

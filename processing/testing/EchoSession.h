@@ -12,7 +12,12 @@
 #include "processing/interprocess/Session.h"
 #include "processing/interprocess/ShmCom.h"
 
-namespace gwl::processing::interprocess::testing {
+namespace processing::testkit {
+
+using gwl::processing::interprocess::cpystr;
+using gwl::processing::interprocess::hashBytes;
+using gwl::processing::interprocess::readField;
+using gwl::processing::interprocess::Session;
 
 /// Opcodes of the echo session.
 enum EchoOp : std::int32_t {
@@ -115,4 +120,4 @@ inline std::int32_t call(Session& session, std::int32_t op, std::int32_t x, int 
     return y;
 }
 
-}  // namespace gwl::processing::interprocess::testing
+}  // namespace processing::testkit

@@ -11,7 +11,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 
-namespace glinttest {
+namespace tarsel::glint::testing {
 
 using namespace tarsel::glint;
 
@@ -65,4 +65,4 @@ struct Canvas {
     }
 };
 
-}  // namespace glinttest
+}  // namespace tarsel::glint::testing

@@ -10,7 +10,7 @@
 
 #include "tarsel/glint/svg/ValueGrammars.h"
 
-namespace svgtest {
+namespace tarsel::glint::svg::testing {
 
 using Search = bool (*)(std::string_view, std::size_t, tarsel::glint::svg::grammar::Match&);
 
@@ -114,4 +114,4 @@ inline bool agreesWithExpression(const std::string& caseName, const std::string&
     return false;
 }
 
-}  // namespace svgtest
+}  // namespace tarsel::glint::svg::testing

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tarsel/glint/components/SvgComponent.h"
-#include "tarsel/glint/tests/PixelHelpers.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
-namespace svgskins {
+namespace tarsel::glint::components::testing {
 
 /// A skin file of tests/skins/.
 inline std::string skinPath(const std::string& name) {
@@ -55,10 +55,10 @@ inline std::shared_ptr<tarsel::glint::components::SvgComponent> laidOut(const st
 }
 
 /// The component's own drawing (its paintComponent) in an image of its size.
-inline glinttest::Canvas paint(tarsel::glint::components::SvgComponent& svg) {
-    glinttest::Canvas canvas(static_cast<int>(svg.getWidth()), static_cast<int>(svg.getHeight()));
+inline tarsel::glint::testing::Canvas paint(tarsel::glint::components::SvgComponent& svg) {
+    tarsel::glint::testing::Canvas canvas(static_cast<int>(svg.getWidth()), static_cast<int>(svg.getHeight()));
     svg.paintComponent(canvas.ctx);
     return canvas;
 }
 
-}  // namespace svgskins
+}  // namespace tarsel::glint::components::testing

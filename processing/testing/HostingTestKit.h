@@ -15,7 +15,7 @@
 #include "processing/IHostInfo.h"
 #include "tarsel/dsp/TimeInfo.h"
 
-namespace hostingtest {
+namespace processing::testkit {
 
 /// The fixture plug-in of a kind (see fixtures/FixturePlugin.cpp).
 inline std::string fixture(const std::string& kind) {
@@ -112,4 +112,4 @@ inline intptr_t callFromPlugin(AEffect* effect, std::int32_t opcode, std::int32_
 
 constexpr std::int32_t fourCC(char a, char b, char c, char d) { return (a << 24) | (b << 16) | (c << 8) | d; }
 
-}  // namespace hostingtest
+}  // namespace processing::testkit

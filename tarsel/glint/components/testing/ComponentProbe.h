@@ -10,7 +10,7 @@
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/AContainer.h"
 
-namespace tarsel::glint::components::probes {
+namespace tarsel::glint::components::testing {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
 
@@ -86,4 +86,4 @@ std::shared_ptr<T> make(const std::string& name, const Rectangle& bounds, const 
     return made;
 }
 
-}  // namespace tarsel::glint::components::probes
+}  // namespace tarsel::glint::components::testing

@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "processing/pluginTypes/LuaImpl.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/lua/LuaState.h"
 
-namespace luatest {
+namespace processing::testkit {
 
-inline std::string fixture(const std::string& name) {
+inline std::string luaFixture(const std::string& name) {
     std::string path = GRIDWELL_SOURCE_DIR;
     path.append("/processing/pluginTypes/tests/lua/").append(name);
     return path;
 }
 
-inline std::string example(const std::string& name) {
+inline std::string luaExample(const std::string& name) {
     std::string path = GRIDWELL_SOURCE_DIR;
     path.append("/scripts/examples/").append(name);
     return path;
@@ -50,7 +50,7 @@ struct TempScript {
 };
 
 struct Loaded {
-    std::shared_ptr<hostingtest::TestHost> host = std::make_shared<hostingtest::TestHost>();
+    std::shared_ptr<processing::testkit::TestHost> host = std::make_shared<processing::testkit::TestHost>();
     gwl::processing::APluginImpl::ParameterList parameters;
     std::shared_ptr<gwl::processing::LuaImpl> impl;
 
@@ -135,4 +135,4 @@ struct Loaded {
     std::vector<float> in[2], out[2];
 };
 
-}  // namespace luatest
+}  // namespace processing::testkit

@@ -10,7 +10,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/Graphics.h"
 
-namespace svgtest {
+namespace tarsel::glint::svg::testing {
 
 using namespace tarsel::glint;
 
@@ -153,4 +153,4 @@ public:
     }
 };
 
-}  // namespace svgtest
+}  // namespace tarsel::glint::svg::testing

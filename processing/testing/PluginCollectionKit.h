@@ -19,9 +19,9 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "com/PluginCollection.h"
 #include "com/Settings.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 
-namespace collectiontest {
+namespace processing::testkit {
 
 namespace fs = boost::filesystem;
 
@@ -138,7 +138,7 @@ inline void writeFile(const fs::path& path, const std::string& text = "x") {
 /// A copy of the fixture plug-in of `kind` at `path`.
 inline void copyFixture(const std::string& kind, const fs::path& path) {
     fs::create_directories(path.parent_path());
-    fs::copy_file(hostingtest::fixture(kind), path, fs::copy_options::overwrite_existing);
+    fs::copy_file(processing::testkit::fixture(kind), path, fs::copy_options::overwrite_existing);
 }
 
-}  // namespace collectiontest
+}  // namespace processing::testkit

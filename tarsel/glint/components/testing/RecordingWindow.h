@@ -14,7 +14,7 @@
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowImpl.h"
 
-namespace tarsel::glint::components::windowtests {
+namespace tarsel::glint::components::testing {
 
 /// A native window that records its callbacks and paints a colour into the region asked for.
 class RecordingWindow : public Win32WindowImpl {
@@ -69,4 +69,4 @@ inline std::uint32_t pixelAt(const std::shared_ptr<IImageSurface>& image, int x,
     return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffff;
 }
 
-}  // namespace tarsel::glint::components::windowtests
+}  // namespace tarsel::glint::components::testing

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace gwl::processing::interprocess::testing {
+namespace processing::testkit {
 
 inline std::string peerProgram() { return std::string(GRIDWELL_BINARY_DIR) + "/testbin/gw_interprocess_peer"; }
 
@@ -80,4 +80,4 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
     return condition();
 }
 
-}  // namespace gwl::processing::interprocess::testing
+}  // namespace processing::testkit

@@ -1,6 +1,7 @@
 // A plug-in node in a graph (start -> node -> end) for the hosting tests and benchmark: made by
 // the model factory, run block by block as the plug-in object runs the graph, saved and restored
-// as the plug-in object saves its state.
+// as the plug-in object saves its state. GraphKit.h differs: it builds graphs of test nodes from
+// the graph's structure primitives, without the model factory or a plug-in.
 #pragma once
 
 #include <cmath>
@@ -20,9 +21,9 @@
 #include "processing/Plugin.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginInfo.h"
-#include "processing/pluginTypes/tests/HostingTestKit.h"
+#include "processing/testing/HostingTestKit.h"
 
-namespace hostingtest {
+namespace processing::testkit {
 
 struct GraphRig {
     std::shared_ptr<TestHost> host;
@@ -88,7 +89,7 @@ inline GraphRig makeRig(const std::string& location, std::int32_t blockSize = 64
 }
 
 template <class Archive>
-void registerArchiveTypes(Archive& ar) {
+void registerRigArchiveTypes(Archive& ar) {
     gwl::processing::ModelFactory::instance().registerTypes(ar);
     ar.template register_type<TestHost>();
 }
@@ -97,7 +98,7 @@ void registerArchiveTypes(Archive& ar) {
 inline std::string save(const GraphRig& rig) {
     std::stringstream text;
     boost::archive::text_oarchive out(text);
-    registerArchiveTypes(out);
+    registerRigArchiveTypes(out);
     const std::shared_ptr<gwl::processing::IHostInfo> info = rig.host;
     out << info << rig.graph;
     return text.str();
@@ -108,7 +109,7 @@ inline GraphRig restore(const std::string& saved, const TestHost& facts) {
     GraphRig back;
     std::stringstream text(saved);
     boost::archive::text_iarchive in(text);
-    registerArchiveTypes(in);
+    registerRigArchiveTypes(in);
     std::shared_ptr<gwl::processing::IHostInfo> info;
     in >> info;
     back.host = std::dynamic_pointer_cast<TestHost>(info);
@@ -120,4 +121,4 @@ inline GraphRig restore(const std::string& saved, const TestHost& facts) {
     return back;
 }
 
-}  // namespace hostingtest
+}  // namespace processing::testkit

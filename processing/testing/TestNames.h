@@ -6,11 +6,11 @@
 #include <atomic>
 #include <string>
 
-namespace gwl::processing::interprocess::testing {
+namespace processing::testkit {
 
 inline std::string uniqueName(const std::string& prefix) {
     static std::atomic<int> counter{0};
     return "gwtest-" + prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-}  // namespace gwl::processing::interprocess::testing
+}  // namespace processing::testkit

@@ -1,3 +1,0 @@
-// ctest-label: subsystem-14
-// fontconfig's caches live until the process ends; address-sanitizer builds report only our leaks.
-#include "tarsel/glint/tests/LeakSuppressions.cpp"
