@@ -2,12 +2,16 @@
 # Fails on an #include that runs up the layers (or sideways into a layer this one does not build
 # on). Usage: tools/check-layers.sh [source-root]   (default: the tree this script is in)
 #
-# Every file belongs to the area of the longest folder (or file) that holds it; a quoted include
-# "dir/.../file.h" belongs to an area the same way. A file may include its own area and the areas
-# its area builds on (transitively). Test code (tests/ and testing/ folders) follows its area's
-# rule and may also use the stand-in host. main/, bench/, tools/ and fuzz/ sit on top of all and
-# are not checked. Includes of files outside every area (system headers, a header beside the
-# file) are not checked either.
+# Every file belongs to the area of the longest folder (or file) that holds it, and every file
+# of code must belong to one: a new folder gets its line below. An include is judged by the file
+# it names, in both forms: "dir/file.h" and <dir/file.h> name a file below the source root (a
+# quoted name that starts with . or that names a file beside the including one is read from
+# the including file's folder), and the path is normalised first, so "../../processing/x.h"
+# and "tarsel/com/../../processing/x.h" are processing/x.h. A file may include its own area and
+# the areas its area builds on (transitively). Test code (tests/ and testing/ folders) follows
+# its area's rule and may also use the stand-in host. The top (main/, bridge/, bench/, tools/,
+# fuzz/, cmake/) sits on all and may include anything. Includes of files outside every area
+# (system and package headers) are not judged.
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
@@ -15,7 +19,7 @@ cd "$root"
 # area        folders (the longest one holding a file wins)
 folders=(
   "vst2       platform/vst2"
-  "foundation tarsel/com tarsel/math tarsel/dsp tarsel/cpsqlite OS_Specific/linux/com"
+  "foundation tarsel/com tarsel/math tarsel/dsp tarsel/cpsqlite OS_Specific/linux/com OS_Specific/linux/tests"
   "lua        tarsel/lua"
   "xml        tarsel/xml"
   "geometry   tarsel/glint/Geometry.h tarsel/glint/Geometry.cpp"
@@ -27,6 +31,7 @@ folders=(
   "gui        gui"
   "scripts    scripts"
   "host       platform/host"
+  "top        main bridge bench tools fuzz cmake"
 )
 # area        builds on (the same list as the libraries in CMakeLists.txt)
 builds_on=(
@@ -43,13 +48,40 @@ builds_on=(
   "gui        plugin toolkit svg"
   "scripts    gui lua"
   "host       vst2"
+  "top        scripts host"
 )
 
-# One pass over every include line: grep finds them, awk judges them.
+# One pass over every file and include line: grep lists them, awk judges them.
 find . \( -name 'build' -o -name 'build-*' -o -name .git \) -prune -o \
        -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) -print0 |
-  xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' |
+  xargs -0 -r grep -HnE '(^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">])|^' |
   awk -v folders="$(printf '%s\n' "${folders[@]}")" -v builds_on="$(printf '%s\n' "${builds_on[@]}")" '
+    # A path with its "." and ".." steps taken ("" when it leaves the tree).
+    function normalised(path,    n, part, i, out, depth, k) {
+      n = split(path, part, "/"); depth = 0
+      for (i = 1; i <= n; i++) {
+        if (part[i] == "" || part[i] == ".") continue
+        if (part[i] == "..") { if (depth == 0) return ""; depth--; continue }
+        kept[++depth] = part[i]
+      }
+      out = ""
+      for (k = 1; k <= depth; k++) out = out (k > 1 ? "/" : "") kept[k]
+      return out
+    }
+    function exists(path,    line, found) {
+      if (path in exists_cache) return exists_cache[path]
+      found = ((getline line < path) >= 0); close(path)
+      return exists_cache[path] = found
+    }
+    # The file an include names, below the source root.
+    function named_file(file, included, quoted,    dir, beside) {
+      dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+      if (quoted) {
+        beside = normalised(dir "/" included)
+        if (included ~ /^\./ || (beside != "" && exists(beside))) return beside
+      }
+      return normalised(included)
+    }
     # The area of a path: that of the longest folder (or file) holding it.
     function area_of(path,    d, best, best_length) {
       best = ""; best_length = -1
@@ -85,22 +117,34 @@ find . \( -name 'build' -o -name 'build-*' -o -name .git \) -prune -o \
       failures = 0
     }
     {
-      # ./path/file.h:12:#include "dir/file.h"
+      # ./path/file.h:12:#include "dir/file.h" (every line of every file comes by: a file without
+      # an include line is still named)
       file = $0; sub(/^\.\//, "", file); sub(/:.*/, "", file)
-      rest = substr($0, length(file) + 4); number = rest; sub(/:.*/, "", number)
-      included = $0; sub(/^[^"]*"/, "", included); sub(/".*/, "", included)
-      if (!(file in area_cache)) area_cache[file] = area_of(file)
+      if (!(file in area_cache)) {
+        area_cache[file] = area_of(file)
+        if (area_cache[file] == "") {
+          printf "%s: belongs to no area: give its folder a line in tools/check-layers.sh\n", file > "/dev/stderr"
+          failures++
+        }
+      }
       area = area_cache[file]
       if (area == "") next
-      target = area_of(included)
+      rest = substr($0, length(file) + 4); number = rest; sub(/:.*/, "", number)
+      line = rest; sub(/^[^:]*:/, "", line)
+      if (line !~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]/) next
+      quoted = (line ~ /include[[:space:]]*"/)
+      included = line; sub(/^[^"<]*["<]/, "", included); sub(/[">].*/, "", included)
+      path = named_file(file, included, quoted)
+      if (path == "") next
+      target = area_of(path)
       if (target == "" || (area, target) in may) next
       if (target == "host" && file ~ /\/(tests|testing)\//) next
-      printf "%s:%s: includes \"%s\": the %s layer may not include the %s layer\n", file, number, included, area, target > "/dev/stderr"
+      printf "%s:%s: includes \"%s\" (%s): the %s layer may not include the %s layer\n", file, number, included, path, area, target > "/dev/stderr"
       failures++
     }
     END {
       if (failures > 0) {
-        printf "check-layers: %d include(s) run up the layers (see the Layers paragraph of README.md)\n", failures > "/dev/stderr"
+        printf "check-layers: %d include(s) or file(s) out of the layers (see the Layers paragraph of README.md)\n", failures > "/dev/stderr"
         exit 1
       }
       print "check-layers: every include keeps to the layers"

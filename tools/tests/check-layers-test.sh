@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ctest-label: subsystem-1
 # The layer check on a small tree of temporary files: clean includes pass; a planted upward
-# include fails the check and is named with its file and line.
+# include, in any of its forms, fails the check and is named with its file and line.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
 tree=$(mktemp -d)
@@ -21,10 +21,34 @@ echo '#include "processing/Graph.h"' >main/pluginMain.cpp
 # One planted upward include (indented, as in a conditional block) fails the check.
 printf '#pragma once\n#if 1\n  #  include "processing/Graph.h"\n#endif\n' >tarsel/com/Planted.h
 if "$check" "$tree" >out.txt 2>&1; then fail "the planted include passed"; fi
-grep -q 'tarsel/com/Planted.h:3: includes "processing/Graph.h": the foundation layer may not include the plugin layer' out.txt ||
+grep -q 'tarsel/com/Planted.h:3: includes "processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin layer' out.txt ||
   fail "the report does not name the planted include: $(cat out.txt)"
 [ "$(grep -c 'may not include' out.txt)" = 1 ] || fail "more than the planted include reported: $(cat out.txt)"
 rm tarsel/com/Planted.h
+
+# The upward include in each of its disguises: angle brackets, a path relative to the including
+# file, a path that climbs out of a lower folder again. Each fails the check, named as written
+# and as the file it names.
+for form in '#include <processing/Graph.h>' '#include "../../processing/Graph.h"' \
+            '#include "tarsel/com/../../processing/Graph.h"' '#include "./../../processing/Graph.h"'; do
+  echo "$form" >tarsel/com/Planted.h
+  if "$check" "$tree" >out.txt 2>&1; then fail "the planted form passed: $form"; fi
+  grep -q 'tarsel/com/Planted.h:1: includes ".*processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin layer' out.txt ||
+    fail "the report does not name the planted form $form: $(cat out.txt)"
+  [ "$(grep -c 'may not include' out.txt)" = 1 ] || fail "more than the planted form reported: $(cat out.txt)"
+done
+rm tarsel/com/Planted.h
+# Angle includes of package headers and a header beside the file pass.
+printf '#include <boost/optional.hpp>\n#include <vector>\n#include "Lock.h"\n' >tarsel/com/Beside.h
+"$check" "$tree" >/dev/null 2>&1 || fail "package headers or a header beside the file are refused"
+rm tarsel/com/Beside.h
+
+# A file of code in a folder that no area holds fails the check.
+mkdir -p extras
+echo 'int x;' >extras/Stray.cpp
+if "$check" "$tree" >out.txt 2>&1; then fail "a file outside every area passed"; fi
+grep -q 'extras/Stray.cpp: belongs to no area' out.txt || fail "$(cat out.txt)"
+rm -r extras
 
 # The plug-in code may not reach the windows, nor product code the stand-in host.
 echo '#include "tarsel/glint/components/Window.h"' >processing/Editor.h
