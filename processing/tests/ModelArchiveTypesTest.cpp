@@ -1,10 +1,9 @@
 // ctest-label: subsystem-4
 // The class order of the saved state. A text archive numbers its classes in registration order
-// and names stored objects by those numbers, so the orders below are the saved form: the tables
-// here are written out class by class, and the registration must give every class the same
-// number. Also: a model and graph written and read with that registration, and a first-generation
-// state (version 0), written by a writer of this test, read into the first-generation classes and
-// run.
+// and names stored objects by those numbers, so the order is the saved form: one object of every
+// class, written with the registration, must come out as the archive stored beside this test.
+// Also: a model and graph written and read with that registration, and a first-generation state
+// (version 0), written by a writer of this test, read into the first-generation classes and run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,46 +73,6 @@ using pp::testkit::TestHostInfo;
 
 const std::string fixtureGain = std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/gain.so";
 
-// The saved order of version 2, as a table: the graph's classes, the model's, then the model
-// factory's classes in the byte order of their keys ("internal-private" < "internal." <
-// "interprocess" < "legacy" < "private_int" (already known) < "unknown-plugin").
-template <class Archive>
-void registerCurrentTable(Archive& ar) {
-    ar.template register_type<pp::parameter::Parameter>();             // 1
-    ar.template register_type<pp::parameter::InverseConnection>();     // 2
-    ar.template register_type<pp::parameter::ExpConnection>();         // 3
-    ar.template register_type<pp::parameter::LogConnection>();         // 4
-    ar.template register_type<pp::parameter::OffsetConnection>();      // 5
-    ar.template register_type<pp::parameter::MultiplierConnection>();  // 6
-    ar.template register_type<pp::parameter::MinMaxConnection>();      // 7
-    ar.template register_type<pp::NOPNode>();                          // 8
-    ar.template register_type<pp::ProcessAdapter::OutputNode>();       // 9
-    ar.template register_type<pp::ProcessAdapter::InputNode>();        // 10
-    ar.template register_type<pp::StartNode>();                        // 11
-    ar.template register_type<pp::EndNode>();                          // 12
-    ar.template register_type<pp::ProcessAdapterNode>();               // 13
-    ar.template register_type<pp::FadeValueImpl<pp::Tweens>>();        // 14
-    ar.template register_type<ProcessorAdapter>();                     // 15
-    ar.template register_type<PluginAdapter>();                        // 16
-    ar.template register_type<ParameterConnection>();                  // 17
-    ar.template register_type<ParameterAdapter>();                     // 18
-    ar.template register_type<NodeAdapter>();                          // 19
-    ar.template register_type<NodeConnection>();                       // 20
-    ar.template register_type<pp::DCTester>();                         // 21 internal-private.DCTester
-    ar.template register_type<pp::ADSRTrigger>();                      // 22
-    ar.template register_type<pp::InputStep>();                        // 23
-    ar.template register_type<pp::InputSwitch>();                      // 24
-    ar.template register_type<pp::MidiProcessor>();                    // 25
-    ar.template register_type<pp::OutputStep>();                       // 26
-    ar.template register_type<pp::OutputSwitch>();                     // 27
-    ar.template register_type<pp::Pan>();                              // 28
-    ar.template register_type<pp::PeakTracker>();                      // 29
-    ar.template register_type<pp::Volume>();                           // 30
-    ar.template register_type<interprocess::RemoteChReceiver>();       // 31
-    ar.template register_type<pp::VSTPlugin>();                        // 32 legacy.VST2xPlugin
-    ar.template register_type<Plugin>();                               // 33 unknown-plugin.Plugin
-}
-
 // The first generation's order (version 0), written only by this test: the graph's classes, the
 // processors with the first-generation VST node, then the fade value and the model's classes.
 void registerLegacyTable(boost::archive::text_oarchive& ar) {
@@ -163,7 +122,7 @@ std::shared_ptr<pp::ProcessAdapter> create(const std::string& typeName, const st
     return ModelFactory::instance().create(typeName, host);
 }
 
-// One object of every class of the table, each written through a pointer to its own class, then
+// One object of every class of the saved order, each written through a pointer to its own class, then
 // the sentinel. Every object lives until the archive is done: the archive tracks objects by
 // address, and a new object at a freed one's address would be written as a reference to it.
 void writeOneOfEach(boost::archive::text_oarchive& out, const std::shared_ptr<TestHostInfo>& host,
@@ -227,13 +186,10 @@ std::string writeWith(Register registerClasses) {
     return std::regex_replace(text.str(), liveName, "P");
 }
 
-TEST(ModelArchiveTypes, TheCurrentOrderGivesEveryClassItsNumber) {
+// Registering twice changes nothing: the second run finds every class known, and the next class
+// gets the same number.
+TEST(ModelArchiveTypes, RegisteringTwiceGivesTheNextClassTheSameNumber) {
     registerModelFactoryTypes();
-    const std::string registered = writeWith([](auto& out) { registerModelTypes(out, 2); });
-    const std::string table = writeWith([](auto& out) { registerCurrentTable(out); });
-    EXPECT_EQ(registered, table);
-    // Registering twice changes nothing: the second run finds every class known, and the next
-    // class gets the same number.
     auto sentinelAfter = [](int runs) {
         std::ostringstream text;
         boost::archive::text_oarchive out(text);
