@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the test suite under AddressSanitizer + UndefinedBehaviorSanitizer and under
 # ThreadSanitizer, each in a build folder of its own (build-asan, build-tsan). Run it before
-# resolving an issue that adds threads, parsers or saved state.
+# finishing a change that adds threads, parsers or saved state.
 #   tools/check-sanitizers.sh                     both, every test
 #   tools/check-sanitizers.sh thread              only ThreadSanitizer
 #   tools/check-sanitizers.sh address -R Graph    only ASan + UBSan, only the tests matching Graph

@@ -133,7 +133,7 @@ TEST(PluginNode, PinsFollowTheChannelCounts) {
     EXPECT_EQ(synth.outL, std::vector<float>(64, 1.0f));
 }
 
-// RULINGS 1: the node reports its plug-in's delay, and a change announced by IOChanged rebuilds
+// The node reports its plug-in's delay, and a change announced by IOChanged rebuilds
 // the graph's delay compensation.
 TEST(PluginNode, LatencyAndItsChangesReachDelayCompensation) {
     GraphRig rig = makeRig(fixture("callbacks"));
@@ -151,7 +151,7 @@ TEST(PluginNode, LatencyAndItsChangesReachDelayCompensation) {
     EXPECT_TRUE(waitFor([&] { return rig.graph->getDelay() == 200u; }));
 }
 
-// RULINGS 6: nothing the plug-in throws leaves the node; that block is silent, the next one sounds.
+// Nothing the plug-in throws leaves the node; that block is silent, the next one sounds.
 TEST(PluginNode, APluginThatThrowsGivesASilentBlock) {
     GraphRig rig = makeRig(fixture("crasher"));
     ASSERT_TRUE(rig.node);
