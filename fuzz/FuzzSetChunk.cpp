@@ -12,6 +12,7 @@
 #include "platform/vst2/AEffEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
+#include "processing/HostParameterCount.h"
 #include "processing/IPlugEditor.h"
 #include "tarsel/dsp/IHost.h"
 #include "tarsel/dsp/TimeInfo.h"
@@ -46,7 +47,7 @@ public:
     AEffEditor* getEditor() override { return &editor; }
     std::int32_t numInputs() override { return 2; }
     std::int32_t numOutputs() override { return 2; }
-    std::int32_t numParams() override { return 512; }
+    std::int32_t numParams() override { return ::processing::hostParameterCount; }
 
     ChunkFuzzEditor editor;
     tarsel::dsp::TimeInfo time{};

@@ -16,6 +16,7 @@
 #include "gui/components/GridwellEditor.h"
 #include "platform/vst2/AudioEffect.h"
 #include "processing/GridwellPlug.h"
+#include "processing/HostParameterCount.h"
 #include "processing/ModelTypeRegistry.h"
 #include "processing/PluginIdentity.h"
 #include "tarsel/com/ArbitraryType.h"
@@ -27,7 +28,7 @@ namespace gwl::gui {
 /// The wrapper of one build: the instrument sets the synth flag, both have their own identifier.
 template <bool synth, std::int32_t uniqueId>
 using GridwellWrapper = tarsel::dsp::vst::VST2xPluginWrapper<
-    processing::GridwellPlug, uniqueId, tarsel::dsp::vst::StdPluginTraits<2, 2, synth, 512>, CreateGridwellEditor,
+    processing::GridwellPlug, uniqueId, tarsel::dsp::vst::StdPluginTraits<2, 2, synth, ::processing::hostParameterCount>, CreateGridwellEditor,
     tarsel::dsp::vst::StdConstructPlolicy,
     tarsel::dsp::vst::EventTags<tarsel::dsp::vst::CanReceiveVstEventTag, tarsel::dsp::vst::CanReceiveVstMidiEventTag>>;
 

@@ -9,6 +9,7 @@
 
 #include "com/kexError/KEXError.h"
 #include "processing/GraphStructure.h"
+#include "processing/HostParameterCount.h"
 #include "processing/GraphIdleHandler.h"
 #include "processing/IMidiEventProcessor.h"
 #include "processing/ProcessAdapter.h"
@@ -61,8 +62,8 @@ std::shared_ptr<Graph> Graph::create(const std::shared_ptr<IHostInfo>& hostInfo)
     graph->addVertex(graph->startNode);
     graph->addObject(graph->endNode);
     graph->addVertex(graph->endNode);
-    graph->hostParameters.reserve(512);
-    for (std::int32_t i = 0; i < 512; ++i) {
+    graph->hostParameters.reserve(hostParameterCount);
+    for (std::int32_t i = 0; i < hostParameterCount; ++i) {
         auto parameter = parameter::Parameter::create(i);
         parameter->setName("host par. " + std::to_string(i + 1));
         graph->hostParameters.push_back(parameter);

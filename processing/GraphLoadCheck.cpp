@@ -9,6 +9,7 @@
 
 #include "processing/Graph.h"
 #include "processing/GraphStructure.h"
+#include "processing/HostParameterCount.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/StateTrailer.h"
 #include "processing/parameter/HasParameter.h"
@@ -23,7 +24,6 @@ namespace {
 // A delay no circuit reaches: more than a minute and a half at 44.1 kHz. The order rebuild sizes
 // every node's delay line by its delay.
 constexpr std::uint64_t maxLoadedDelay = std::uint64_t{1} << 22;
-constexpr std::size_t hostParameterCount = 512;
 
 [[noreturn]] void damaged(const std::string& what) { throw gwl::processing::DamagedState("damaged state: " + what); }
 
@@ -97,7 +97,7 @@ void Graph::checkLoaded() {
     }
 
     // The host parameters.
-    if (hostParameters.size() != hostParameterCount)
+    if (hostParameters.size() != static_cast<std::size_t>(hostParameterCount))
         damaged(std::to_string(hostParameters.size()) + " host parameters");
     std::unordered_set<const parameter::Parameter*> hosts;
     for (const auto& parameter : hostParameters)

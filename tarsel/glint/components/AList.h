@@ -240,7 +240,7 @@ public:
     }
     double getBlockIncrement(const Rectangle& vr, int orientation, int direction) override {
         checkVisibleRect(vr);
-        if (orientation == 1) {
+        if (orientation == ScrollbarConstants::VERTICAL) {
             double inc = vr.height;
             if (direction == 1) {
                 const int last = locationToIndex(Point2D(vr.x, vr.y + vr.height - 1));
@@ -272,7 +272,7 @@ public:
             }
             return inc;
         }
-        if (orientation == 0 && layoutOrientation != VERTICAL) {
+        if (orientation == ScrollbarConstants::HORIZONTAL && layoutOrientation != VERTICAL) {
             double inc = vr.width;
             if (direction == 1) {
                 const int last = locationToIndex(Point2D(vr.x + vr.width - 1, vr.y));
@@ -316,7 +316,7 @@ public:
     }
     double getUnitIncrement(const Rectangle& vr, int orientation, int direction) override {
         checkVisibleRect(vr);
-        if (orientation == 1) {
+        if (orientation == ScrollbarConstants::VERTICAL) {
             const int row = locationToIndex(Point2D(vr.x, vr.y));
             if (row == -1) return 0;
             const Rectangle b = getCellBounds(row, row);
@@ -329,7 +329,7 @@ public:
             if (pb == Rectangle::unset()) return 0;
             return pb.y < b.y ? pb.height : 0.0;
         }
-        if (orientation == 0 && layoutOrientation != VERTICAL) {
+        if (orientation == ScrollbarConstants::HORIZONTAL && layoutOrientation != VERTICAL) {
             const int column = locationToIndex(Point2D(vr.x, vr.y));
             if (column != -1) {
                 const Rectangle b = getCellBounds(column, column);

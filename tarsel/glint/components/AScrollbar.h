@@ -7,15 +7,10 @@
 #include <memory>
 
 #include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/ScrollbarConstants.h"
 #include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 
 namespace tarsel::glint::components {
-
-/// The orientations of scroll bars.
-struct ScrollbarConstants {
-    static constexpr int HORIZONTAL = 0;
-    static constexpr int VERTICAL = 1;
-};
 
 template <class Model>
 class AScrollbar : public AContainer, public Model, public ScrollbarConstants {
@@ -37,10 +32,10 @@ public:
     static AScrollbar* fromModel(void* model) { return dynamic_cast<AScrollbar*>(static_cast<Model*>(model)); }
 
 protected:
-    /// Orientation 2 (none yet), increments 0, the model's defaults.
+    /// No orientation yet, increments 0, the model's defaults.
     AScrollbar();
 
-    int orientation = 2;
+    int orientation = UNSET;
     double unitIncrement = 0.0;
     double blockIncrement = 0.0;
 };

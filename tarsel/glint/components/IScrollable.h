@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/ScrollbarConstants.h"
 
 namespace tarsel::glint::components {
 
@@ -13,8 +14,8 @@ public:
 
     /// The size a viewport should have to show the view as it wants to be seen.
     virtual Dimension getPreferredViewportSize() = 0;
-    /// The distance of one page scroll; orientation 1 vertical, 0 horizontal; direction 1 down or
-    /// right, anything else up or left.
+    /// The distance of one page scroll; orientation ScrollbarConstants::VERTICAL or HORIZONTAL;
+    /// direction 1 down or right, anything else up or left.
     virtual double getBlockIncrement(const Rectangle& visibleRect, int orientation, int direction) = 0;
     /// Whether the view should be as tall as its viewport.
     virtual bool tracksViewportHeight() = 0;

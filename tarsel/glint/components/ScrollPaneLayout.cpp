@@ -183,9 +183,9 @@ void ScrollPaneLayout::layoutContainer(std::shared_ptr<AContainer> container) {
 
     bool vsbNeeded = false;
     if (!isEmpty) {
-        if (vsbPolicy == 2)
+        if (vsbPolicy == ScrollPane::VERTICAL_ALWAYS)
             vsbNeeded = true;
-        else if (vsbPolicy == 1)
+        else if (vsbPolicy == ScrollPane::VERTICAL_NEVER)
             vsbNeeded = false;
         else
             vsbNeeded = !tracksH && viewPrefSize.height > extentSize.height;
@@ -197,16 +197,16 @@ void ScrollPaneLayout::layoutContainer(std::shared_ptr<AContainer> container) {
     hsbR = Rectangle(availR.x - vpb.left, 0, 0, 0);
     bool hsbNeeded = false;
     if (!isEmpty) {
-        if (hsbPolicy == 2)
+        if (hsbPolicy == ScrollPane::HORIZONTAL_ALWAYS)
             hsbNeeded = true;
-        else if (hsbPolicy == 1)
+        else if (hsbPolicy == ScrollPane::HORIZONTAL_NEVER)
             hsbNeeded = false;
         else
             hsbNeeded = !tracksW && viewPrefSize.width > extentSize.width;
     }
     if (hsb && hsbNeeded) {
         adjustForHSB(true);
-        if (vsb && !vsbNeeded && vsbPolicy != 1) {
+        if (vsb && !vsbNeeded && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
             recomputeExtent();
             vsbNeeded = viewPrefSize.height > extentSize.height;
             if (vsbNeeded) adjustForVSB(true);
@@ -220,7 +220,7 @@ void ScrollPaneLayout::layoutContainer(std::shared_ptr<AContainer> container) {
             tracksW = sv->tracksViewportWidth();
             tracksH = sv->tracksViewportHeight();
             bool hsbChanged = false;
-            if (vsb && vsbPolicy == 0) {
+            if (vsb && vsbPolicy == ScrollPane::VERTICAL_AS_NEEDED) {
                 const bool wanted = !tracksH && viewPrefSize.height > extentSize.height;
                 if (wanted != vsbNeeded) {
                     vsbNeeded = wanted;
@@ -228,13 +228,13 @@ void ScrollPaneLayout::layoutContainer(std::shared_ptr<AContainer> container) {
                     recomputeExtent();
                 }
             }
-            if (hsb && hsbPolicy == 0) {
+            if (hsb && hsbPolicy == ScrollPane::HORIZONTAL_AS_NEEDED) {
                 const bool wanted = !tracksW && viewPrefSize.width > extentSize.width;
                 if (wanted != hsbNeeded) {
                     hsbNeeded = wanted;
                     hsbChanged = true;
                     adjustForHSB(hsbNeeded);
-                    if (vsb && !vsbNeeded && vsbPolicy != 1) {
+                    if (vsb && !vsbNeeded && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
                         recomputeExtent();
                         vsbNeeded = viewPrefSize.height > extentSize.height;
                         if (vsbNeeded) adjustForVSB(true);
@@ -308,16 +308,16 @@ Dimension ScrollPaneLayout::preferredLayoutSize(std::shared_ptr<AContainer> cont
     if (colHead && colHead->isVisible()) h += colHead->getPreferredSize().height;
     auto* scrollable = dynamic_cast<IScrollable*>(view.get());
     const bool sizesKnown = !isUnset(viewSize) && !isUnset(extentSize);
-    if (vsb && vsbPolicy != 1) {
-        if (vsbPolicy == 2) {
+    if (vsb && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
+        if (vsbPolicy == ScrollPane::VERTICAL_ALWAYS) {
             w += vsb->getPreferredSize().width;
         } else if (sizesKnown && !(scrollable && scrollable->tracksViewportHeight()) &&
                    viewSize.height > extentSize.height) {
             w += vsb->getPreferredSize().width;
         }
     }
-    if (hsb && hsbPolicy != 1) {
-        if (hsbPolicy == 2) {
+    if (hsb && hsbPolicy != ScrollPane::HORIZONTAL_NEVER) {
+        if (hsbPolicy == ScrollPane::HORIZONTAL_ALWAYS) {
             h += hsb->getPreferredSize().height;
         } else if (sizesKnown && !(scrollable && scrollable->tracksViewportWidth()) &&
                    viewSize.width > extentSize.width) {
@@ -353,12 +353,12 @@ Dimension ScrollPaneLayout::minimumLayoutSize(std::shared_ptr<AContainer> contai
         w = std::max(w, m.width);
         h += m.height;
     }
-    if (vsb && vsbPolicy != 1) {
+    if (vsb && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
         const Dimension m = vsb->getMinimumSize();
         w += m.width;
         h = std::max(h, m.height);
     }
-    if (hsb && hsbPolicy != 1) {
+    if (hsb && hsbPolicy != ScrollPane::HORIZONTAL_NEVER) {
         const Dimension m = hsb->getMinimumSize();
         w = std::max(w, m.width);
         h += m.height;

@@ -20,10 +20,6 @@ using events::MouseEvent;
 
 namespace {
 
-constexpr int VERTICAL = ListConstants::VERTICAL;
-constexpr int VERTICAL_WRAP = ListConstants::VERTICAL_WRAP;
-constexpr int HORIZONTAL_WRAP = ListConstants::HORIZONTAL_WRAP;
-
 bool isNull(const Rectangle& r) { return r == Rectangle::unset(); }
 
 struct Sides {
@@ -156,7 +152,7 @@ void BasicListUI<L>::updateLayoutState() {
         }
     }
     columnCount = 1;
-    if (layoutOrientation != VERTICAL) updateHorizontalLayoutState(fcw, fch);
+    if (layoutOrientation != ListConstants::VERTICAL) updateHorizontalLayoutState(fcw, fch);
 }
 
 template <class L>
@@ -186,15 +182,15 @@ void BasicListUI<L>::updateHorizontalLayoutState(double, double fixedCellHeight)
         rowsPerColumn = visibleRows;
         columnCount = std::max(1, size / visibleRows);
         if (size > visibleRows && size % visibleRows != 0) ++columnCount;
-        if (layoutOrientation == HORIZONTAL_WRAP) {
+        if (layoutOrientation == ListConstants::HORIZONTAL_WRAP) {
             rowsPerColumn = size / columnCount;
             if (size % columnCount > 0) ++rowsPerColumn;
         }
-    } else if (layoutOrientation == VERTICAL_WRAP && h != 0) {
+    } else if (layoutOrientation == ListConstants::VERTICAL_WRAP && h != 0) {
         rowsPerColumn = std::max(1, static_cast<int>(std::trunc((listHeight - insets.top - insets.bottom) / h)));
         columnCount = std::max(1, size / rowsPerColumn);
         if (size > rowsPerColumn && size % rowsPerColumn != 0) ++columnCount;
-    } else if (layoutOrientation == HORIZONTAL_WRAP && cellWidth > 0 && listWidth > 0) {
+    } else if (layoutOrientation == ListConstants::HORIZONTAL_WRAP && cellWidth > 0 && listWidth > 0) {
         columnCount = std::max(1, static_cast<int>(std::trunc((listWidth - insets.left - insets.right) / cellWidth)));
         rowsPerColumn = size / columnCount;
         if (size % columnCount > 0) ++rowsPerColumn;
@@ -215,9 +211,9 @@ void BasicListUI<L>::redrawList() {
 template <class L>
 int BasicListUI<L>::getModelIndex(int column, int row) const {
     const int size = sizeOf(getList());
-    if (layoutOrientation == VERTICAL_WRAP)
+    if (layoutOrientation == ListConstants::VERTICAL_WRAP)
         return std::min(size - 1, column * rowsPerColumn + std::min(row, rowsPerColumn - 1));
-    if (layoutOrientation == HORIZONTAL_WRAP) return std::min(size - 1, row * columnCount + column);
+    if (layoutOrientation == ListConstants::HORIZONTAL_WRAP) return std::min(size - 1, row * columnCount + column);
     return row;
 }
 
@@ -225,8 +221,8 @@ template <class L>
 int BasicListUI<L>::getRowCount(int column) const {
     const int size = sizeOf(getList());
     if (column < 0 || column >= columnCount) return -1;
-    if (layoutOrientation == VERTICAL || (column == 0 && columnCount == 1)) return size;
-    if (layoutOrientation == VERTICAL_WRAP) {
+    if (layoutOrientation == ListConstants::VERTICAL || (column == 0 && columnCount == 1)) return size;
+    if (layoutOrientation == ListConstants::VERTICAL_WRAP) {
         if (column < columnCount - 1) return rowsPerColumn;
         return size - (columnCount - 1) * rowsPerColumn;
     }
@@ -237,7 +233,7 @@ int BasicListUI<L>::getRowCount(int column) const {
 template <class L>
 double BasicListUI<L>::getRowHeight(int column, int row) const {
     if (column < 0 || column > columnCount || row < 0) return -1;
-    if (layoutOrientation != VERTICAL) return cellHeight;
+    if (layoutOrientation != ListConstants::VERTICAL) return cellHeight;
     if (row >= sizeOf(getList())) return -1;
     if (cellHeights.empty()) return cellHeight;
     if (static_cast<std::size_t>(row) < cellHeights.size()) return cellHeights[static_cast<std::size_t>(row)];
@@ -248,8 +244,8 @@ template <class L>
 int BasicListUI<L>::convertModelToRow(int index) const {
     const int size = sizeOf(getList());
     if (index < 0 || index >= size) return -1;
-    if (layoutOrientation != VERTICAL && columnCount > 1 && rowsPerColumn > 0)
-        return layoutOrientation == VERTICAL_WRAP ? index % rowsPerColumn : index / columnCount;
+    if (layoutOrientation != ListConstants::VERTICAL && columnCount > 1 && rowsPerColumn > 0)
+        return layoutOrientation == ListConstants::VERTICAL_WRAP ? index % rowsPerColumn : index / columnCount;
     return index;
 }
 
@@ -257,14 +253,14 @@ template <class L>
 int BasicListUI<L>::convertModelToColumn(int index) const {
     const int size = sizeOf(getList());
     if (index < 0 || index >= size) return -1;
-    if (layoutOrientation != VERTICAL && columnCount > 1 && rowsPerColumn > 0)
-        return layoutOrientation == VERTICAL_WRAP ? index / rowsPerColumn : index % columnCount;
+    if (layoutOrientation != ListConstants::VERTICAL && columnCount > 1 && rowsPerColumn > 0)
+        return layoutOrientation == ListConstants::VERTICAL_WRAP ? index / rowsPerColumn : index % columnCount;
     return 0;
 }
 
 template <class L>
 int BasicListUI<L>::convertLocationToColumn(double x, double) const {
-    if (!(cellWidth > 0) || layoutOrientation == VERTICAL) return 0;
+    if (!(cellWidth > 0) || layoutOrientation == ListConstants::VERTICAL) return 0;
     std::shared_ptr<L> l = getList();
     const double left = l ? sidesOf(*l).left : 0;
     const int c = static_cast<int>(std::trunc((x - left) / cellWidth));
@@ -312,7 +308,7 @@ Rectangle BasicListUI<L>::getCellBounds(const std::shared_ptr<L>& l, int index) 
     const int row = convertModelToRow(index), column = convertModelToColumn(index);
     if (row == -1 || column == -1) return Rectangle::unset();
     const Sides insets = sidesOf(*l);
-    if (layoutOrientation != VERTICAL)
+    if (layoutOrientation != ListConstants::VERTICAL)
         return Rectangle(insets.left + column * cellWidth, insets.top + row * cellHeight, cellWidth, cellHeight);
     double y = 0;
     if (cellHeights.empty())
@@ -331,7 +327,7 @@ Rectangle BasicListUI<L>::cellRangeBounds(const std::shared_ptr<L>& l, int index
     if (isNull(b) || lo == hi) return b;
     const Rectangle e = getCellBounds(l, hi);
     if (isNull(e)) return b;
-    if (layoutOrientation == HORIZONTAL_WRAP) {
+    if (layoutOrientation == ListConstants::HORIZONTAL_WRAP) {
         if (convertModelToRow(lo) != convertModelToRow(hi)) {
             b.x = 0;
             b.width = l->getWidth();
@@ -377,7 +373,7 @@ Dimension BasicListUI<L>::getPreferredSize(std::shared_ptr<AComponent>) {
     if (size == 0) return Dimension(0, 0);
     const Sides insets = sidesOf(*l);
     const double width = columnCount * cellWidth + insets.left + insets.right;
-    if (layoutOrientation != VERTICAL) return Dimension(width, preferredHeight);
+    if (layoutOrientation != ListConstants::VERTICAL) return Dimension(width, preferredHeight);
     const Rectangle b = getCellBounds(l, size - 1);
     return Dimension(width, isNull(b) ? 0.0 : b.y + b.height + insets.bottom);
 }
@@ -393,10 +389,10 @@ template <class L>
 void BasicListUI<L>::paintList(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
     std::shared_ptr<L> l = std::dynamic_pointer_cast<L>(component);
     if (!l || !context) return;
-    if (layoutOrientation == VERTICAL_WRAP && l->getHeight() != listHeight) {
+    if (layoutOrientation == ListConstants::VERTICAL_WRAP && l->getHeight() != listHeight) {
         layoutDirty |= HEIGHT_CHANGED;
         redrawList();
-    } else if (layoutOrientation == HORIZONTAL_WRAP && l->getWidth() != listWidth) {
+    } else if (layoutOrientation == ListConstants::HORIZONTAL_WRAP && l->getWidth() != listWidth) {
         layoutDirty |= WIDTH_CHANGED;
         redrawList();
     }
@@ -410,7 +406,7 @@ void BasicListUI<L>::paintList(std::shared_ptr<IDrawContext> context, std::share
     const double maxY = clip.y + clip.height;
     const int lead = l->getLeadSelectionIndex();
     const int leadIndex = lead < size ? lead : -1;
-    const int increment = layoutOrientation == HORIZONTAL_WRAP ? columnCount : 1;
+    const int increment = layoutOrientation == ListConstants::HORIZONTAL_WRAP ? columnCount : 1;
     for (int column = startColumn; column <= endColumn; ++column) {
         int row = convertLocationToRowInColumn(clip.y, column);
         const int rowCount = getRowCount(column);
@@ -449,7 +445,7 @@ void BasicListUI<L>::onPropertyChanged(const tarsel::com::events::PropertyChange
     if (!l) return;
     const std::string& name = event.name;
     if (name == L::VISIBLE_ROW_COUNT_PROPERTY) {
-        if (layoutOrientation != VERTICAL) {
+        if (layoutOrientation != ListConstants::VERTICAL) {
             layoutDirty |= ORIENTATION_CHANGED;
             redrawList();
         }

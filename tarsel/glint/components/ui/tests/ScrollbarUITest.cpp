@@ -73,7 +73,7 @@ TEST_F(ScrollbarUITest, TheThumbFollowsTheValueInBothOrientations) {
         {0, 0, {0, 0, 20, 12}}, {0, 450, {90, 0, 20, 12}}, {0, 900, {180, 0, 20, 12}}, {0, 899.9, {180, 0, 20, 12}},
     };
     for (const Case& c : cases) {
-        const bool vertical = c.orientation == 1;
+        const bool vertical = c.orientation == ScrollbarConstants::VERTICAL;
         auto bar = makeBar(c.orientation, vertical ? 12 : 200, vertical ? 200 : 12, 100);
         bar->setValue(c.value);
         EXPECT_EQ(delegate->getThumbRect(), c.thumb) << c.orientation << " at " << c.value;
