@@ -143,6 +143,8 @@ private:
     static void migratePlugins(std::shared_ptr<tarsel::cpsqlite::DataBase::Executer> executer);
     void rebuildDataBase();
     static void showDataBaseError();
+    /// Ends the open transaction, if SQLite has not ended it already.
+    static void rollbackQuietly(tarsel::cpsqlite::DataBase::Executer& executer);
 
     // the scan
     void runScan(ScanRun& run);
