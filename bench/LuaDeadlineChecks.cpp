@@ -18,6 +18,7 @@
 
 #include "processing/pluginTypes/LuaImpl.h"
 #include "processing/testing/HostingTestKit.h"
+#include "processing/testing/LuaTestKit.h"
 #include "tarsel/com/AudioHandoff.h"
 
 namespace {
@@ -56,9 +57,9 @@ void BM_LuaDeadlineChecks(benchmark::State& state) {
     host->blockSize = n;
     gwl::processing::APluginImpl::ParameterList checkedParameters, uncheckedParameters;
     auto checked = gwl::processing::LuaImpl::create(host, &checkedParameters, path.string());
-    gwl::processing::LuaImpl::setWatchdogForBenchmarks(false);
+    processing::testkit::LuaBudgets::checkDeadlines(false);
     auto unchecked = gwl::processing::LuaImpl::create(host, &uncheckedParameters, path.string());
-    gwl::processing::LuaImpl::setWatchdogForBenchmarks(true);
+    processing::testkit::LuaBudgets::checkDeadlines(true);
     std::filesystem::remove(path);
     if (!(checked->getStateFlags() & gwl::processing::LuaImpl::Valid) ||
         !(unchecked->getStateFlags() & gwl::processing::LuaImpl::Valid)) {

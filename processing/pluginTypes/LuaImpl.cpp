@@ -59,19 +59,8 @@ LuaImpl::EditorCreator& editorCreator() {
 
 int pushNothing(lua_State*, const void*) { return 0; }
 
-std::atomic<long long> audioBudgetOverride{0};  // milliseconds; 0: the default
-std::atomic<long long> otherBudgetOverride{0};
-std::atomic<bool> watchdogOn{true};
-
-std::chrono::milliseconds audioCallbackBudget() {
-    const long long forced = audioBudgetOverride.load(std::memory_order_relaxed);
-    return forced > 0 ? std::chrono::milliseconds(forced) : LuaImpl::defaultAudioCallbackBudget;
-}
-
-std::chrono::milliseconds callbackBudget() {
-    const long long forced = otherBudgetOverride.load(std::memory_order_relaxed);
-    return forced > 0 ? std::chrono::milliseconds(forced) : LuaImpl::defaultCallbackBudget;
-}
+std::chrono::milliseconds audioCallbackBudget() { return LuaBudgets::audioCallback(); }
+std::chrono::milliseconds callbackBudget() { return LuaBudgets::otherCallback(); }
 
 /// Leading white space skipped, then decimal digits up to the first other character.
 std::uint64_t readUnsigned(const std::string& text) {
@@ -102,13 +91,6 @@ std::string textAt(lua_State* L, int index) {
 }  // namespace
 
 // ---- creation --------------------------------------------------------------------------------
-
-void LuaImpl::setBudgetsForTests(std::chrono::milliseconds audio, std::chrono::milliseconds other) {
-    audioBudgetOverride = audio.count();
-    otherBudgetOverride = other.count();
-}
-
-void LuaImpl::setWatchdogForBenchmarks(bool on) { watchdogOn = on; }
 
 void LuaImpl::setEditorCreator(EditorCreator creator) {
     std::lock_guard guard(editorCreatorLock());
@@ -162,8 +144,9 @@ void LuaImpl::load() {
     numOutChannels = 0;
     try {
         LUA_MAIN_LOCK(lock);
-        luaState = tarsel::lua::newLuaState(tarsel::lua::defaultMemoryLimit,
-                                            watchdogOn ? tarsel::lua::Watchdog::on : tarsel::lua::Watchdog::off);
+        luaState = tarsel::lua::newLuaState(tarsel::lua::defaultMemoryLimit, LuaBudgets::deadlinesChecked()
+                                                                                 ? tarsel::lua::Watchdog::on
+                                                                                 : tarsel::lua::Watchdog::off);
         lua_State* L = luaState.get();
         tarsel::lua::ScriptDeadline deadline(L, callbackBudget());
         tarsel::lua::runProtected(L, [this](lua_State* s) {

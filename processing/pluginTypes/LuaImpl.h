@@ -39,6 +39,10 @@
 #include "tarsel/lua/LuaState.h"
 #include "tarsel/lua/LuaTable.h"
 
+namespace processing::testkit {
+struct LuaBudgets;
+}  // namespace processing::testkit
+
 namespace gwl::processing {
 
 class LuaImpl : public LuaImplBase, public APluginImpl {
@@ -58,8 +62,6 @@ public:
     /// Time a script may run in one audio-thread callback, and in any other entry.
     static constexpr std::chrono::milliseconds defaultAudioCallbackBudget{50};
     static constexpr std::chrono::milliseconds defaultCallbackBudget{10'000};
-    /// Tests shorten the budgets; zero restores a default.
-    static void setBudgetsForTests(std::chrono::milliseconds audio, std::chrono::milliseconds other);
     static constexpr std::size_t maxChannels = 64;
     /// What a script may hand the host. The host's memory is not covered by the script's own
     /// limit: a log message is cut at maxLogLineBytes and the log drops its oldest lines beyond
@@ -72,9 +74,6 @@ public:
     static constexpr std::size_t maxParameters = 1024;
     static constexpr std::size_t maxParameterNameBytes = 256;
     static constexpr std::size_t maxParameterEntries = 4096;
-    /// Tests and benchmarks only: scripts loaded afterwards get states without deadline checks
-    /// (to measure what the checks cost).
-    static void setWatchdogForBenchmarks(bool on);
 
     /// What the editor window of a script plug-in offers the plug-in: a sink for log lines and
     /// the reload action.
@@ -263,6 +262,30 @@ private:
     tarsel::dsp::DefaultMidiEvents midiOut;
     std::vector<unsigned char> midiBytes;
     int midiOutDepth = 0;
+};
+
+/// The budgets a script runs under and whether its state checks them. The plug-in keeps the
+/// defaults; the test rigs shorten the budgets and benchmarks turn the checks off to measure them
+/// (processing/testing/LuaTestKit.h), for the scripts loaded afterwards.
+class LuaBudgets {
+public:
+    static std::chrono::milliseconds audioCallback() {
+        return chosen(audioMilliseconds, LuaImpl::defaultAudioCallbackBudget);
+    }
+    static std::chrono::milliseconds otherCallback() {
+        return chosen(otherMilliseconds, LuaImpl::defaultCallbackBudget);
+    }
+    static bool deadlinesChecked() { return checked.load(std::memory_order_relaxed); }
+
+private:
+    friend struct ::processing::testkit::LuaBudgets;
+    static std::chrono::milliseconds chosen(const std::atomic<long long>& set, std::chrono::milliseconds otherwise) {
+        const long long value = set.load(std::memory_order_relaxed);
+        return value > 0 ? std::chrono::milliseconds(value) : otherwise;
+    }
+    static inline std::atomic<long long> audioMilliseconds{0};  // 0: the default
+    static inline std::atomic<long long> otherMilliseconds{0};
+    static inline std::atomic<bool> checked{true};
 };
 
 /// Makes Lua scripts plug-ins: the plug-in factory's creator for ".lua" locations and the model

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,6 +134,16 @@ struct Loaded {
         impl->process(inputs, outputs, n);
     }
     std::vector<float> in[2], out[2];
+};
+
+/// The budgets of the scripts loaded from now on (zero: the default), and whether their states
+/// check them.
+struct LuaBudgets {
+    static void set(std::chrono::milliseconds audio, std::chrono::milliseconds other) {
+        gwl::processing::LuaBudgets::audioMilliseconds = audio.count();
+        gwl::processing::LuaBudgets::otherMilliseconds = other.count();
+    }
+    static void checkDeadlines(bool on) { gwl::processing::LuaBudgets::checked = on; }
 };
 
 }  // namespace processing::testkit

@@ -73,7 +73,7 @@ TEST(ConnectionTest, BoundsSpanTheEndsCentres) {
         {{100, 0, 10, 10}, {0, 100, 30, 30}, {15, 5, 90, 110}},
     };
     for (const BoundsCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source << " to " << c.target);
+        SCOPED_TRACE(::testing::Message() << c.source << " to " << c.target);
         auto connection = ioConnection();
         connection->setSource(end("a", c.source));
         EXPECT_EQ(connection->getBounds(), Rectangle(0, 0, 0, 0)) << "unchanged with one end";

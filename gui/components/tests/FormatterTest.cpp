@@ -49,7 +49,7 @@ TEST(FormatterTest, PlacesSingleComponentsAtTheCursorAndAdvances) {
         {false, 5, {{0, 0, 10, 20}, {0, 0, 10, 25}}, {{100, 50}, {100, 75}}, {100, 105}},
     };
     for (const SingleCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " gap " << c.gap);
+        SCOPED_TRACE(::testing::Message() << (c.vertical ? "vertical" : "horizontal") << " gap " << c.gap);
         auto formatter = formatterOf(c.vertical);
         formatter->setGap(c.gap);
         formatter->setCursor(Point2D(100, 50));

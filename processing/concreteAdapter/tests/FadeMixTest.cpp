@@ -57,7 +57,7 @@ TEST(FadeMix, SameAsOneStepPerSample) {
                         std::vector<float> l(inL.begin(), inL.begin() + m), r(inR.begin(), inR.begin() + m);
                         fadeMix::scaleFaded(s, l.data(), r.data(), m);
                         fadeMix::advance(v, m);
-                        SCOPED_TRACE(testing::Message()
+                        SCOPED_TRACE(::testing::Message()
                                      << type << " " << duration << " " << time << " " << end << " " << m);
                         ASSERT_EQ(outL, refAdd);
                         ASSERT_EQ(outR, refAddR);

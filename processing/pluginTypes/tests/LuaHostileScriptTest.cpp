@@ -31,8 +31,8 @@ constexpr auto hostileBudget = 20ms;
 
 /// Shorter deadlines for the test's scripts while it lives.
 struct ShortBudgets {
-    ShortBudgets() { LuaImpl::setBudgetsForTests(hostileBudget, 30000ms); }
-    ~ShortBudgets() { LuaImpl::setBudgetsForTests(0ms, 0ms); }
+    ShortBudgets() { processing::testkit::LuaBudgets::set(hostileBudget, 30000ms); }
+    ~ShortBudgets() { processing::testkit::LuaBudgets::set(0ms, 0ms); }
 };
 
 std::string typeNameOf(const std::string& path) {

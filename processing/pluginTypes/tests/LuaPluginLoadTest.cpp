@@ -97,7 +97,7 @@ TEST(LuaPluginLoad, AWorkingScriptIsConfiguredAndReported) {
 }
 
 TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
-    LuaImpl::setBudgetsForTests(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
+    processing::testkit::LuaBudgets::set(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
     // Expected lines in order of appearance: each line's start and a text it contains (Lua
     // shortens long file names in its messages, so the file is matched by its last part).
     struct Line {
@@ -162,7 +162,7 @@ TEST(LuaPluginLoad, BrokenScriptsGiveTheirErrorTexts) {
     Loaded missing(luaFixture("missing.lua"));
     EXPECT_EQ(missing.impl->getErrorText(), luaFixture("missing.lua") + " not found");
     EXPECT_EQ(missing.impl->getCallbackMask(), 0u);
-    LuaImpl::setBudgetsForTests(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    processing::testkit::LuaBudgets::set(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
 }
 
 TEST(LuaPluginLoad, ChannelCountsReadTheLeadingDigits) {

@@ -191,7 +191,7 @@ TEST(AsyncTimer, AThrowingListenerIsLoggedOnceAndTheServiceGoesOn) {
         ticks.tick();
         throw std::runtime_error("listener failure");
     });
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     timer->start();
     ASSERT_TRUE(ticks.waitFor(4));  // the throwing timer goes on ticking
     timer->stop();
@@ -200,7 +200,7 @@ TEST(AsyncTimer, AThrowingListenerIsLoggedOnceAndTheServiceGoesOn) {
     second->start();
     EXPECT_TRUE(other.waitFor(2));
     flushTimerService();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     const auto first = log.find("listener failure");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("listener failure", first + 1), std::string::npos) << log;

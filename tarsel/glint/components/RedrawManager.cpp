@@ -170,7 +170,7 @@ std::shared_ptr<RedrawClock> RedrawManager::clock() {
     return all.clock;
 }
 
-void RedrawManager::resetForTests() {
+void RedrawManager::forgetAll() {
     Registry& all = registry();
     TARSEL_TIMED_LOCK(guard, all.mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     all.managers.clear();

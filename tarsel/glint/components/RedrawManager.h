@@ -25,6 +25,10 @@ class IDrawContext;
 
 namespace tarsel::glint::components {
 
+namespace testing {
+struct ToolkitAccess;
+}  // namespace testing
+
 class AComponent;
 class AContainer;
 class Window;
@@ -109,12 +113,14 @@ public:
     static void requestWindowRepaint(const std::shared_ptr<Window>& window, const Rectangle& r);
     /// The process's redraw clock, made on first use (GUI thread).
     static std::shared_ptr<RedrawClock> clock();
-    /// Forgets every window's manager and the redraw clock (tests start from a fresh process).
-    static void resetForTests();
 
     RedrawManager() = default;
 
 private:
+    friend struct testing::ToolkitAccess;
+    /// Forgets every window's manager and the redraw clock (a test starts as a fresh process does).
+    static void forgetAll();
+
     using DirtyMap = std::unordered_map<std::shared_ptr<AComponent>, Rectangle>;
     /// Under `mutex`: grows an existing entry; false when the component has none.
     bool extend(const std::shared_ptr<AComponent>& component, const Rectangle& r);

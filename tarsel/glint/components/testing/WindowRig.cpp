@@ -9,6 +9,7 @@
 
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -43,7 +44,7 @@ WindowRig::WindowRig(Screen screen) {
         setNativeBackend(headlessScreen);
     }
     ui::UIManager::reset();
-    RedrawManager::resetForTests();
+    tarsel::glint::components::testing::ToolkitAccess::forgetRedrawManagers();
 }
 
 WindowRig::~WindowRig() {

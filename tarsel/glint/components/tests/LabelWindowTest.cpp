@@ -22,6 +22,7 @@
 #include "tarsel/glint/components/SolidBorder.h"
 #include "tarsel/glint/components/TitledBorder.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -54,7 +55,7 @@ Rectangle onWindow(const std::shared_ptr<AComponent>& c) {
 struct LabelWindowTest : ::testing::Test {
     LabelWindowTest() {
         setNativeBackend(screen);
-        RedrawManager::resetForTests();
+        tarsel::glint::components::testing::ToolkitAccess::forgetRedrawManagers();
         window = Window::create();
         window->setWindowBounds(Rectangle(0, 0, 400, 300));
         std::shared_ptr<AContainer> content = window->getContentPane();

@@ -23,6 +23,7 @@
 #include "tarsel/glint/components/TimedUpdater.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/testing/ComponentProbe.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -51,7 +52,7 @@ protected:
 struct RedrawTest : ::testing::Test {
     RedrawTest() {
         setNativeBackend(screen);
-        RedrawManager::resetForTests();
+        tarsel::glint::components::testing::ToolkitAccess::forgetRedrawManagers();
         window = AComponent::create<CountingWindow>(std::shared_ptr<Window>());
         window->initWindow();
         window->setWindowBounds(Rectangle(0, 0, 300, 200));
@@ -102,7 +103,8 @@ struct RedrawTest : ::testing::Test {
 // ---- the throttle ----------------------------------------------------------------------------------
 
 TEST_F(RedrawTest, TheFirstRequestOfTheProcessIsDeferredUntilTheClockShows33) {
-    RedrawManager::resetForTests();  // a new clock: it reads 0, and no timestamp is there
+    tarsel::glint::components::testing::ToolkitAccess::
+        forgetRedrawManagers();  // a new clock: it reads 0, and no timestamp is there
     putClientProperty(window, RedrawManager::TIMESTAMP_PROPERTY, std::int64_t(0));
     RedrawManager::requestWindowRepaint(window, Rectangle(1, 2, 3, 4));
     EXPECT_EQ(window->repaints, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarsel/glint/components/ToolkitTimer.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 
 namespace {
@@ -203,7 +204,7 @@ TEST_F(ToolkitTimerTest, AFailedStartIsDroppedWithOneLogLineAndTheOthersGoOn) {
     std::vector<Tick> failedTicks, otherTicks;
     auto failing = recordingTimer(20, -1, failedTicks);
     auto other = recordingTimer(20, 0, otherTicks);
-    pump.loop().refuseTimerArmsForTests(1);
+    tarsel::glint::components::testing::ToolkitAccess::refuseTimerArms(pump.loop(), 1);
     ::testing::internal::CaptureStderr();
     failing->start();
     other->start();

@@ -23,6 +23,10 @@
 
 namespace tarsel::glint::components {
 
+namespace testing {
+struct ToolkitAccess;
+}  // namespace testing
+
 class GuiLoop {
 public:
     using Clock = std::chrono::steady_clock;
@@ -114,12 +118,11 @@ public:
     void watchDescriptor(int fd, Call onReadable);
     void unwatchDescriptor(int fd);
 
-    /// Test seam: the next `count` arms (timers and the service) fail with ENOMEM.
-    void refuseTimerArmsForTests(int count) { refusedArms = count; }
     /// Number of turns run so far (tests check that an idle loop does not turn).
     std::uint64_t turnCount() const { return turns.load(std::memory_order_relaxed); }
 
 private:
+    friend struct testing::ToolkitAccess;
     struct NativeTimer {
         TimePoint due;
         std::chrono::milliseconds period;
@@ -170,7 +173,7 @@ private:
     std::uint64_t nextArmSeq = 1;
     TimerId nextTimerId = 1;
     int lastTimerError = 0;
-    int refusedArms = 0;
+    int refusedArms = 0;  // the next arms that fail with ENOMEM (set by the test rigs)
     Service service;
     std::unordered_map<int, Call> watched;
     std::atomic<std::uint64_t> turns{0};  // read by tests on other threads

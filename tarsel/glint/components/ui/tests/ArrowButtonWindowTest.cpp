@@ -12,6 +12,7 @@
 
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/BasicArrowButton.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -30,7 +31,7 @@ TEST(ArrowButtonWindow, EachDirectionDrawsItsOwnTriangle) {
     auto screen = HeadlessBackend::create();
     setNativeBackend(screen);
     ui::UIManager::reset();
-    RedrawManager::resetForTests();
+    tarsel::glint::components::testing::ToolkitAccess::forgetRedrawManagers();
     {
         ManualGuiPump pump;
         auto window = Window::create();

@@ -14,6 +14,7 @@
 #include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/BasicLookAndFeel.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -31,7 +32,7 @@ struct ButtonWindowTest : ::testing::Test {
     ButtonWindowTest() {
         setNativeBackend(screen);
         ui::UIManager::reset();  // the next look and feel puts the button styles again
-        RedrawManager::resetForTests();
+        tarsel::glint::components::testing::ToolkitAccess::forgetRedrawManagers();
         window = Window::create();
         window->setWindowBounds(Rectangle(0, 0, 400, 200));
         window->getContentPane()->setLayout(nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarsel/com/Exception.h"
+#include "tarsel/glint/components/testing/ToolkitAccess.h"
 #include "tarsel/glint/components/windowImpl/GuiLoop.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(GuiLoop, AZeroPeriodIsDueAtOnceAndThenRepeatsEveryMillisecond) {
 
 TEST(GuiLoop, ARefusedArmReturnsZeroAndTheError) {
     FakeLoop f;
-    f.loop.refuseTimerArmsForTests(1);
+    tarsel::glint::components::testing::ToolkitAccess::refuseTimerArms(f.loop, 1);
     EXPECT_EQ(f.loop.setTimer(0, 10, [](GuiLoop::TimerId) {}), 0u);
     EXPECT_EQ(f.loop.lastError(), ENOMEM);
     EXPECT_NE(f.loop.setTimer(0, 10, [](GuiLoop::TimerId) {}), 0u);
