@@ -97,7 +97,9 @@ TEST(BuiltinProcessors, CreatedByKeyArchivedAndReadBack) {
     for (std::size_t i = 0; i < made.size(); ++i) {
         auto loaded = std::dynamic_pointer_cast<ProcessAdapter>(back[i]);
         ASSERT_TRUE(loaded) << typeNames[i];
-        EXPECT_EQ(typeid(*loaded), typeid(*made[i])) << typeNames[i];
+        const auto& readBack = *loaded;
+        const auto& original = *made[i];
+        EXPECT_EQ(typeid(readBack), typeid(original)) << typeNames[i];
         EXPECT_EQ(pins(*loaded), pins(*made[i])) << typeNames[i];
         EXPECT_EQ(describe(*loaded), describe(*made[i])) << typeNames[i];
         EXPECT_EQ(loaded->getHostInfo(), hostBack);

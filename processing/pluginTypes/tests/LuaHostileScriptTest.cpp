@@ -140,9 +140,9 @@ TEST(LuaHostileScripts, EveryAudioCallbackIsBackWithinTheDeadlineAndTheNextScrip
                 events.addEvent({3, 0, note});
                 float value = 0.0f;
                 // The hostile callback, on the audio thread.
-                const luatiming::Elapsed elapsed = luatiming::measure([&] {
+                const luatiming::Elapsed elapsed = luatiming::measure([&, hostileIn = where] {
                     tarsel::com::audioHandoff::AudioScope audio;
-                    switch (where) {
+                    switch (hostileIn) {
                         case Where::process: circuit.run(); break;
                         case Where::midi: circuit.hostile->onMidiEvents(&events); break;
                         case Where::listener: circuit.hostile->getParameter(0)->setValue(value += 1.0f); break;

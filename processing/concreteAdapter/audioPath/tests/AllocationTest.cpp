@@ -51,7 +51,7 @@ TEST(AudioPath, ProcessorsAllocateNothingAfterTheFirstBlock) {
             // Parameter changes between blocks: ramps restart, the delay line moves, the level
             // refreshes its output parameter inside the block.
             parameters->getParameter(0)->setValue(static_cast<float>(i % 3) * 0.25f);
-            made += countOnThisThread([&] { block(*processor, frames, i % 2 ? 512 : 100); });
+            made += countOnThisThread([&, &node = *processor] { block(node, frames, i % 2 ? 512 : 100); });
         }
         EXPECT_EQ(made, 0) << name;
     }

@@ -261,6 +261,7 @@ TEST_F(ToolkitTimerTest, ATimerReleasedByItsJobMayQueueRequestsAsItDies) {
     // Its listener holds an object whose destruction asks for a deferred call: the job that drops
     // the timer's last reference must not hold the queue's lock then.
     struct AsksOnDestruction {
+        AsksOnDestruction(std::vector<long>* calls, ManualGuiPump* pump) : calls(calls), pump(pump) {}
         std::vector<long>* calls;
         ManualGuiPump* pump;
         ~AsksOnDestruction() {
