@@ -324,7 +324,7 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 }
 
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
-    TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     // Asked under the lock: an edit session clears and sets the active flags while it rebuilds,
     // and a block that saw them half-way would go silent in the middle of a circuit that plays.
     if (!isEndNodeActive()) {

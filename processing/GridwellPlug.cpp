@@ -133,7 +133,7 @@ void GridwellPlug::open() {
     modelController = controller;
     viewModelMap = std::make_shared<ViewModelMap>();
     {
-        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         graph.store(made);
     }
     applyAudioConfig();
@@ -156,7 +156,7 @@ void GridwellPlug::applyAudioConfig() {
 void GridwellPlug::sizeEdgeBlocks(std::uint32_t frames) {
     if (frames <= edgeCapacity.load()) return;
     pp::Frames in(frames), out(frames);
-    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     std::swap(inputBlock, in);
     std::swap(outputBlock, out);
     edgeCapacity.store(frames);
@@ -177,7 +177,7 @@ void GridwellPlug::process(float** inputs, float** outputs, std::int32_t frames)
         if (asked) std::memcpy(static_cast<void*>(&timeInfo), asked, sizeof timeInfo);
         timeInfoSequence.fetch_add(1, std::memory_order_release);
     }
-    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::twoMinutes, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::twoMinutes, ::com::LockFailure::Plugin);
     pp::Graph* current = graph.load().get();  // the plug lock keeps it: only loads replace it
     if (!current) {
         silence(outputs, n);

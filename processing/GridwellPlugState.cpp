@@ -205,7 +205,7 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
     std::shared_ptr<pp::Graph> oldGraph;
     std::shared_ptr<IViewModelMap> oldMap;
     {
-        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         oldInfo = std::exchange(hostInfo, loaded.hostInfo);
         oldGraph = graph.exchange(loaded.graph);
         oldMap =

@@ -1,7 +1,8 @@
 // The plug-in code's failure policy for guarded locks: a lock not had in time throws
 // com::kexError::DeadlockException "DeadlockException." (the plug-in object, the graph during
-// processing, switchable processors and hosted plug-ins). Sites spell it like the in-house one:
-//     TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+// processing, switchable processors and hosted plug-ins). The plug-in code's LockFailure extends
+// the in-house library's from above, so sites name both families in one place:
+//     TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
 #pragma once
 
 #include "com/kexError/KEXError.h"
@@ -16,7 +17,8 @@ struct DeadlockPolicy {
 
 }  // namespace com::kexError
 
-// The plug-in's policy under the name the lock sites use beside the in-house one.
-namespace tarsel::com::LockFailure {
+// The failure policies of the plug-in code's lock sites: the in-house family's and its own.
+namespace com::LockFailure {
+using ::tarsel::com::LockFailure::InHouse;
 inline constexpr ::com::kexError::DeadlockPolicy Plugin{};
-}  // namespace tarsel::com::LockFailure
+}  // namespace com::LockFailure

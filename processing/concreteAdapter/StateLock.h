@@ -12,6 +12,6 @@ namespace processing {
 /// "DeadlockException." with the site's file and line.
 using StateMutex = std::timed_mutex;
 #define GWL_STATE_LOCK(name, mutex) \
-    TARSEL_TIMED_LOCK(name, mutex, ::tarsel::com::lockTimeouts::oneSecond, ::tarsel::com::LockFailure::Plugin)
+    TARSEL_TIMED_LOCK(name, mutex, ::tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin)
 
 }  // namespace processing

@@ -351,7 +351,7 @@ void VSTPlugin::load(Archive& ar, const unsigned int /*version*/) {
 
 template <class Archive>
 void VSTPlugin::loadState(Archive& ar) {
-    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin);
     ar >> boost::serialization::base_object<Plugin>(*this);
     PluginInfo stored;
     ar >> stored;

@@ -292,7 +292,7 @@ std::string VSTPluginImpl::programName(std::int32_t index) {
 
 void VSTPluginImpl::setProgram(std::int32_t index) {
     if (index < 0 || index >= numPrograms()) return;
-    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin);
     dispatch(effSetProgram, 0, index);
     rereadParameters();
 }
@@ -430,7 +430,7 @@ APluginImpl::Chunk VSTPluginImpl::getChunk() {
 }
 
 void VSTPluginImpl::setChunk(std::uint64_t size, void* data) {
-    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin);
     if (size == 0 || !data) return;
     dispatch(effSetChunk, 0, static_cast<intptr_t>(size), data);
     suspend();

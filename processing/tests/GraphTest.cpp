@@ -564,14 +564,14 @@ TEST(ProcessingMutex, GuardedLockGivesUpWithTheDeadlockException) {
     mutex.lock();
     tarsel::com::lockTimeouts::overrideForTests = 20'000;
     try {
-        TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         FAIL();
     } catch (const com::kexError::DeadlockException& e) {
         EXPECT_EQ(e.getMessage(), "DeadlockException.");
     }
     tarsel::com::lockTimeouts::overrideForTests = 0;
     mutex.unlock();
-    TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+    TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     EXPECT_TRUE(mutex.isHeld());
 }
 

@@ -160,7 +160,7 @@ bool OS_VSTPlugNode2x::load(const LoadContext& context) {
     checkArchitecture(path);
     {
         TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond,
-                          tarsel::com::LockFailure::Plugin);
+                          ::com::LockFailure::Plugin);
         LoadScope scope(shellId, context);
         effect = loadModule(path);
     }

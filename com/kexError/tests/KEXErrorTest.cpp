@@ -52,7 +52,7 @@ TEST_F(PluginLockTest, HeldMutexThrowsDeadlockException) {
     int line = 0;
     try {
         line = __LINE__ + 1;
-        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::oneSecond, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin);
         FAIL();
     } catch (const com::kexError::DeadlockException& e) {
         EXPECT_EQ(e.getMessage(), "DeadlockException.");
@@ -61,14 +61,14 @@ TEST_F(PluginLockTest, HeldMutexThrowsDeadlockException) {
     } catch (const tarsel::com::DeadLockException&) {
         FAIL() << "the in-house family";
     }
-    EXPECT_THROW(tarsel::com::throwDeadlock(tarsel::com::LockFailure::Plugin, "f", 1),
+    EXPECT_THROW(tarsel::com::throwDeadlock(::com::LockFailure::Plugin, "f", 1),
                  com::kexError::DeadlockException);
 }
 
 TEST_F(PluginLockTest, FreeMutexIsTaken) {
     std::timed_mutex m;
     {
-        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::tenSeconds, tarsel::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(lock, m, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         EXPECT_FALSE(m.try_lock());
     }
     EXPECT_TRUE(m.try_lock());
