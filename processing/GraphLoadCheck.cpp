@@ -46,7 +46,9 @@ void Graph::checkLoaded() {
 
     // The start and end node.
     if (!startNode || !endNode) damaged("no start or end node");
-    if (typeid(*startNode) != typeid(StartNode) || typeid(*endNode) != typeid(EndNode))
+    const auto& startObject = *startNode;
+    const auto& endObject = *endNode;
+    if (typeid(startObject) != typeid(StartNode) || typeid(endObject) != typeid(EndNode))
         damaged("the start or end node is of another kind");
     if (!contains(startNode) || !contains(endNode)) damaged("the start or end node is not among the objects");
     if (boost::in_degree(vertex(startNode.get()), adjacency) != 0) damaged("the start node has inputs");

@@ -52,9 +52,12 @@ inline void copyEight(float* __restrict to, const float* __restrict from) {
     }
 }
 
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(float* __restrict to,
-                                                                               const float* __restrict from,
-                                                                               std::uint32_t n) {
+#if defined(__clang__)
+#define KEEP_COPY_LOOP __attribute__((no_builtin("memcpy", "memmove")))
+#else
+#define KEEP_COPY_LOOP __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+KEEP_COPY_LOOP void copySamples(float* __restrict to, const float* __restrict from, std::uint32_t n) {
     const auto distance = (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % 4096u;
     if (distance != 0 && distance < 2048) {
         std::uint32_t k = n;
@@ -69,6 +72,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copySamples(f
     for (; k + 8 <= n; k += 8) copyEight<false>(to + k, from + k);
     for (; k < n; ++k) to[k] = from[k];
 }
+#undef KEEP_COPY_LOOP
 
 void silence(float** outputs, std::uint32_t n) {
     for (int c = 0; c < 2; ++c)

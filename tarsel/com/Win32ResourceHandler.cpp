@@ -20,7 +20,7 @@ std::shared_ptr<IDataHandler> Win32ResourceHandler::create(ModuleHandle module, 
 }
 
 Win32ResourceHandler::Win32ResourceHandler(ModuleHandle module, int id)
-    : module(module), id(id), stream(std::make_shared<std::stringstream>()) {
+    : stream(std::make_shared<std::stringstream>()) {
     int error = resourceEmpty;
     const EmbeddedResource* resource = nullptr;
     if (module == nullptr)

@@ -21,8 +21,6 @@ public:
 private:
     Win32ResourceHandler(ModuleHandle module, int id);
 
-    ModuleHandle module;
-    int id;
     std::shared_ptr<std::stringstream> stream;  // a copy of the resource's bytes
 };
 

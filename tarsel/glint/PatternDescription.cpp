@@ -2,15 +2,20 @@
 
 #include <cmath>
 
-// qi's real parser trips a false "may be used uninitialized" when it negates a parsed value.
+// qi's real parser trips a false "may be used uninitialized" when it negates a parsed value (a
+// warning of GCC's that clang does not know).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/phoenix/bind/bind_function.hpp>
 #include <boost/phoenix/core.hpp>
 #include <boost/phoenix/operator.hpp>
 #include <boost/phoenix/stl/container.hpp>
 #include <boost/spirit/include/qi.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace tarsel::glint {
 namespace {

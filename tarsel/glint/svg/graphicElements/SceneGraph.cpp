@@ -8,13 +8,18 @@
 #include <unordered_map>
 
 // With the sanitizers, GCC takes the empty boost::optional that adding a vertex builds for
-// "uninitialized" (a false warning inside boost's named-graph code).
+// "uninitialized" (a false warning inside boost's named-graph code; clang knows neither warning
+// by these names).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/breadth_first_search.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <boost/numeric/ublas/matrix.hpp>
 
 #include "tarsel/glint/CairoGlintFactory.h"
