@@ -23,8 +23,7 @@ void dropCopyBuffers(ProcessorNode& node, std::uint64_t edges) {
 }
 
 std::chrono::microseconds editTimeout() {
-    long long forced = tarsel::com::lockTimeouts::overrideForTests.load(std::memory_order_relaxed);
-    return forced > 0 ? std::chrono::microseconds(forced) : tarsel::com::lockTimeouts::thirtySeconds;
+    return tarsel::com::lockTimeouts::Effective::of(tarsel::com::lockTimeouts::thirtySeconds);
 }
 
 }  // namespace

@@ -388,8 +388,7 @@ void LuaImpl::close() {
 
 std::shared_ptr<void> LuaImpl::lockForScript() {
     if (!mainLock.try_lock()) {
-        long long forced = tarsel::com::lockTimeouts::overrideForTests.load();
-        const auto timeout = forced > 0 ? std::chrono::microseconds(forced) : tarsel::com::lockTimeouts::thirtySeconds;
+        const auto timeout = tarsel::com::lockTimeouts::Effective::of(tarsel::com::lockTimeouts::thirtySeconds);
         if (!mainLock.try_lock_until(std::chrono::steady_clock::now() + timeout))
             TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
     }

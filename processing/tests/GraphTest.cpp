@@ -18,6 +18,7 @@
 #include "processing/testing/GraphAccess.h"
 #include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
@@ -562,14 +563,14 @@ TEST(ProcessingMutex, AnotherThreadMayReleaseIt) {
 TEST(ProcessingMutex, GuardedLockGivesUpWithTheDeadlockException) {
     ProcessingMutex mutex;
     mutex.lock();
-    tarsel::com::lockTimeouts::overrideForTests = 20'000;
+    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(20));
     try {
         TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         FAIL();
     } catch (const com::kexError::DeadlockException& e) {
         EXPECT_EQ(e.getMessage(), "DeadlockException.");
     }
-    tarsel::com::lockTimeouts::overrideForTests = 0;
+    tarsel::com::testing::LockTimeouts::restore();
     mutex.unlock();
     TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     EXPECT_TRUE(mutex.isHeld());

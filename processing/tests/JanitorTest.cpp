@@ -16,6 +16,7 @@
 #include "processing/testing/GraphKit.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ TEST_F(JanitorFixture, SessionsOfTwoThreadsDoNotOverlap) {
 
 TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockException) {
     auto held = graph->getJanitor();
-    tarsel::com::lockTimeouts::overrideForTests.store(50'000);
+    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50));
     std::string message;
     std::thread other([&] {
         try {
@@ -399,7 +400,7 @@ TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockExcepti
         }
     });
     other.join();
-    tarsel::com::lockTimeouts::overrideForTests.store(0);
+    tarsel::com::testing::LockTimeouts::restore();
     EXPECT_EQ(message, "deadlock exception");
     held.reset();
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());

@@ -31,6 +31,7 @@
 #include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 
 namespace {
 
@@ -476,7 +477,7 @@ TEST(ModelController, AnEditLockNotObtainedInTimeIsADeadlock) {
     const std::size_t objects = rig.objects();
     const std::uint64_t edges = rig.graph->getNumEdges();
     auto held = rig.graph->getJanitor();  // another editor holds the session
-    tarsel::com::lockTimeouts::overrideForTests.store(50'000);
+    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50));
     std::string created;
     std::vector<std::string> passed;
     std::thread editor([&] {
@@ -498,7 +499,7 @@ TEST(ModelController, AnEditLockNotObtainedInTimeIsADeadlock) {
         }
     });
     editor.join();
-    tarsel::com::lockTimeouts::overrideForTests.store(0);
+    tarsel::com::testing::LockTimeouts::restore();
     held.reset();
     EXPECT_EQ(created, "creating gwl.processing.internal.Pan failed: deadlock exception");
     EXPECT_EQ(passed, std::vector<std::string>(5, "deadlock exception"));

@@ -12,11 +12,14 @@
 
 namespace tarsel::com {
 
+namespace testing {
+struct LockTimeouts;
+}  // namespace testing
+
 /// What a lock that was not had in time throws is the site's failure policy: a type with
 ///     [[noreturn]] static void fail(const char* file, int line);
-/// passed by value. The in-house library knows only its own family; the plug-in code adds its
-/// policy, `LockFailure::Plugin` (com::kexError::DeadlockException "DeadlockException.", the 1 s,
-/// 10 s and 120 s sites), in com/kexError/DeadlockPolicy.h.
+/// passed by value. The in-house library knows only its own family; a layer above with an
+/// exception family of its own adds its policy in a namespace of its own.
 struct InHouseDeadlock {
     /// Throws tarsel::com::DeadLockException "deadlock exception" with the site.
     [[noreturn]] static void fail(const char* file, int line);
@@ -34,9 +37,20 @@ constexpr std::chrono::microseconds tenSeconds{10'000'000};
 constexpr std::chrono::microseconds thirtySeconds{30'000'000};
 constexpr std::chrono::microseconds twoMinutes{120'000'000};
 
-/// When positive, replaces every site's time-out (microseconds). Tests set it so that no test
-/// waits 30 s for a deadlock; the plug-in never does.
-inline std::atomic<long long> overrideForTests{0};
+/// The time-out a site whose own is `site` waits. The plug-in always waits a site's own; the test
+/// rigs (tarsel/com/testing/LockTimeouts.h) shorten every site's, so that no test waits 30 s
+/// for a deadlock.
+class Effective {
+public:
+    static std::chrono::microseconds of(std::chrono::microseconds site) {
+        const long long forced = shortened.load(std::memory_order_relaxed);
+        return forced > 0 ? std::chrono::microseconds(forced) : site;
+    }
+
+private:
+    friend struct testing::LockTimeouts;
+    static inline std::atomic<long long> shortened{0};  // microseconds; 0: every site its own
+};
 }  // namespace lockTimeouts
 
 /// Throws what the policy throws for a lock not had in time at the site.
@@ -54,8 +68,7 @@ public:
     TimedLock(Mutex& mutex, std::chrono::microseconds timeout, FailurePolicy, const char* file, int line)
         : mutex(mutex) {
         if (mutex.try_lock()) return;  // the uncontended path reads no clock
-        long long forced = lockTimeouts::overrideForTests.load(std::memory_order_relaxed);
-        if (forced > 0) timeout = std::chrono::microseconds(forced);
+        timeout = lockTimeouts::Effective::of(timeout);
         // An absolute deadline on the steady clock: an early wake-up keeps the same deadline.
         auto deadline = std::chrono::steady_clock::now() + timeout;
         if (!waitUntil(deadline)) FailurePolicy::fail(file, line);
@@ -86,7 +99,7 @@ private:
 }  // namespace tarsel::com
 
 /// Declares a guarded lock named `name` on `mutex` with the calling site's file and line;
-/// `failure` is the failure policy (LockFailure::InHouse, or the plug-in's LockFailure::Plugin).
+/// `failure` is the failure policy (LockFailure::InHouse, or a higher layer's own).
 #define TARSEL_TIMED_LOCK(name, mutex, timeout, failure)                                                             \
     ::tarsel::com::TimedLock<std::remove_reference_t<decltype(mutex)>> name((mutex), (timeout), (failure), __FILE__, \
                                                                             __LINE__)

@@ -9,6 +9,7 @@
 #include "com/kexError/DeadlockPolicy.h"
 #include "com/kexError/KEXError.h"
 #include "tarsel/com/testing/HeldMutex.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST(KEXError, ThrowMacroCarriesTheSite) {
 
 class PluginLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { tarsel::com::lockTimeouts::overrideForTests = 50'000; }  // 50 ms
-    void TearDown() override { tarsel::com::lockTimeouts::overrideForTests = 0; }
+    void SetUp() override { tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50)); }
+    void TearDown() override { tarsel::com::testing::LockTimeouts::restore(); }
 };
 
 // The plug-in's sites throw the plug-in family, never the in-house one.

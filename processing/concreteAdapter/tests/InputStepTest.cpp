@@ -16,6 +16,7 @@
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/events/PropertyChanged.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(InputStep, HostGone) {
 // A "switch state" listener that holds the audio thread (and with it the state lock): adding an
 // input on another thread gives up with the deadlock exception instead of waiting for ever.
 TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
-    tarsel::com::lockTimeouts::overrideForTests = 20000;  // 20 ms instead of 1 s
+    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(20));  // 20 ms instead of 1 s
     InputStepRig rig(2);
     rig.step->getParameter(1)->setValue(0.0f);  // 441 samples, from the next count-down on
     rig.step->getStep().reset();
@@ -149,7 +150,7 @@ TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
     adder.join();
     EXPECT_EQ(rig.step->getNumInputNodes(), 2u);
     EXPECT_EQ(rig.step->numParameters(), 11u);
-    tarsel::com::lockTimeouts::overrideForTests = 0;
+    tarsel::com::testing::LockTimeouts::restore();
 }
 
 // "Step Type" switched on another thread while blocks run: the translator changes hands whole and

@@ -19,6 +19,7 @@
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/HeldMutex.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/lua/testing/DeadlineTiming.h"
 
@@ -292,10 +293,9 @@ TEST(LuaHostileScripts, ANodeThatCannotSaveKeepsItsLastStateAndTheOthersAreSaved
     {
         // The script's lock is not to be had: its node cannot save.
         tarsel::com::testing::HeldMutex<std::recursive_timed_mutex> busy(keepsImpl->getMainLock());
-        tarsel::com::lockTimeouts::overrideForTests = 20'000;
+        const tarsel::com::testing::ShortLockTimeouts shortTimeouts(std::chrono::milliseconds(20));
         EXPECT_NO_THROW(saved = processing::testkit::save(processing::testkit::GraphRig{
                             circuit.host, circuit.graph, circuit.hostile, {}, {}, {}, {}}));
-        tarsel::com::lockTimeouts::overrideForTests = 0;
     }
     ASSERT_FALSE(saved.empty());
     processing::testkit::GraphRig back = processing::testkit::restore(saved, *circuit.host);

@@ -8,6 +8,7 @@
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/testing/HeldMutex.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST(Exceptions, ThrowMacrosCarryTheSite) {
 
 class TimedLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { tarsel::com::lockTimeouts::overrideForTests = 50'000; }  // 50 ms
-    void TearDown() override { tarsel::com::lockTimeouts::overrideForTests = 0; }
+    void SetUp() override { tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50)); }
+    void TearDown() override { tarsel::com::testing::LockTimeouts::restore(); }
 };
 
 TEST_F(TimedLockTest, FreeMutexIsTakenAndReleased) {
@@ -101,7 +102,7 @@ TEST_F(TimedLockTest, RecursiveReentryAndLateRelease) {
         TARSEL_TIMED_LOCK(inner, m, tarsel::com::lockTimeouts::thirtySeconds, LockFailure::InHouse);
     }
     // A holder that lets go before the deadline: the waiter gets the lock.
-    tarsel::com::lockTimeouts::overrideForTests = 5'000'000;
+    tarsel::com::testing::LockTimeouts::shorten(std::chrono::seconds(5));
     std::timed_mutex plain;
     std::atomic<bool> held{false};
     std::thread t([&] {

@@ -8,6 +8,7 @@
 
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/components/AComponent.h"
 #include "tarsel/glint/components/HitStrategy.h"
@@ -284,8 +285,8 @@ TEST(AComponentTest, SetFlagTakesTheBitModulo32) {
 
 class ShortLockTimeout : public ::testing::Test {
 protected:
-    void SetUp() override { tarsel::com::lockTimeouts::overrideForTests = 100'000; }  // 100 ms
-    void TearDown() override { tarsel::com::lockTimeouts::overrideForTests = 0; }
+    void SetUp() override { tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(100)); }
+    void TearDown() override { tarsel::com::testing::LockTimeouts::restore(); }
 };
 
 TEST_F(ShortLockTimeout, AHoldPastTheTimeoutMakesSetBoundsThrowAndChangeNothing) {

@@ -12,6 +12,7 @@
 
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/LockTimeouts.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -77,10 +78,10 @@ public:
 
 struct SyncedSceneGraphTest : ::testing::Test {
     SyncedSceneGraphTest() {
-        tarsel::com::lockTimeouts::overrideForTests = 200'000;  // 0.2 s instead of 30 s
+        tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(200));  // 0.2 s instead of 30 s
         wrapper.bind(graph);
     }
-    ~SyncedSceneGraphTest() override { tarsel::com::lockTimeouts::overrideForTests = 0; }
+    ~SyncedSceneGraphTest() override { tarsel::com::testing::LockTimeouts::restore(); }
 
     std::shared_ptr<SlowGraph> graph = std::make_shared<SlowGraph>();
     SvgComponent::SyncedSceneGraph wrapper;
