@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         });
         cell(sheet, i++, "transform: rotate2D(30)", [](IDrawContext& g) {
             g.translate(Point2D(30, 10));
-            g.transform(rotate2D(30));
+            g.transform(tarsel::math::rotate2D(30));
             g.setFillPattern(rainbow(Point2D(0, 0), Point2D(80, 0)));
             g.rect(Rectangle(0, 0, 80, 40));
             g.fill();

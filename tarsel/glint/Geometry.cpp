@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <ostream>
 
 namespace tarsel::glint {
@@ -47,18 +46,6 @@ bool intersect(const Rectangle& a, const Rectangle& b, Rectangle& out) {
     const Rectangle ra = a, rb = b;
     if (!overlap(ra.x, ra.width, rb.x, rb.width, out.x, out.width)) return false;
     return overlap(ra.y, ra.height, rb.y, rb.height, out.y, out.height);
-}
-
-tarsel::math::Matrix3 rotate2D(double degrees) {
-    const double radians = degrees * std::numbers::pi / 180.0;
-    tarsel::math::Matrix3 m(3, 3);
-    m.clear();
-    m(2, 2) = 1.0;
-    m(0, 0) = std::cos(radians);
-    m(1, 0) = std::sin(radians);
-    m(0, 1) = -std::sin(radians);
-    m(1, 1) = std::cos(radians);
-    return m;
 }
 
 }  // namespace tarsel::glint

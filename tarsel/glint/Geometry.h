@@ -14,8 +14,6 @@
 #include <boost/geometry/core/tags.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 
-#include "tarsel/math/Matrix.h"
-
 namespace tarsel::glint {
 
 /// The value of a coordinate, size or colour component that is not set.
@@ -86,10 +84,6 @@ std::ostream& operator<<(std::ostream& out, const Rectangle& r);
 /// Returns false when they do not meet; out is meaningful only on true (an axis that failed
 /// leaves out's values on that axis as they were). out may be a or b.
 bool intersect(const Rectangle& a, const Rectangle& b, Rectangle& out);
-
-/// The rotation by an angle in degrees; a positive angle turns the x axis towards the y axis
-/// (clockwise on the screen, where y grows downwards).
-tarsel::math::Matrix3 rotate2D(double degrees);
 
 }  // namespace tarsel::glint
 

@@ -1,5 +1,7 @@
 #include "tarsel/math/Matrix.h"
 
+#include <cmath>
+
 namespace tarsel::math {
 namespace {
 Matrix3 identity() {
@@ -21,6 +23,18 @@ Matrix3 scale2D(double sx, double sy) {
     Matrix3 m = identity();
     m(0, 0) = sx;
     m(1, 1) = sy;
+    return m;
+}
+
+Matrix3 rotate2D(double degrees) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    Matrix3 m(3, 3);
+    m.clear();
+    m(2, 2) = 1.0;
+    m(0, 0) = std::cos(radians);
+    m(1, 0) = std::sin(radians);
+    m(0, 1) = -std::sin(radians);
+    m(1, 1) = std::cos(radians);
     return m;
 }
 

@@ -19,4 +19,8 @@ Matrix3 translate2D(double tx, double ty);
 /// The identity with (0, 0) = sx and (1, 1) = sy.
 Matrix3 scale2D(double sx, double sy);
 
+/// The rotation by an angle in degrees; a positive angle turns the x axis towards the y axis
+/// (clockwise on the screen, where y grows downwards).
+Matrix3 rotate2D(double degrees);
+
 }  // namespace tarsel::math

@@ -14,6 +14,7 @@ namespace tarsel::glint::svg {
 namespace {
 
 using tarsel::math::Matrix3;
+using tarsel::math::rotate2D;
 
 Matrix3 identity() { return tarsel::math::translate2D(0.0, 0.0); }
 

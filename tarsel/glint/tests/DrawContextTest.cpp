@@ -12,6 +12,7 @@ namespace {
 using namespace tarsel::glint;
 using namespace tarsel::glint::testing;
 using tarsel::math::Matrix3;
+using tarsel::math::rotate2D;
 
 IGlintFactory& factory() { return CairoGlintFactory::getInstance(); }
 

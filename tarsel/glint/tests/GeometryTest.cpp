@@ -9,6 +9,7 @@
 #include <boost/geometry/core/access.hpp>
 
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/math/Matrix.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ TEST(Geometry, RectangleIsABoostGeometryBox) {
 }
 
 TEST(Geometry, Rotate2D) {
-    const auto m = rotate2D(90);
+    const auto m = tarsel::math::rotate2D(90);
     const double expected[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(m(i, j), expected[i][j], 1e-15) << i << "," << j;
-    const auto z = rotate2D(0);
+    const auto z = tarsel::math::rotate2D(0);
     EXPECT_EQ(z(0, 0), 1.0);
     EXPECT_EQ(z(0, 1), -0.0);
 }

@@ -240,7 +240,7 @@ TEST(SceneGraphBounds, TheExamples) {
     s.graph->setStyle(plain, wide);
     auto turned = s.add(rect(0, 0, 10, 10));
     s.graph->setStyle(turned, wide);
-    s.graph->setTransformation(turned, rotate2D(90));
+    s.graph->setTransformation(turned, tarsel::math::rotate2D(90));
     auto group = s.add(Compound::create());
     Style thin;
     thin.setStrokeWidth(2);

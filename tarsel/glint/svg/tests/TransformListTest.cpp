@@ -14,6 +14,7 @@ namespace {
 using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using tarsel::math::Matrix3;
+using tarsel::math::rotate2D;
 
 Matrix3 read(const std::string& text) {
     Matrix3 m = tarsel::math::scale2D(7, 7);  // replaced by the identity first
