@@ -25,7 +25,10 @@
 
 namespace processing {
 class ProcessAdapter;
+namespace testkit {
+class ModelFactoryRestorer;
 }
+}  // namespace processing
 
 namespace gwl::processing {
 
@@ -111,6 +114,9 @@ public:
     ModelFactory& operator=(const ModelFactory&) = delete;
 
 private:
+    // Tests that register keys of their own put the factory back as they found it.
+    friend class ::processing::testkit::ModelFactoryRestorer;
+
     ModelFactory() = default;
     ~ModelFactory() = default;
 

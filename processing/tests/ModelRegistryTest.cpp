@@ -23,6 +23,7 @@
 #include "processing/concreteAdapter/Volume.h"
 #include "processing/legacy/VSTPlugin2x.h"
 #include "processing/testing/HostFakes.h"
+#include "processing/testing/ModelFactoryRestorer.h"
 #include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
 
@@ -165,6 +166,7 @@ TEST(ModelTypeRegistry, KeysInByteOrder) {
 
 TEST(ModelTypeRegistry, DeclaredKeysTakeTheirCreatorLater) {
     ModelFactory& f = factory();
+    const ::processing::testkit::ModelFactoryRestorer restore;  // the test's key goes with the test
     f.declareKey("testlater.Plugin");
     f.declareKey("testlater.Plugin");
     auto host = std::make_shared<::processing::testkit::TestHostInfo>();

@@ -20,6 +20,7 @@
 #include "processing/concreteAdapter/Registration.h"
 #include "processing/concreteAdapter/Volume.h"
 #include "processing/testing/HostFakes.h"
+#include "processing/testing/ModelFactoryRestorer.h"
 #include "processing/testing/RoundTrip.h"
 #include "processing/testing/TestAdapter.h"
 #include "tarsel/com/Exception.h"
@@ -35,6 +36,15 @@ ModelFactory& factory() {
     registerBuiltinProcessors();
     return ModelFactory::instance();
 }
+
+// A test's own keys, creators and archive functions: registered while it lives, gone with it (the
+// built-ins are registered first, so that they stay).
+struct Builtins {
+    Builtins() { registerBuiltinProcessors(); }
+};
+struct OwnKeys : Builtins {
+    testkit::ModelFactoryRestorer restore;
+};
 
 // The message and source of the exception `create` throws.
 std::pair<std::string, std::string> failure(const std::string& typeName) {
@@ -74,6 +84,7 @@ TEST(ModelFactory, BuiltinProcessorsByTypeName) {
 }
 
 TEST(ModelFactory, UnknownNamesAndMissingCreators) {
+    const OwnKeys ownKeys;
     const std::string file = "processing/ModelFactory.cpp";
     using R = std::pair<std::string, std::string>;
     EXPECT_EQ(failure("gwl.gui.internal.Volume"), (R{"gwl.gui.internal.Volume not found", file}));
@@ -94,6 +105,7 @@ TEST(ModelFactory, UnknownNamesAndMissingCreators) {
 }
 
 TEST(ModelFactory, TextThenIndexedThenPlain) {
+    const OwnKeys ownKeys;
     std::string calls;
     ModelFactory::IndexedCreator indexed = [&](ModelFactory::HostInfoPtr host, int first, int second) {
         calls += "indexed " + std::to_string(first) + " " + std::to_string(second) + ";";
@@ -120,6 +132,7 @@ TEST(ModelFactory, TextThenIndexedThenPlain) {
 }
 
 TEST(ModelFactory, RegistrationRules) {
+    const OwnKeys ownKeys;
     int which = 0;
     auto plainNumber = [&which](int n) {
         return ModelFactory::Creator([&which, n](ModelFactory::HostInfoPtr host) {
@@ -164,7 +177,11 @@ TEST(ModelFactory, KeysByPattern) {
     EXPECT_EQ(all.front(), "kept");
     EXPECT_NE(std::find(all.begin(), all.end(), "internal-private.DCTester"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), "private_int.DCTester"), all.end());
-    EXPECT_EQ(all.size(), 12u);
+    EXPECT_EQ(all.size(), 12u);  // the built-ins alone: tests take their own keys with them
+    // The empty pattern gives every key the factory knows, as ".*" does.
+    std::vector<std::string> everything;
+    factory().getKeys(everything, ".*");
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.end()), everything);
 }
 
 // Polymorphic classes whose archive numbers tell the order of registration.
@@ -191,6 +208,7 @@ struct Second : Base {
 
 // Registered in the opposite order of their keys, replayed in key order on every archive.
 TEST(ModelFactory, ArchiveRegistrarsReplayInKeyOrder) {
+    const OwnKeys ownKeys;
     EXPECT_TRUE(factory().registerArchiveFunctions<Second>("zz-test.Second"));
     EXPECT_TRUE(factory().registerArchiveFunctions<First>("zz-test.First"));
     EXPECT_TRUE(factory().registerArchiveFunctions<Second>("zz-test.First"));  // the first registrar stays
@@ -239,6 +257,7 @@ TEST(ModelFactory, ArchiveRegistrarsReplayInKeyOrder) {
 }
 
 TEST(ModelFactory, CreatorExceptionsPassThrough) {
+    const OwnKeys ownKeys;
     ModelFactory::Creator throwing = [](ModelFactory::HostInfoPtr) -> ModelFactory::ProcessAdapterPtr {
         throw std::runtime_error("plug-in failed");
     };
