@@ -72,8 +72,9 @@ private:
 };
 
 /// One reading site's cache of one default: the first call takes `defaultValue`; every call reads
-/// the key again when the installation counter moved since the last read. Made as a local static
-/// at its site (see getUIPropertyCached).
+/// the key again when the installation counter moved since the last read. After a reset of the
+/// manager the cache starts over from the default of its first call, as the emptied table would
+/// give it to a fresh process. Made as a local static at its site (see getUIPropertyCached).
 template <class T>
 class CachedUIProperty {
 public:
@@ -81,9 +82,11 @@ public:
 
     const T& get(const T& defaultValue) {
         if (!initialised) {
-            slot = defaultValue;
+            fallback = defaultValue;
+            slot = fallback;
             initialised = true;
         }
+        if (epoch != UIManager::resetEpoch) slot = fallback;  // the defaults were emptied (tests)
         if (stamp != UIManager::installationCounter || epoch != UIManager::resetEpoch) {
             UIManager::getInstance().getProperty(key, slot);
             stamp = UIManager::installationCounter;
@@ -94,6 +97,7 @@ public:
 
 private:
     const char* key;
+    T fallback{};
     T slot{};
     bool initialised = false;
     int stamp = -1;

@@ -138,6 +138,10 @@ TEST_F(LookAndFeelTest, CachedReadsRefreshWhenTheCounterMoves) {
     UIManager::reset();
     EXPECT_EQ(UIManager::installationCounter, 0);
     EXPECT_EQ(m.findProperty("Test.width"), nullptr);
+    // A reset starts every site over from the default of its first call, as in a fresh process:
+    // the value of the emptied table is not kept.
+    EXPECT_EQ(cachedWidth(99), 10);
+    UIManager::reset();
     m.putProperty("Test.width", 40);
     EXPECT_EQ(cachedWidth(10), 40);  // a reset makes every site read again
 }
