@@ -303,6 +303,27 @@ TEST_F(ToolkitTimerTest, KillingAllTimersEndsThemAndKeepsQueuedRequests) {
     EXPECT_TRUE(a.empty() && b.empty());
 }
 
+// A start still queued when a test's pump ends is dropped with the pump; the timer must not go on
+// reporting that it runs, or code that starts it again only when it does not run would wait for
+// ticks forever under the next pump.
+TEST(ToolkitTimerAfterAPump, AStartDroppedWithThePumpLeavesTheTimerNotRunning) {
+    int ticks = 0;
+    auto timer = ToolkitGenericTimer::create(10);
+    timer->setRepetitions(-1);
+    timer->addEventListener([&ticks](void*, const TimerEvent&) { ++ticks; });
+    {
+        ManualGuiPump first;
+        timer->start();
+        EXPECT_TRUE(timer->isRunning());  // its start waits for the service
+    }
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(ticks, 0);
+    ManualGuiPump next;
+    if (!timer->isRunning()) timer->start();
+    next.advanceTo(100ms);
+    EXPECT_EQ(ticks, 9);  // armed at 10, ticks at 20, 30 ... 100
+}
+
 TEST_F(ToolkitTimerTest, StartingTheServiceAgainKeepsItsTicks) {
     pump.advanceTo(5ms);
     static_cast<Win32TimerImpl&>(pump.toolkit()).startTimerService();

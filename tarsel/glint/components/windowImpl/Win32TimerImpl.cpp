@@ -165,6 +165,9 @@ void Win32TimerImpl::discardQueuedJobs() {
         dropped.swap(timerJobs);
         pendingRequests.clear();
     }
+    // A dropped start never ran: its timer must not go on reporting that it runs, or whoever
+    // starts a timer only when it is not running (the timed updaters) never sees a tick again.
+    for (const Job& job : dropped) markEnded(*job.timer);
 }
 
 void Win32TimerImpl::markEnded(ToolkitGenericTimer& timer) {

@@ -42,7 +42,8 @@ public:
     /// GUI thread (or when nothing drives the loop): kills every running toolkit timer and the
     /// service. Queued requests stay queued for the next start of the service.
     void killAllTimers();
-    /// Drops the queued requests without carrying them out (a test pump leaves nothing behind).
+    /// Drops the queued requests without carrying them out (a test pump leaves nothing behind). A
+    /// timer whose start was dropped reports not running, unless it is armed.
     void discardQueuedJobs();
 
     /// GUI thread: whether the service runs.
