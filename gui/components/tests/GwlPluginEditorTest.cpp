@@ -157,8 +157,12 @@ TEST_F(PluginEditorWindow, AFailedCloseWarnsAndKeepsTheController) {
     ASSERT_TRUE(eventually([&] { return controller->opened == 1; }));
     gui([window] { window->close(); });
     ASSERT_TRUE(eventually([&] { return dialogs->count() >= 1; }));
+    // The native window's own close event 50 ms later still finds the controller, which fails
+    // again. Waiting for it keeps its warning out of whatever runs after this test.
+    ASSERT_TRUE(eventually([&] { return controller->closed == 2 && dialogs->count() == 2; }));
     std::lock_guard guard(dialogs->mutex);
-    EXPECT_EQ(dialogs->shown[0].text, "closing editor failed: the plug-in hangs");
+    for (const com::DialogRequest& shown : dialogs->shown)
+        EXPECT_EQ(shown.text, "closing editor failed: the plug-in hangs");
     EXPECT_EQ(window->getController(), controller);
 }
 
