@@ -435,24 +435,35 @@ TEST(ViewModelMapPairs, CloneAndSizeWhileAnotherThreadRegisters) {
         models.push_back(mapModel());
     }
     std::atomic<bool> done{false};
+    std::atomic<std::size_t> lastCloneSize{0};
     std::thread registering([&] {
-        for (int i = 0; i < pairsToAdd; ++i) map.registerPair(views[i], models[i]);
+        for (int i = 0; i < pairsToAdd; ++i) {
+            // Halfway a clone of the half is waited for: on a busy machine the registrations could
+            // otherwise all be over before the first clone, and nothing would meet.
+            if (i == pairsToAdd / 2)
+                while (lastCloneSize.load() < static_cast<std::size_t>(i)) std::this_thread::yield();
+            map.registerPair(views[i], models[i]);
+        }
         done = true;
     });
     std::size_t lastSize = 0;
     int clones = 0;
+    bool partialClone = false;  // a clone taken while registrations were still to come
     while (!done.load()) {
         const std::size_t now = map.size();
         EXPECT_GE(now, lastSize);
         lastSize = now;
         auto copy = map.clone();
         EXPECT_GE(copy->size(), lastSize);
+        if (copy->size() > 0 && copy->size() < static_cast<std::size_t>(pairsToAdd)) partialClone = true;
+        lastCloneSize = copy->size();
         ++clones;
     }
     registering.join();
     EXPECT_EQ(map.size(), static_cast<std::size_t>(pairsToAdd));
     EXPECT_EQ(map.clone()->size(), static_cast<std::size_t>(pairsToAdd));
     EXPECT_GT(clones, 0);
+    EXPECT_TRUE(partialClone);
 }
 
 }  // namespace
