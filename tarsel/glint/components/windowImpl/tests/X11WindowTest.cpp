@@ -70,6 +70,14 @@ protected:
         return value;
     }
 
+    /// The colour at a point of a window once the server shows `expected` there, or after 5 s.
+    /// The window's paint goes to the server on the backend's connection and this read on the
+    /// test's: the server may answer the read before it has carried out the paint.
+    unsigned long pixelOnceShown(::Window window, int x, int y, unsigned long expected) {
+        pumpUntil([&] { return pixel(window, x, y) == expected; });
+        return pixel(window, x, y);
+    }
+
     XvfbServer server;
     ManualGuiPump pump;
     std::shared_ptr<X11Backend> backend;
@@ -85,7 +93,7 @@ TEST_F(X11WindowTest, ATopLevelWindowPaintsOnExposeTakesAClickAndClosesByTheWind
     ASSERT_TRUE(window->isOpen());
     const ::Window id = idOf(window->getNativeHandle());
     ASSERT_TRUE(pumpUntil([&] { return window->calls.size() > 1 && window->calls.back().rfind("paint", 0) == 0; }));
-    EXPECT_EQ(pixel(id, 200, 150), 0xff0000u);
+    EXPECT_EQ(pixelOnceShown(id, 200, 150, 0xff0000u), 0xff0000u);
 
     char* name = nullptr;
     XFetchName(server.display(), id, &name);
@@ -148,7 +156,7 @@ TEST_F(X11WindowTest, ANestedWindowLivesInTheHostsWindowAndSurvivesItsDestructio
     EXPECT_EQ(nested->getHostBounds(), Rectangle(300, 200, 640, 480));
 
     ASSERT_TRUE(pumpUntil([&] { return has(*nested, "paint Rectangle(Point2D(0, 0), Point2D(320, 240))"); }));
-    EXPECT_EQ(pixel(id, 5, 5), 0xff0000u);
+    EXPECT_EQ(pixelOnceShown(id, 5, 5, 0xff0000u), 0xff0000u);
 
     nested->calls.clear();
     server.movePointer(300 + 15, 200 + 25);
