@@ -311,5 +311,10 @@ function(gridwell_collect_tests)
       NO_PRETTY_VALUES
       PROPERTIES LABELS ${label} TIMEOUT 300 ${test_environment}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # The same program once more as one process, its tests in a shuffled order (the seed is in the
+    # output): faults of state that lives as long as the process show only when tests follow one
+    # another, which ctest's one test per process never lets them do.
+    add_test(NAME ${exe}.whole COMMAND ${exe} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe}.whole PROPERTIES LABELS "${label};whole-process" TIMEOUT 1500 ${test_environment})
   endforeach()
 endfunction()
