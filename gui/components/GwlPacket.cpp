@@ -112,7 +112,10 @@ void GwlPacket::unpackItems() {
             break;
         }
     const double px = getX(), py = getY();
-    for (const auto& [component, offset] : items) {
+    for (const auto& item : items) {
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const auto& component = item.first;
+        const auto& offset = item.second;
         component->setLocation(px + offset.x(), py + offset.y());
         component->setVisible(true);
         if (!selection) continue;
