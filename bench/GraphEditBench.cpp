@@ -1,10 +1,10 @@
-// The worst stall a user can hear from an edit: how long an edit session holds the processing
-// lock (every block waits that long) when it adds one adapter to a chain of 200, 500 or 1,000
-// nodes and wires it in (an input from the chain's last pin, an output to the end node), and when
-// it removes that adapter again. The host runs 64-frame blocks. The time runs from the session's
-// opening (the lock is taken) to the end of its close (rebuild done, lock released); the counters
-// give the median and the 99th percentile per edit. The baseline, measured in the same run, is
-// one 64-frame block processed through the same graph: what the stall is compared against.
+// What an edit costs the editing thread, and whether it grows with the circuit no faster than
+// the circuit: the time from an edit session's opening to the end of its close (rebuild made and
+// handed over) when it adds one adapter to a chain of 200, 1,000 or 4,000 nodes and wires it in
+// (an input from the chain's last pin, an output to the end node), and when it removes that
+// adapter again. The host runs 64-frame blocks; the counters give the median and the 99th
+// percentile per edit. The baseline, measured in the same run, is one 64-frame block processed
+// through the same graph.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,7 +112,7 @@ void timedEdits(benchmark::State& state, Edit timed) {
 void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire); }
 void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal); }
 
-BENCHMARK(BM_AddOneAdapterAndWireIt)->Arg(200)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemoveOneWiredAdapter)->Arg(200)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddOneAdapterAndWireIt)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveOneWiredAdapter)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -43,6 +43,22 @@ void release(float* buffer) noexcept {
 
 }  // namespace audioMemory
 
+namespace {
+
+/// Floats from the first channel's start to the second's within one block's storage: the channel
+/// rounded up to a cache line, moved on by 1 KB when that would put the second channel at nearly the
+/// same page offset as the first (stores to one would stall the loads of the other).
+std::uint64_t channelStride(std::uint64_t n) {
+    constexpr std::uint64_t line = 64, page = 4096, apart = 512;
+    if (n > (std::numeric_limits<std::size_t>::max() / 4 - 2 * page) / sizeof(float)) throw std::bad_alloc();
+    std::uint64_t bytes = (n * sizeof(float) + line - 1) / line * line;
+    const std::uint64_t offset = bytes % page;
+    if (offset < apart || offset > page - apart) bytes += 2 * apart;
+    return bytes / sizeof(float);
+}
+
+}  // namespace
+
 Frames::Frames() : wraps(false), channels{nullptr, nullptr}, length(0) {}
 
 Frames::Frames(std::uint64_t n) : Frames() { allocate(n); }
@@ -72,8 +88,8 @@ Frames::~Frames() {
 }
 
 void Frames::freeBuffers() noexcept {
+    // Both channels lie in one allocation, which starts with the first.
     audioMemory::release(channels[0]);
-    audioMemory::release(channels[1]);
     channels[0] = channels[1] = nullptr;
     capacity = 0;
 }
@@ -88,18 +104,13 @@ void Frames::rewrap(float* const* buffers, std::uint64_t n) {
 void Frames::allocate(std::uint64_t n) {
     if (wraps) throw "invalid_mem_alloc";
     if (n > 0) {
-        // Both or nothing: a failed second allocation leaves the block as it was.
-        float* first = audioMemory::allocate(n);
-        float* second;
-        try {
-            second = audioMemory::allocate(n);
-        } catch (...) {
-            audioMemory::release(first);
-            throw;
-        }
+        // One allocation for both channels: the cache colouring's slack is paid once per block.
+        // A failed allocation leaves the block as it was.
+        const std::uint64_t stride = channelStride(n);
+        float* storage = audioMemory::allocate(2 * stride);
         freeBuffers();
-        channels[0] = first;
-        channels[1] = second;
+        channels[0] = storage;
+        channels[1] = storage + stride;
         capacity = n;
     }
     length = n;

@@ -1,7 +1,9 @@
 #include "processing/Graph.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <thread>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "processing/GraphStructure.h"
 #include "processing/HostParameterCount.h"
 #include "processing/GraphIdleHandler.h"
+#include "processing/Janitor.h"
 #include "processing/IMidiEventProcessor.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/parameter/Parameter.h"
@@ -31,6 +34,11 @@ struct Graph::MidiTargets {
 };
 
 namespace {
+
+std::int64_t steadyNanoseconds() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct MidiReading {
     std::atomic<int>& readers;
@@ -178,9 +186,7 @@ bool Graph::removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::
 
 void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     if (!structure->holds(node)) return;
-    // The order must never point at a node that may be gone before the next rebuild.
-    processingOrder.erase(std::remove(processingOrder.begin(), processingOrder.end(), node.get()),
-                          processingOrder.end());
+    // Blocks may still run the node until the next commit: the edit session keeps it alive.
     const Structure::Vertex v = node->getVertex();
     boost::clear_vertex(v, structure->adjacency);
     boost::remove_vertex(v, structure->adjacency);
@@ -274,15 +280,15 @@ void Graph::postRebuildTask() {
 }
 
 void Graph::rebuildNow() {
-    // What opening an edit session and letting it go at once does: join an open session (whose
-    // close rebuilds), or take the processing lock, rebuild and let go.
+    // What opening an edit session and letting it go at once does: an open session's close
+    // rebuilds anyway (waiting for it here could wait for this very thread's task queue); else a
+    // session of its own, whose close rebuilds.
+    std::shared_ptr<Janitor> own;
     {
         TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
         if (!session.expired()) return;
-        processingMutex.lock();
+        own = openSession();
     }
-    std::unique_lock<ProcessingMutex> hold(processingMutex, std::adopt_lock);
-    rebuildOrder();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +330,10 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 }
 
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
+    lastBlockStart.store(steadyNanoseconds(), std::memory_order_relaxed);
     TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
+    // An edit's new order comes in here, between two blocks.
+    takePendingCommit();
     // Asked under the lock: an edit session clears and sets the active flags while it rebuilds,
     // and a block that saw them half-way would go silent in the middle of a circuit that plays.
     if (!isEndNodeActive()) {
@@ -396,7 +405,25 @@ void keepOrSetUp(GenericDCStream<float>& stream, std::uint64_t block, std::uint6
     if (!stream.isSetUpFor(block, delay)) stream.setup(block, delay);
 }
 
+/// An input pin of an adapter that aligns several pins (its block comes out of its stream).
+ProcessAdapter* alignedPinAdapter(const ProcessorNode& node) {
+    if (typeid(node) != typeid(ProcessAdapter::InputNode)) return nullptr;
+    ProcessAdapter* adapter = static_cast<const ProcessAdapter::InputNode&>(node).getAdapter();
+    return adapter && adapter->getNumInputNodes() >= 2 ? adapter : nullptr;
+}
+
 }  // namespace
+
+/// What one rebuild changes for processing: the changed nodes with their new resources, the new
+/// order, the block size and the total delay. After it was applied it holds what it replaced,
+/// which is freed with it on the editing thread.
+struct OrderCommit {
+    std::vector<ProcessorNode::Change> changes;
+    std::vector<ProcessorNode*> order;
+    std::uint64_t block = 0;
+    std::uint64_t totalDelay = 0;
+    std::atomic<bool> done{false};
+};
 
 bool Graph::reaches(const ProcessorNode& from, const ProcessorNode& to) const {
     const auto& adjacency = structure->adjacency;
@@ -427,22 +454,39 @@ bool Graph::reaches(const ProcessorNode& from, const ProcessorNode& to) const {
     return false;
 }
 
-void Graph::rebuildOrder() {
+void Graph::rebuildOrder(bool processingHeld) {
     std::int32_t blockSize;
     try {
         blockSize = getBlockSize();
     } catch (...) {
-        // Without the host's block size nothing can be sized: leave nothing to process.
-        processingOrder.clear();
-        for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v)
-            if (structure->view[v]) structure->view[v]->resetRebuildState();
+        dropOrder(processingHeld);
         throw;
     }
     ++rebuilds;
     const std::uint64_t before = totalDelay.load();
-    cycleFound = false;
-    orderBlockSize = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
+    const std::uint64_t block = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
+    searchOrder();
+    planStreams(block);
+    std::unique_ptr<OrderCommit> commit = prepareCommit(block);
+    handOver(*commit, processingHeld);
+    if (totalDelay.load() != before) postDelayChanged();
+    // `commit` goes here, with the resources it replaced: off the audio thread.
+}
 
+void Graph::dropOrder(bool processingHeld) {
+    std::unique_lock<ProcessingMutex> hold(processingMutex, std::defer_lock);
+    if (!processingHeld) hold.lock();
+    processingOrder.clear();
+    for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v) {
+        if (!structure->view[v]) continue;
+        structure->view[v]->resetRebuildState();
+        // The resources stay; the next commit compares against nothing and makes them anew.
+        structure->view[v]->setCommittedPlan({});
+    }
+}
+
+void Graph::searchOrder() {
+    cycleFound = false;
     const auto& adjacency = structure->adjacency;
     const auto& view = structure->view;
     auto& r = structure->rebuild;
@@ -456,10 +500,10 @@ void Graph::rebuildOrder() {
     r.order.clear();
     r.stack.clear();
 
-    // The search, on the working state only: depth first backwards along the in-edges, in
-    // in-edge order, from the end node, then from every vertex not yet reached. It reaches
-    // exactly the nodes that feed the end node first and finishes each after its predecessors;
-    // what finishes after the end node cannot reach it and stays inactive.
+    // Depth first backwards along the in-edges, in in-edge order, from the end node, then from
+    // every vertex not yet reached. It reaches exactly the nodes that feed the end node first and
+    // finishes each after its predecessors; what finishes after the end node cannot reach it and
+    // stays inactive.
     bool endReached = false;
     std::uint64_t finishedSoFar = 0;
     auto place = [&](Structure::Vertex v, ProcessorNode& node) {
@@ -521,120 +565,210 @@ void Graph::rebuildOrder() {
         for (Structure::Vertex v = 0; v < count; ++v)
             if (r.colour[v] == 0) search(v);
     }
-
-    // Every node written once, with its final state.
-    for (Structure::Vertex v = 0; v < count; ++v) {
-        ProcessorNode* node = view[v].get();
-        if (!node) continue;
-        node->clearPredecessors();
-        // A predecessor counts when it was active by the time the node finished.
-        if (r.active[v] && !node->isStart()) {
-            for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
-                const Structure::Vertex u = boost::source(*edge, adjacency);
-                if (r.active[u] && r.finished[u] < r.finished[v]) node->addPredecessor(view[u].get());
-            }
-        }
-        node->setOutCount(r.outCount[v]);
-        node->storeDelays(r.delay[v], r.inputDelay[v]);
-        node->getFrames().setLength(orderBlockSize);
-        // Pushing one entry per successor never allocates during processing.
-        node->reserveFrameStack(std::max<std::uint64_t>(r.outCount[v], 1));
-        if (node->isActive() != (r.active[v] != 0)) node->setActive(r.active[v] != 0);
-    }
-
-    processingOrder.clear();
-    for (Structure::Vertex v : r.order) processingOrder.push_back(view[v].get());
-    planStreams(false);
-    for (Structure::Vertex v = 0; v < count; ++v) {
-        if (!r.hasTarget[v]) continue;
-        GenericDCStream<float>& stream = view[v]->getStream();
-        keepOrSetUp(stream, r.targetBlock[v], r.targetDelay[v]);
-        // Room for a latency that changes while the circuit plays (the contents stay).
-        if (r.readsStream[v]) stream.reserve(r.targetBlock[v] + r.targetDelay[v] + latencyHeadroom);
-    }
-    if (endNode) endNode->reserveInputs(endNode->getPredecessors().size());
-    retimeRefused = false;
-
-    totalDelay.store(endNode ? endNode->getDelay() : 0);
-    if (totalDelay.load() != before) postDelayChanged();
 }
 
-void Graph::planStreams(bool inPlace) {
-    // The streams, in processing order: a node's own stream is set up for its delay, and an
-    // adapter with several input pins aligns all of them to its input delay (after the pins'
-    // own set-up, which it overrides).
+void Graph::planStreams(std::uint64_t block) {
+    // Rings only where the processing road reads them: the end node's (it aligns the graph's
+    // output), a node's that sums several inputs, and the input pins of an adapter with several
+    // (they are aligned to its input delay). They keep room beyond their timing, so that a latency
+    // that changes while the circuit plays is taken in place.
     auto& r = structure->rebuild;
     const auto& view = structure->view;
-    const std::size_t count = boost::num_vertices(structure->adjacency);
+    const auto& adjacency = structure->adjacency;
+    const std::size_t count = boost::num_vertices(adjacency);
     r.hasTarget.assign(count, 0);
     r.readsStream.assign(count, 0);
-    r.targetBlock.resize(count);
-    r.targetDelay.resize(count);
-    auto target = [&](Structure::Vertex v, std::uint64_t block, std::uint64_t delay) {
-        r.hasTarget[v] = 1;
-        r.targetBlock[v] = block;
-        r.targetDelay[v] = delay;
-    };
+    r.alignedPin.assign(count, 0);
+    r.targetBlock.assign(count, 0);
+    r.targetDelay.assign(count, 0);
     for (Structure::Vertex v : r.order) {
         ProcessorNode* node = view[v].get();
-        target(v, orderBlockSize, r.delay[v]);
-        if (node == endNode.get() || node->getPredecessors().size() > 1) r.readsStream[v] = 1;
+        if (node == endNode.get() || boost::in_degree(v, adjacency) > 1) {
+            r.hasTarget[v] = 1;
+            r.readsStream[v] = 1;
+            r.targetBlock[v] = block;
+            r.targetDelay[v] = r.delay[v];
+        }
         // The exact type is asked, which costs far less than a cast for every node of the order.
         ProcessAdapter* adapter = typeid(*node) == typeid(ProcessAdapterNode)
                                       ? static_cast<ProcessAdapterNode*>(node)->getAdapter()
                                       : nullptr;
         if (!adapter || adapter->getNumInputNodes() < 2) continue;
         for (const auto& pin : adapter->getInputNodes()) {
-            if (!structure->holds(pin)) {
-                GenericDCStream<float>& stream = pin->getStream();
-                if (!inPlace || stream.fitsWithoutAllocating(stream.getBlock(), r.inputDelay[v]))
-                    keepOrSetUp(stream, stream.getBlock(), r.inputDelay[v]);
-                continue;
-            }
+            if (!structure->holds(pin)) continue;
             const Structure::Vertex p = pin->getVertex();
-            target(p, r.hasTarget[p] ? r.targetBlock[p] : pin->getStream().getBlock(), r.inputDelay[v]);
+            r.hasTarget[p] = 1;
             r.readsStream[p] = 1;
+            r.alignedPin[p] = 1;
+            r.targetBlock[p] = block;
+            r.targetDelay[p] = r.inputDelay[v];
         }
     }
 }
 
-bool Graph::retimeDelays() noexcept {
-    // The delays of the last rebuild again, along its order, with every node's latency of now:
-    // what the rebuild would compute, on its working state, which no edit changed since (edits
-    // hold the processing lock and end in a rebuild).
-    auto& r = structure->rebuild;
-    const auto& adjacency = structure->adjacency;
+std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
+    const auto& r = structure->rebuild;
     const auto& view = structure->view;
+    const auto& adjacency = structure->adjacency;
     const std::size_t count = boost::num_vertices(adjacency);
-    if (r.delay.size() != count || r.inputDelay.size() != count || r.finished.size() != count ||
-        r.hasTarget.size() != count || r.readsStream.size() != count)
-        return false;
-    for (Structure::Vertex v : r.order) {
-        std::uint64_t latestInput = 0;
-        for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
-            const Structure::Vertex u = boost::source(*edge, adjacency);
-            // The rebuild saw only the inputs placed before this vertex.
-            if (r.finished[u] < r.finished[v]) latestInput = std::max(latestInput, r.delay[u]);
+    auto commit = std::make_unique<OrderCommit>();
+    commit->block = block;
+    commit->order.reserve(r.order.size());
+    for (Structure::Vertex v : r.order) commit->order.push_back(view[v].get());
+    commit->totalDelay = endNode && structure->holds(endNode) ? r.delay[endNode->getVertex()] : 0;
+
+    ProcessorNode::Plan plan;
+    for (Structure::Vertex v = 0; v < count; ++v) {
+        ProcessorNode* node = view[v].get();
+        if (!node) continue;
+        plan.active = r.active[v] != 0;
+        plan.outCount = r.outCount[v];
+        plan.delay = r.delay[v];
+        plan.inputDelay = r.inputDelay[v];
+        plan.predecessors.clear();
+        // A predecessor counts when it was active by the time the node finished.
+        if (plan.active && !node->isStart()) {
+            for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
+                const Structure::Vertex u = boost::source(*edge, adjacency);
+                if (r.active[u] && r.finished[u] < r.finished[v]) plan.predecessors.push_back(view[u].get());
+            }
         }
-        r.inputDelay[v] = latestInput;
-        r.delay[v] = view[v]->getLatency() + latestInput;
+        // An own block only where the node makes its input there: silence, a sum, an aligned pin.
+        const bool ownBlock = plan.active && !node->isStart() && node != endNode.get() &&
+                              (plan.predecessors.size() != 1 || r.alignedPin[v]);
+        plan.framesLength = ownBlock ? block : 0;
+        plan.hasStream = r.hasTarget[v] != 0;
+        plan.streamBlock = plan.hasStream ? r.targetBlock[v] : 0;
+        plan.streamDelay = plan.hasStream ? r.targetDelay[v] : 0;
+        plan.streamRoom = plan.hasStream ? r.targetBlock[v] + r.targetDelay[v] + latencyHeadroom : 0;
+        plan.stackCapacity = plan.active ? std::max<std::uint64_t>(plan.outCount, 1) : 0;
+        plan.copyCount = node->getCopyBufferCount();
+        plan.copyPrepared = plan.active && plan.outCount > 1 ? std::min(plan.outCount - 1, plan.copyCount) : 0;
+        plan.copyLength = plan.copyPrepared ? block : 0;
+
+        const ProcessorNode::Plan& old = node->getCommittedPlan();
+        if (plan == old) continue;
+        ProcessorNode::Change& change = commit->changes.emplace_back();
+        change.node = node;
+        change.plan = plan;
+        change.predecessors = plan.predecessors;
+        if (plan.framesLength != old.framesLength) change.frames = std::make_unique<Frames>(plan.framesLength);
+        if (plan.hasStream != old.hasStream || plan.streamBlock != old.streamBlock ||
+            plan.streamDelay != old.streamDelay || plan.streamRoom != old.streamRoom) {
+            change.stream = std::make_unique<GenericDCStream<float>>(0, 0, true);
+            if (plan.hasStream) {
+                change.stream->allocate(plan.streamRoom);
+                change.stream->setup(plan.streamBlock, plan.streamDelay);
+            }
+        }
+        if (plan.stackCapacity != old.stackCapacity) {
+            change.stackChanged = true;
+            change.frameStack.reserve(plan.stackCapacity);
+        }
+        if (plan.copyCount != old.copyCount || plan.copyPrepared != old.copyPrepared ||
+            plan.copyLength != old.copyLength) {
+            // Only commits change the list, and they are applied one after the other: reading it
+            // here races with nothing. The audio thread copies into the blocks, never the list.
+            const auto& live = node->getCopyBuffers();
+            change.copiesChanged = true;
+            change.copyBuffers.reserve(plan.copyCount);
+            for (std::uint64_t i = 0; i < plan.copyCount; ++i) {
+                const bool keep = i < live.size() &&
+                                  (i < plan.copyPrepared ? i < old.copyPrepared && old.copyLength == plan.copyLength
+                                                         : i >= old.copyPrepared);
+                if (keep)
+                    change.copyBuffers.push_back(live[i]);
+                else
+                    change.copyBuffers.push_back(std::make_shared<Frames>(i < plan.copyPrepared ? plan.copyLength : 0));
+            }
+        }
+        if (node == endNode.get() && plan.predecessors.size() != old.predecessors.size()) {
+            change.inputsChanged = true;
+            change.inputs.reserve(plan.predecessors.size());
+        }
+        node->setCommittedPlan(plan);
     }
-    planStreams(true);
+    return commit;
+}
+
+bool Graph::audioRunning() const noexcept {
+    const std::int64_t last = lastBlockStart.load(std::memory_order_relaxed);
+    return last != 0 && steadyNanoseconds() - last < 50'000'000;
+}
+
+void Graph::handOver(OrderCommit& commit, bool processingHeld) {
+    // Only commits change what is compared here, one after the other: nothing races with it.
+    if (commit.changes.empty() && commit.order == processingOrder && commit.block == orderBlockSize &&
+        commit.totalDelay == totalDelay.load())
+        return;
+    if (processingHeld) {
+        applyCommit(commit);
+        return;
+    }
+    if (audioRunning()) {
+        // The audio thread takes it at its next block's start: it never waits for this thread.
+        pendingCommit.store(&commit, std::memory_order_release);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!commit.done.load(std::memory_order_acquire) && audioRunning() &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (commit.done.load(std::memory_order_acquire)) return;
+    }
+    // No block runs (or none took it): applied here, between two blocks.
+    std::lock_guard<ProcessingMutex> hold(processingMutex);
+    OrderCommit* waiting = pendingCommit.exchange(nullptr, std::memory_order_acq_rel);
+    if (waiting && waiting != &commit) applyCommit(*waiting);
+    if (!commit.done.load(std::memory_order_acquire)) applyCommit(commit);
+}
+
+void Graph::takePendingCommit() noexcept {
+    if (pendingCommit.load(std::memory_order_relaxed) == nullptr) return;
+    if (OrderCommit* commit = pendingCommit.exchange(nullptr, std::memory_order_acq_rel)) applyCommit(*commit);
+}
+
+void Graph::applyCommit(OrderCommit& commit) noexcept {
+    for (ProcessorNode::Change& change : commit.changes) change.node->adopt(change);
+    processingOrder.swap(commit.order);
+    orderBlockSize = commit.block;
+    retimeRefused = false;
+    totalDelay.store(commit.totalDelay);
+    commit.done.store(true, std::memory_order_release);
+}
+
+bool Graph::retimeDelays() noexcept {
+    // The delays of the last commit again, along its order, with every node's latency of now,
+    // on the nodes' own state (the editing side works on its own meanwhile). A node's inputs
+    // are its predecessors, all earlier in the order; the start node's delay is 0.
+    for (ProcessorNode* node : processingOrder) {
+        std::uint64_t latestInput = 0;
+        for (ProcessorNode* p : node->predecessors)
+            if (!p->isStart()) latestInput = std::max(latestInput, p->retimedDelay);
+        node->retimedInputDelay = latestInput;
+        node->retimedDelay = node->getLatency() + latestInput;
+    }
     // Every stream that is read must take its new timing without allocating, or nothing changes.
-    for (Structure::Vertex v = 0; v < count; ++v) {
-        if (!r.hasTarget[v] || !r.readsStream[v]) continue;
-        const GenericDCStream<float>& stream = view[v]->getStream();
-        if (!stream.isSetUpFor(r.targetBlock[v], r.targetDelay[v]) &&
-            !stream.fitsWithoutAllocating(r.targetBlock[v], r.targetDelay[v]))
-            return false;
+    auto streamFits = [](const GenericDCStream<float>& stream, std::uint64_t block, std::uint64_t delay) {
+        return stream.getTotal() == 0 || stream.isSetUpFor(block, delay) || stream.fitsWithoutAllocating(block, delay);
+    };
+    for (ProcessorNode* node : processingOrder) {
+        if (!alignedPinAdapter(*node) && !streamFits(*node->stream, orderBlockSize, node->retimedDelay)) return false;
+        ProcessAdapter* adapter = typeid(*node) == typeid(ProcessAdapterNode)
+                                      ? static_cast<ProcessAdapterNode*>(node)->getAdapter()
+                                      : nullptr;
+        if (!adapter || adapter->getNumInputNodes() < 2) continue;
+        for (const auto& pin : adapter->getInputNodes())
+            if (!streamFits(*pin->stream, orderBlockSize, node->retimedInputDelay)) return false;
     }
-    for (Structure::Vertex v : r.order) view[v]->storeDelays(r.delay[v], r.inputDelay[v]);
-    for (Structure::Vertex v = 0; v < count; ++v) {
-        if (!r.hasTarget[v]) continue;
-        // A stream nobody reads may keep its old timing until the next rebuild.
-        GenericDCStream<float>& stream = view[v]->getStream();
-        if (stream.fitsWithoutAllocating(r.targetBlock[v], r.targetDelay[v]))
-            keepOrSetUp(stream, r.targetBlock[v], r.targetDelay[v]);
+    for (ProcessorNode* node : processingOrder) {
+        node->storeDelays(node->retimedDelay, node->retimedInputDelay);
+        if (!alignedPinAdapter(*node) && node->stream->getTotal() != 0)
+            keepOrSetUp(*node->stream, orderBlockSize, node->delay);
+        ProcessAdapter* adapter = typeid(*node) == typeid(ProcessAdapterNode)
+                                      ? static_cast<ProcessAdapterNode*>(node)->getAdapter()
+                                      : nullptr;
+        if (!adapter || adapter->getNumInputNodes() < 2) continue;
+        for (const auto& pin : adapter->getInputNodes())
+            if (pin->stream->getTotal() != 0) keepOrSetUp(*pin->stream, orderBlockSize, node->inputDelay);
     }
     return true;
 }

@@ -30,6 +30,7 @@ struct IMidiEvents;
 namespace processing {
 
 class ProcessAdapter;
+struct OrderCommit;
 class IMidiEventProcessor;
 namespace parameter {
 class Parameter;
@@ -175,11 +176,32 @@ private:
     /// Stores every vertex's index in its node.
     void renumberVertices();
     /// Rebuilds active flags, processing order, predecessors, successor counts, delays and
-    /// buffer sizes; posts GraphDelayChanged when the total delay changed. The search runs on
-    /// working state of its own, and every node is written once with its final state: a reader
-    /// of the end node's flag sees it before or after, never in between. Streams whose block
-    /// and delay stay keep their contents, so delayed audio in flight is not cut by an edit.
-    void rebuildOrder();
+    /// buffer sizes; posts GraphDelayChanged when the total delay changed. Everything is worked
+    /// out and made on the editing thread, while blocks go on: the nodes whose plan changed get
+    /// their new state in one commit that the audio thread takes at the start of a block (or
+    /// the editing thread applies, when no block runs). Streams whose block and delay stay keep
+    /// their contents, so delayed audio in flight is not cut by an edit. `processingHeld`: the
+    /// caller holds the processing lock, and the commit is applied at once.
+    void rebuildOrder(bool processingHeld = false);
+    /// The rebuild's first step: the search backwards from the end node, which sets the cycle
+    /// flag, the order, the active flags, the successor counts and the delays (working state).
+    void searchOrder();
+    /// The second: which vertices need an own block or a ring, and for which timing.
+    void planStreams(std::uint64_t block);
+    /// The third: every node's new plan against its last committed one, and the resources of the
+    /// nodes whose plan changed, made here (off the audio thread).
+    std::unique_ptr<struct OrderCommit> prepareCommit(std::uint64_t block);
+    /// The fourth: the commit handed to the audio thread, or applied under the processing lock
+    /// when no block runs; returns once it is in force. The old resources go with the commit.
+    void handOver(OrderCommit& commit, bool processingHeld);
+    /// Applies the commit: the processing lock is held, or this is the audio thread at a block's
+    /// start. Allocates and frees nothing.
+    void applyCommit(OrderCommit& commit) noexcept;
+    /// At a block's start: takes a commit that waits.
+    void takePendingCommit() noexcept;
+    /// Without the host's block size nothing can be sized: nothing is processed until a rebuild
+    /// succeeds.
+    void dropOrder(bool processingHeld);
     /// Whether `to` can be reached from `from` along the edges (both are vertices here).
     bool reaches(const ProcessorNode& from, const ProcessorNode& to) const;
     /// Rebuilds the index of the objects list (after the list was read as a whole).
@@ -200,9 +222,6 @@ private:
     /// Walks the processing order and writes n samples to both output channels.
     void processOrder(float** outputs, std::uint32_t n);
 
-    /// The stream set-up of every vertex for the delays of the working state (`inPlace`: pins
-    /// outside the structure are only set up when that allocates nothing).
-    void planStreams(bool inPlace);
     /// On the processing road: the delays for the nodes' latencies of now, taken without
     /// allocating; false (nothing changed) when a stream that is read has no room for its timing.
     bool retimeDelays() noexcept;
@@ -211,6 +230,10 @@ private:
     /// Tells the listeners of the total delay without waiting for the graph's task timer.
     void announceDelay() noexcept;
     void rebuildNow();
+    /// A new session (the edit mutex is held by the caller).
+    std::shared_ptr<Janitor> openSession();
+    /// Whether blocks are being processed (one began within the last 50 ms).
+    bool audioRunning() const noexcept;
     void publishMidiTargets();
     void forwardMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* from);
     void distributeMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* except);
@@ -248,6 +271,11 @@ private:
     std::uint64_t rebuilds = 0;                // rebuilds made, for the tests
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
     std::atomic<bool> rebuildPending{false};   // a rebuild task is queued and has not started
+    // The commit that waits for the audio thread, and when the last block began (steady clock,
+    // nanoseconds): an editing thread waits for the audio thread to take its commit only while
+    // blocks run.
+    std::atomic<OrderCommit*> pendingCommit{nullptr};
+    std::atomic<std::int64_t> lastBlockStart{0};
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
     // entry and the forwarding). A replaced list is freed once no reader is inside it.
     std::atomic<MidiTargets*> midiTargets{nullptr};

@@ -46,6 +46,8 @@ struct Graph::Structure {
         // Whether the processing road reads the vertex's stream (it aligns several inputs there):
         // such streams are reserved larger, so that a latency change is taken in place.
         std::vector<std::uint8_t> readsStream;
+        // Input pins of adapters with several of them: their own block takes the aligned input.
+        std::vector<std::uint8_t> alignedPin;
     };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}

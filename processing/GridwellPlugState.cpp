@@ -119,6 +119,7 @@ void GridwellPlug::saveState(std::ostream& stream) {
     // so what the audio thread steps (fades, counters, envelopes) is written as it stood between
     // two blocks, and the map's model objects name the graph's objects as they are.
     const std::shared_ptr<pp::Graph::Janitor> session = current ? current->getJanitor() : nullptr;
+    if (session) session->holdProcessing();
     ar << info;
     ar << current;
     saveEditorState(ar, editor);

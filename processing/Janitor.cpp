@@ -19,7 +19,7 @@ void reportClosingFailure(const char* what) {
 // Lowers the node's copy-buffer count by `edges`, not below 0.
 void dropCopyBuffers(ProcessorNode& node, std::uint64_t edges) {
     const std::uint64_t count = node.getCopyBufferCount();
-    node.setCopyBufferCount(count > edges ? count - edges : 0);
+    node.planCopyBufferCount(count > edges ? count - edges : 0);
 }
 
 std::chrono::microseconds editTimeout() {
@@ -44,12 +44,7 @@ std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
             TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds,
                               tarsel::com::LockFailure::InHouse);
             std::shared_ptr<Janitor> open = session.lock();
-            if (!open) {
-                // Waits for a running block while the edit mutex keeps other openers out.
-                open = std::shared_ptr<Janitor>(new Janitor(this));
-                session = open;
-                return open;
-            }
+            if (!open) return openSession();
             if (open->getOpener() == std::this_thread::get_id()) return open;
         }
         // Another thread edits: wait for its session to close, holding nothing meanwhile.
@@ -59,18 +54,27 @@ std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
     }
 }
 
-Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {
-    if (keep) {
-        graph->processingMutex.lock();
-        lockedProcessing = true;
-    }
+std::shared_ptr<Graph::Janitor> Graph::openSession() {
+    auto open = std::shared_ptr<Janitor>(new Janitor(this));
+    session = open;
+    return open;
+}
+
+Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {}
+
+void Graph::Janitor::holdProcessing() {
+    if (!keep || lockedProcessing) return;
+    graph->processingMutex.lock();
+    lockedProcessing = true;
 }
 
 Graph::Janitor::~Janitor() {
     // A session opened before the graph was owned (its construction) neither rebuilds nor unlocks.
-    if (lockedProcessing) {
+    if (keep) {
         try {
             if (audioSetupChanged) {
+                // The objects resize what their processing uses: no block may run meanwhile.
+                holdProcessing();
                 for (const auto& object : graph->objects) {
                     // One object that cannot take the new set-up does not keep it from the others.
                     try {
@@ -80,14 +84,16 @@ Graph::Janitor::~Janitor() {
                     }
                 }
             }
-            graph->rebuildOrder();
+            graph->rebuildOrder(lockedProcessing);
         } catch (const std::exception& e) {
             reportClosingFailure(e.what());
         } catch (...) {
             reportClosingFailure("unknown exception");
         }
-        graph->processingMutex.unlock();
+        if (lockedProcessing) graph->processingMutex.unlock();
     }
+    // What the session removed goes now that no block can run it any more, off the audio thread.
+    retired.clear();
     {
         std::lock_guard<std::mutex> gate(graph->sessionGate);
         ++graph->sessionsClosed;
@@ -109,7 +115,9 @@ std::int32_t Graph::Janitor::addObject(const std::shared_ptr<PObject>& object) {
 }
 
 std::int32_t Graph::Janitor::removeObject(const std::shared_ptr<PObject>& object) {
-    return graph->removeObject(object) ? 0 : 1;
+    if (!graph->removeObject(object)) return 1;
+    retired.push_back(object);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,7 +144,8 @@ std::int32_t Graph::Janitor::removeVertex(const std::shared_ptr<ProcessorNode>& 
         if (from != v && graph->structure->view[from]) dropCopyBuffers(*graph->structure->view[from], 1);
     }
     dropCopyBuffers(*node, boost::out_degree(v, adjacency));
-    // The session's close rebuilds the order; until then no block runs.
+    // Blocks run the node until the close's commit: it is kept until then.
+    retired.push_back(node);
     graph->removeVertex(node);
     return 0;
 }
@@ -161,7 +170,7 @@ std::int32_t Graph::Janitor::connect(const std::shared_ptr<ProcessorNode>& sourc
         return 1;
     }
     graph->addEdge(source, target);
-    source->setCopyBufferCount(source->getCopyBufferCount() + 1);
+    source->planCopyBufferCount(source->getCopyBufferCount() + 1);
     return 0;
 }
 
@@ -212,10 +221,11 @@ std::int32_t Graph::Janitor::addProcessAdapter(const std::shared_ptr<ProcessAdap
 
 std::int32_t Graph::Janitor::removeProcessAdapter(const std::shared_ptr<ProcessAdapter>& adapter) {
     if (!graph->removeObject(adapter)) return 1;
+    retired.push_back(adapter);
     for (std::uint64_t i = 0; i < adapter->getNumInputNodes(); ++i) removeInputNode(adapter->getInputNode(i));
     for (std::uint64_t i = 0; i < adapter->getNumOutputNodes(); ++i) removeOutputNode(adapter->getOutputNode(i));
     removeVertex(adapter->getNode());
-    graph->removeObject(adapter->getNode());
+    removeObject(adapter->getNode());
     return 0;
 }
 

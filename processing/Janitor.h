@@ -1,7 +1,8 @@
-// The graph's edit session. Every structural change of the graph is made inside one: while it is
-// open no block is processed, so the audio thread never sees a half-made change; when the last
-// holder lets it go, the graph hands every object the new audio set-up (when it changed), rebuilds
-// the processing order and the delays, and lets processing run again.
+// The graph's edit session. Every structural change of the graph is made inside one. Blocks go on
+// while it is open, on the order of the last commit: the audio thread never sees a half-made change
+// and never waits for one. When the last holder lets it go, the graph hands every object the new
+// audio set-up (when it changed, with processing held), rebuilds the processing order and the
+// delays off the audio thread and hands the new order over between two blocks.
 //
 // A session is shared by the thread that opened it: asking the graph again on that thread gives the
 // same session (nested editing), and it closes when the last holder releases it. Another thread that
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "processing/Graph.h"
 #include "processing/ProcessAdapter.h"
@@ -20,11 +22,10 @@ namespace processing {
 
 class Graph::Janitor {
 public:
-    /// Stores the graph; when the graph is owned (its self pointer locks), takes the processing
-    /// lock, waiting as long as a block runs. Made by `Graph::getJanitor` only.
+    /// Stores the graph. Made by `Graph::getJanitor` only.
     explicit Janitor(Graph* graph);
     /// Closes the session: the audio set-up hook and the rebuild (when the graph was owned at the
-    /// opening), then the processing lock is released, whatever the closing work threw.
+    /// opening), then a held processing lock is released, whatever the closing work threw.
     virtual ~Janitor();
     Janitor(const Janitor&) = delete;
     Janitor& operator=(const Janitor&) = delete;
@@ -68,6 +69,12 @@ public:
     /// Removes the adapter, its pins and its node with all their edges.
     std::int32_t removeProcessAdapter(const std::shared_ptr<ProcessAdapter>& adapter);
 
+    /// Keeps blocks out until the session closes, for work that changes what a processor's own
+    /// processing reads (its pins, its buffers for a new audio set-up) or that must see the
+    /// circuit between two blocks. Waits for a running block to end. An owned graph only.
+    void holdProcessing();
+    bool holdsProcessing() const { return lockedProcessing; }
+
     Graph* getGraph() const { return graph; }
     bool isAudioSetupChanged() const { return audioSetupChanged; }
     /// The thread that opened the session (the one that may join it).
@@ -79,8 +86,10 @@ private:
     std::shared_ptr<Graph> keep;
     Graph* graph;
     bool audioSetupChanged = false;
-    bool lockedProcessing = false;  // whether the opening took the processing lock
+    bool lockedProcessing = false;  // whether the session holds the processing lock
     std::thread::id opener;
+    // What the session took out of the graph, kept until the close's commit is in force.
+    std::vector<std::shared_ptr<PObject>> retired;
 };
 
 }  // namespace processing

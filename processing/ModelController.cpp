@@ -52,9 +52,10 @@ std::shared_ptr<IProcessor> ModelController::createNode(std::string typeName, bo
 std::shared_ptr<IProcessor> ModelController::createNodeIn(const std::string& typeName, bool connectToExit) {
     if (tarsel::com::TypeName::parse(typeName).name == "Plugin") return createPlugin(typeName);
 
-    auto janitor = graph->getJanitor();
+    // The processor is built before the session opens: building it takes no part of the graph.
     auto object = ModelFactory::instance().create(typeName, getHostInfo());
     if (!object) return {};  // e.g. the receiver of a channel that is not published
+    auto janitor = graph->getJanitor();
     const bool added = janitor->addProcessAdapter(object) == 0;
     try {
         if (connectToExit) janitor->connect(object->getOutputNode(0), graph->getEndNode());
@@ -188,6 +189,8 @@ template <class PinNode>
 std::shared_ptr<INode> addPinTo(::processing::Graph& graph, const std::function<std::shared_ptr<INode>()>& ask,
                                 std::int32_t (::processing::Graph::Janitor::*add)(const std::shared_ptr<PinNode>&)) {
     auto janitor = graph.getJanitor();
+    // The processor's processing walks its pins: no block may run it while one is added.
+    janitor->holdProcessing();
     auto pin = std::dynamic_pointer_cast<NodeAdapter>(ask());
     if (!pin) return {};
     if (((*janitor).*add)(std::dynamic_pointer_cast<PinNode>(pin->getNode())) != 0) return {};

@@ -43,7 +43,8 @@ void addInto(float* const* to, float* const* from, std::uint32_t n, bool first) 
 }
 }  // namespace
 
-ProcessorNode::ProcessorNode(const std::string& name) : PObject(name), frames(std::make_unique<Frames>()) {}
+ProcessorNode::ProcessorNode(const std::string& name)
+    : PObject(name), frames(std::make_unique<Frames>()), stream(std::make_unique<GenericDCStream<float>>(0, 0, true)) {}
 
 ProcessorNode::~ProcessorNode() = default;
 
@@ -69,9 +70,9 @@ Frames* ProcessorNode::gather(std::uint32_t n) {
     }
     for (ProcessorNode* p : predecessors) {
         if (!p->isActive()) continue;
-        stream.add(*p->popFrames(), n, offsetOf(inputDelay, p->delay));
+        stream->add(*p->popFrames(), n, offsetOf(inputDelay, p->delay));
     }
-    stream.read(n, frames->getChannels());
+    stream->read(n, frames->getChannels());
     return frames.get();
 }
 
@@ -105,6 +106,7 @@ Frames* ProcessorNode::popFrames() {
 
 void ProcessorNode::setCopyBufferCount(std::uint64_t k) {
     storedCopyBuffers = k;
+    copyBufferCount = k;
     while (copyBuffers.size() > k) copyBuffers.pop_back();
     while (copyBuffers.size() < k) copyBuffers.push_back(std::make_shared<Frames>());
 }
@@ -117,8 +119,28 @@ void EndNode::processIn(std::uint32_t n) {
     }
     for (ProcessorNode* p : predecessors) {
         if (!p->isActive()) continue;
-        stream.add(*p->popFrames(), n, offsetOf(inputDelay, p->getDelay()));
+        stream->add(*p->popFrames(), n, offsetOf(inputDelay, p->getDelay()));
     }
+}
+
+void ProcessorNode::adopt(Change& change) noexcept {
+    predecessors.swap(change.predecessors);
+    outCount = change.plan.outCount;
+    delay = change.plan.delay;
+    inputDelay = change.plan.inputDelay;
+    if (change.frames) frames.swap(change.frames);
+    // A stream the audio thread retimed to this very timing already keeps its audio in flight.
+    if (change.stream && !(change.plan.hasStream && stream->getTotal() != 0 &&
+                           stream->isSetUpFor(change.plan.streamBlock, change.plan.streamDelay)))
+        stream.swap(change.stream);
+    if (change.stackChanged) frameStack.swap(change.frameStack);
+    if (change.copiesChanged) copyBuffers.swap(change.copyBuffers);
+    if (isActive() != change.plan.active) setActive(change.plan.active);
+}
+
+void EndNode::adopt(Change& change) noexcept {
+    if (change.inputsChanged) inputs.swap(change.inputs);
+    ProcessorNode::adopt(change);
 }
 
 ProcessorNode* EndNode::soleInput() const {
@@ -129,7 +151,7 @@ ProcessorNode* EndNode::soleInput() const {
 
 void EndNode::writeOutput(float* const* outputs, std::uint32_t n) {
     if (delay != 0) {
-        stream.read(n, outputs);
+        stream->read(n, outputs);
         return;
     }
     if (inputs.empty()) {

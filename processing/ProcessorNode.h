@@ -36,11 +36,49 @@ public:
     virtual std::uint64_t getLatency() = 0;
 };
 
+class Graph;
+
 // PObject comes first: every object of the saved state has its PObject at its own address, so a
 // damaged object number that makes the archive take one object for another still finds the one
 // owner the archive keeps for it (a PObject at another offset gave a second owner of the node).
 class ProcessorNode : public PObject, public Processor {
 public:
+    /// What a rebuild gives a node for processing. The editing side keeps the plan of the last
+    /// commit with the node (`getCommittedPlan`) and compares the next rebuild's against it, so
+    /// that a commit carries only the nodes whose plan changed.
+    struct Plan {
+        bool active = false;
+        std::uint64_t outCount = 0;
+        std::uint64_t delay = 0;
+        std::uint64_t inputDelay = 0;
+        std::vector<ProcessorNode*> predecessors;
+        std::uint64_t framesLength = 0;  // the own block (0: none, the node never needs one)
+        bool hasStream = false;          // a ring, only where the processing road reads one
+        std::uint64_t streamBlock = 0;
+        std::uint64_t streamDelay = 0;
+        std::uint64_t streamRoom = 0;  // samples each ring has room for
+        std::uint64_t stackCapacity = 0;
+        std::uint64_t copyCount = 0;     // copy buffers (one per out-edge, as the saved state counts them)
+        std::uint64_t copyPrepared = 0;  // the first ones, sized for the block, that are copied into
+        std::uint64_t copyLength = 0;
+        bool operator==(const Plan&) const = default;
+    };
+    /// The resources of one node's new plan, made off the audio thread; `adopt` swaps them in and
+    /// leaves the old ones here, to be freed off the audio thread too.
+    struct Change {
+        ProcessorNode* node = nullptr;
+        Plan plan;
+        std::vector<ProcessorNode*> predecessors;
+        std::unique_ptr<Frames> frames;                  // null: the own block stays
+        std::unique_ptr<GenericDCStream<float>> stream;  // null: the stream stays
+        bool stackChanged = false;
+        std::vector<Frames*> frameStack;
+        bool copiesChanged = false;
+        std::vector<std::shared_ptr<Frames>> copyBuffers;
+        bool inputsChanged = false;
+        std::vector<Frames*> inputs;  // the end node's inputs at delay 0
+    };
+
     explicit ProcessorNode(const std::string& name = "unnamed");
     ~ProcessorNode() override;
 
@@ -66,7 +104,13 @@ public:
     /// Grows (new empty owning blocks appended) or shrinks (entries removed from the end) the
     /// copy-buffer list to k entries.
     void setCopyBufferCount(std::uint64_t k);
-    std::uint64_t getCopyBufferCount() const { return copyBuffers.size(); }
+    std::uint64_t getCopyBufferCount() const { return copyBufferCount; }
+    /// The count alone, for a node in a graph: the graph's next commit makes the buffers, since
+    /// the audio thread may be copying into the present ones.
+    void planCopyBufferCount(std::uint64_t k) {
+        storedCopyBuffers = k;
+        copyBufferCount = k;
+    }
     const std::vector<std::shared_ptr<Frames>>& getCopyBuffers() const { return copyBuffers; }
 
     /// The node's input: silence in its own block when it has no predecessor, the predecessor's
@@ -107,7 +151,13 @@ public:
     void addPredecessor(ProcessorNode* node) { predecessors.push_back(node); }
     void clearPredecessors() { predecessors.clear(); }
     Frames& getFrames() { return *frames; }
-    GenericDCStream<float>& getStream() { return stream; }
+    GenericDCStream<float>& getStream() { return *stream; }
+    /// The plan of the graph's last commit (editing side only).
+    const Plan& getCommittedPlan() const { return committed; }
+    void setCommittedPlan(const Plan& plan) { committed = plan; }
+    /// Takes a change's plan and resources; only while no block runs (at a block's start, or
+    /// with the processing lock held). Allocates and frees nothing.
+    virtual void adopt(Change& change) noexcept;
     std::uint64_t getVertex() const { return vertex; }
     void setVertex(std::uint64_t index) { vertex = index; }
 
@@ -143,9 +193,15 @@ protected:
     std::unique_ptr<Frames> frames;
     std::atomic<bool> active{false};
     std::uint64_t vertex = 0;
-    GenericDCStream<float> stream{0, 0, true};
+    std::unique_ptr<GenericDCStream<float>> stream;
     std::vector<std::shared_ptr<Frames>> copyBuffers;
     std::uint64_t storedCopyBuffers = 0;
+    std::uint64_t copyBufferCount = 0;
+    Plan committed;
+    // The audio thread's working values while it retimes the delays within a block.
+    std::uint64_t retimedDelay = 0;
+    std::uint64_t retimedInputDelay = 0;
+    friend class Graph;
 };
 
 /// A node that passes its input on unchanged.
@@ -186,6 +242,8 @@ public:
     void dropInputs() { inputs.clear(); }
     /// Makes room for `count` inputs, so that taking them never allocates.
     void reserveInputs(std::size_t count) { inputs.reserve(count); }
+    std::size_t getInputsCapacity() const { return inputs.capacity(); }
+    void adopt(Change& change) noexcept override;
     /// The node whose block alone becomes the output at delay 0 (it has no other successor);
     /// null when there are several inputs, none, or a delay to align.
     ProcessorNode* soleInput() const;

@@ -79,15 +79,67 @@ TEST_F(JanitorFixture, NestedSessionsAreOneAndRebuildOnceWhenTheLastGoes) {
     auto a = chained("a");
     const int before = a->latencyCalls.load();
     auto outer = graph->getJanitor();
-    EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
+    // An open session keeps no block waiting: blocks run on the order of the last commit.
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     auto inner = graph->getJanitor();
     EXPECT_EQ(inner, outer);
     inner.reset();
     EXPECT_EQ(a->latencyCalls.load(), before);
+    outer->holdProcessing();
     EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
     outer.reset();
     EXPECT_EQ(a->latencyCalls.load(), before + 1);
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
+}
+
+TEST_F(JanitorFixture, BlocksRunOnTheLastCommittedOrderWhileASessionIsOpen) {
+    auto a = chained("a", 2.0f);
+    std::weak_ptr<WatchedAdapter> gone = a;
+    std::vector<std::vector<float>> out;
+    {
+        auto j = graph->getJanitor();
+        ASSERT_EQ(j->removeProcessAdapter(a), 0);
+        a.reset();
+        // The block does not wait for the session, and still hears the removed adapter: the
+        // session keeps it alive until its close hands the new order over.
+        out = runRamp(*graph, {64}, 1);
+        EXPECT_FALSE(gone.expired());
+    }
+    for (std::size_t t = 0; t < 64; ++t) ASSERT_EQ(out[0][t], expectedRamp(t, 0, 2.0f)) << t;
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(graph->getEndNode()->isActive());
+    EXPECT_TRUE(graph->getProcessingOrder().empty());
+    out = runRamp(*graph, {64}, 1);
+    for (std::size_t t = 0; t < 64; ++t) ASSERT_EQ(out[0][t], 0.0f) << t;
+}
+
+TEST_F(JanitorFixture, AnAudioThreadTakesTheNewOrderAtABlocksStart) {
+    auto a = chained("a", 1.0f);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            runRamp(*graph, {64}, 1);
+            blocks.fetch_add(1);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return blocks.load() > 3; }));
+    auto b = watched(1, 1, "b", 3.0f);
+    {
+        auto j = graph->getJanitor();
+        ASSERT_EQ(j->removeProcessAdapter(a), 0);
+        ASSERT_EQ(j->addProcessAdapter(b), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), b->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(b->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    // The close returned once the order was in force: b is what the graph runs now.
+    ASSERT_EQ(graph->getProcessingOrder().size(), 4u);
+    EXPECT_EQ(graph->getProcessingOrder()[1], b->getNode().get());
+    stop.store(true);
+    audio.join();
+    const auto out = runRamp(*graph, {64}, 1);
+    for (std::size_t t = 0; t < 64; ++t) ASSERT_EQ(out[0][t], expectedRamp(t, 0, 3.0f)) << t;
 }
 
 TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
@@ -244,7 +296,11 @@ TEST_F(JanitorFixture, TheLastHolderMayBeAnotherThread) {
     closer.join();
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
     auto again = graph->getJanitor();
+    again->holdProcessing();
     EXPECT_TRUE(GraphAccess::processingMutex(*graph).isHeld());
+    std::thread otherCloser([session = std::move(again)]() mutable { session.reset(); });
+    otherCloser.join();
+    EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
 }
 
 TEST_F(JanitorFixture, ASessionKeepsItsGraphUntilItCloses) {
@@ -287,7 +343,7 @@ public:
     std::atomic<bool> inside{false};
 };
 
-TEST_F(JanitorFixture, ASessionOpenedDuringABlockWaitsForTheBlocksEnd) {
+TEST_F(JanitorFixture, ASessionOpensDuringABlockAndItsCloseHandsOverAfterTheBlock) {
     auto a = makePObject<HoldingAdapter>(host, 1, 1);
     {
         auto j = graph->getJanitor();
@@ -298,17 +354,26 @@ TEST_F(JanitorFixture, ASessionOpenedDuringABlockWaitsForTheBlocksEnd) {
     a->hold.store(true);
     std::thread audio([&] { runRamp(*graph, {64}, 1); });
     ASSERT_TRUE(waitFor([&] { return a->inside.load(); }));
-    std::atomic<bool> opened{false};
+    std::atomic<bool> edited{false}, closed{false};
+    auto b = watched(1, 1, "b");
     std::thread editor([&] {
-        auto j = graph->getJanitor();
-        opened.store(true);
+        {
+            auto j = graph->getJanitor();
+            EXPECT_EQ(j->addProcessAdapter(b), 0);
+            edited.store(true);
+        }
+        closed.store(true);
     });
+    // The edit is made while the block runs; its new order waits for the block's end.
+    ASSERT_TRUE(waitFor([&] { return edited.load(); }));
     std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(opened.load());
+    EXPECT_FALSE(closed.load());
     a->hold.store(false);
     audio.join();
     editor.join();
-    EXPECT_TRUE(opened.load());
+    EXPECT_TRUE(closed.load());
+    EXPECT_EQ(b->getNode()->getCopyBufferCount(), 1u);
+    EXPECT_EQ(b->getNode()->getCopyBuffers().size(), 1u);
 }
 
 TEST_F(JanitorFixture, AnEditWhileAnotherThreadProcessesIsSeenWholeByTheNextBlock) {

@@ -1,0 +1,146 @@
+// What an edit costs the audio thread: a real-time audio thread (SCHED_FIFO when the system
+// permits it, else a normal thread; both pinned to cores of their own) runs one 64-frame block
+// every 100 µs through a chain of 200 or 1,000 nodes while an editing thread of normal priority
+// adds an adapter and wires it in, or removes it again, every 2 ms. Each block is timed, lock
+// included, and counted as one that met an edit when an edit was under way at any moment of it.
+// The counters give the median and the 99.9th percentile of both kinds of block and the
+// difference at the 99.9th percentile: the time an edit adds to a block, against the same run's
+// blocks that met none.
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bench/HostBuffers.h"
+#include "processing/Graph.h"
+#include "processing/Janitor.h"
+#include "processing/ProcessAdapter.h"
+
+namespace {
+
+using namespace processing;
+using benchkit::PassThrough;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t frames = 64;
+
+class BenchHost : public IHostInfo {
+public:
+    float getSampleRate() override { return 48000.0f; }
+    std::int32_t getBlockSize() override { return static_cast<std::int32_t>(frames); }
+    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return nullptr; }
+    boost::signals2::connection addHostIOChangedListener(const HostIOListener&, const std::weak_ptr<void>&) override {
+        return {};
+    }
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void pin(unsigned core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
+    pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+bool makeRealTime() {
+    sched_param param{};
+    param.sched_priority = 80;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
+    auto host = std::make_shared<BenchHost>();
+    auto graph = Graph::create(host);
+    std::shared_ptr<ProcessorNode> last = graph->getStartNode();
+    {
+        auto j = graph->getJanitor();
+        for (std::int64_t i = 0; 2 + 3 * i < state.range(0); ++i) {
+            auto a = makePObject<PassThrough>(host);
+            j->addProcessAdapter(a);
+            j->connect(last, a->getInputNode(0));
+            last = a->getOutputNode(0);
+        }
+        j->connect(last, graph->getEndNode());
+    }
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned audioCore = cores - 1, editCore = cores - 2;
+    bool realTime = false;
+
+    for (auto _ : state) {
+        std::atomic<std::uint64_t> edits{0};  // odd while an edit is under way
+        std::atomic<bool> stop{false};
+        std::vector<double> met, clean;
+        met.reserve(40000);
+        clean.reserve(40000);
+        std::thread audio([&] {
+            pin(audioCore);
+            realTime = makeRealTime();
+            benchkit::HostBuffers io(frames);
+            auto next = Clock::now();
+            while (!stop.load(std::memory_order_relaxed)) {
+                next += std::chrono::microseconds(100);
+                while (Clock::now() < next) {
+                }
+                Frames input(io.in, frames);
+                const std::uint64_t before = edits.load(std::memory_order_seq_cst);
+                const auto begin = Clock::now();
+                graph->processBlock(&input, io.out, frames);
+                const auto end = Clock::now();
+                const std::uint64_t after = edits.load(std::memory_order_seq_cst);
+                const double us = std::chrono::duration<double, std::micro>(end - begin).count();
+                ((before % 2 == 1 || after != before) ? met : clean).push_back(us);
+            }
+        });
+        std::thread editor([&] {
+            pin(editCore);
+            const auto until = Clock::now() + std::chrono::seconds(3);
+            std::shared_ptr<PassThrough> added;
+            while (Clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (!added) added = makePObject<PassThrough>(host);
+                edits.fetch_add(1, std::memory_order_seq_cst);
+                {
+                    auto j = graph->getJanitor();
+                    if (added->isOwned()) {
+                        j->removeProcessAdapter(added);
+                    } else {
+                        j->addProcessAdapter(added);
+                        j->connect(last, added->getInputNode(0));
+                        j->connect(added->getOutputNode(0), graph->getEndNode());
+                    }
+                }
+                edits.fetch_add(1, std::memory_order_seq_cst);
+                if (!added->isOwned()) added.reset();
+            }
+            stop.store(true);
+        });
+        editor.join();
+        audio.join();
+        state.counters["met_median_us"] = percentile(met, 0.5);
+        state.counters["met_p999_us"] = percentile(met, 0.999);
+        state.counters["met_max_us"] = percentile(met, 1.0);
+        state.counters["clean_median_us"] = percentile(clean, 0.5);
+        state.counters["clean_p999_us"] = percentile(clean, 0.999);
+        state.counters["added_p999_us"] = percentile(met, 0.999) - percentile(clean, 0.999);
+        state.counters["blocks_met"] = static_cast<double>(met.size());
+        state.counters["blocks_clean"] = static_cast<double>(clean.size());
+    }
+    state.counters["realtime"] = realTime ? 1.0 : 0.0;
+    state.counters["nodes"] = static_cast<double>(graph->getNumVertices());
+}
+
+BENCHMARK(BM_BlockThatMeetsAnEdit)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
