@@ -133,6 +133,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
         state.counters["met_max_us"] = percentile(met, 1.0);
         state.counters["clean_median_us"] = percentile(clean, 0.5);
         state.counters["clean_p999_us"] = percentile(clean, 0.999);
+        state.counters["clean_max_us"] = percentile(clean, 1.0);
         state.counters["added_p999_us"] = percentile(met, 0.999) - percentile(clean, 0.999);
         state.counters["blocks_met"] = static_cast<double>(met.size());
         state.counters["blocks_clean"] = static_cast<double>(clean.size());

@@ -190,7 +190,9 @@ void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     const Structure::Vertex v = node->getVertex();
     boost::clear_vertex(v, structure->adjacency);
     boost::remove_vertex(v, structure->adjacency);
-    renumberVertices();
+    // Only the vertices after it moved down.
+    for (Structure::Vertex w = v; w < boost::num_vertices(structure->adjacency); ++w)
+        if (structure->view[w]) structure->view[w]->setVertex(w);
 }
 
 void Graph::renumberVertices() {

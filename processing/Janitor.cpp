@@ -222,9 +222,18 @@ std::int32_t Graph::Janitor::addProcessAdapter(const std::shared_ptr<ProcessAdap
 std::int32_t Graph::Janitor::removeProcessAdapter(const std::shared_ptr<ProcessAdapter>& adapter) {
     if (!graph->removeObject(adapter)) return 1;
     retired.push_back(adapter);
-    for (std::uint64_t i = 0; i < adapter->getNumInputNodes(); ++i) removeInputNode(adapter->getInputNode(i));
-    for (std::uint64_t i = 0; i < adapter->getNumOutputNodes(); ++i) removeOutputNode(adapter->getOutputNode(i));
-    removeVertex(adapter->getNode());
+    std::vector<std::shared_ptr<ProcessorNode>> vertices;
+    vertices.reserve(adapter->getNumInputNodes() + adapter->getNumOutputNodes() + 1);
+    for (const auto& pin : adapter->getInputNodes())
+        if (removeObject(pin) == 0) vertices.push_back(pin);
+    for (const auto& pin : adapter->getOutputNodes())
+        if (removeObject(pin) == 0) vertices.push_back(pin);
+    vertices.push_back(adapter->getNode());
+    // The vertices go from the last one down: each removal moves only the vertices after it, and
+    // an adapter's vertices are often the last ones. The graph ends the same in any order.
+    std::sort(vertices.begin(), vertices.end(),
+              [](const auto& a, const auto& b) { return a->getVertex() > b->getVertex(); });
+    for (const auto& node : vertices) removeVertex(node);
     removeObject(adapter->getNode());
     return 0;
 }
