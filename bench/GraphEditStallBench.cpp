@@ -1,6 +1,6 @@
 // What an edit costs the audio thread: a real-time audio thread (SCHED_FIFO when the system
-// permits it, else a normal thread; both pinned to cores of their own) runs one 64-frame block
-// every 100 µs through a chain of 200 or 1,000 nodes while an editing thread of normal priority
+// permits it, else a normal thread; both pinned to cores of their own) wakes for one 64-frame
+// block every 100 µs through a chain of 200 or 1,000 nodes while an editing thread of normal priority
 // adds an adapter and wires it in, or removes it again, every 2 ms. Each block is timed, lock
 // included, and counted as one that met an edit when an edit was under way at any moment of it.
 // The counters give the median and the 99.9th percentile of both kinds of block and the
@@ -10,7 +10,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -88,10 +90,17 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
             pin(audioCore);
             realTime = makeRealTime();
             benchkit::HostBuffers io(frames);
-            auto next = Clock::now();
+            // Asleep between blocks as under a sound card's interrupt: a real-time thread that spun
+            // all the time would be throttled by the kernel for 50 ms of every second.
+            timespec next{};
+            clock_gettime(CLOCK_MONOTONIC, &next);
             while (!stop.load(std::memory_order_relaxed)) {
-                next += std::chrono::microseconds(100);
-                while (Clock::now() < next) {
+                next.tv_nsec += 100'000;
+                if (next.tv_nsec >= 1'000'000'000) {
+                    next.tv_nsec -= 1'000'000'000;
+                    ++next.tv_sec;
+                }
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
                 }
                 Frames input(io.in, frames);
                 const std::uint64_t before = edits.load(std::memory_order_seq_cst);

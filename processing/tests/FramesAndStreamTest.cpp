@@ -112,6 +112,26 @@ TEST(Frames, BuffersDoNotShareAPageOffset) {
     EXPECT_EQ(offsets.size(), 32u);
 }
 
+TEST(Frames, BothChannelsLieInOneAllocationAtDifferentPageOffsets) {
+    for (std::uint64_t n : {1u, 64u, 512u, 1024u, 4096u}) {
+        SCOPED_TRACE(n);
+        Frames block(n);
+        const auto first = reinterpret_cast<std::uintptr_t>(block.getChannel(0));
+        const auto second = reinterpret_cast<std::uintptr_t>(block.getChannel(1));
+        // After the first channel, rounded up to a cache line, and at most 1 KB beyond that.
+        ASSERT_GE(second, first + n * sizeof(float));
+        EXPECT_LE(second, first + (n * sizeof(float) + 63) / 64 * 64 + 1024);
+        EXPECT_EQ(second % 64, 0u);
+        // Never nearly the same offset in a page: the two channels are read and written together.
+        const std::uintptr_t apart = (second - first) % 4096;
+        EXPECT_GE(apart, 512u);
+        EXPECT_LE(apart, 4096u - 512u);
+        std::fill(block.getChannel(0), block.getChannel(0) + n, 1.0f);
+        std::fill(block.getChannel(1), block.getChannel(1) + n, 2.0f);
+        EXPECT_EQ(block.getChannel(0)[n - 1], 1.0f);
+    }
+}
+
 std::vector<float> readBlock(Stream& s, std::uint64_t n) {
     std::vector<float> a(n), b(n);
     float* out[2] = {a.data(), b.data()};

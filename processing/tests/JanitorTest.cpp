@@ -142,6 +142,44 @@ TEST_F(JanitorFixture, AnAudioThreadTakesTheNewOrderAtABlocksStart) {
     for (std::size_t t = 0; t < 64; ++t) ASSERT_EQ(out[0][t], expectedRamp(t, 0, 3.0f)) << t;
 }
 
+TEST_F(JanitorFixture, OnlyNodesThatMakeTheirInputGetABlockAndOnlyAligningNodesARing) {
+    // start -> a -> c and start -> b -> c: c's input pin sums two inputs; c -> end.
+    auto a = watched(1, 1, "a"), b = watched(1, 1, "b"), c = watched(1, 1, "c");
+    {
+        auto j = graph->getJanitor();
+        for (const auto& x : {a, b, c}) ASSERT_EQ(j->addProcessAdapter(x), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), a->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), b->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(a->getOutputNode(0), c->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(b->getOutputNode(0), c->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(c->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    const std::shared_ptr<ProcessorNode> passing[] = {a->getInputNode(0), a->getNode(),       a->getOutputNode(0),
+                                                      b->getInputNode(0), b->getNode(),       b->getOutputNode(0),
+                                                      c->getNode(),       c->getOutputNode(0)};
+    for (const auto& node : passing) {
+        SCOPED_TRACE(node->getName());
+        EXPECT_TRUE(node->isActive());
+        EXPECT_EQ(node->getFrames().getLength(), 0u);
+        EXPECT_EQ(node->getStream().getTotal(), 0u);
+    }
+    EXPECT_EQ(c->getInputNode(0)->getFrames().getLength(), 64u);
+    EXPECT_GE(c->getInputNode(0)->getStream().getTotal(), 64u);
+    EXPECT_GE(graph->getEndNode()->getStream().getTotal(), 64u);
+    // The start node feeds two: one copy, made ready before any block.
+    ASSERT_EQ(graph->getStartNode()->getCopyBuffers().size(), 2u);
+    EXPECT_EQ(graph->getStartNode()->getCopyBuffers()[0]->getLength(), 64u);
+    const auto out = runRamp(*graph, {64}, 2);
+    for (std::size_t t = 0; t < out[0].size(); ++t) ASSERT_EQ(out[0][t], expectedRamp(t, 0, 2.0f)) << t;
+    // The merge goes: c's pin passes its one input on, and its block and ring are gone.
+    {
+        auto j = graph->getJanitor();
+        ASSERT_EQ(j->removeConnection(b->getOutputNode(0), c->getInputNode(0)), 0);
+    }
+    EXPECT_EQ(c->getInputNode(0)->getFrames().getLength(), 0u);
+    EXPECT_EQ(c->getInputNode(0)->getStream().getTotal(), 0u);
+}
+
 TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
     auto a = watched(1, 1, "a");
     auto b = watched(1, 1, "b");
