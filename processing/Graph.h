@@ -250,6 +250,10 @@ private:
     std::condition_variable sessionClosed;
     std::uint64_t sessionsClosed = 0;
     ProcessingMutex processingMutex;
+    // Held by an edit session of an owned graph from its opening to the end of its close: the next
+    // session waits for the close's rebuild, which reads the structure. Any thread may release it
+    // (a session closes on the thread that lets it go last).
+    ProcessingMutex sessionLock;
     std::recursive_timed_mutex editMutex;
     std::list<std::shared_ptr<PObject>> objects;
     // Where each object sits in the list: membership is asked for every edit.

@@ -60,7 +60,10 @@ std::shared_ptr<Graph::Janitor> Graph::openSession() {
     return open;
 }
 
-Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {}
+Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {
+    // Blocks go on meanwhile; only the close of the session before, if it still runs, is waited for.
+    if (keep) graph->sessionLock.lock();
+}
 
 void Graph::Janitor::holdProcessing() {
     if (!keep || lockedProcessing) return;
@@ -91,6 +94,7 @@ Graph::Janitor::~Janitor() {
             reportClosingFailure("unknown exception");
         }
         if (lockedProcessing) graph->processingMutex.unlock();
+        graph->sessionLock.unlock();
     }
     // What the session removed goes now that no block can run it any more, off the audio thread.
     retired.clear();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,6 +25,9 @@ using namespace processing;
 using namespace processing::testkit;
 using namespace std::chrono_literals;
 
+// The log is shared by the adapters of a test.
+std::mutex watchedLogMutex;
+
 /// Records when the graph asks for its latency (every rebuild that reaches it) and when it gets
 /// the new audio set-up; may be told to fail the set-up.
 class WatchedAdapter : public TestAdapter {
@@ -32,7 +36,9 @@ public:
                    std::shared_ptr<std::vector<std::string>> log, std::string name, float gain = 1.0f)
         : TestAdapter(host, in, out, 0, gain), log(std::move(log)), name(std::move(name)) {}
     std::uint64_t getLatency() override {
+        // Asked by the rebuild on the editing thread and by every block on the audio thread.
         ++latencyCalls;
+        const std::lock_guard<std::mutex> logging(watchedLogMutex);
         if (log) log->push_back(name + " rebuilt");
         return 0;
     }
