@@ -81,9 +81,12 @@ TEST(SaveDuringPlayback, AStateSavedWhileTheAudioThreadRunsSoundsLikeTheOriginal
     if (HasFatalFailure()) return;
 
     std::vector<std::vector<float>> played(playbackBlocks);
+    // Blocks begun (counted before their automation) and blocks done (counted once played).
+    std::atomic<int> begun{0};
     std::atomic<int> done{0};
     std::thread audio([&] {
         for (int b = 0; b < playbackBlocks; ++b) {
+            begun.store(b + 1, std::memory_order_release);
             played[static_cast<std::size_t>(b)] = playBlock(first, b);
             done.store(b + 1, std::memory_order_release);
             // Roughly a real-time pace, so that a save spans a handful of blocks, not hundreds.
@@ -93,15 +96,17 @@ TEST(SaveDuringPlayback, AStateSavedWhileTheAudioThreadRunsSoundsLikeTheOriginal
     while (done.load(std::memory_order_acquire) < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int before = done.load(std::memory_order_acquire);
     const std::vector<char> saved = first.getChunk();
-    const int after = done.load(std::memory_order_acquire);
+    const int after = begun.load(std::memory_order_acquire);
     // More saves while it plays: none of them may disturb the audio thread or tear a value.
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(first.getChunk().empty());
     audio.join();
     ASSERT_FALSE(saved.empty());
     ASSERT_LE(after + 40, playbackBlocks);
 
-    // The state is the one between some block k and k + 1 with before <= k <= after: played from
-    // there, a second instance gives the first's blocks exactly.
+    // The state is the one from which block k on was played, for some before <= k <= after:
+    // played from there, a second instance gives the first's blocks exactly. The bounds hold
+    // however the threads are scheduled: a block played just before the save may be counted done
+    // only after the save has ended, but it was counted begun before the save.
     int matched = -1;
     for (int k = before; k <= after && matched < 0; ++k) {
         ShellHost second;
