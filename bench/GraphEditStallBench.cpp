@@ -1,11 +1,14 @@
 // What an edit costs the audio thread: a real-time audio thread (SCHED_FIFO when the system
-// permits it, else a normal thread; both pinned to cores of their own) wakes for one 64-frame
-// block every 100 µs through a chain of 200 or 1,000 nodes while an editing thread of normal priority
-// adds an adapter and wires it in, or removes it again, every 2 ms. Each block is timed, lock
-// included, and counted as one that met an edit when an edit was under way at any moment of it.
-// The counters give the median and the 99.9th percentile of both kinds of block and the
-// difference at the 99.9th percentile: the time an edit adds to a block, against the same run's
-// blocks that met none.
+// permits it, else a normal thread; both pinned to cores of their own) wakes for one block of 64
+// or 512 frames every 100 µs per 64 frames through a chain of 200 or 1,000 nodes while an editing
+// thread of normal priority adds an adapter and wires it in, or removes it again, every 2 ms. Each
+// block is timed, lock included, and counted as one that met an edit when an edit was under way at
+// any moment of it. The counters give the median and the 99.9th percentile of both kinds of block
+// and the difference at the 99.9th percentile: the time an edit adds to a block, against the same
+// run's blocks that met none.
+//
+// The baseline in the same run ("held"): every session keeps blocks out from its opening to the
+// end of its close, as all of them did before edits handed a new order over.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -31,16 +34,18 @@ using namespace processing;
 using benchkit::PassThrough;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t frames = 64;
-
 class BenchHost : public IHostInfo {
 public:
+    explicit BenchHost(std::uint32_t frames) : frames(frames) {}
     float getSampleRate() override { return 48000.0f; }
     std::int32_t getBlockSize() override { return static_cast<std::int32_t>(frames); }
     tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return nullptr; }
     boost::signals2::connection addHostIOChangedListener(const HostIOListener&, const std::weak_ptr<void>&) override {
         return {};
     }
+
+private:
+    std::uint32_t frames;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -63,7 +68,10 @@ bool makeRealTime() {
 }
 
 void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
-    auto host = std::make_shared<BenchHost>();
+    const auto frames = static_cast<std::uint32_t>(state.range(1));
+    const bool held = state.range(2) == 0;
+    state.SetLabel(held ? "held" : "handed over");
+    auto host = std::make_shared<BenchHost>(frames);
     auto graph = Graph::create(host);
     std::shared_ptr<ProcessorNode> last = graph->getStartNode();
     {
@@ -95,7 +103,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
             timespec next{};
             clock_gettime(CLOCK_MONOTONIC, &next);
             while (!stop.load(std::memory_order_relaxed)) {
-                next.tv_nsec += 100'000;
+                next.tv_nsec += 100'000 * static_cast<long>(frames / 64);
                 if (next.tv_nsec >= 1'000'000'000) {
                     next.tv_nsec -= 1'000'000'000;
                     ++next.tv_sec;
@@ -122,6 +130,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
                 edits.fetch_add(1, std::memory_order_seq_cst);
                 {
                     auto j = graph->getJanitor();
+                    if (held) j->holdProcessing();
                     if (added->isOwned()) {
                         j->removeProcessAdapter(added);
                     } else {
@@ -151,6 +160,10 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(graph->getNumVertices());
 }
 
-BENCHMARK(BM_BlockThatMeetsAnEdit)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Nodes, frames, held (0) or handed over (1).
+BENCHMARK(BM_BlockThatMeetsAnEdit)
+    ->ArgsProduct({{200, 1000}, {64, 512}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
