@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "com/kexError/KEXError.h"
 #include "processing/GraphStructure.h"
@@ -421,6 +422,8 @@ ProcessAdapter* alignedPinAdapter(const ProcessorNode& node) {
 /// which is freed with it on the editing thread.
 struct OrderCommit {
     std::vector<ProcessorNode::Change> changes;
+    // The changed nodes' plans, one per change, given to the nodes once every change was made.
+    std::vector<ProcessorNode::Plan> plans;
     std::vector<ProcessorNode*> order;
     std::uint64_t block = 0;
     std::uint64_t totalDelay = 0;
@@ -688,8 +691,12 @@ std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
             change.inputsChanged = true;
             change.inputs.reserve(plan.predecessors.size());
         }
-        node->setCommittedPlan(plan);
+        commit->plans.push_back(plan);
     }
+    // Only a commit made whole tells the nodes their new plans: when making a resource throws
+    // half-way, every node keeps the plan of what it has, and the next rebuild makes it all.
+    for (std::size_t i = 0; i < commit->changes.size(); ++i)
+        std::swap(commit->changes[i].node->committed, commit->plans[i]);
     return commit;
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -184,6 +185,34 @@ TEST_F(JanitorFixture, OnlyNodesThatMakeTheirInputGetABlockAndOnlyAligningNodesA
     }
     EXPECT_EQ(c->getInputNode(0)->getFrames().getLength(), 0u);
     EXPECT_EQ(c->getInputNode(0)->getStream().getTotal(), 0u);
+}
+
+TEST_F(JanitorFixture, AClosingRebuildThatFailsHalfWayLeavesTheNextOneEverythingToMake) {
+    auto a = makePObject<TestAdapter>(host, 1, 1);
+    {
+        auto j = graph->getJanitor();
+        ASSERT_EQ(j->addProcessAdapter(a), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), a->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    // The start node comes to feed two (its copy is made first), then the end node's ring, which
+    // aligns a's output to b's, is too large to be made: the close fails half-way.
+    a->setLatency(std::uint64_t{1} << 62);
+    auto b = makePObject<TestAdapter>(host, 1, 1, 0, 2.0f);
+    {
+        auto j = graph->getJanitor();
+        ASSERT_EQ(j->addProcessAdapter(b), 0);
+        ASSERT_EQ(j->connect(graph->getStartNode(), b->getInputNode(0)), 0);
+        ASSERT_EQ(j->connect(b->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    EXPECT_EQ(graph->getStartNode()->getCopyBuffers().size(), 1u);
+    // Once a's latency is one a ring takes, the next close makes everything the failed one did not.
+    a->setLatency(0);
+    graph->getJanitor().reset();
+    ASSERT_EQ(graph->getStartNode()->getCopyBuffers().size(), 2u);
+    EXPECT_EQ(graph->getStartNode()->getCopyBuffers()[0]->getLength(), 64u);
+    const auto out = runRamp(*graph, {64}, 2);
+    for (std::size_t t = 0; t < out[0].size(); ++t) ASSERT_EQ(out[0][t], expectedRamp(t, 0, 3.0f)) << t;
 }
 
 TEST_F(JanitorFixture, ConnectAndRemoveConnectionResults) {
