@@ -74,7 +74,8 @@ public:
         ar & max;
         float v = getValue();
         ar & v;
-        value.store(v, std::memory_order_relaxed);
+        // A save only reads: automation may set the value on the audio thread meanwhile.
+        if (Archive::is_loading::value) value.store(v, std::memory_order_relaxed);
         ar & number;
         ar & index;
         ar & readOnly;
