@@ -10,7 +10,6 @@
 // Needs the bridge executable and the fixture plug-ins of the build.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/testing/HostingTestKit.h"
+#include "processing/testing/ProcessState.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
 
@@ -39,6 +39,8 @@ namespace {
 using namespace gwl::processing;
 using Clock = std::chrono::steady_clock;
 namespace counter = tarsel::com::testing::allocationCounter;
+using ::processing::testkit::cpuNanos;
+using ::processing::testkit::threadsOf;
 
 std::string built(const char* relative) {
     std::string path = GRIDWELL_BINARY_DIR;
@@ -128,33 +130,6 @@ void BM_AutomatedBlock(benchmark::State& state, bool bridged) {
     state.counters["plain_p99_us"] = percentile(plainUs, 0.99);
     state.counters["allocations_per_block"] =
         blocks ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0;
-}
-
-std::uint64_t cpuNanos(pid_t pid, const std::set<std::string>& only = {}) {
-    std::uint64_t total = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(dir.c_str());
-    if (!tasks) return 0;
-    while (dirent* entry = readdir(tasks)) {
-        const std::string tid = entry->d_name;
-        if (tid[0] == '.' || (!only.empty() && only.count(tid) == 0)) continue;
-        std::ifstream stat(dir + "/" + tid + "/schedstat");
-        std::uint64_t onCpu = 0;
-        if (stat >> onCpu) total += onCpu;
-    }
-    closedir(tasks);
-    return total;
-}
-
-std::set<std::string> threadsOf(pid_t pid) {
-    std::set<std::string> tids;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* tasks = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.') tids.insert(entry->d_name);
-        closedir(tasks);
-    }
-    return tids;
 }
 
 void BM_BridgeAtRest(benchmark::State& state) {

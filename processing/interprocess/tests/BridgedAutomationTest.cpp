@@ -6,7 +6,6 @@
 // reaches the bridge all the same. An idle bridged plug-in leaves both processes asleep.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/testing/HostingTestKit.h"
+#include "processing/testing/ProcessState.h"
 #include "processing/testing/PeerProcess.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
@@ -35,6 +35,8 @@ using namespace gwl::processing;
 using namespace gwl::processing::interprocess;
 using ::processing::testkit::fixture;
 using ::processing::testkit::eventually;
+using ::processing::testkit::cpuNanos;
+using ::processing::testkit::threadsOf;
 using namespace std::chrono_literals;
 namespace counter = tarsel::com::testing::allocationCounter;
 
@@ -138,36 +140,6 @@ TEST_F(BridgedAutomation, AChangeNoBlockCarriesReachesTheBridgeAndTheSavedState)
     }
     plugin->getChunk();
     EXPECT_EQ(bridgeValue(), 0.35f);
-}
-
-/// CPU time used by the threads of a process, in nanoseconds (the first field of each thread's
-/// schedstat). `only`: the threads to count; all when empty.
-std::uint64_t cpuNanos(pid_t pid, const std::set<std::string>& only = {}) {
-    std::uint64_t total = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(dir.c_str());
-    if (!tasks) return 0;
-    while (dirent* entry = readdir(tasks)) {
-        const std::string tid = entry->d_name;
-        if (tid == "." || tid == "..") continue;
-        if (!only.empty() && only.count(tid) == 0) continue;
-        std::ifstream stat(dir + "/" + tid + "/schedstat");
-        std::uint64_t onCpu = 0;
-        if (stat >> onCpu) total += onCpu;  // a thread that ended meanwhile counts nothing
-    }
-    closedir(tasks);
-    return total;
-}
-
-std::set<std::string> threadsOf(pid_t pid) {
-    std::set<std::string> tids;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* tasks = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.') tids.insert(entry->d_name);
-        closedir(tasks);
-    }
-    return tids;
 }
 
 TEST(BridgeAtRest, AnIdleBridgedPluginLeavesBothProcessesAsleep) {
