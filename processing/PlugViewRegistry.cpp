@@ -10,10 +10,10 @@ namespace {
 
 // Both directions of the one table: each view and each plug-in object occurs at most once.
 struct Registry {
-    std::map<const gui::GwlCircuidView*, std::pair<std::shared_ptr<gui::GwlCircuidView>, GridwellPlug*>> byView;
-    std::map<const GridwellPlug*, const gui::GwlCircuidView*> byPlug;
+    std::map<const gui::components::GwlCircuidView*, std::pair<std::shared_ptr<gui::components::GwlCircuidView>, GridwellPlug*>> byView;
+    std::map<const GridwellPlug*, const gui::components::GwlCircuidView*> byPlug;
 
-    void removeView(const gui::GwlCircuidView* view) {
+    void removeView(const gui::components::GwlCircuidView* view) {
         auto found = byView.find(view);
         if (found == byView.end()) return;
         byPlug.erase(found->second.second);
@@ -35,7 +35,7 @@ Registry& registry() {
 
 }  // namespace
 
-void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::GwlCircuidView>& view) {
+void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::components::GwlCircuidView>& view) {
     if (!plug || !view) return;
     Registry& r = registry();
     r.removePlug(plug);
@@ -44,19 +44,24 @@ void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::GwlCircuidV
     r.byPlug[plug] = view.get();
 }
 
-void unregisterPlugView(const std::shared_ptr<gui::GwlCircuidView>& view) { registry().removeView(view.get()); }
+void unregisterPlugView(const std::shared_ptr<gui::components::GwlCircuidView>& view) { registry().removeView(view.get()); }
 
 void removePlugFromRegistry(const GridwellPlug* plug) { registry().removePlug(plug); }
 
-GridwellPlug* getPlugOfView(const std::shared_ptr<gui::GwlCircuidView>& view) {
+GridwellPlug* getPlugOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
     auto& byView = registry().byView;
     auto found = byView.find(view.get());
     return found == byView.end() ? nullptr : found->second.second;
 }
 
-std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::GwlCircuidView>& view) {
+std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
     GridwellPlug* plug = getPlugOfView(view);
     return plug ? plug->getModelController() : nullptr;
+}
+
+std::shared_ptr<IViewModelMap> getViewModelMapOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
+    GridwellPlug* plug = getPlugOfView(view);
+    return plug ? plug->getViewModelMap() : nullptr;
 }
 
 }  // namespace gwl::processing

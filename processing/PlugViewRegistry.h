@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace gwl::gui {
+namespace gwl::gui::components {
 class GwlCircuidView;
 }
 
@@ -15,17 +15,20 @@ namespace gwl::processing {
 
 class GridwellPlug;
 class IModelController;
+class IViewModelMap;
 
 /// Removes the plug-in object's entry when it has one, then enters (view, plug-in object). A
 /// registered view is kept alive until its entry goes.
-void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::GwlCircuidView>& view);
+void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// Removes the view's entry when there is one.
-void unregisterPlugView(const std::shared_ptr<gui::GwlCircuidView>& view);
+void unregisterPlugView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// Removes the plug-in object's entry when there is one (its destructor does).
 void removePlugFromRegistry(const GridwellPlug* plug);
 /// The plug-in object of the view, or null.
-GridwellPlug* getPlugOfView(const std::shared_ptr<gui::GwlCircuidView>& view);
+GridwellPlug* getPlugOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// The model controller of the view's plug-in object, or empty.
-std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::GwlCircuidView>& view);
+std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
+/// The view-model map of the view's plug-in object, or empty.
+std::shared_ptr<IViewModelMap> getViewModelMapOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 
 }  // namespace gwl::processing
