@@ -164,12 +164,15 @@ std::shared_ptr<std::function<void()>> RefreshMark::release(refreshMarkDetail::R
     return action;
 }
 
-void RefreshMark::serveNow() {
-    std::uint64_t pending = (generation << 1) | refreshMarkDetail::pendingBit;
-    if (!slot->state.compare_exchange_strong(pending, generation << 1)) return;
+void RefreshMark::Handle::serveNow() const {
+    if (!slot) return;
     std::shared_ptr<std::function<void()>> action;
     {
+        // Under the mutex the mark cannot go, nor its slot pass to another one, between the check
+        // of the generation and the copy of the action.
         std::lock_guard<std::mutex> hold(refreshMarkDetail::registry().mutex);
+        std::uint64_t pending = (generation << 1) | refreshMarkDetail::pendingBit;
+        if (!slot->state.compare_exchange_strong(pending, generation << 1)) return;
         action = slot->action;
     }
     if (action && *action) (*action)();

@@ -41,6 +41,9 @@ public:
         Handle() = default;
         /// Any thread: no lock, no allocation, no free.
         void request() const noexcept;
+        /// The GUI thread: runs the mark's action now when a request is pending (and clears it);
+        /// nothing once the mark is destroyed. An exception of the action reaches the caller.
+        void serveNow() const;
         /// True when both name the same slot of the table (tests: a slot is reused).
         bool sharesSlotWith(const Handle& other) const noexcept { return slot == other.slot; }
 
@@ -68,7 +71,7 @@ public:
     void request() noexcept { handle().request(); }
     /// The GUI thread: runs the action now when a request is pending (and clears it). An exception
     /// of the action reaches the caller.
-    void serveNow();
+    void serveNow() { handle().serveNow(); }
 
     Handle handle() const noexcept { return Handle(slot, group, generation); }
     /// A request waits for the next tick.

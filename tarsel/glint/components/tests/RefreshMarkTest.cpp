@@ -116,6 +116,10 @@ TEST_F(RefreshMarkTest, ServeNowRunsAPendingRequestOnceAndTheTickThenHasNothingL
     mark.serveNow();
     pump.advanceTo(100ms);
     EXPECT_EQ(runs, 1);
+    const RefreshMark::Handle handle = mark.handle();  // what a value listener keeps
+    onOtherThread([&] { handle.request(); });
+    handle.serveNow();
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(RefreshMarkTest, AHandleOfADestroyedMarkDoesNothingAlsoWhenItsSlotIsReused) {
@@ -131,7 +135,10 @@ TEST_F(RefreshMarkTest, AHandleOfADestroyedMarkDoesNothingAlsoWhenItsSlotIsReuse
     pump.advanceTo(100ms);
     EXPECT_EQ(oldRuns, 0);
     EXPECT_EQ(newRuns, 0);
+    stale.serveNow();  // nor is it served through the stale handle
+    EXPECT_EQ(oldRuns, 0);
     RefreshMark::Handle().request();  // a default handle belongs to no mark
+    RefreshMark::Handle().serveNow();
     next.request();
     pump.advanceTo(130ms);
     EXPECT_EQ(newRuns, 1);
