@@ -8,7 +8,10 @@ using tarsel::glint::components::Knob;
 
 GwlParameter::GwlParameter() { GwlComponent::setName(""); }
 
-GwlParameter::~GwlParameter() = default;
+GwlParameter::~GwlParameter() {
+    // The binding listens to the control's range model: it ends before the control goes.
+    parameterBinding.reset();
+}
 
 std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlParameter::createUI(
     std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) {

@@ -1,7 +1,8 @@
 // The knob node of a parameter: a small round node that carries a control (with the standard knob,
 // a toolkit `Knob`) as an attached child kept centred on it, and the control's range model, through
 // which the value is read and written. Listeners follow both through the node's property changes
-// "property_encapsulated_ctrl" and "property_range_model".
+// "property_encapsulated_ctrl" and "property_range_model". The circuit controller keeps the knob's
+// binding to its parameter in the knob, so that it ends with it.
 //
 // `GwlConcreteParameter<contollerTypes::StdKnob>` is the standard knob view: it makes its `Knob`
 // (over 0 to 1) in `postConstructor`, also when it is read from a saved view state.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include <boost/serialization/base_object.hpp>
 
@@ -45,6 +47,15 @@ public:
     /// (old, new). An empty control changes nothing.
     virtual void setEncapsulatedCtrl(const ComponentPtr& control);
     ComponentPtr getEncapsulatedCtrl() const { return encapsulatedCtrl; }
+    // Other names of the same operations.
+    void setKnob(const ComponentPtr& control) { setEncapsulatedCtrl(control); }
+    ComponentPtr getKnob() const { return getEncapsulatedCtrl(); }
+
+    /// What binds the knob to its parameter (listeners, its refresh mark): held by the knob alone
+    /// and released first when the knob goes, so that the binding ends with the knob. Replacing
+    /// it ends the former one. Not saved.
+    void setParameterBinding(std::shared_ptr<void> binding) { parameterBinding = std::move(binding); }
+    bool hasParameterBinding() const { return static_cast<bool>(parameterBinding); }
 
 protected:
     friend class tarsel::glint::components::AComponent;
@@ -59,6 +70,7 @@ private:
 
     RangeModelPtr rangeModel;
     ComponentPtr encapsulatedCtrl;
+    std::shared_ptr<void> parameterBinding;
 };
 
 namespace contollerTypes {

@@ -1,0 +1,233 @@
+#include "gui/ParameterKnobs.h"
+
+#include <string>
+
+#include <boost/signals2/connection.hpp>
+
+#include "gui/ControllerMap.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlConcreteConnection.h"
+#include "gui/components/GwlConnection.h"
+#include "gui/components/GwlFlag.h"
+#include "gui/components/GwlParameter.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlSelection.h"
+#include "processing/ModelInterfaces.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+
+namespace gwl::gui::parameterKnobs {
+
+using components::GwlCircuidView;
+using components::GwlComponent;
+using components::GwlParameter;
+using processing::IParameter;
+using tarsel::glint::RefreshMark;
+using tarsel::glint::components::DefaultBoundedRangeModel;
+
+namespace {
+
+/// What keeps one knob bound to its parameter; the knob owns it, so all of it ends with the knob.
+/// The value listener goes before the mark (members end in reverse order), though a request that
+/// races the end finds a mark of another generation and does nothing anyway.
+struct KnobBinding {
+    std::unique_ptr<RefreshMark> refresh;
+    boost::signals2::scoped_connection knobToParameter;
+    boost::signals2::scoped_connection parameterToKnob;
+    boost::signals2::scoped_connection removal;
+};
+
+/// Only an atomic read: the knob's own tree may be walked on the GUI thread alone, so the value
+/// listener cannot ask the knob for its window's thread.
+bool onGuiThread() noexcept {
+    try {
+        return tarsel::glint::components::getWindowToolkit().isGuiThread();
+    } catch (...) {
+        return false;  // the toolkit ended at exit
+    }
+}
+
+void selectUnplaced(const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& component) {
+    auto selection = view->getSelection();
+    if (!selection) return;
+    selection->add(component, tarsel::glint::Point2D(tarsel::glint::UNSET_VALUE, tarsel::glint::UNSET_VALUE));
+    selection->setVisible(true);
+}
+
+/// The connection view between a knob and its owner's kind; none for another kind of owner.
+IGwlControl::ComponentPtr connectionFor(const IGwlControl::ComponentPtr& owner) {
+    namespace types = components::connectionTypes;
+    if (std::dynamic_pointer_cast<components::GwlProcessorNode>(owner))
+        return components::createConnectionView<types::ProcessorParameter>();
+    if (std::dynamic_pointer_cast<components::GwlConnection>(owner))
+        return components::createConnectionView<types::ParameterOP>();
+    return nullptr;
+}
+
+}  // namespace
+
+void addKnob(const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& knob) {
+    if (!view || !knob) return;
+    // Bound before it is added: a knob without a parameter throws here and stays out.
+    GwlControl::instance(view)->connectModelListeners(view, knob);
+    view->addComponent(knob, 3.0f, false);
+    selectUnplaced(view, knob);
+}
+
+IGwlControl::ComponentPtr addParameterKnob(const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& owner,
+                                           std::shared_ptr<IParameter> parameter) {
+    IGwlControl::ComponentPtr knob = createKnobForParameter(view, owner, std::move(parameter));
+    if (view) selectUnplaced(view, knob);  // shown also when no knob was made
+    return knob;
+}
+
+IGwlControl::ComponentPtr createKnobForParameter(const IGwlControl::ViewPtr& view,
+                                                 const IGwlControl::ComponentPtr& owner,
+                                                 std::shared_ptr<IParameter> parameter) {
+    const auto map = getControllerMap(view).second;
+    // The owner's kind decides the connection view: checked before anything is added, so that a
+    // refused owner leaves no flag and no pair behind.
+    IGwlControl::ComponentPtr connection = connectionFor(owner);
+    if (!connection || !parameter) return nullptr;
+
+    auto knob = components::GwlConcreteParameter<components::contollerTypes::StdKnob>::create();
+    auto flag = components::GwlFlag::create();
+    flag->setTarget(knob);
+    bool paired = false;
+    try {
+        view->addComponent(flag, 1.0f, true);
+        const std::string name = parameter->getName();
+        knob->setUpperFlagText(name);
+        knob->setLowerFlagText(parameter->getDisplay());
+        knob->setName(name);
+        paired = map->registerPair(knob, parameter);
+        if (!paired) {
+            view->remove(flag);
+            return nullptr;
+        }
+        auto joining = std::static_pointer_cast<components::GwlConnection>(connection);
+        joining->setSource(owner);
+        joining->setTarget(knob);
+        view->addComponent(connection, 5.0f, false);
+        view->addComponent(knob, 3.0f, false);
+        GwlControl::instance(view)->connectModelListeners(view, knob);
+    } catch (...) {
+        // No half-made knob: whatever was added leaves again (removing what is not there is
+        // nothing), and so does the pair.
+        view->remove(knob);
+        view->remove(connection);
+        view->remove(flag);
+        if (paired) map->unregisterPair(knob, parameter);
+        knob->setParameterBinding(nullptr);
+        throw;
+    }
+    return knob;
+}
+
+void connectKnobListeners(const IGwlControl::ViewPtr& view, const std::shared_ptr<GwlParameter>& knob) {
+    const auto parameter = getModelObject<IParameter>(view, knob);
+    // The former binding goes first, so that its knob listener does not write the value below back.
+    knob->setParameterBinding(nullptr);
+    const GwlParameter::RangeModelPtr model = knob->getRangeModel();
+    if (model) model->setValue(static_cast<double>(parameter->getValue()));
+
+    const std::weak_ptr<IParameter> weakParameter = parameter;
+    const std::weak_ptr<GwlParameter> weakKnob = knob;
+    auto binding = std::make_shared<KnobBinding>();
+    binding->refresh = std::make_unique<RefreshMark>(
+        refreshPeriod, [key = RefreshKey(weakParameter, weakKnob)] { RefreshParameter()(key); });
+    if (model)
+        binding->knobToParameter = model->addEventListener(
+            [weakParameter, weakKnob](void*, const DefaultBoundedRangeModel::ChangeEvent& event) {
+                onKnobValueChanged(event, weakParameter, weakKnob);
+            });
+    // The audio thread may run this listener: it holds only the mark's handle, so nothing it does
+    // there locks, allocates or frees.
+    if (auto* sender = parameter->getValueChangedSender())
+        binding->parameterToKnob =
+            sender->addValueChangedListener([refresh = binding->refresh->handle()](void*, const float& value) {
+                onParameterValueChanged(value, refresh);
+            });
+    binding->removal = parameter->connectRemovalListener(
+        [weakView = std::weak_ptr<GwlCircuidView>(view)](const std::shared_ptr<processing::ModelObject>& removed) {
+            return removeFromView(weakView, removed);
+        });
+    knob->setParameterBinding(std::move(binding));
+}
+
+void onKnobValueChanged(const DefaultBoundedRangeModel::ChangeEvent& event, const std::weak_ptr<IParameter>& parameter,
+                        const std::weak_ptr<GwlParameter>& knob) {
+    const auto shown = knob.lock();
+    if (!shown || isKnobEditing(shown)) return;  // gone, or the change is a refresh's
+    const auto target = parameter.lock();
+    if (!target) return;
+    const DefaultBoundedRangeModel* model = event.getSource();
+    GwlParameter::RangeModelPtr own;
+    if (!model) {
+        own = shown->getRangeModel();
+        model = own.get();
+    }
+    if (model) target->setValue(static_cast<float>(model->getValue()));
+}
+
+void onParameterValueChanged(float /*value*/, const RefreshMark::Handle& refresh) {
+    refresh.request();
+    // On the GUI thread the knob shows the change at once (the refresh reads the parameter's value,
+    // which is this one).
+    if (onGuiThread()) refresh.serveNow();
+}
+
+bool RefreshParameter::operator()(const RefreshKey& key) const {
+    const auto parameter = key.first.lock();
+    const auto knob = key.second.lock();
+    if (!parameter || !knob) return true;
+    const GwlParameter::RangeModelPtr model = knob->getRangeModel();
+    const double value = static_cast<double>(parameter->getValue());
+    const std::string text = parameter->getDisplay();
+    // NaN compares unequal, so it counts as a change.
+    const bool sameValue = !model || model->getValue() == value;
+    if (sameValue && text == knob->getLowerFlagText()) return true;
+    setKnobEditing(knob, true);
+    try {
+        if (model) model->setValue(value);
+        knob->setUpperFlagText(parameter->getName());
+        knob->setLowerFlagText(text);
+        knob->redraw();
+    } catch (...) {
+        setKnobEditing(knob, false);
+        throw;
+    }
+    setKnobEditing(knob, false);
+    return true;
+}
+
+void setKnobEditing(const std::shared_ptr<GwlComponent>& knob, bool editing) {
+    if (knob) knob->putClientProperty(EDIT_PROPERTY, tarsel::com::createObject(editing));
+}
+
+bool isKnobEditing(const std::shared_ptr<GwlComponent>& knob) {
+    bool editing = false;
+    if (knob) tarsel::com::getValue(knob->getClientProperty(EDIT_PROPERTY), editing);
+    return editing;
+}
+
+bool removeFromView(const std::weak_ptr<GwlCircuidView>& view, const std::shared_ptr<processing::ModelObject>& model) {
+    const auto shown = view.lock();
+    if (!shown || !model) return true;
+    ControllerMap controllerMap;
+    try {
+        controllerMap = getControllerMap(shown);
+    } catch (const __ControllerMapEx&) {
+        return true;  // the editor closed: the view is no longer registered
+    }
+    const auto& map = controllerMap.second;
+    const auto viewObject = map->getViewObject(model);
+    if (!viewObject) return true;
+    map->unregisterPair(viewObject, model);
+    if (auto component = std::dynamic_pointer_cast<GwlComponent>(viewObject)) shown->remove(component);
+    shown->redraw();
+    return true;
+}
+
+}  // namespace gwl::gui::parameterKnobs
