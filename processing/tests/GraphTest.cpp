@@ -563,14 +563,15 @@ TEST(ProcessingMutex, AnotherThreadMayReleaseIt) {
 TEST(ProcessingMutex, GuardedLockGivesUpWithTheDeadlockException) {
     ProcessingMutex mutex;
     mutex.lock();
-    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(20));
-    try {
-        TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
-        FAIL();
-    } catch (const com::kexError::DeadlockException& e) {
-        EXPECT_EQ(e.getMessage(), "DeadlockException.");
+    {
+        const tarsel::com::testing::ShortLockTimeouts shortLocks(std::chrono::milliseconds(20));
+        try {
+            TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
+            ADD_FAILURE() << "the lock was taken while held";
+        } catch (const com::kexError::DeadlockException& e) {
+            EXPECT_EQ(e.getMessage(), "DeadlockException.");
+        }
     }
-    tarsel::com::testing::LockTimeouts::restore();
     mutex.unlock();
     TARSEL_TIMED_LOCK(lock, mutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     EXPECT_TRUE(mutex.isHeld());

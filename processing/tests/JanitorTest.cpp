@@ -528,17 +528,18 @@ TEST_F(JanitorFixture, SessionsOfTwoThreadsDoNotOverlap) {
 
 TEST_F(JanitorFixture, WaitingForAnotherThreadsSessionEndsWithTheDeadlockException) {
     auto held = graph->getJanitor();
-    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50));
     std::string message;
-    std::thread other([&] {
-        try {
-            graph->getJanitor();
-        } catch (const tarsel::com::DeadLockException& e) {
-            message = e.what();
-        }
-    });
-    other.join();
-    tarsel::com::testing::LockTimeouts::restore();
+    {
+        const tarsel::com::testing::ShortLockTimeouts shortLocks(std::chrono::milliseconds(50));
+        std::thread other([&] {
+            try {
+                graph->getJanitor();
+            } catch (const tarsel::com::DeadLockException& e) {
+                message = e.what();
+            }
+        });
+        other.join();
+    }
     EXPECT_EQ(message, "deadlock exception");
     held.reset();
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());

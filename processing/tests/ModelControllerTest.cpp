@@ -477,29 +477,30 @@ TEST(ModelController, AnEditLockNotObtainedInTimeIsADeadlock) {
     const std::size_t objects = rig.objects();
     const std::uint64_t edges = rig.graph->getNumEdges();
     auto held = rig.graph->getJanitor();  // another editor holds the session
-    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(50));
     std::string created;
     std::vector<std::string> passed;
-    std::thread editor([&] {
-        created = errorOf(*rig.controller, "gwl.processing.internal.Pan");
-        const std::vector<std::function<void()>> edits = {
-            [&] { rig.controller->connectNodes(entry, pin); },
-            [&] { rig.controller->removeProcessor(volume); },
-            [&] { rig.controller->createParameter(); },
-            [&] { rig.controller->addInput(volume); },
-            [&] { rig.controller->updateGraph(); },
-        };
-        for (const auto& edit : edits) {
-            try {
-                edit();
-                passed.push_back("no exception");
-            } catch (const tarsel::com::DeadLockException& e) {
-                passed.push_back(e.what());
+    {
+        const tarsel::com::testing::ShortLockTimeouts shortLocks(std::chrono::milliseconds(50));
+        std::thread editor([&] {
+            created = errorOf(*rig.controller, "gwl.processing.internal.Pan");
+            const std::vector<std::function<void()>> edits = {
+                [&] { rig.controller->connectNodes(entry, pin); },
+                [&] { rig.controller->removeProcessor(volume); },
+                [&] { rig.controller->createParameter(); },
+                [&] { rig.controller->addInput(volume); },
+                [&] { rig.controller->updateGraph(); },
+            };
+            for (const auto& edit : edits) {
+                try {
+                    edit();
+                    passed.push_back("no exception");
+                } catch (const tarsel::com::DeadLockException& e) {
+                    passed.push_back(e.what());
+                }
             }
-        }
-    });
-    editor.join();
-    tarsel::com::testing::LockTimeouts::restore();
+        });
+        editor.join();
+    }
     held.reset();
     EXPECT_EQ(created, "creating gwl.processing.internal.Pan failed: deadlock exception");
     EXPECT_EQ(passed, std::vector<std::string>(5, "deadlock exception"));

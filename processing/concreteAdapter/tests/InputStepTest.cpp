@@ -124,7 +124,7 @@ TEST(InputStep, HostGone) {
 // A "switch state" listener that holds the audio thread (and with it the state lock): adding an
 // input on another thread gives up with the deadlock exception instead of waiting for ever.
 TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
-    tarsel::com::testing::LockTimeouts::shorten(std::chrono::milliseconds(20));  // 20 ms instead of 1 s
+    const tarsel::com::testing::ShortLockTimeouts shortLocks(std::chrono::milliseconds(20));  // 20 ms instead of 1 s
     InputStepRig rig(2);
     rig.step->getParameter(1)->setValue(0.0f);  // 441 samples, from the next count-down on
     rig.step->getStep().reset();
@@ -150,7 +150,6 @@ TEST(InputStep, AddInputGivesUpWhenTheLockIsHeld) {
     adder.join();
     EXPECT_EQ(rig.step->getNumInputNodes(), 2u);
     EXPECT_EQ(rig.step->numParameters(), 11u);
-    tarsel::com::testing::LockTimeouts::restore();
 }
 
 // "Step Type" switched on another thread while blocks run: the translator changes hands whole and
