@@ -46,7 +46,19 @@ for sanitizer in "${sanitizers[@]}"; do
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-  if ! "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"; then
+  if [ "$sanitizer" = address ]; then
+    # The Debian plug-ins allocate in their entry points and never free it, and are unloaded
+    # before the leak check, so their leaks cannot be told apart by module. Those tests, and the
+    # whole-program runs that contain them, run without the leak check; every other test with it.
+    unchecked='\.whole$|RealPlugin'
+    if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E "$unchecked" "${ctest_args[@]}"; then
+      failed+=("$sanitizer (tests)")
+    fi
+    if ! ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+         ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$unchecked" "${ctest_args[@]}"; then
+      failed+=("$sanitizer (tests without the leak check)")
+    fi
+  elif ! "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"; then
     failed+=("$sanitizer (tests)")
   fi
 done
