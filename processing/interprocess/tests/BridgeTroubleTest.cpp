@@ -151,7 +151,10 @@ TEST_P(BridgeTroubleCases, AudioNeverWaitsRemovalIsQuickAndTheNextPluginWorks) {
     const auto releasing = std::chrono::steady_clock::now();
     plugin.reset();
     const auto removal = closing + (std::chrono::steady_clock::now() - releasing);
-    EXPECT_LT(removal, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(removal).count() << " ms";
+    // The node waits 30 ms for the bridge; the bound leaves room for a machine whose cores are all
+    // busy (105 ms was seen for a crash at close under a load of 17 on 8 cores) and still fails a
+    // removal that waits for a request's time-out of seconds.
+    EXPECT_LT(removal, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(removal).count() << " ms";
     nextPluginWorks();
 }
 
