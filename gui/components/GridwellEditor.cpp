@@ -6,12 +6,19 @@
 #include <cstdio>
 
 #include "com/Settings.h"
+#include "gui/components/IGwlControl.h"
+#include "processing/GridwellPlug.h"
 
 namespace gwl::gui {
 
 GridwellEditor::GridwellEditor(AudioEffect* effect, processing::GridwellPlug& plug) : AEffEditor(effect), plug(plug) {}
 
-GridwellEditor::~GridwellEditor() = default;
+GridwellEditor::~GridwellEditor() {
+    // The wrapper destroys its plug-in object before its editor, so this counts the others. The
+    // controller's last popup menu must not outlive the last instance: the host may unload the
+    // library then, and the menu's actions point into it.
+    GwlControl::onInstanceReleased(processing::GridwellPlug::instanceCount());
+}
 
 bool GridwellEditor::getRect(ERect** result) {
     const com::Settings& settings = com::Settings::instance();

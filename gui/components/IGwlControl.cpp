@@ -1,62 +1,59 @@
 #include "gui/components/IGwlControl.h"
 
+#include <atomic>
 #include <mutex>
+
+#include <loki/Singleton.h>
 
 namespace gwl::gui {
 
 namespace {
 
-/// The controller before one is installed: every operation does nothing, makes nothing.
-class IdleControl final : public IGwlControl {
-public:
-    void connectModelListeners(ViewPtr, ComponentPtr) override {}
-    void registerWindow(std::shared_ptr<tarsel::glint::components::Window>, const std::string&) override {}
-    void addProcessor(ViewPtr, NodePtr) override {}
-    void addKnob(ViewPtr, ComponentPtr) override {}
-    EntryAndExit createEntryAndExit(ViewPtr) override { return {}; }
-    std::shared_ptr<tarsel::glint::components::PopupMenu> createSceneMenu(ViewPtr) override { return nullptr; }
-    ComponentPtr connect(ViewPtr, ComponentPtr, ComponentPtr) override { return nullptr; }
-    void handleMouseEvent(const tarsel::glint::components::events::MouseEvent&) override {}
-    ComponentPtr addParameterKnob(ViewPtr, ComponentPtr, std::shared_ptr<processing::IParameter>) override {
-        return nullptr;
-    }
-    PinPtr addInput(ViewPtr, NodePtr, bool) override { return nullptr; }
-    PinPtr addOutput(ViewPtr, NodePtr, bool) override { return nullptr; }
-    GuardedAction createGuardedAction(ViewPtr, ComponentPtr, ViewAction) override { return {}; }
-    void getOperatorNames(ViewPtr, std::list<std::string>&) override {}
-    void getConnectionOperators(ViewPtr, ComponentPtr, std::list<std::string>&) override {}
-    void removeOperatorAt(ViewPtr, ComponentPtr, int) override {}
-    void openSceneBrowser(ViewPtr, const std::string&) override {}
-    void openSetupDialog(ViewPtr) override {}
-    void openAboutDialog(ViewPtr) override {}
-    void removeComponents(ViewPtr, ComponentPtr) override {}
-    void showProcessorDetails(ViewPtr, NodePtr) override {}
-    void showConnectionDetails(ViewPtr, ComponentPtr) override {}
-    void openCloseEditor(ViewPtr, NodePtr) override {}
-    void addOperator(ViewPtr, ComponentPtr, const std::string&) override {}
-};
-
 std::mutex controllerMutex;                     // guards `installedControl`
-std::shared_ptr<IGwlControl> installedControl;  // empty: the idle one
+std::shared_ptr<IGwlControl> installedControl;  // empty: the real controller
+std::atomic<GwlControl*> liveControl{nullptr};  // the real controller while it exists
 
-std::shared_ptr<IGwlControl> idleControl() {
-    static const std::shared_ptr<IGwlControl> idle = std::make_shared<IdleControl>();
-    return idle;
+using ControlHolder = Loki::SingletonHolder<GwlControl, Loki::CreateUsingNew>;
+
+/// The real controller, made on first use, without owning it (the holder does, until exit).
+std::shared_ptr<IGwlControl> realControl() {
+    GwlControl& control = ControlHolder::Instance();
+    return std::shared_ptr<IGwlControl>(std::shared_ptr<void>(), &control);
 }
 
 }  // namespace
 
+GwlControl::GwlControl() { liveControl.store(this); }
+
+GwlControl::~GwlControl() { liveControl.store(nullptr); }
+
 std::shared_ptr<IGwlControl> GwlControl::instance(std::shared_ptr<components::GwlCircuidView> view) {
     view.reset();
-    std::lock_guard<std::mutex> guard(controllerMutex);
-    return installedControl ? installedControl : idleControl();
+    {
+        std::lock_guard<std::mutex> guard(controllerMutex);
+        if (installedControl) return installedControl;
+    }
+    return realControl();
 }
 
+void GwlControl::createInstance() { ControlHolder::Instance(); }
+
 std::shared_ptr<IGwlControl> GwlControl::install(std::shared_ptr<IGwlControl> controller) {
-    std::lock_guard<std::mutex> guard(controllerMutex);
-    std::shared_ptr<IGwlControl> previous = installedControl ? installedControl : idleControl();
-    installedControl = std::move(controller);
-    return previous;
+    std::shared_ptr<IGwlControl> previous;
+    {
+        std::lock_guard<std::mutex> guard(controllerMutex);
+        previous = std::move(installedControl);
+        installedControl = std::move(controller);
+    }
+    return previous ? previous : realControl();
+}
+
+void GwlControl::onInstanceReleased(int instancesLeft) {
+    if (instancesLeft > 0) return;
+    // Only a controller that exists has a menu; none is made for this.
+    if (GwlControl* control = liveControl.load()) control->shownPopupMenu.reset();
+    // Their marks tick in the GUI loop that ends with the last instance.
+    releaseNodeStates();
 }
 
 }  // namespace gwl::gui

@@ -2,9 +2,9 @@
 // delegates and mouse listeners, the editor, the browser and the scripts call it whenever an action
 // on a view must change the model. Every operation takes the circuit view it acts on.
 //
-// `GwlControl::instance` hands out the process-wide controller. Until a controller is installed
-// (`GwlControl::install`) it is one that does nothing and makes nothing, so components that call it
-// (a connection whose end goes) work before and without the full controller.
+// `GwlControl::instance` (gui/GwlControl.h, included at the end of this file so that every caller
+// of the interface reaches it) hands out the process-wide controller; a test may put its own in
+// place with `GwlControl::install`.
 #pragma once
 
 #include <functional>
@@ -79,13 +79,7 @@ protected:
     ~IGwlControl() = default;
 };
 
-class GwlControl {
-public:
-    /// The process-wide controller; the view is only released. Never empty.
-    static std::shared_ptr<IGwlControl> instance(std::shared_ptr<components::GwlCircuidView> view = nullptr);
-    /// Installs the controller of the process (an empty pointer brings back the one that does
-    /// nothing) and returns the one installed before.
-    static std::shared_ptr<IGwlControl> install(std::shared_ptr<IGwlControl> controller);
-};
-
 }  // namespace gwl::gui
+
+// The controller itself: callers reach it through `GwlControl::instance`.
+#include "gui/GwlControl.h"  // IWYU pragma: export
