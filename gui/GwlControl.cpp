@@ -531,9 +531,12 @@ void runPostAddHook(const IGwlControl::ViewPtr& view, std::vector<IGwlControl::C
 
 void GwlControl::connectModelListeners(ViewPtr view, ComponentPtr component) {
     using namespace controlUnit;
-    if (auto knob = std::dynamic_pointer_cast<GwlParameter>(component))
-        parameterKnobs::connectKnobListeners(view, knob);
-    if (auto node = std::dynamic_pointer_cast<GwlProcessorNode>(component)) hookProcessorNode(view, node);
+    auto knob = std::dynamic_pointer_cast<GwlParameter>(component);
+    auto node = std::dynamic_pointer_cast<GwlProcessorNode>(component);
+    if (!knob && !node) return;
+    getControllerMap(view);  // a view of no instance fails as every operation does
+    if (knob) parameterKnobs::connectKnobListeners(view, knob);
+    if (node) hookProcessorNode(view, node);
 }
 
 void GwlControl::registerWindow(std::shared_ptr<tarsel::glint::components::Window> /*window*/,
@@ -542,7 +545,8 @@ void GwlControl::registerWindow(std::shared_ptr<tarsel::glint::components::Windo
 void GwlControl::addProcessor(ViewPtr view, NodePtr node) {
     using namespace controlUnit;
     if (!node) return;
-    auto root = view ? view->getRootPane() : nullptr;
+    getControllerMap(view);
+    auto root = view->getRootPane();
     // The caller made the model processor for this node: it must hear that the node is not shown.
     if (!root) throw IllegalStateException("processor not added: the circuit view is in no window", source, "985");
     TreeLock lock(root->getLock(), tarsel::com::lockTimeouts::thirtySeconds, TreeDeadlock<989>{}, __FILE__, __LINE__);
@@ -579,7 +583,10 @@ void GwlControl::addProcessor(ViewPtr view, NodePtr node) {
     }
 }
 
-void GwlControl::addKnob(ViewPtr view, ComponentPtr knob) { parameterKnobs::addKnob(view, knob); }
+void GwlControl::addKnob(ViewPtr view, ComponentPtr knob) {
+    getControllerMap(view);
+    parameterKnobs::addKnob(view, knob);
+}
 
 IGwlControl::EntryAndExit GwlControl::createEntryAndExit(ViewPtr view) {
     using namespace controlUnit;
