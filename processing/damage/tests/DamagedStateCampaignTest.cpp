@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include <boost/archive/text_oarchive.hpp>
@@ -93,7 +94,21 @@ long long leftBehind(long long before) {
 
 using namespace processing;
 using namespace processing::testkit;
-using Clock = std::chrono::steady_clock;
+/// The processor time of the calling thread. A load is judged by the work it does: a damaged
+/// chunk that makes the reader spin shows here, while a machine whose cores are all busy (a
+/// whole-program run beside others, or a sanitizer build) only stretches the wall time.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<rep>(t.tv_sec) * 1'000'000'000 + t.tv_nsec));
+    }
+};
 
 bool fullSize() {
     const char* size = std::getenv("GRIDWELL_DAMAGE_CAMPAIGN");
