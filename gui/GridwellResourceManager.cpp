@@ -61,7 +61,9 @@ void GridwellResourceManager::init(tarsel::com::ModuleHandle module) {
 }
 
 std::shared_ptr<tarsel::glint::ISurface> GridwellResourceManager::getImage(const std::string& name) {
-    return resources->getImage(name);
+    if (auto embedded = resources->getImage(name)) return embedded;
+    // The names that the look and feel gives the embedded images ("Volume.image").
+    return FileResourceManager::getImage(name);
 }
 
 void registerEmbeddedImages(const std::function<void(const std::string& name, int id)>& registerImage) {

@@ -29,7 +29,8 @@ public:
     /// what the module-resource manager throws (a missing or undecodable image).
     void init(tarsel::com::ModuleHandle module);
 
-    /// The image registered under `name`; empty when no image has that name.
+    /// The embedded image registered under `name`, else the image registered under that name with
+    /// `registerImage` (the look and feel names images so); empty when no image has that name.
     std::shared_ptr<tarsel::glint::ISurface> getImage(const std::string& name) override;
 
 private:

@@ -1,8 +1,12 @@
 // The process-wide registry of the look and feel: which look and feel each root pane has, and the
-// table of style defaults under dotted keys ("List.minCellWidth", "global.style"). GUI thread only.
+// table of style defaults under dotted keys ("List.minCellWidth", "global.style"). Both tables and
+// the counters may be used from any thread: delegates are installed, and read their defaults, on
+// the threads that make components too, not only on the GUI thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -23,7 +27,7 @@ public:
     /// Advances by one after each installation of a look and feel on a root pane; look-and-feel
     /// code that changes defaults after they were first put advances it too. The stamp of the
     /// cached reads of defaults.
-    static inline int installationCounter = 0;
+    static inline std::atomic<int> installationCounter{0};
 
     /// The process-wide manager, made on first use; a call after its exit-time destruction
     /// throws std::logic_error "Dead Reference Detected".
@@ -58,7 +62,7 @@ public:
     }
 
     /// Counts resets, so that cached reads made before a reset read again.
-    static inline int resetEpoch = 0;
+    static inline std::atomic<int> resetEpoch{0};
 
 private:
     UIManager() = default;
@@ -67,8 +71,13 @@ private:
     template <class>
     friend struct UIManagerCreator;
 
-    std::unordered_map<std::shared_ptr<RootPane>, std::shared_ptr<ALookAndFeel>> lookAndFeels;
-    std::unordered_map<std::string, tarsel::com::ArbitraryPtr> defaults;
+    void recordLookAndFeel(const std::shared_ptr<RootPane>& rootPane, const std::shared_ptr<ALookAndFeel>& lookAndFeel);
+
+    // Held only to look up or change an entry, never while a look and feel is installed (that
+    // reads defaults).
+    mutable std::mutex mutex;
+    std::unordered_map<std::shared_ptr<RootPane>, std::shared_ptr<ALookAndFeel>> lookAndFeels;  // guarded by mutex
+    std::unordered_map<std::string, tarsel::com::ArbitraryPtr> defaults;                        // guarded by mutex
 };
 
 /// One reading site's cache of one default: the first call takes `defaultValue`; every call reads
@@ -107,7 +116,7 @@ private:
 template <class Pane>
 void UIManager::installLookAndFeel(const std::shared_ptr<Pane>& rootPane,
                                    const std::shared_ptr<ALookAndFeel>& lookAndFeel) {
-    lookAndFeels[rootPane] = lookAndFeel;
+    recordLookAndFeel(rootPane, lookAndFeel);
     if (rootPane) static_cast<AComponent&>(*rootPane).installLookAndFeel(lookAndFeel);
     ++installationCounter;
 }
