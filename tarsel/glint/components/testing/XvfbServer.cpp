@@ -100,7 +100,11 @@ XvfbServer::XvfbServer() {
         why = "Xvfb did not report its display";
         return;
     }
-    displayName = ":" + number.substr(0, number.size() - 1);
+    // Made in place: GCC 12 at -O3 warns falsely (-Wrestrict) when a literal is concatenated or
+    // assigned here.
+    number.pop_back();
+    number.insert(number.begin(), ':');
+    displayName = std::move(number);
     client = XOpenDisplay(displayName.c_str());
     if (!client) {
         kill();
