@@ -136,7 +136,7 @@ std::shared_ptr<GwlComponent> createProcessorWith(Rollback& rollback, const std:
     type.nameSpace = "processing";
     std::shared_ptr<processing::IProcessor> processor = controller->createNode(type.toString(), toEndNode);
     if (!processor) fail(noProcessorObject, "94");
-    rollback.add([controller, processor] { controller->removeProcessor(processor); });
+    rollback.add([model = controller, processor] { model->removeProcessor(processor); });
 
     node->setupIOs(static_cast<int>(processor->getNumInputs()),
                    toEndNode ? 0 : static_cast<int>(processor->getNumOutputs()));
@@ -266,7 +266,7 @@ std::shared_ptr<GwlComponent> createParameter(const std::shared_ptr<GwlCircuidVi
     std::shared_ptr<processing::IParameter> parameter = controller->createParameter();
     if (!parameter) fail(noParameterObject, "158");
     Rollback rollback;
-    rollback.add([controller, parameter] { controller->removeParameter(parameter); });
+    rollback.add([model = controller, parameter] { model->removeParameter(parameter); });
     auto knob = createKnob(rollback, view, parameter, map);
     if (knob) rollback.keep();
     return knob;
