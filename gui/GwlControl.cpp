@@ -518,7 +518,8 @@ void runPostAddHook(const IGwlControl::ViewPtr& view, std::vector<IGwlControl::C
                     const IGwlControl::NodePtr& node) {
     if (!node) return;
     const auto& hooks = postAddHooks();
-    auto found = hooks.find(std::type_index(typeid(*node)));
+    const auto& shown = *node;  // typeid of a plain reference: nothing evaluated inside it
+    auto found = hooks.find(std::type_index(typeid(shown)));
     if (found == hooks.end()) return;
     try {
         found->second(view, list, node);
