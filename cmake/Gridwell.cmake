@@ -298,6 +298,12 @@ function(gridwell_collect_tests)
     gridwell_use_pch(${exe} TEST)
     gridwell_unity(${exe})
     set(test_environment)
+    # A sanitizer makes a test several times slower (ThreadSanitizer up to ten): the damage
+    # campaigns that load thousands of chunks need more than the plain build's 300 s.
+    set(test_timeout 300)
+    if(GRIDWELL_SANITIZE)
+      set(test_timeout 1200)
+    endif()
     if(GRIDWELL_SANITIZE STREQUAL "address")
       # Libraries' caches that live until the process ends are not our leaks.
       set(test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
@@ -309,7 +315,7 @@ function(gridwell_collect_tests)
       DISCOVERY_TIMEOUT 120
       # A test's name is its suite's name generator's, never the bytes of its parameter.
       NO_PRETTY_VALUES
-      PROPERTIES LABELS ${label} TIMEOUT 300 ${test_environment}
+      PROPERTIES LABELS ${label} TIMEOUT ${test_timeout} ${test_environment}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # The same program once more as one process, its tests in a shuffled order (the seed is in the
     # output): faults of state that lives as long as the process show only when tests follow one

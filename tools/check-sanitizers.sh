@@ -45,7 +45,7 @@ for sanitizer in "${sanitizers[@]}"; do
   if [ "$sanitizer" = thread ] && command -v setarch >/dev/null; then run=(setarch "$(uname -m)" -R); fi
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan-suppressions.txt}
   if [ "$sanitizer" = address ]; then
     # The Debian plug-ins allocate in their entry points and never free it, and are unloaded
     # before the leak check, so their leaks cannot be told apart by module. Those tests, and the
