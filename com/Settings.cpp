@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "com/PluginStatements.h"
 #include "com/kexError/KEXError.h"
@@ -312,7 +313,14 @@ std::string Settings::getStyle() const {
 
 std::string Settings::getStylesFolder() const { return getPluginFolder() + "/styles"; }
 
-std::string Settings::getStylePath() const { return getStylesFolder() + "/" + getStyle(); }
+std::string Settings::getStylePath() const {
+    const std::string style = getStyle();
+    bool plain = !style.empty() && style != "." && style != "..";
+    for (char c : style)
+        if (c == '/' || c == '\\' || c == '\0') plain = false;
+    if (!plain) throw std::runtime_error("the style \"" + style + "\" is no folder name of the styles folder");
+    return getStylesFolder() + "/" + style;
+}
 
 void Settings::getStyleFolders(std::list<std::string>& folders) const {
     StyleVisitor visitor(folders);

@@ -62,7 +62,9 @@ public:
     std::string getStyle() const;
     /// pluginFolder + "/styles".
     std::string getStylesFolder() const;
-    /// The styles folder + "/" + style.
+    /// The styles folder + "/" + style. Throws `std::runtime_error` when the style name is no plain
+    /// folder name (empty, ".", "..", or holding a path separator or NUL): nothing outside the
+    /// styles folder is ever read as a style.
     std::string getStylePath() const;
     /// Appends every folder below the styles folder, at any depth, that holds a "preview.svg".
     void getStyleFolders(std::list<std::string>& folders) const;

@@ -91,6 +91,17 @@ TEST_F(SettingsTest, WithoutAFileTheDefaultsHoldAndThePathsLieInThePluginFolder)
     EXPECT_FALSE(fs::exists(conf()));  // reading never writes
 }
 
+TEST_F(SettingsTest, AStyleThatIsNoPlainFolderNameHasNoPath) {
+    Settings settings;
+    settings.init(folder.string());
+    for (const std::string style : {"", ".", "..", "../elsewhere", "sub/dir", "back\\slash"}) {
+        settings.setString("style", style);
+        EXPECT_THROW(settings.getStylePath(), std::runtime_error) << style;
+    }
+    settings.setString("style", "dark blue");
+    EXPECT_EQ(settings.getStylePath(), (folder / "styles" / "dark blue").string());
+}
+
 TEST_F(SettingsTest, RelativePluginFolderPathsAreMadeAbsolute) {
     Settings settings;
     settings.init("relative/plug");

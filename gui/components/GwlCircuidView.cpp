@@ -136,14 +136,6 @@ std::shared_ptr<IPattern> ownPattern(const std::shared_ptr<AComponent>& element)
     return own;
 }
 
-/// A style name is used as one folder name: nothing that leaves the styles folder.
-bool isPlainFolderName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
-}
-
 }  // namespace
 
 void showErrorMessage(const std::string& text) {
@@ -194,11 +186,7 @@ BackgroundSvg loadBackgroundSvg(const std::string& source, bool fromFile) {
 }
 
 std::string currentStyleFolder() {
-    com::Settings& settings = com::Settings::instance();
-    const std::string style = settings.getStyle();
-    if (!isPlainFolderName(style))
-        throw std::runtime_error("the style \"" + style + "\" is no folder name of the styles folder");
-    return settings.getStylesFolder() + "/" + style;
+    return com::Settings::instance().getStylePath();
 }
 
 GwlCircuidView::GwlCircuidView() { AContainer::setName("GwlCircuidView"); }

@@ -86,21 +86,9 @@ const ImageName imageNames[] = {
 };
 static_assert(std::size(imageNames) == 29);
 
-/// A style name is used as one folder name of the styles folder, nothing that leaves it.
-bool isPlainStyleFolderName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
-}
-
 /// The Misc file of the current style; throws when the style name is no plain folder name.
 std::string miscStylesPath() {
-    const com::Settings& settings = com::Settings::instance();
-    const std::string style = settings.getStyle();
-    if (!isPlainStyleFolderName(style))
-        throw std::runtime_error("the style \"" + style + "\" is no folder name of the styles folder");
-    return settings.getStylesFolder() + "/" + style + "/" + MISC_STYLES_FILE;
+    return com::Settings::instance().getStylePath() + "/" + MISC_STYLES_FILE;
 }
 
 /// Binds every image name to its image. An image the resource manager does not have stays
