@@ -14,10 +14,11 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/IGwlControl.h"
+#include "gui/testing/RecordingControl.h"
 
 namespace gwl::gui::testkit {
 
-class KnobControl final : public IGwlControl {
+class KnobControl final : public IdleControl {
 public:
     int removals = 0;
     int bindings = 0;          // knobs bound through connectModelListeners
@@ -30,34 +31,15 @@ public:
             ++bindings;
         }
     }
-    void registerWindow(std::shared_ptr<tarsel::glint::components::Window>, const std::string&) override {}
-    void addProcessor(ViewPtr, NodePtr) override {}
     void addKnob(ViewPtr view, ComponentPtr knob) override { parameterKnobs::addKnob(view, knob); }
-    EntryAndExit createEntryAndExit(ViewPtr) override { return {}; }
-    std::shared_ptr<tarsel::glint::components::PopupMenu> createSceneMenu(ViewPtr) override { return nullptr; }
-    ComponentPtr connect(ViewPtr, ComponentPtr, ComponentPtr) override { return nullptr; }
-    void handleMouseEvent(const tarsel::glint::components::events::MouseEvent&) override {}
     ComponentPtr addParameterKnob(ViewPtr view, ComponentPtr owner,
                                   std::shared_ptr<processing::IParameter> parameter) override {
         return parameterKnobs::addParameterKnob(view, owner, std::move(parameter));
     }
-    PinPtr addInput(ViewPtr, NodePtr, bool) override { return nullptr; }
-    PinPtr addOutput(ViewPtr, NodePtr, bool) override { return nullptr; }
-    GuardedAction createGuardedAction(ViewPtr, ComponentPtr, ViewAction) override { return {}; }
-    void getOperatorNames(ViewPtr, std::list<std::string>&) override {}
-    void getConnectionOperators(ViewPtr, ComponentPtr, std::list<std::string>&) override {}
-    void removeOperatorAt(ViewPtr, ComponentPtr, int) override {}
-    void openSceneBrowser(ViewPtr, const std::string&) override {}
-    void openSetupDialog(ViewPtr) override {}
-    void openAboutDialog(ViewPtr) override {}
     void removeComponents(ViewPtr view, ComponentPtr component) override {
         ++removals;
         if (view) view->remove(component);
     }
-    void showProcessorDetails(ViewPtr, NodePtr) override {}
-    void showConnectionDetails(ViewPtr, ComponentPtr) override {}
-    void openCloseEditor(ViewPtr, NodePtr) override {}
-    void addOperator(ViewPtr, ComponentPtr, const std::string&) override {}
 };
 
 /// Installs a KnobControl as the process's controller while it lives.

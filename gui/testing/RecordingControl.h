@@ -1,5 +1,6 @@
-// A circuit controller for tests: records the removals it is asked for and does nothing else.
-// Installed for as long as the RecordedControl lives.
+// Circuit controllers for tests. `IdleControl` does nothing and makes nothing in every operation;
+// a test's controller derives from it and overrides only what it watches. `RecordingControl`
+// records the removals it is asked for.
 #pragma once
 
 #include <memory>
@@ -11,14 +12,8 @@
 
 namespace gwl::gui::testkit {
 
-class RecordingControl final : public IGwlControl {
+class IdleControl : public IGwlControl {
 public:
-    struct Removal {
-        ViewPtr view;
-        ComponentPtr component;
-    };
-    std::vector<Removal> removals;
-
     void connectModelListeners(ViewPtr, ComponentPtr) override {}
     void registerWindow(std::shared_ptr<tarsel::glint::components::Window>, const std::string&) override {}
     void addProcessor(ViewPtr, NodePtr) override {}
@@ -39,13 +34,27 @@ public:
     void openSceneBrowser(ViewPtr, const std::string&) override {}
     void openSetupDialog(ViewPtr) override {}
     void openAboutDialog(ViewPtr) override {}
-    void removeComponents(ViewPtr view, ComponentPtr component) override {
-        removals.push_back({std::move(view), std::move(component)});
-    }
+    void removeComponents(ViewPtr, ComponentPtr) override {}
     void showProcessorDetails(ViewPtr, NodePtr) override {}
     void showConnectionDetails(ViewPtr, ComponentPtr) override {}
     void openCloseEditor(ViewPtr, NodePtr) override {}
     void addOperator(ViewPtr, ComponentPtr, const std::string&) override {}
+
+protected:
+    ~IdleControl() = default;
+};
+
+class RecordingControl final : public IdleControl {
+public:
+    struct Removal {
+        ViewPtr view;
+        ComponentPtr component;
+    };
+    std::vector<Removal> removals;
+
+    void removeComponents(ViewPtr view, ComponentPtr component) override {
+        removals.push_back({std::move(view), std::move(component)});
+    }
 };
 
 /// Installs a RecordingControl as the process's controller while it lives.

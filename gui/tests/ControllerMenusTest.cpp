@@ -16,6 +16,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/testing/CircuitViewRig.h"
+#include "gui/testing/RecordingControl.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/components/MenuItem.h"
@@ -47,45 +48,26 @@ struct Piece : GwlComponent {};
 struct Button : AComponent {};
 
 /// A controller whose menu operations are the real ones and whose window operations are recorded.
-class MenuControl final : public IGwlControl {
+class MenuControl final : public testkit::IdleControl {
 public:
     std::shared_ptr<PopupMenu> shown;  // the controller's popup menu field
     int scenesBuilt = 0;
     std::vector<std::string> calls;
     std::vector<ViewPtr> callViews;
 
-    void connectModelListeners(ViewPtr, ComponentPtr) override {}
-    void registerWindow(std::shared_ptr<tarsel::glint::components::Window>, const std::string&) override {}
-    void addProcessor(ViewPtr, NodePtr) override {}
-    void addKnob(ViewPtr, ComponentPtr) override {}
-    EntryAndExit createEntryAndExit(ViewPtr) override { return {}; }
     std::shared_ptr<PopupMenu> createSceneMenu(ViewPtr view) override {
         ++scenesBuilt;
         return controllerMenus::createSceneMenu(view);
     }
-    ComponentPtr connect(ViewPtr, ComponentPtr, ComponentPtr) override { return nullptr; }
     void handleMouseEvent(const MouseEvent& event) override { controllerMenus::handleMouseEvent(event, shown); }
-    ComponentPtr addParameterKnob(ViewPtr, ComponentPtr, std::shared_ptr<processing::IParameter>) override {
-        return nullptr;
-    }
-    PinPtr addInput(ViewPtr, NodePtr, bool) override { return nullptr; }
-    PinPtr addOutput(ViewPtr, NodePtr, bool) override { return nullptr; }
     GuardedAction createGuardedAction(ViewPtr view, ComponentPtr component, ViewAction action) override {
         return controllerMenus::createGuardedAction(view, component, std::move(action));
     }
-    void getOperatorNames(ViewPtr, std::list<std::string>&) override {}
-    void getConnectionOperators(ViewPtr, ComponentPtr, std::list<std::string>&) override {}
-    void removeOperatorAt(ViewPtr, ComponentPtr, int) override {}
     void openSceneBrowser(ViewPtr view, const std::string& path) override {
         record("openSceneBrowser(" + path + ")", view);
     }
     void openSetupDialog(ViewPtr view) override { record("openSetupDialog", view); }
     void openAboutDialog(ViewPtr view) override { record("openAboutDialog", view); }
-    void removeComponents(ViewPtr, ComponentPtr) override {}
-    void showProcessorDetails(ViewPtr, NodePtr) override {}
-    void showConnectionDetails(ViewPtr, ComponentPtr) override {}
-    void openCloseEditor(ViewPtr, NodePtr) override {}
-    void addOperator(ViewPtr, ComponentPtr, const std::string&) override {}
 
 private:
     void record(const std::string& call, ViewPtr view) {
