@@ -13,6 +13,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/HeldComponents.h"
 #include "gui/components/IGwlControl.h"
+#include "gui/components/ui/GwlConnectionUIBase.h"
 #include "processing/StateTrailer.h"
 
 namespace gwl::gui::components {
@@ -98,6 +99,9 @@ void GwlConnection::updateBounds() {
     };
     const Point2D s = centre(source), t = centre(target);
     Rectangle r(std::min(s.x(), t.x()), std::min(s.y(), t.y()), std::fabs(s.x() - t.x()), std::fabs(s.y() - t.y()));
+    // A connection delegate widens the box so that the whole line lies inside the bounds.
+    if (auto delegate = std::dynamic_pointer_cast<ui::GwlConnectionUIBase>(getUI()))
+        delegate->adjustBounds(r, AComponent::getPtr());
     setBounds(r);
 }
 

@@ -1,0 +1,105 @@
+#include "gui/components/ui/GwlComponentUI.h"
+
+#include <typeinfo>
+#include <utility>
+
+#include "gui/GwlControl.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
+#include "gui/components/GwlMenuLabel.h"
+#include "gui/components/HelpTexts.h"
+#include "tarsel/glint/ColorRGBA.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/components/MenuItem.h"
+#include "tarsel/glint/components/PopupMenu.h"
+
+namespace gwl::gui::components::ui {
+
+using tarsel::glint::ColorRGBA;
+using tarsel::glint::Point2D;
+using tarsel::glint::Rectangle;
+using tarsel::glint::components::MenuItem;
+
+GwlComponentUI::~GwlComponentUI() {
+    icon.reset();
+    self.reset();
+}
+
+bool GwlComponentUI::contains(std::shared_ptr<AComponent> component, const Point2D& p) {
+    return AComponentUI::contains(std::move(component), p);
+}
+
+void GwlComponentUI::installUI(std::shared_ptr<AComponent> component) {
+    installListeners(component);
+    installPopup(component);
+}
+
+void GwlComponentUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
+    if (!context || !component) return;
+    context->rect(Rectangle(0, 0, component->getWidth(), component->getHeight()));
+    context->setFillColor(ColorRGBA(0, 0, 0, 1));
+    context->stroke();
+}
+
+void GwlComponentUI::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                                  std::shared_ptr<AComponent> component) {
+    if (!menu) return;
+    const std::shared_ptr<IGwlControl> control = GwlControl::instance();
+    std::shared_ptr<MenuItem> item = MenuItem::create();
+    item->setText("remove");
+    // The controller is asked again when the entry is chosen: the one in place then removes.
+    const ViewAction remove = [](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> removed) {
+        if (removed) GwlControl::instance(target)->removeComponents(target, removed);
+    };
+    GuardedAction action =
+        control->createGuardedAction(view, std::dynamic_pointer_cast<GwlComponent>(component), remove);
+    // Tracked by the component: a menu that outlives it never acts on it.
+    if (action && component)
+        item->actionEvents().addTrackedEventListener(std::move(action), std::weak_ptr<AComponent>(component));
+    menu->add(item);
+}
+
+void GwlComponentUI::installPopup(std::shared_ptr<AComponent> component) {
+    if (!component) return;
+    const std::shared_ptr<GwlComponent> circuitComponent = std::dynamic_pointer_cast<GwlComponent>(component);
+    const std::shared_ptr<GwlCircuidView> view = component->getFirstContainer<GwlCircuidView>();
+    if (std::shared_ptr<PopupMenu> menu = createPopupMenu(circuitComponent, view))
+        component->setComponentPopupMenu(std::move(menu));
+    installHelpTooltip(component);
+}
+
+void GwlComponentUI::installListeners(std::shared_ptr<AComponent> /*component*/) {}
+
+std::shared_ptr<GwlComponentUI::PopupMenu> GwlComponentUI::createPopupMenu(std::shared_ptr<GwlComponent> component,
+                                                                           std::shared_ptr<GwlCircuidView> view) {
+    // The title is the component's name: a component that is not a circuit component gets no menu.
+    if (!component) return nullptr;
+    std::shared_ptr<PopupMenu> menu = PopupMenu::create(nullptr);
+    std::shared_ptr<GwlMenuLabel> title = GwlMenuLabel::create();
+    title->setText(component->getName());
+    menu->add(title);
+    addMenuItems(menu, std::move(view), component);
+    return menu->getComponentCount() > 0 ? menu : nullptr;
+}
+
+void GwlComponentUI::paintIcon(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
+    if (!icon || !component || !context) return;
+    const Rectangle size = icon->getSize();
+    context->translate(Point2D((component->getWidth() - size.width) * 0.5, (component->getHeight() - size.height) * 0.5));
+    context->drawSurface(icon, 1.0);
+}
+
+void GwlComponentUI::setSelf(std::weak_ptr<GwlComponentUI> me) { self = std::move(me); }
+
+void GwlComponentUI::setIcon(std::shared_ptr<ISurface> surface) { icon = std::move(surface); }
+
+std::shared_ptr<GwlComponentUI> GwlComponentUI::getPtr() const { return self.lock(); }
+
+void GwlComponentUI::installHelpTooltip(const std::shared_ptr<AComponent>& component) {
+    if (!component || !component->getTooltipText().empty()) return;
+    const AComponent& shown = *component;
+    component->setTooltipText(getComponentHelpText(typeid(shown)));
+}
+
+}  // namespace gwl::gui::components::ui
