@@ -86,7 +86,8 @@ std::shared_ptr<GwlComponentUI::PopupMenu> GwlComponentUI::createPopupMenu(std::
 void GwlComponentUI::paintIcon(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
     if (!icon || !component || !context) return;
     const Rectangle size = icon->getSize();
-    context->translate(Point2D((component->getWidth() - size.width) * 0.5, (component->getHeight() - size.height) * 0.5));
+    context->translate(
+        Point2D((component->getWidth() - size.width) * 0.5, (component->getHeight() - size.height) * 0.5));
     context->drawSurface(icon, 1.0);
 }
 
