@@ -5,6 +5,7 @@
 #include <boost/serialization/base_object.hpp>
 
 #include "gui/components/ui/AGwlDualUI.h"
+#include "gui/components/ui/GwlNodeUI.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/ui/ALookAndFeel.h"
 
@@ -72,10 +73,9 @@ void GwlNode::attachComponent(const ComponentPtr& child) {
 
 double GwlNode::getCoreRadius() {
     // The drawn delegate knows its radius, directly or through the dual that uses it now.
-    // TODO(node53): return GwlNodeUI's core radius for `drawn` when it is one.
     std::shared_ptr<tarsel::glint::components::ui::AComponentUI> drawn = getUI();
     if (auto dual = std::dynamic_pointer_cast<ui::AGwlDualUI>(drawn)) drawn = dual->getCurrentUI();
-    (void)drawn;
+    if (auto node = std::dynamic_pointer_cast<ui::GwlNodeUI>(drawn)) return node->coreRadius(getPtr());
     std::shared_ptr<SvgComponent> skin;
     tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), skin);
     if (!skin) {

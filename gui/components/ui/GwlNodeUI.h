@@ -18,6 +18,8 @@
 #include <atomic>
 #include <memory>
 
+#include <boost/signals2/connection.hpp>
+
 #include "gui/components/ui/GwlComponentUI.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/Geometry.h"
@@ -185,6 +187,9 @@ protected:
 
 private:
     static void redraw(const std::shared_ptr<AComponent>& component);
+
+    // The mouse handler's connection: a second installation replaces it instead of adding one.
+    boost::signals2::scoped_connection mouseConnection;
 };
 
 }  // namespace gwl::gui::components::ui
