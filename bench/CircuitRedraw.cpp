@@ -1,0 +1,327 @@
+// Redrawing a circuit of 100 processor nodes with their pins in a headless window of 1280 × 800,
+// built through the component factory and the circuit controller as the browser does, against plain
+// cairo drawing the same icons, discs, pin circles and pin numbers at the same places into an image
+// of the same size over the same tiled background, in the same run. Goal: the full redraw at most
+// 8 ms and at most 1.5 times the plain drawing. The empty view (every circuit component hidden) is
+// measured too: the background's share of the redraw.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlIO.h"
+#include "gui/components/GwlSelection.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/ui/GwlLookAndFeel.h"
+#include "gui/testing/ControllerRig.h"
+#include "tarsel/com/EmbeddedResource.h"
+#include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/ui/UIManager.h"
+#include "tarsel/glint/components/windowImpl/NativeBackend.h"
+
+using namespace std::chrono_literals;
+using namespace tarsel::glint;
+using namespace tarsel::glint::components;
+using gwl::gui::components::GwlCircuidView;
+using gwl::gui::components::GwlIO;
+using gwl::gui::components::GwlProcessorNode;
+
+namespace {
+
+constexpr int width = 1280, height = 800;
+constexpr int columns = 10, rows = 10;
+
+/// The built-in kinds that need nothing outside the process, with the embedded image that the
+/// look and feel binds to each ("" for none: the node is a disc).
+struct Kind {
+    const char* key;
+    const char* image;
+};
+const Kind kinds[] = {
+    {"internal.Volume", "images/volume_node.png"},         {"internal.Pan", "images/channel_split.png"},
+    {"internal.InputStep", "images/step_adapter.png"},     {"internal.OutputStep", "images/step_adapter.png"},
+    {"internal.InputSwitch(4, 0)", "images/oSwitch.png"},  {"internal.OutputSwitch", "images/oSwitch.png"},
+    {"internal.ADSRTrigger", "images/adsr_trigger.png"},   {"internal.PeakTracker", "images/peak_tracker.png"},
+    {"internal.MidiProcessor", "images/midiReceiver.png"}, {"internal-private.DCTester", ""},
+};
+
+std::shared_ptr<HeadlessBackend> headlessScreen() {
+    auto screen = HeadlessBackend::create();
+    setNativeBackend(screen);
+    return screen;
+}
+
+/// One thing the plain drawing draws, in window coordinates.
+struct Item {
+    enum Shape { Icon, Disc, Pin } shape;
+    double x, y;            // the icon's top-left corner, or the circle's centre
+    double radius = 0;      // discs and pins
+    bool filled = false;    // an output pin's circle is filled
+    std::string text;       // a pin's number
+    cairo_surface_t* icon;  // owned by the scene's icon table
+};
+
+/// The open headless window showing the circuit, laid out and painted once, with the list of what
+/// the plain drawing must draw.
+struct CircuitScene {
+    CircuitScene() {
+        window = Window::create();
+        window->setWindowBounds(Rectangle(0, 0, width, height));
+        // The plug-in's look and feel, as the editor's window has it.
+        ui::UIManager::getInstance().installLookAndFeel(window->getRootPane(),
+                                                        gwl::gui::components::ui::GwlLookAndFeel::create());
+        view = rig.view;
+        view->setBounds(Rectangle(0, 0, width, height));
+        window->getContentPane()->add(view);
+        window->open();
+        pump.advance(60ms);
+        window->validate();
+        build();
+        window->validate();
+        manager = RedrawManager::currentManager(view);
+        view->redraw();
+        manager->paintDirtyRegions();
+    }
+    ~CircuitScene() {
+        for (auto& [name, surface] : icons) cairo_surface_destroy(surface);
+    }
+
+    /// 100 nodes through the factory and the controller, each moved with its pins to a cell of a
+    /// 10 × 10 grid over the visible part of the pane.
+    void build() {
+        auto& factory = gwl::gui::components::GwlComponentFactory::instance(view);
+        auto control = gwl::gui::GwlControl::instance(view);
+        const Point2D origin = view->getViewport()->getViewPosition();
+        const double cellW = double(width) / columns, cellH = double(height) / rows;
+        for (int i = 0; i < columns * rows; ++i) {
+            const Kind& kind = kinds[i % std::size(kinds)];
+            auto made = factory.getProcessorCreator(kind.key)(view);
+            auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
+            if (!node) throw std::runtime_error(std::string("no node for ") + kind.key);
+            control->addProcessor(view, node);
+            const double cx = origin.x() + (i % columns + 0.5) * cellW, cy = origin.y() + (i / columns + 0.5) * cellH;
+            const double dx = cx - (node->getX() + node->getWidth() / 2),
+                         dy = cy - (node->getY() + node->getHeight() / 2);
+            auto move = [dx, dy](const std::shared_ptr<AComponent>& c) {
+                c->setLocation(c->getX() + dx, c->getY() + dy);
+            };
+            move(node);
+            for (const auto& pin : node->getInputs()) move(pin);
+            for (const auto& pin : node->getOutputs()) move(pin);
+            nodes.push_back({node, kind.image});
+        }
+    }
+
+    /// What the plain drawing draws, read from the circuit as it lies now: each node's icon centred
+    /// in it (or a disc of radius 20), each pin's circle of radius 10 and its number.
+    std::vector<Item> plainItems() {
+        std::vector<Item> items;
+        const Point2D origin = view->getViewport()->getViewPosition();
+        for (const auto& [node, image] : nodes) {
+            const double cx = node->getX() + node->getWidth() / 2 - origin.x();
+            const double cy = node->getY() + node->getHeight() / 2 - origin.y();
+            if (cairo_surface_t* icon = iconOf(image)) {
+                const double w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
+                items.push_back({Item::Icon, cx - w / 2, cy - h / 2, 0, false, {}, icon});
+            } else {
+                items.push_back({Item::Disc, cx, cy, 20, true, {}, nullptr});
+            }
+            auto pins = [&](const GwlProcessorNode::PinList& list, bool output) {
+                for (const auto& pin : list)
+                    items.push_back({Item::Pin, pin->getX() + pin->getWidth() / 2 - origin.x(),
+                                     pin->getY() + pin->getHeight() / 2 - origin.y(), 10, output, pin->getDisplayText(),
+                                     nullptr});
+            };
+            pins(node->getInputs(), false);
+            pins(node->getOutputs(), true);
+        }
+        return items;
+    }
+
+    /// The embedded PNG of that file as a cairo image, read once.
+    cairo_surface_t* iconOf(const std::string& file) {
+        if (file.empty()) return nullptr;
+        if (auto found = icons.find(file); found != icons.end()) return found->second;
+        const tarsel::com::ResourceModule* module = tarsel::com::resources::plugin();
+        for (std::size_t i = 0; i < module->count; ++i) {
+            const tarsel::com::EmbeddedResource& r = module->resources[i];
+            if (std::string_view(r.file) != file) continue;
+            struct Reader {
+                const unsigned char* at;
+                std::size_t left;
+            } reader{r.bytes, r.size};
+            cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+                [](void* closure, unsigned char* data, unsigned int length) {
+                    auto* from = static_cast<Reader*>(closure);
+                    if (length > from->left) return CAIRO_STATUS_READ_ERROR;
+                    std::memcpy(data, from->at, length);
+                    from->at += length;
+                    from->left -= length;
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &reader);
+            icons[file] = surface;
+            return surface;
+        }
+        throw std::runtime_error("no embedded " + file);
+    }
+
+    /// Every circuit component of the pane shown or hidden.
+    void showCircuit(bool on) {
+        for (const auto& child : view->getContentPane()->getComponents())
+            if (auto c = child.lock(); c && c != std::static_pointer_cast<AComponent>(view->getSelection()))
+                c->setVisible(on);
+    }
+
+    std::shared_ptr<HeadlessBackend> screen = headlessScreen();
+    ManualGuiPump pump;
+    gwl::gui::testkit::ControllerRig rig;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<GwlCircuidView> view;
+    std::shared_ptr<RedrawManager> manager;
+    struct Placed {
+        std::shared_ptr<GwlProcessorNode> node;
+        std::string image;
+    };
+    std::vector<Placed> nodes;
+    std::map<std::string, cairo_surface_t*> icons;
+};
+
+CircuitScene& circuitScene() {
+    static CircuitScene* made = new CircuitScene();  // kept to the end: the toolkit outlives the benchmarks
+    return *made;
+}
+
+void percentiles(benchmark::internal::Benchmark* b) {
+    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
+    });
+}
+
+void BM_CircuitFullRedraw(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    for (auto _ : state) {
+        s.view->getBackgroundComponent()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    state.counters["nodes"] = static_cast<double>(s.nodes.size());
+}
+BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+
+void BM_EmptyViewFullRedraw(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    s.showCircuit(false);
+    for (auto _ : state) {
+        s.view->getBackgroundComponent()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    s.showCircuit(true);
+}
+BENCHMARK(BM_EmptyViewFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+
+void BM_PlainCairo(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    const std::vector<Item> items = s.plainItems();
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // The background of the style's bg.svg: a tile of 120 repeated, darkened at the top and bottom.
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
+    {
+        cairo_t* cr = cairo_create(tile);
+        cairo_set_source_rgb(cr, 0x17 / 255.0, 0x21 / 255.0, 0x2b / 255.0);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0x1b / 255.0, 0x27 / 255.0, 0x33 / 255.0);
+        cairo_rectangle(cr, 0, 0, 60, 60);
+        cairo_rectangle(cr, 60, 60, 60, 60);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0x3a / 255.0, 0x5a / 255.0, 0x74 / 255.0);
+        cairo_rectangle(cr, 0, 0, 12, 12);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    cairo_pattern_t* tiles = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(tiles, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_t* edges = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgba(edges, 0.0, 0, 0, 0, 0.6);
+    cairo_pattern_add_color_stop_rgba(edges, 0.03, 0, 0, 0, 0.0);
+    cairo_pattern_add_color_stop_rgba(edges, 0.97, 0, 0, 0, 0.0);
+    cairo_pattern_add_color_stop_rgba(edges, 1.0, 0, 0, 0, 0.6);
+    const double blue[3] = {0.352, 0.76, 1.0};
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(target);
+        cairo_set_source(cr, tiles);
+        cairo_paint(cr);
+        cairo_set_source(cr, edges);
+        cairo_paint(cr);
+        cairo_select_font_face(cr, "arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 10);
+        for (const Item& item : items) {
+            switch (item.shape) {
+                case Item::Icon:
+                    cairo_set_source_surface(cr, item.icon, item.x, item.y);
+                    cairo_rectangle(cr, item.x, item.y, cairo_image_surface_get_width(item.icon),
+                                    cairo_image_surface_get_height(item.icon));
+                    cairo_fill(cr);
+                    break;
+                case Item::Disc:
+                    cairo_arc(cr, item.x, item.y, item.radius, 0, 2 * 3.141592653589793);
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    cairo_fill(cr);
+                    break;
+                case Item::Pin:
+                    cairo_arc(cr, item.x, item.y, item.radius, 0, 2 * 3.141592653589793);
+                    cairo_set_source_rgb(cr, blue[0], blue[1], blue[2]);
+                    cairo_stroke(cr);
+                    cairo_arc(cr, item.x, item.y, item.radius, 0, 2 * 3.141592653589793);
+                    if (item.filled)
+                        cairo_set_source_rgb(cr, blue[0], blue[1], blue[2]);
+                    else
+                        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                    cairo_fill(cr);
+                    if (!item.text.empty()) {
+                        cairo_text_extents_t extents;
+                        cairo_text_extents(cr, item.text.c_str(), &extents);
+                        cairo_move_to(cr, item.x - extents.width / 2 - extents.x_bearing,
+                                      item.y - extents.height / 2 - extents.y_bearing);
+                        cairo_set_source_rgb(cr, 1, 1, 1);
+                        cairo_show_text(cr, item.text.c_str());
+                    }
+                    break;
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        benchmark::ClobberMemory();
+    }
+    cairo_pattern_destroy(edges);
+    cairo_pattern_destroy(tiles);
+    cairo_surface_destroy(tile);
+    cairo_surface_destroy(target);
+    state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+
+}  // namespace
