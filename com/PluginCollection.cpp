@@ -110,7 +110,14 @@ std::shared_ptr<PluginCollection> PluginCollection::instance() {
     return created;
 }
 
-PluginCollection::PluginCollection() { openDataBase(); }
+void PluginCollection::installRecordResolver() noexcept {
+    gwl::processing::Plugin::setRecordResolver([](PluginInfo& record) { instance()->resolvePlugin(record); });
+}
+
+PluginCollection::PluginCollection() {
+    installRecordResolver();
+    openDataBase();
+}
 
 PluginCollection::~PluginCollection() = default;
 

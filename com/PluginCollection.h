@@ -48,6 +48,12 @@ public:
     /// Throws DeadLockException when its lock is not had within 30 s, and what opening threw.
     static std::shared_ptr<PluginCollection> instance();
 
+    /// Lets the plug-in nodes of the process find a saved plug-in that moved since through the
+    /// collection (opened then, as by `instance`). Opening a collection installs it too; the
+    /// plug-in object installs it at its start, so that a state restored before anybody opened
+    /// the collection is resolved as well.
+    static void installRecordResolver() noexcept;
+
     virtual ~PluginCollection();
     PluginCollection(const PluginCollection&) = delete;
     PluginCollection& operator=(const PluginCollection&) = delete;

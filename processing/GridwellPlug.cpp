@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "com/PluginCollection.h"
 #include "com/kexError/DeadlockPolicy.h"
 #include "com/kexError/KEXError.h"
 #include "processing/Graph.h"
@@ -105,6 +106,7 @@ GridwellPlug::GridwellPlug() {
     timerService = std::make_unique<tarsel::com::TimerServiceOwner>();
     handoff = std::make_unique<tarsel::com::audioHandoff::Owner>();
     instances.fetch_add(1);
+    com::PluginCollection::installRecordResolver();
 }
 
 GridwellPlug::~GridwellPlug() {

@@ -1,6 +1,7 @@
 #include "processing/Plugin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -13,7 +14,6 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
-#include "com/PluginCollection.h"
 #include "processing/ModelFactory.h"
 #include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/parameter/Parameter.h"
@@ -339,11 +339,19 @@ void Plugin::load(Archive& ar, const unsigned int /*version*/) {
     connectEditorListeners();
 }
 
+namespace {
+std::atomic<Plugin::RecordResolver> recordResolver{nullptr};
+}  // namespace
+
+void Plugin::setRecordResolver(RecordResolver resolver) noexcept { recordResolver.store(resolver); }
+
 void Plugin::refreshPluginRecord() noexcept {
     // A plug-in whose file moved since the state was saved is found at its new place; without a
     // database (or with a damaged one) the saved location is used as it is.
+    const RecordResolver resolve = recordResolver.load();
+    if (resolve == nullptr) return;
     try {
-        com::PluginCollection::instance()->resolvePlugin(pluginInfo);
+        resolve(pluginInfo);
     } catch (...) {
     }
 }

@@ -89,6 +89,12 @@ public:
     /// identity, and `access` 1 when it could be opened, else 2.
     static void readPluginInfo(const std::shared_ptr<IHostInfo>& hostInfo, ::processing::PluginInfo& info);
 
+    /// Looks a saved record up where the plug-ins of this process are recorded, which may give it
+    /// a new location; may throw. The plug-in collection installs one: the node stands below it.
+    using RecordResolver = void (*)(::processing::PluginInfo& record);
+    /// Replaces the process's resolver (nullptr: saved records are used as they are).
+    static void setRecordResolver(RecordResolver resolver) noexcept;
+
     /// Class version 0. Bodies in the .cpp, for the text archives.
     template <class Archive>
     void save(Archive& ar, const unsigned int version) const;
@@ -97,7 +103,7 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:
-    /// Looks the record up in the plug-in database, which may give it a new location.
+    /// Looks the record up through the record resolver, which may give it a new location.
     void refreshPluginRecord() noexcept;
     void openImpl();
     void closeImpl() noexcept;

@@ -27,7 +27,18 @@ folders=(
   "svg        tarsel/glint/svg"
   "animation  tarsel/glint/components/Animation.h tarsel/glint/components/animationHelper tarsel/glint/components/defaultTweens"
   "toolkit    tarsel/glint/components"
-  "plugin     processing com OS_Specific/linux/processing"
+  # the plug-in layer, bottom to top (see its own list below)
+  "plugin.base        com/kexError com/events com/Serializable.h com/IHasState.h com/FolderInfo.h"
+  "plugin.core        processing/PObject.* processing/PointersIntoMembers.h processing/ArchiveOwnership.h processing/BoundedArchiveInput.* processing/CheckedTextIArchive.* processing/OneOwnerArchive.h processing/StateTrailer.* processing/IHostInfo.h processing/HostParameterCount.h processing/IPlugin.h processing/IMidiEventProcessor.h processing/GwlAsyncDSPTimer.h"
+  "plugin.parameter   processing/parameter"
+  "plugin.graph       processing/Graph* processing/Frames.* processing/ProcessingMutex.* processing/Janitor.* processing/ProcessorNode.* processing/ProcessAdapter.* processing/GenericDCStream.h"
+  "plugin.factory     processing/ModelFactory.*"
+  "plugin.processors  processing/concreteAdapter"
+  "plugin.types       processing/pluginTypes processing/legacy processing/Plugin.* OS_Specific/linux/processing"
+  "plugin.bridge      processing/interprocess"
+  "plugin.model       processing/Model* processing/NodeAdapter.* processing/ParameterAdapter.* processing/PluginAdapter.* processing/ProcessorAdapter.* processing/IPluginAdapter.h processing/ParameterConnection.* processing/IModelController.h processing/IViewModelMap.h processing/ViewModelMap.* processing/ViewObject.h processing/IPlugEditor.h processing/IPluginEditorWindow.h"
+  "plugin.collection  com com/events/ScanEvents.h"
+  "plugin             processing"
   "gui        gui"
   "scripts    scripts"
   "host       platform/host"
@@ -44,7 +55,21 @@ builds_on=(
   "svg        drawing xml"
   "animation  foundation"
   "toolkit    drawing svg animation"
-  "plugin     foundation lua geometry animation"
+  # Inside the plug-in layer each part builds on the one below: what the plug-ins' code shares
+  # (errors, events, the saved-state helpers), parameters, the graph, the model factory, the
+  # built-in processors, the plug-in types, the bridge, the model, the plug-in collection and
+  # the settings, and on top the plug-in object. Its tests may use the whole layer.
+  "plugin.base        foundation lua geometry animation"
+  "plugin.core        plugin.base"
+  "plugin.parameter   plugin.core"
+  "plugin.graph       plugin.parameter"
+  "plugin.factory     plugin.graph"
+  "plugin.processors  plugin.factory"
+  "plugin.types       plugin.processors"
+  "plugin.bridge      plugin.types"
+  "plugin.model       plugin.bridge"
+  "plugin.collection  plugin.model"
+  "plugin             plugin.collection"
   "gui        plugin toolkit svg"
   "scripts    gui lua"
   "host       vst2"
@@ -82,20 +107,29 @@ find . \( -name 'build' -o -name 'build-*' -o -name .git \) -prune -o \
       }
       return normalised(included)
     }
-    # The area of a path: that of the longest folder (or file) holding it.
+    # The area of a path: that of the longest folder, file or file pattern holding it (a "*"
+    # stands for any part of one name). Test code of a part of the plug-in layer belongs to the
+    # whole layer.
     function area_of(path,    d, best, best_length) {
       best = ""; best_length = -1
       for (d in folder_area)
-        if ((index(path, d "/") == 1 || path == d) && length(d) > best_length) {
+        if ((index(path, d "/") == 1 || path == d || (d in pattern && path ~ pattern[d])) && length(d) > best_length) {
           best = folder_area[d]; best_length = length(d)
         }
+      if (best ~ /^plugin\./ && path ~ /\/(tests|testing)\//) best = "plugin"
       return best
     }
     BEGIN {
       n = split(folders, lines, "\n")
       for (i = 1; i <= n; i++) {
         k = split(lines[i], w, " ")
-        for (j = 2; j <= k; j++) folder_area[w[j]] = w[1]
+        for (j = 2; j <= k; j++) {
+          folder_area[w[j]] = w[1]
+          if (index(w[j], "*")) {
+            re = w[j]; gsub(/\./, "\\.", re); gsub(/\*/, "[^/]*", re)
+            pattern[w[j]] = "^" re "$"
+          }
+        }
       }
       n = split(builds_on, lines, "\n")
       for (i = 1; i <= n; i++) {

@@ -21,7 +21,7 @@ echo '#include "processing/Graph.h"' >main/pluginMain.cpp
 # One planted upward include (indented, as in a conditional block) fails the check.
 printf '#pragma once\n#if 1\n  #  include "processing/Graph.h"\n#endif\n' >tarsel/com/Planted.h
 if "$check" "$tree" >out.txt 2>&1; then fail "the planted include passed"; fi
-grep -q 'tarsel/com/Planted.h:3: includes "processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin layer' out.txt ||
+grep -q 'tarsel/com/Planted.h:3: includes "processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin.graph layer' out.txt ||
   fail "the report does not name the planted include: $(cat out.txt)"
 [ "$(grep -c 'may not include' out.txt)" = 1 ] || fail "more than the planted include reported: $(cat out.txt)"
 rm tarsel/com/Planted.h
@@ -33,7 +33,7 @@ for form in '#include <processing/Graph.h>' '#include "../../processing/Graph.h"
             '#include "tarsel/com/../../processing/Graph.h"' '#include "./../../processing/Graph.h"'; do
   echo "$form" >tarsel/com/Planted.h
   if "$check" "$tree" >out.txt 2>&1; then fail "the planted form passed: $form"; fi
-  grep -q 'tarsel/com/Planted.h:1: includes ".*processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin layer' out.txt ||
+  grep -q 'tarsel/com/Planted.h:1: includes ".*processing/Graph.h" (processing/Graph.h): the foundation layer may not include the plugin.graph layer' out.txt ||
     fail "the report does not name the planted form $form: $(cat out.txt)"
   [ "$(grep -c 'may not include' out.txt)" = 1 ] || fail "more than the planted form reported: $(cat out.txt)"
 done
@@ -49,6 +49,24 @@ echo 'int x;' >extras/Stray.cpp
 if "$check" "$tree" >out.txt 2>&1; then fail "a file outside every area passed"; fi
 grep -q 'extras/Stray.cpp: belongs to no area' out.txt || fail "$(cat out.txt)"
 rm -r extras
+
+# Inside the plug-in layer the parts keep their order: the graph may not reach the model above
+# it, nor the model the plug-in collection (a file pattern and a folder); the parameters may use
+# the helpers below them; a part's test code may use the whole layer.
+mkdir -p processing/parameter/tests processing/testing com
+echo '#include "processing/ModelController.h"' >processing/GraphSerialization.cpp
+echo '#include "com/PluginCollection.h"' >processing/ModelFactory.h
+printf '#include "processing/StateTrailer.h"\n#include "com/kexError/KEXError.h"\n' >processing/parameter/ConnectionOperator.h
+echo '#include "processing/testing/GraphRig.h"' >processing/parameter/tests/InertiaTest.cpp
+echo '#include "processing/GridwellPlug.h"' >processing/testing/GraphRig.h
+if "$check" "$tree" >out.txt 2>&1; then fail "an include up the plug-in layer passed"; fi
+grep -q 'processing/GraphSerialization.cpp:1: .*the plugin.graph layer may not include the plugin.model layer' out.txt ||
+  fail "$(cat out.txt)"
+grep -q 'processing/ModelFactory.h:1: .*the plugin.factory layer may not include the plugin.collection layer' out.txt ||
+  fail "$(cat out.txt)"
+[ "$(grep -c 'may not include' out.txt)" = 2 ] || fail "more than the two planted includes reported: $(cat out.txt)"
+rm processing/GraphSerialization.cpp processing/ModelFactory.h
+"$check" "$tree" >/dev/null 2>&1 || fail "includes down the plug-in layer are refused"
 
 # The plug-in code may not reach the windows, nor product code the stand-in host.
 echo '#include "tarsel/glint/components/Window.h"' >processing/Editor.h
