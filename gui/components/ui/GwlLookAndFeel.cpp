@@ -6,6 +6,10 @@
 #include <string>
 
 #include "com/Settings.h"
+#include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/GwlIO.h"
+#include "gui/components/ui/GwlIOUI.h"
+#include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/Geometry.h"
@@ -87,9 +91,7 @@ const ImageName imageNames[] = {
 static_assert(std::size(imageNames) == 29);
 
 /// The Misc file of the current style; throws when the style name is no plain folder name.
-std::string miscStylesPath() {
-    return com::Settings::instance().getStylePath() + "/" + MISC_STYLES_FILE;
-}
+std::string miscStylesPath() { return com::Settings::instance().getStylePath() + "/" + MISC_STYLES_FILE; }
 
 /// Binds every image name to its image. An image the resource manager does not have stays
 /// unbound; so do all of them when the manager keeps no named images.
@@ -121,9 +123,32 @@ std::shared_ptr<GwlLookAndFeel> GwlLookAndFeel::create() {
     return made;
 }
 
+template <class Kind>
+void GwlLookAndFeel::registerProcessorNodeUI() {
+    registerComponentUI<GwlConcreteProcessor<Kind>, GwlProcessorNodeUI<GwlConcreteProcessor<Kind>>>();
+}
+
 void GwlLookAndFeel::registerComponentUIs() {
     BasicLookAndFeel::registerComponentUIs();
-    // The plug-in's node, pin and connection delegates join this table as they are written.
+    // The drawn delegates of processor nodes and pins; the skinned ones and the connections' join
+    // this table as they are written.
+    namespace p = processorTypes;
+    registerProcessorNodeUI<p::Plugin>();
+    registerProcessorNodeUI<p::Volume>();
+    registerProcessorNodeUI<p::Pan>();
+    registerProcessorNodeUI<p::InStep>();
+    registerProcessorNodeUI<p::OutStep>();
+    registerProcessorNodeUI<p::InSwitch>();
+    registerProcessorNodeUI<p::OutSwitch>();
+    registerProcessorNodeUI<p::ADSR>();
+    registerProcessorNodeUI<p::PeakTracker>();
+    registerProcessorNodeUI<p::MIDIReceiver>();
+    registerProcessorNodeUI<p::RemoteChReceiver>();
+    registerProcessorNodeUI<p::DCTester>();
+    registerComponentUI<GwlConcreteIO<ioTypes::Input>, GwlIOUI<ioTypes::Input>>();
+    registerComponentUI<GwlConcreteIO<ioTypes::Output>, GwlIOUI<ioTypes::Output>>();
+    registerComponentUI<GwlConcreteIO<ioTypes::Entry>, GwlIOUI<ioTypes::Entry>>();
+    registerComponentUI<GwlConcreteIO<ioTypes::Exit>, GwlIOUI<ioTypes::Exit>>();
 }
 
 void GwlLookAndFeel::installDefaults() {

@@ -70,6 +70,8 @@ public:
     bool hasMiscLoadFailed() const;
 
 private:
+    template <class Kind>
+    void registerProcessorNodeUI();
     void installMiscStylesLocked();
     void installMiscStyleLocked(const std::string& elementId, const std::string& key, const std::string& fallback);
     void loadMiscImage();
