@@ -11,8 +11,9 @@
 //
 // Counters: the median and the 99th percentile of the audio thread's time per block with the
 // editor, without it and with the empty listeners (microseconds), the ratios of the editor's block
-// to the baseline's, the allocations per block on the audio thread with the editor, and the knob
-// refreshes the GUI made (and the events the empty listeners heard).
+// (and of the empty listeners' median block) to the baseline's, the allocations per block on the
+// audio thread with the editor, and the knob refreshes the GUI made (and the events the empty
+// listeners heard).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,6 +90,7 @@ void BM_KnobAutomation(benchmark::State& state) {
     editor.view->addComponent(node, 4.0f, false);
     std::vector<std::shared_ptr<gwl::gui::components::GwlComponent>> knobs;
     std::vector<boost::signals2::scoped_connection> connections;
+    std::vector<com::events::ScopedValueChangedConnection> valueConnections;
     auto refreshes = std::make_shared<std::atomic<long>>(0);
     long heard = 0;  // by the empty listeners, on the audio thread
     for (int i = 0; i < parameters; ++i) {
@@ -104,7 +106,7 @@ void BM_KnobAutomation(benchmark::State& state) {
             }));
         knobs.push_back(std::move(knob));
         auto other = listened.plug().getModelController()->getHostParameter(i);
-        connections.emplace_back(
+        valueConnections.emplace_back(
             other->getValueChangedSender()->addValueChangedListener([&heard](void*, const float&) { ++heard; }));
     }
 
@@ -159,6 +161,7 @@ void BM_KnobAutomation(benchmark::State& state) {
     state.counters["listened_p99_us"] = percentile(withListeners, 0.99);
     state.counters["ratio_median"] = plainMedian > 0 ? editorMedian / plainMedian : 0.0;
     state.counters["ratio_p99"] = plainP99 > 0 ? editorP99 / plainP99 : 0.0;
+    state.counters["listened_ratio_median"] = plainMedian > 0 ? percentile(withListeners, 0.5) / plainMedian : 0.0;
     state.counters["allocations_per_block"] =
         static_cast<double>(allocations) / static_cast<double>(std::max<long>(1, blocks * state.iterations()));
     state.counters["knob_refreshes"] = static_cast<double>(refreshes->load());

@@ -34,7 +34,7 @@ namespace {
 struct KnobBinding {
     std::unique_ptr<RefreshMark> refresh;
     boost::signals2::scoped_connection knobToParameter;
-    boost::signals2::scoped_connection parameterToKnob;
+    com::events::ScopedValueChangedConnection parameterToKnob;
     boost::signals2::scoped_connection removal;
 };
 

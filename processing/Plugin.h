@@ -23,6 +23,7 @@
 #include <boost/serialization/version.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "com/Serializable.h"
 #include "processing/Frames.h"
 #include "processing/IPlugin.h"
@@ -143,8 +144,8 @@ private:
     // The connections to the implementation and to the editor-state parameters end with the node.
     boost::signals2::scoped_connection propertyConnection;
     boost::signals2::scoped_connection midiOutConnection;
-    boost::signals2::scoped_connection editorXConnection;
-    boost::signals2::scoped_connection editorYConnection;
+    com::events::ScopedValueChangedConnection editorXConnection;
+    com::events::ScopedValueChangedConnection editorYConnection;
 };
 
 /// The creators of the model factory: each makes a node of its plug-in type for the location.

@@ -60,7 +60,7 @@ struct RefreshCounter {
 /// Counts the value events of a parameter.
 struct ValueEvents {
     std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
-    boost::signals2::scoped_connection connection;
+    com::events::ScopedValueChangedConnection connection;
     explicit ValueEvents(const std::shared_ptr<IParameter>& parameter) {
         connection = parameter->getValueChangedSender()->addValueChangedListener(
             [count = count](void*, const float&) { ++*count; });

@@ -19,8 +19,8 @@
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/vector.hpp>
 #include <boost/serialization/weak_ptr.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "processing/IHostInfo.h"
 #include "processing/OneOwnerArchive.h"
 #include "processing/concreteAdapter/Tweens.h"
@@ -148,7 +148,7 @@ private:
     std::array<std::uint32_t, stageCount> levelRequestsSeen{};
 
     // The handlers' connections; the parameters may outlive the envelope.
-    std::vector<boost::signals2::connection> connections;
+    std::vector<com::events::ValueChangedConnection> connections;
 };
 
 /// An envelope belongs to its trigger alone: made for it by the archive and kept by the archive

@@ -3,8 +3,7 @@
 
 #include <memory>
 
-#include <boost/signals2/connection.hpp>
-
+#include "com/events/ListenerList.h"
 #include "processing/parameter/Parameter.h"
 
 namespace processing {
@@ -28,7 +27,7 @@ public:
     bool connected() const { return connection.connected(); }
 
 private:
-    boost::signals2::scoped_connection connection;
+    com::events::ScopedValueChangedConnection connection;
 };
 
 }  // namespace processing

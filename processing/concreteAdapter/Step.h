@@ -15,8 +15,8 @@
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/vector.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "processing/OneOwnerArchive.h"
 #include "processing/PointersIntoMembers.h"
 #include "processing/concreteAdapter/Switch.h"
@@ -104,7 +104,7 @@ private:
     std::vector<ParameterPtr> durations;
     SwitchedFunction onSwitched;
     // The display handlers on the durations; the parameters may outlive the step.
-    std::vector<boost::signals2::connection> displayConnections;
+    std::vector<com::events::ValueChangedConnection> displayConnections;
 };
 
 /// A step belongs to its step processor alone: made for it by the archive and kept by the archive

@@ -17,8 +17,8 @@
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/vector.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "processing/concreteAdapter/Tweens.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
@@ -112,7 +112,7 @@ private:
     void afterLoading(std::uint64_t storedCount, std::uint64_t selected);
 
     // The display handlers on the channels' parameters; the parameters may outlive the switch.
-    std::vector<boost::signals2::connection> displayConnections;
+    std::vector<com::events::ValueChangedConnection> displayConnections;
 };
 
 }  // namespace processing

@@ -32,6 +32,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "processing/pluginTypes/APluginImpl.h"
 #include "processing/pluginTypes/PluginInfo.h"
 
@@ -144,7 +145,7 @@ private:
     std::mutex remoteLock;  // guards `remoteWindow`
     std::shared_ptr<IEditorWindow> remoteWindow;
     std::mutex bindingLock;  // guards `bindings`
-    std::vector<std::pair<const void*, boost::signals2::scoped_connection>> bindings;
+    std::vector<std::pair<const void*, com::events::ScopedValueChangedConnection>> bindings;
     boost::signals2::scoped_connection propertyConnection;
     std::atomic<bool> parameterFailureReported{false};
     std::atomic<bool> troubleReported{false};

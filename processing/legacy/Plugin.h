@@ -16,8 +16,8 @@
 #include <boost/serialization/assume_abstract.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "com/Serializable.h"
 #include "processing/IPlugin.h"
 #include "processing/ProcessAdapter.h"
@@ -92,8 +92,8 @@ private:
     void connectEditorListeners();
     void sendEditorPosition();
 
-    boost::signals2::scoped_connection editorXConnection;
-    boost::signals2::scoped_connection editorYConnection;
+    com::events::ScopedValueChangedConnection editorXConnection;
+    com::events::ScopedValueChangedConnection editorYConnection;
 };
 
 }  // namespace processing

@@ -26,8 +26,8 @@
 
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "processing/Frames.h"
 #include "processing/legacy/Plugin.h"
@@ -138,7 +138,7 @@ private:
     std::atomic<std::int32_t> automatingIndex{-1};
     VstTimeInfo timeInfo{};
     AEffect* registered = nullptr;  // the effect this node entered into the instances
-    std::vector<boost::signals2::scoped_connection> parameterBindings;
+    std::vector<com::events::ScopedValueChangedConnection> parameterBindings;
 };
 
 /// The effects of the legacy nodes, for the host callback.

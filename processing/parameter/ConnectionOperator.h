@@ -12,8 +12,8 @@
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/split_member.hpp>
-#include <boost/signals2/connection.hpp>
 
+#include "com/events/ListenerList.h"
 #include "processing/ArchiveOwnership.h"
 #include "processing/StateTrailer.h"
 #include "processing/parameter/HasParameter.h"
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<Parameter> slope;
     // Shared with the slope's listener, which may run while the operator goes.
     std::shared_ptr<std::atomic<float>> k = std::make_shared<std::atomic<float>>(0.0f);
-    boost::signals2::scoped_connection slopeListener;
+    com::events::ScopedValueChangedConnection slopeListener;
 };
 
 class ExpConnection : public SlopeOperator {
@@ -191,7 +191,7 @@ private:
     void listen();
 
     std::shared_ptr<Parameter> multiplier;
-    boost::signals2::scoped_connection displayListener;
+    com::events::ScopedValueChangedConnection displayListener;
 };
 
 /// Clamps into min..max (the lower bound first, so min > max gives max); the same both ways.

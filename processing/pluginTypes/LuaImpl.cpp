@@ -14,7 +14,6 @@
 #include <boost/regex.hpp>
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/string.hpp>
-#include <boost/signals2/shared_connection_block.hpp>
 
 #include "processing/BoundedArchiveInput.h"
 #include "processing/ModelFactory.h"
@@ -610,7 +609,7 @@ void LuaImpl::callListeners(const std::string& parameterName, float value, bool 
     updateParameterTable(parameterName, value);
     found = parameterTable.find(parameterName);
     if (found == parameterTable.end()) return;
-    boost::signals2::shared_connection_block block(found->second.connection);
+    const com::events::ValueChangedBlock block(found->second.connection);
     // A listener may add or remove listeners: walk a copy.
     const std::vector<std::string> listeners(found->second.listeners.begin(), found->second.listeners.end());
     struct Arguments {

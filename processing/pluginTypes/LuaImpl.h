@@ -31,8 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
+#include "com/events/ListenerList.h"
 #include "processing/pluginTypes/APluginImpl.h"
 #include "processing/pluginTypes/LuaImplBase.h"
 #include "tarsel/dsp/MidiEvents.h"
@@ -189,7 +188,7 @@ private:
     using Parameter = ::processing::parameter::Parameter;
     struct ParameterEntry {
         std::shared_ptr<Parameter> parameter;
-        boost::signals2::connection connection;
+        com::events::ValueChangedConnection connection;
         std::unordered_set<std::string> listeners;
         /// The value the script last saw (gpParameterSetup, listeners).
         float delivered = 0.0f;

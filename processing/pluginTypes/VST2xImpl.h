@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
+#include "com/events/ListenerList.h"
 #include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "com/Serializable.h"
 #include "processing/pluginTypes/EffectInstanceMap.h"
@@ -144,7 +143,7 @@ private:
     std::vector<std::string> programNames;
     std::timed_mutex lock;
     std::atomic<std::int32_t> automatingIndex{-1};
-    std::vector<boost::signals2::scoped_connection> parameterBindings;
+    std::vector<com::events::ScopedValueChangedConnection> parameterBindings;
     AEffect* registered = nullptr;  // the effect this implementation entered into the instances
     ::processing::parameter::ChangedParameters staleDisplays;  // changed on the audio thread
     std::atomic<bool> displaysPosted{false};                   // a refresh waits for the handoff thread

@@ -31,7 +31,7 @@ Frames* runBlock(ADSRTrigger& trigger, Frames& block, std::uint32_t n, float lev
 /// The values set on the output parameter.
 struct OutputLog {
     std::vector<float> values;
-    boost::signals2::scoped_connection connection;
+    com::events::ScopedValueChangedConnection connection;
     explicit OutputLog(const std::shared_ptr<parameter::Parameter>& output) {
         connection = output->addValueChangedListener([this](void*, const float& v) { values.push_back(v); });
     }

@@ -239,7 +239,7 @@ TEST(LuaHostFunctions, ParametersAndTheirListeners) {
         function first(name, value) count = count + 1 gwl.plug:setParameterValue('a', value * 2) end)"),
               "");
     std::vector<float> observed;
-    boost::signals2::scoped_connection observer =
+    com::events::ScopedValueChangedConnection observer =
         a->addValueChangedListener([&observed](void*, const float& v) { observed.push_back(v); });
     a->setValue(3.0f);
     EXPECT_FLOAT_EQ(a->getValue(), 6.0f);
