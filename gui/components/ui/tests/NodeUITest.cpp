@@ -4,7 +4,7 @@
 // with its status texts and its release to a recording controller, which pairs of nodes may be
 // wired, the corona fade (one per enter, reversed from the alpha reached, the tween by its exact
 // name, a duration of 0) and the corona ring drawn in the corona colour; then the same node in a
-// headless window, reached by the pointer.
+// headless window, reached by the pointer, with its ring and its connector on screen.
 //
 // The timer service arms a toolkit timer started at fake time 0 at 10 ms; with an interval of 5 ms
 // its ticks come at 15, 20, ... ms, so a 150 ms fade has a tick at exactly 75 and 150 ms.
@@ -133,6 +133,8 @@ Point2D fromCentre(double distance) { return {37.5 + distance, 37.5}; }
 class NodeUITest : public ::testing::Test {
 protected:
     NodeUITest() {
+        // Each test reads the corona's defaults from a table of its own (the rig empties it at the end).
+        UIManager::reset();
         GwlControl::install(control);
         previousResources = tarsel::glint::components::setResourceManager(&icons);
     }
@@ -672,6 +674,7 @@ TEST_F(CoronaFadeTest, TheRingIsFilledInTheCoronaColourAtTheAlphaAndTheCoreIsLef
     using tarsel::glint::testing::Canvas;
     using tarsel::glint::testing::Pixel;
     auto& defaults = UIManager::getInstance();
+    EXPECT_EQ(GwlNodeUI::getCoronaColor(), ColorRGBA(0, 0, 0, 1));  // before any look and feel gives one
     defaults.putProperty("GwlNodeCorona.color", ColorRGBA("yellow"));
     ++UIManager::installationCounter;
     EXPECT_EQ(GwlNodeUI::getCoronaColor(), ColorRGBA(1, 1, 0, 1));
@@ -803,6 +806,24 @@ TEST(NodeUIWindowTest, ThePointerReachesTheRingOnlyThroughTheCore) {
         EXPECT_EQ(delegate->getDragMode(), 0);
         EXPECT_TRUE(control->connections.empty());
         EXPECT_FALSE(delegate->getConnector()->getParent());
+
+        // A drag from the core (now on screen at 147.5, 132.5) draws the connector red.
+        const std::uint32_t underLine = rig.pixel(220, 132);
+        rig.movePointer(Point2D(147.5, 132.5));
+        rig.pressLeft();
+        rig.movePointer(Point2D(300, 132.5));
+        view->redraw();
+        rig.settle();
+        EXPECT_EQ(delegate->getDragMode(), 2);
+        const std::uint32_t line = rig.pixel(220, 132);
+        EXPECT_GT((line >> 16) & 0xff, 200u);
+        EXPECT_LT((line >> 8) & 0xff, 60u);
+        EXPECT_LT(line & 0xff, 60u);
+        rig.releaseLeft();
+        view->redraw();
+        rig.settle();
+        EXPECT_EQ(rig.pixel(220, 132), underLine);
+        EXPECT_TRUE(control->connections.empty());
     }
     GwlControl::install(nullptr);
 }
