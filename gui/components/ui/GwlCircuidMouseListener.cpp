@@ -8,6 +8,7 @@
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/ui/GwlNodeUI.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Viewport.h"
@@ -113,15 +114,15 @@ void GwlCircuidMouseListener::stopSelecting(const MouseEvent& event) {
     const Rectangle r = band->getBounds();
     const auto& children = view->getContentPane()->getComponents();
     GwlSelection::SelectedList chosen;
-    for (std::size_t i = static_cast<std::size_t>(std::max(view->indexOfZ(NODE_LAYER_FROM_Z), 0)); i < children.size();
-         ++i) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(view->indexOfZ(GwlNodeUI::NODE_Z_LOW), 0));
+         i < children.size(); ++i) {
         std::shared_ptr<AComponent> child = children[i].lock();
         if (!child || !child->isVisible()) continue;
         const float z = GwlCircuidView::zOf(child, FLT_MIN);
-        if (z > NODE_LAYER_TO_Z) break;
+        if (z > GwlNodeUI::NODE_Z_HIGH) break;
         // Without any child of the node layer the walk starts at the first child: flags, the
         // selection frame and the band lie there and are never selected.
-        if (z < NODE_LAYER_FROM_Z) continue;
+        if (z < GwlNodeUI::NODE_Z_LOW) continue;
         const Rectangle& b = child->getBounds();
         const double cx = b.x + b.width * 0.5;
         const double cy = b.y + b.height * 0.5;

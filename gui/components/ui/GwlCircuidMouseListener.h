@@ -21,11 +21,6 @@
 
 namespace gwl::gui::components::ui {
 
-/// The node layer of the content pane: knobs (3.0), processor nodes (4.0), pins, entry and exit
-/// (4.5). Flags and the rubber band lie below it, connections above it.
-inline constexpr float NODE_LAYER_FROM_Z = 3.0f;
-inline constexpr float NODE_LAYER_TO_Z = 4.5f;
-
 class GwlCircuidMouseListener {
 public:
     using MouseEvent = tarsel::glint::components::events::MouseEvent;
@@ -48,7 +43,9 @@ public:
     virtual void startSelecting(const MouseEvent& event);
     /// Stretches the band from the press point to the pointer.
     virtual void resizeSelecting(const MouseEvent& event);
-    /// Hides the band and selects the visible nodes whose centres lie inside it, edges included.
+    /// Hides the band and selects the visible nodes whose centres lie inside it, edges included:
+    /// the children of the node layer (GwlNodeUI::NODE_Z_LOW to NODE_Z_HIGH; flags and the band lie
+    /// below it, connections above it).
     virtual void stopSelecting(const MouseEvent& event);
 
     virtual void mousePressed(const MouseEvent& event);
