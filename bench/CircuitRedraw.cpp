@@ -269,6 +269,7 @@ void BM_PlainCairo(benchmark::State& state) {
     cairo_pattern_add_color_stop_rgba(edges, 0.03, 0, 0, 0, 0.0);
     cairo_pattern_add_color_stop_rgba(edges, 0.97, 0, 0, 0, 0.0);
     cairo_pattern_add_color_stop_rgba(edges, 1.0, 0, 0, 0, 0.6);
+    cairo_font_face_t* font = cairo_toy_font_face_create("arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     const double blue[3] = {0.352, 0.76, 1.0};
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
@@ -276,7 +277,7 @@ void BM_PlainCairo(benchmark::State& state) {
         cairo_paint(cr);
         cairo_set_source(cr, edges);
         cairo_paint(cr);
-        cairo_select_font_face(cr, "arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_face(cr, font);
         cairo_set_font_size(cr, 10);
         for (const Item& item : items) {
             switch (item.shape) {
@@ -316,6 +317,7 @@ void BM_PlainCairo(benchmark::State& state) {
         cairo_surface_flush(target);
         benchmark::ClobberMemory();
     }
+    cairo_font_face_destroy(font);
     cairo_pattern_destroy(edges);
     cairo_pattern_destroy(tiles);
     cairo_surface_destroy(tile);
