@@ -1,6 +1,7 @@
 #include "gui/GridwellInstanceFactory.h"
 
 #include "gui/GridwellResourceManager.h"
+#include "gui/components/GwlScriptPluginEditor.h"
 #include "gui/components/interprocess/WindowSession.h"
 #include "tarsel/com/EmbeddedResource.h"
 #include "tarsel/glint/FileResourceManager.h"
@@ -22,7 +23,10 @@ void initEmbeddedImages() {
     tarsel::glint::components::setResourceManager(&manager);
 }
 
-void registerProcessServices() { components::interprocess::registerWindowSessions(); }
+void registerProcessServices() {
+    components::interprocess::registerWindowSessions();
+    components::GwlScriptPluginEditor::registerWithScriptPlugins();
+}
 
 void showInstanceFailure(const std::string& text) { com::showMessageBox("Error", text, 2); }
 

@@ -65,6 +65,16 @@ public:
         fireIntervalRemoved(index, index);
         return old;
     }
+    /// Removes the elements first..last (both included), announced as one interval. Throws
+    /// std::out_of_range unless 0 <= first <= last < size.
+    void removeElements(int first, int last) {
+        check(first);
+        check(last);
+        if (first > last)
+            throw std::out_of_range("list interval " + std::to_string(first) + ".." + std::to_string(last));
+        elements.erase(elements.begin() + first, elements.begin() + last + 1);
+        fireIntervalRemoved(first, last);
+    }
     /// Interval removed from 0 to the old size - 1 (-1 when it was empty already).
     void removeAllElements() {
         const int last = size() - 1;
