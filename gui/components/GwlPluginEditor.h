@@ -2,12 +2,17 @@
 // itself and the window paints nothing over it. The bridge shows a bridged plug-in's editor in one
 // (made without parent), and the plug-in side builds one over the remote window of the bridge's
 // window session.
+//
+// What the plug-in's model object needs of the window (its bounds, the screen, client properties,
+// deferred calls) it reaches through `getPluginWindow`, a view of the window that lives as long as
+// the window does.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "gui/components/GwlProcessorEditor.h"
+#include "processing/IPluginEditorWindow.h"
 #include "processing/pluginTypes/APluginImpl.h"
 
 namespace gwl::gui::components {
@@ -28,6 +33,12 @@ public:
     /// from another thread, the GUI thread reads it.
     std::uintptr_t getSystemHandle() override;
 
+    /// The window as the plug-in's model object sees it. GUI thread.
+    std::shared_ptr<gwl::processing::IPluginEditorWindow> getPluginWindow();
+    /// The editor window behind a window handed to a plug-in (the window itself or its
+    /// `getPluginWindow`); empty for any other, or once the window is gone.
+    static std::shared_ptr<GwlPluginEditor> windowOf(const std::shared_ptr<gwl::processing::IEditorWindow>& window);
+
 protected:
     friend class tarsel::glint::components::AComponent;
     GwlPluginEditor(const std::shared_ptr<tarsel::glint::components::Window>& parent, bool nativeEditor);
@@ -37,7 +48,10 @@ protected:
     void postConstructor() override;
 
 private:
+    class PluginWindowAccess;
+
     bool nativeEditor;
+    std::shared_ptr<PluginWindowAccess> pluginWindow;  // made by postConstructor
 };
 
 }  // namespace gwl::gui::components

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/components/GwlPluginEditor.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "tarsel/glint/components/BorderLayout.h"
 #include "tarsel/glint/components/Panel.h"
@@ -29,7 +30,9 @@ void GwlScriptPluginEditor::registerWithScriptPlugins() {
            int height) -> std::shared_ptr<gwl::processing::LuaImpl::IScriptEditor> {
             // The node's editor window is a toolkit window; anything else gets an editor that
             // shows nothing.
-            return create(std::dynamic_pointer_cast<Window>(parent), width, height);
+            std::shared_ptr<Window> window = GwlPluginEditor::windowOf(parent);
+            if (!window) window = std::dynamic_pointer_cast<Window>(parent);
+            return create(window, width, height);
         });
 }
 

@@ -101,6 +101,10 @@ constexpr std::int32_t vendorLoadAnswer = 0x485A;
 constexpr std::int32_t vendorStrayParameters = 0x485B;  // setParameter calls beyond the plug-in's parameters
 constexpr std::int32_t vendorLoadRate = 0x485C;         // the sample rate answered during the entry
 constexpr std::int32_t vendorLoadBlock = 0x485D;        // the block size answered during the entry
+constexpr std::int32_t vendorEditorOpens = 0x485E;      // effEditOpen calls
+constexpr std::int32_t vendorEditorCloses = 0x485F;     // effEditClose calls
+constexpr std::int32_t vendorEditorIdles = 0x4860;      // effEditIdle calls
+constexpr std::int32_t vendorEditorWindow = 0x4861;     // the window handle of the last effEditOpen
 
 /// Makes the plug-in of `effect` call its host with the request and returns the answer.
 inline intptr_t callFromPlugin(AEffect* effect, std::int32_t opcode, std::int32_t index = 0, intptr_t value = 0,

@@ -1,0 +1,105 @@
+// ctest-label: subsystem-17
+// unity-build: off (Xlib's Window would meet the toolkit's under other files' using-directives)
+// A real plug-in's editor (Debian's dpf-plugins-vst) in its editor window on a private Xvfb: it
+// opens inside the window's X window, the window takes the editor's size, and closing the window
+// takes the editor out again. Skips without Xvfb or without the package.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/components/GwlPluginEditor.h"
+#include "gui/components/GwlPluginEditorCtrl.h"
+#include "processing/ModelFactory.h"
+#include "processing/ModelTypeRegistry.h"
+#include "processing/Plugin.h"
+#include "processing/PluginAdapter.h"
+#include "processing/testing/HostingTestKit.h"
+#include "tarsel/glint/components/testing/WindowRig.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
+#include "tarsel/glint/components/windowImpl/X11Backend.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gwl::gui::components::GwlPluginEditor;
+using gwl::gui::components::GwlPluginEditorCtrl;
+using tarsel::glint::components::testing::WindowRig;
+
+const char* const dpfPlugin = "/usr/lib/vst/3BandEQ-vst.so";
+
+/// The plug-in opens its own connection to the display it finds in DISPLAY: the test's server.
+struct DisplayFor {
+    explicit DisplayFor(const std::string& name) {
+        if (const char* old = std::getenv("DISPLAY")) before = old;
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~DisplayFor() {
+        if (before)
+            setenv("DISPLAY", before->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    std::optional<std::string> before;
+};
+
+/// The number of child windows the X server has under `window`.
+unsigned int childrenOf(Display* display, std::uintptr_t window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync(display, False);
+    if (!XQueryTree(display, static_cast<::Window>(window), &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return count;
+}
+
+TEST(PluginEditorOnXvfb, ARealPluginsEditorOpensInsideItsWindow) {
+    if (!std::filesystem::exists(dpfPlugin)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    WindowRig rig(WindowRig::Screen::Xvfb);
+    if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
+    DisplayFor display(rig.server()->name());
+    Display* x = rig.server()->display();
+
+    gwl::processing::registerModelFactoryTypes();
+    auto host = std::make_shared<processing::testkit::TestHost>();
+    // Appended piece by piece: GCC 12 sees a false out-of-bounds copy in the chained form.
+    std::string type = "gwl.processing.vst2x.Plugin('";
+    type += dpfPlugin;
+    type += "')";
+    auto node = gwl::processing::ModelFactory::instance().createPlugin<gwl::processing::Plugin>(type, host);
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->hasEditor());
+    auto adapter = gwl::processing::makeModelObject<gwl::processing::PluginAdapter>();
+    adapter->setProcessAdapter(node);
+
+    auto window = GwlPluginEditor::create(nullptr, true);
+    window->setWindowBounds(tarsel::glint::Rectangle(50, 50, 100, 80));
+    auto ctrl = GwlPluginEditorCtrl::create();
+    ctrl->setPlugin(adapter);
+    window->setController(ctrl);
+    window->open();
+    ASSERT_TRUE(rig.pumpUntil([&] { return ctrl->isEditorOpen(); }, 10s, 10ms));
+    const std::uintptr_t handle = window->getSystemHandle();
+    ASSERT_NE(handle, 0u);
+    // The plug-in made its view inside our X window, and the window took the editor's size.
+    EXPECT_TRUE(rig.pumpUntil([&] { return childrenOf(x, handle) > 0; }, 10s, 10ms));
+    EXPECT_TRUE(rig.pumpUntil([&] { return window->getWindowBounds().width > 100; }, 5s, 10ms))
+        << "the window keeps " << window->getWindowBounds().width;
+    rig.pumpUntil([] { return false; }, 300ms, 10ms);  // the editor runs on its idle calls a while
+
+    window->close();
+    EXPECT_FALSE(ctrl->isEditorOpen());
+    rig.pumpUntil([] { return false; }, 300ms, 10ms);
+    EXPECT_FALSE(window->isWindowOpen());
+    EXPECT_EQ(rig.x11()->errorCount(), 0);
+}
+
+}  // namespace
