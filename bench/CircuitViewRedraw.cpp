@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Percentiles.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "tarsel/glint/components/RedrawManager.h"
@@ -55,14 +56,6 @@ CircuitScene& circuitScene() {
     return *made;
 }
 
-void percentiles(benchmark::internal::Benchmark* b) {
-    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
-}
-
 void BM_RedrawOneArea30(benchmark::State& state) {
     CircuitScene& s = circuitScene();
     auto pane = s.view->getContentPane();
@@ -74,7 +67,7 @@ void BM_RedrawOneArea30(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RedrawOneArea30)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_RedrawOneArea30)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_RedrawWholeView(benchmark::State& state) {
     CircuitScene& s = circuitScene();
@@ -84,6 +77,6 @@ void BM_RedrawWholeView(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RedrawWholeView)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_RedrawWholeView)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/FontCache.h"
@@ -34,11 +35,7 @@ std::string labelOf(const benchmark::State& state) {
 
 void percentiles(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true)->Arg(20)->Arg(200);
-    b->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
+    benchkit::addP99(b);
 }
 
 void fontCacheDrawText(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
@@ -87,11 +88,7 @@ void turnTheKnob(benchmark::State& state, Turn turn) {
 
 void percentiles(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
+    benchkit::addP99(b);
 }
 
 void BM_KnobTurnSendsItsArea(benchmark::State& state) { turnTheKnob(state, Turn::KnobArea); }

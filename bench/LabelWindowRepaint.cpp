@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/GridLayout.h"
@@ -66,14 +67,6 @@ Scene& scene() {
     return *made;
 }
 
-void percentiles(benchmark::internal::Benchmark* b) {
-    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
-}
-
 void BM_FullRepaintOf500Labels(benchmark::State& state) {
     Scene& s = scene();
     std::shared_ptr<RootPane> root = s.window->getRootPane();
@@ -84,7 +77,7 @@ void BM_FullRepaintOf500Labels(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * labels);
 }
-BENCHMARK(BM_FullRepaintOf500Labels)->Unit(benchmark::kMillisecond)->Apply(percentiles);
+BENCHMARK(BM_FullRepaintOf500Labels)->Unit(benchmark::kMillisecond)->Apply(benchkit::percentiles);
 
 void BM_BaselineCairoSameRectanglesAndTexts(benchmark::State& state) {
     Scene& s = scene();
@@ -113,7 +106,7 @@ void BM_BaselineCairoSameRectanglesAndTexts(benchmark::State& state) {
     cairo_surface_destroy(surface);
     state.SetItemsProcessed(state.iterations() * labels);
 }
-BENCHMARK(BM_BaselineCairoSameRectanglesAndTexts)->Unit(benchmark::kMillisecond)->Apply(percentiles);
+BENCHMARK(BM_BaselineCairoSameRectanglesAndTexts)->Unit(benchmark::kMillisecond)->Apply(benchkit::percentiles);
 
 void BM_RedrawRequestsFromFourThreads(benchmark::State& state) {
     Scene& s = scene();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Percentiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/components/testing/ComponentProbe.h"
@@ -58,11 +59,8 @@ Scene& scene() {
 const Rectangle dirty(5 * 40.0, 3 * 60.0, 40, 20);  // child 65
 
 void percentiles(benchmark::internal::Benchmark* b) {
-    b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
+    b->Repetitions(15)->ReportAggregatesOnly(true);
+    benchkit::addP99(b);
 }
 
 void BM_FullRedraw(benchmark::State& state) {
