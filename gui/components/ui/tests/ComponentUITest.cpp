@@ -287,9 +287,10 @@ TEST(ComponentUITest, SelfPointerIsEmptyUntilSetAndAfterTheDelegateIsGone) {
 class MarginConnectionUI : public GwlConnectionUIBase {
 public:
     double margin = 3;
-    std::shared_ptr<AComponent> seen;
+    // Weak, as a delegate must hold its component: the component holds the delegate.
+    std::weak_ptr<AComponent> seen;
     void adjustBounds(Rectangle& bounds, std::shared_ptr<AComponent> component) override {
-        seen = std::move(component);
+        seen = component;
         bounds = Rectangle(bounds.x - margin, bounds.y - margin, bounds.width + 2 * margin, bounds.height + 2 * margin);
     }
 };
@@ -317,7 +318,7 @@ TEST(ComponentUITest, OnlyAConnectionDelegateWidensTheConnection) {
     widened->setSource(source);
     widened->setTarget(target);
     EXPECT_EQ(widened->getBounds(), Rectangle(27, 47, 86, 176));
-    EXPECT_EQ(delegate->seen, widened);
+    EXPECT_EQ(delegate->seen.lock(), widened);
 
     // The menu of a connection delegate is the base's.
     ASSERT_TRUE(widened->getComponentPopupMenu());
