@@ -5,6 +5,7 @@
 
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
+#include "tarsel/glint/svg/Units.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 #include "tarsel/math/Matrix.h"
 
@@ -42,7 +43,16 @@ void Image::loadString(const std::string& text) {
 SvgObject::SceneGraphPtr Image::getSceneGraph() const { return root ? root->getSceneGraph() : nullptr; }
 
 void Image::draw(std::shared_ptr<IDrawContext> context) {
-    if (const auto graph = getSceneGraph()) graph->draw(std::move(context));
+    const auto graph = getSceneGraph();
+    if (!graph) return;
+    if (laidOut.width == 0.0 || laidOut.height == 0.0 || !context) {
+        graph->draw(std::move(context));
+        return;
+    }
+    // The bounds were computed with the whole size as the reference of percentages; a repaint of
+    // a part (its clip the dirty rectangle) must draw with the same lengths.
+    const units::PercentFrame frame(context, Rectangle(0, 0, laidOut.width, laidOut.height));
+    graph->draw(std::move(context));
 }
 
 Rectangle Image::getBoundingBox(std::shared_ptr<IDrawContext>) {
@@ -59,6 +69,7 @@ void Image::setSize(const Dimension& size, bool scaleRoot) {
         graph->setTransformation(graph->getRootElement(),
                                  tarsel::math::scale2D(size.width / document.width, size.height / document.height));
     }
+    laidOut = size;
     graph->invalidateBounds();
     graph->update(size);
 }

@@ -30,7 +30,8 @@ public:
     std::shared_ptr<SvgObject> getSvgObject() const { return root; }
     SvgObject::SceneGraphPtr getSceneGraph() const;
 
-    /// Nothing without a document.
+    /// Nothing without a document. Once sized, its percentages are shares of that size however
+    /// little of it the context's clip lets through.
     void draw(std::shared_ptr<IDrawContext> context) override;
     /// (0, 0, document width, document height); the empty rectangle without a document.
     Rectangle getBoundingBox(std::shared_ptr<IDrawContext> context) override;
@@ -44,6 +45,8 @@ public:
 private:
     Image() = default;
     std::shared_ptr<SvgRoot> root;
+    Dimension laidOut{0, 0};  // the size of the last setSize; 0 by 0 before
+
 };
 
 /// The SVG file drawn into an image of its document size (each side at least 1 and at most

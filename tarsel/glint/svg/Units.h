@@ -62,4 +62,24 @@ tarsel::glint::Point2D solvePoint(const Point2D& point, const std::shared_ptr<ID
 tarsel::glint::Dimension solveDimension(const Dimension& size, const std::shared_ptr<IDrawContext>& context);
 tarsel::glint::Rectangle solveRectangle(const Rectangle& rect, const std::shared_ptr<IDrawContext>& context);
 
+/// While one lives on this thread, percentages are shares of its rectangle (given in the user
+/// space of the context at its making, followed through later transformations) instead of the
+/// context's clip. A document drawn into a part of its area (a partial repaint clips to the dirty
+/// rectangle) keeps the lengths it was laid out with. They nest; each ends on its own thread.
+class PercentFrame {
+public:
+    PercentFrame(const std::shared_ptr<IDrawContext>& context, const tarsel::glint::Rectangle& area);
+    ~PercentFrame();
+    PercentFrame(const PercentFrame&) = delete;
+    PercentFrame& operator=(const PercentFrame&) = delete;
+
+    /// What percentages of the context are shares of: the innermost frame in the context's present
+    /// user space, or the context's clip without one.
+    static tarsel::glint::Rectangle referenceOf(const std::shared_ptr<IDrawContext>& context);
+
+private:
+    tarsel::glint::Point2D deviceCorners[2];
+    const PercentFrame* outer;
+};
+
 }  // namespace tarsel::glint::svg::units

@@ -319,6 +319,29 @@ TEST(SvgImageDrawable, SetSize) {
     EXPECT_EQ(image->getBoundingBox(nullptr), Rectangle(0, 0, 100, 50));
 }
 
+// A component repaints only its dirty rectangle, and percentages are shares of the clip: a sized
+// document must still draw with the lengths of its whole size there, stretched or not, wherever
+// the component lies.
+TEST(SvgImageDrawable, APartOfASizedDocumentKeepsTheWholeSizesLengths) {
+    struct Case {
+        bool stretch;
+        Point2D origin;
+    };
+    for (const Case& c : {Case{false, {0, 0}}, Case{true, {0, 0}}, Case{true, {10, 20}}}) {
+        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << " at " << c.origin);
+        const auto image = svg::Image::create();
+        image->loadString("<svg width='50' height='50'><rect width='100%' height='100%' fill='red'/></svg>");
+        image->setSize(Dimension(200, 100), c.stretch);
+        Canvas canvas(220, 130);
+        canvas.ctx->translate(c.origin);
+        canvas.ctx->clip(Rectangle(150, 60, 20, 20));  // the dirty rectangle, far from the origin
+        image->draw(canvas.ctx);
+        EXPECT_EQ(canvas.at(static_cast<int>(c.origin.x()) + 160, static_cast<int>(c.origin.y()) + 70),
+                  tarsel::glint::testing::RED);
+        EXPECT_EQ(canvas.at(static_cast<int>(c.origin.x()) + 5, static_cast<int>(c.origin.y()) + 5).a, 0);  // clipped
+    }
+}
+
 TEST(SvgResourceImages, SvgFilesFromAStylesFolder) {
     Folder folder;
     folder.write("styles/default/knob.svg", "<svg width='12' height='8'><rect width='6' height='8' fill='red'/></svg>");
