@@ -786,7 +786,6 @@ TEST(NodeUIWindowTest, ThePointerReachesTheRingOnlyThroughTheCore) {
         EXPECT_TRUE(delegate->isCoronaShown());  // still inside: the ring is the node's now
         // The ring shows yellow at half alpha over what was there; the core does not change.
         ASSERT_TRUE(rig.pumpUntil([&] { return delegate->getCoronaAlpha() == 0.5; }, 5s, 10ms));
-        view->redraw();  // the whole view: a part of it repaints without the view's background
         rig.settle();
         const std::uint32_t ring = rig.pixel(100 + 67, 100 + 37);
         EXPECT_EQ(rig.pixel(100 + 37, 100 + 37), coreBefore);
