@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Percentiles.h"
 #include "gui/GwlComponentFactory.h"
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
@@ -212,14 +213,6 @@ CircuitScene& circuitScene() {
     return *made;
 }
 
-void percentiles(benchmark::internal::Benchmark* b) {
-    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[static_cast<std::size_t>(0.99 * (sorted.size() - 1))];
-    });
-}
-
 void BM_CircuitFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
     for (auto _ : state) {
@@ -229,7 +222,7 @@ void BM_CircuitFullRedraw(benchmark::State& state) {
     }
     state.counters["nodes"] = static_cast<double>(s.nodes.size());
 }
-BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_EmptyViewFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
@@ -241,7 +234,7 @@ void BM_EmptyViewFullRedraw(benchmark::State& state) {
     }
     s.showCircuit(true);
 }
-BENCHMARK(BM_EmptyViewFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_EmptyViewFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_PlainCairo(benchmark::State& state) {
     CircuitScene& s = circuitScene();
@@ -324,6 +317,6 @@ void BM_PlainCairo(benchmark::State& state) {
     cairo_surface_destroy(target);
     state.counters["items"] = static_cast<double>(items.size());
 }
-BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMicrosecond)->Apply(percentiles);
+BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 }  // namespace
