@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <string>
 
 #include "gui/GwlControl.h"
@@ -26,7 +27,7 @@ namespace drawnNode {
 
 using tarsel::glint::svg::units::Unit;
 
-constexpr double fullCircle = 6.283185307179586;
+constexpr double fullCircle = 2 * std::numbers::pi;  // as the pins draw their circles
 constexpr double coreRadiusOfNodes = 25.0;
 constexpr double coronaWidth = 10.0;
 
