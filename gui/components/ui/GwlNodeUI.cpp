@@ -12,6 +12,7 @@
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlNode.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/AComponent.h"
 #include "tarsel/glint/components/ComponentWrapper.h"
@@ -115,9 +116,7 @@ void GwlNodeUI::installListeners(std::shared_ptr<AComponent> component) {
     if (!component || !me) return;
     mouseConnection.disconnect();
     // Tracked by the delegate: the handler ends with it and keeps it alive while it runs.
-    mouseConnection = component->mouseEvents().addTrackedEventListener(
-        [this](void* source, const MouseEvent& event) { onMouseEvent(source, event); },
-        std::weak_ptr<GwlComponentUI>(me));
+    mouseConnection = connectMouseListener(*component, *this, std::weak_ptr<GwlComponentUI>(me));
 }
 
 void GwlNodeUI::clipRing(std::shared_ptr<IDrawContext> context, const Point2D& centre, double innerRadius,
