@@ -38,13 +38,12 @@ void GwlPluginEditorCtrl::open(const std::shared_ptr<GwlProcessorEditor>& window
     if (idleTimer) idleTimer->stop();
     idleTimer = ToolkitGenericTimer::create(idlePeriodMs);
     idleTimer->setRepetitions(-1);
-    std::weak_ptr<GwlProcessorEditor> weakWindow = window;
-    std::weak_ptr<GwlPluginEditorCtrl> weakSelf = weak_from_this();
+    // Tracked by this controller: the listener lapses with it and holds it while a tick runs.
     idleTimer->addTrackedEventListener(
-        [weakSelf, weakWindow](void*, const TimerEvent&) {
-            if (auto self = weakSelf.lock()) self->onIdleTimer(weakWindow);
+        [this, weakWindow = std::weak_ptr<GwlProcessorEditor>(window)](void*, const TimerEvent&) {
+            onIdleTimer(weakWindow);
         },
-        weakSelf);
+        weak_from_this());
     idleTimer->start();
 }
 
