@@ -18,6 +18,8 @@ struct TimeInfo;
 
 namespace gwl::processing {
 
+class IScriptCtrl;
+
 /// Sent by the plug-in object when the host's inputs or outputs changed.
 struct HostIOChanged : com::events::Event {};
 
@@ -46,6 +48,9 @@ public:
     /// The effect by which the outer host knows this plug-in (requests passed on carry it); null
     /// when there is none.
     virtual AEffect* getWrapper() { return nullptr; }
+    /// The instance's script controller, made on first use; empty where there is none (the
+    /// bridge, or a build without scripting).
+    virtual std::shared_ptr<IScriptCtrl> getScriptCtrl() { return {}; }
 };
 
 }  // namespace gwl::processing

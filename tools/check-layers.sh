@@ -29,7 +29,7 @@ folders=(
   "toolkit    tarsel/glint/components"
   # the plug-in layer, bottom to top (see its own list below)
   "plugin.base        com/kexError com/events com/Serializable.h com/IHasState.h com/FolderInfo.h"
-  "plugin.core        processing/PObject.* processing/PointersIntoMembers.h processing/ArchiveOwnership.h processing/BoundedArchiveInput.* processing/CheckedTextIArchive.* processing/OneOwnerArchive.h processing/StateTrailer.* processing/IHostInfo.h processing/HostParameterCount.h processing/IPlugin.h processing/IMidiEventProcessor.h processing/GwlAsyncDSPTimer.h"
+  "plugin.core        processing/PObject.* processing/PointersIntoMembers.h processing/ArchiveOwnership.h processing/BoundedArchiveInput.* processing/CheckedTextIArchive.* processing/OneOwnerArchive.h processing/StateTrailer.* processing/IHostInfo.h processing/IScriptCtrl.h processing/HostParameterCount.h processing/IPlugin.h processing/IMidiEventProcessor.h processing/GwlAsyncDSPTimer.h"
   "plugin.parameter   processing/parameter"
   "plugin.graph       processing/Graph* processing/Frames.* processing/ProcessingMutex.* processing/Janitor.* processing/ProcessorNode.* processing/ProcessAdapter.* processing/GenericDCStream.h"
   "plugin.factory     processing/ModelFactory.*"
