@@ -639,19 +639,63 @@ GuardedAction GwlControl::createGuardedAction(ViewPtr view, ComponentPtr compone
     return controllerMenus::createGuardedAction(view, component, std::move(action));
 }
 
-// The operators of a parameter connection and the windows of the editor come with the connection
-// details and the setup window; until then these do nothing.
-void GwlControl::getOperatorNames(ViewPtr /*view*/, std::list<std::string>& /*names*/) {}
-void GwlControl::getConnectionOperators(ViewPtr /*view*/, ComponentPtr /*connection*/,
-                                        std::list<std::string>& /*operators*/) {}
-void GwlControl::removeOperatorAt(ViewPtr /*view*/, ComponentPtr /*connection*/, int /*index*/) {}
+void GwlControl::getOperatorNames(ViewPtr view, std::list<std::string>& names) {
+    // A view of no instance offers nothing, without a word: its menu is merely empty.
+    const std::shared_ptr<processing::IModelController> controller = processing::getModelControllerOfView(view);
+    if (!controller) return;
+    std::vector<std::string> offered;
+    controller->getOperatorNames(offered);
+    names.insert(names.end(), offered.begin(), offered.end());
+}
+
+namespace controlUnit {
+
+/// The model of a connection view as a parameter connection; empty for any other model object.
+std::shared_ptr<processing::IParameterConnection> parameterConnectionOf(const ControllerMap& map,
+                                                                        const IGwlControl::ComponentPtr& connection) {
+    return std::dynamic_pointer_cast<processing::IParameterConnection>(map.second->getModelObject(connection));
+}
+
+}  // namespace controlUnit
+
+void GwlControl::getConnectionOperators(ViewPtr view, ComponentPtr connection, OperatorEntries& operators) {
+    const ControllerMap map = getControllerMap(view);
+    const auto model = controlUnit::parameterConnectionOf(map, connection);
+    if (!model) return;
+    // The count is read again after every entry.
+    for (std::uint32_t position = 0; position < model->getNumOperators(); ++position)
+        operators.emplace_back(position, model->getOperatorName(position));
+}
+
+void GwlControl::removeOperatorAt(ViewPtr view, ComponentPtr connection, std::uint64_t position) {
+    const ControllerMap map = getControllerMap(view);
+    const auto model = controlUnit::parameterConnectionOf(map, connection);
+    // Compared before it is narrowed to the model's index: a position beyond the chain (however
+    // large) removes nothing.
+    if (!model || position >= model->getNumOperators()) return;
+    model->removeOperatorAt(static_cast<std::uint32_t>(position));
+    // As after adding: the listeners (the browser's entry of the connection) drop what they show
+    // of the removed operator.
+    if (view) view->fireViewEvent(components::GwlCircuidViewEvent::Changed, connection);
+}
+
+// The windows of the editor come with the browser, the connection details and the setup window;
+// until then these do nothing.
 void GwlControl::openSceneBrowser(ViewPtr /*view*/, const std::string& /*selectionPath*/) {}
 void GwlControl::openSetupDialog(ViewPtr /*view*/) {}
 void GwlControl::openAboutDialog(ViewPtr /*view*/) {}
 void GwlControl::showProcessorDetails(ViewPtr /*view*/, NodePtr /*node*/) {}
 void GwlControl::showConnectionDetails(ViewPtr /*view*/, ComponentPtr /*connection*/) {}
 void GwlControl::openCloseEditor(ViewPtr /*view*/, NodePtr /*node*/) {}
-void GwlControl::addOperator(ViewPtr /*view*/, ComponentPtr /*connection*/, const std::string& /*operatorName*/) {}
+void GwlControl::addOperator(ViewPtr view, ComponentPtr connection, const std::string& operatorName) {
+    const ControllerMap map = getControllerMap(view);
+    const auto model = std::dynamic_pointer_cast<processing::IConnection>(map.second->getModelObject(connection));
+    if (!model) return;
+    // An unknown name throws here, before the event: the chain and the listeners stay as they were.
+    map.first->addOperator(model, operatorName);
+    // Also for an audio connection, whose chain the model leaves alone.
+    if (view) view->fireViewEvent(components::GwlCircuidViewEvent::Changed, connection);
+}
 
 void GwlControl::removeComponents(ViewPtr view, ComponentPtr component) {
     using namespace controlUnit;

@@ -60,8 +60,8 @@ public:
     PinPtr addOutput(ViewPtr view, NodePtr node, bool withHover) override;
     GuardedAction createGuardedAction(ViewPtr view, ComponentPtr component, ViewAction action) override;
     void getOperatorNames(ViewPtr view, std::list<std::string>& names) override;
-    void getConnectionOperators(ViewPtr view, ComponentPtr connection, std::list<std::string>& operators) override;
-    void removeOperatorAt(ViewPtr view, ComponentPtr connection, int index) override;
+    void getConnectionOperators(ViewPtr view, ComponentPtr connection, OperatorEntries& operators) override;
+    void removeOperatorAt(ViewPtr view, ComponentPtr connection, std::uint64_t position) override;
     void openSceneBrowser(ViewPtr view, const std::string& selectionPath) override;
     void openSetupDialog(ViewPtr view) override;
     void openAboutDialog(ViewPtr view) override;

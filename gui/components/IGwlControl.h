@@ -7,6 +7,7 @@
 // place with `GwlControl::install`.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     using NodePtr = std::shared_ptr<components::GwlProcessorNode>;
     using PinPtr = std::shared_ptr<components::GwlIO>;
     using EntryAndExit = std::pair<PinPtr, PinPtr>;
+    /// The operators of a parameter connection: position in the chain (from 0) and name.
+    using OperatorEntries = std::list<std::pair<std::uint64_t, std::string>>;
 
     virtual void connectModelListeners(ViewPtr view, ComponentPtr component) = 0;
     virtual void registerWindow(std::shared_ptr<tarsel::glint::components::Window> window, const std::string& key) = 0;
@@ -63,8 +66,8 @@ public:
     virtual PinPtr addOutput(ViewPtr view, NodePtr node, bool withHover) = 0;
     virtual GuardedAction createGuardedAction(ViewPtr view, ComponentPtr component, ViewAction action) = 0;
     virtual void getOperatorNames(ViewPtr view, std::list<std::string>& names) = 0;
-    virtual void getConnectionOperators(ViewPtr view, ComponentPtr connection, std::list<std::string>& operators) = 0;
-    virtual void removeOperatorAt(ViewPtr view, ComponentPtr connection, int index) = 0;
+    virtual void getConnectionOperators(ViewPtr view, ComponentPtr connection, OperatorEntries& operators) = 0;
+    virtual void removeOperatorAt(ViewPtr view, ComponentPtr connection, std::uint64_t position) = 0;
     virtual void openSceneBrowser(ViewPtr view, const std::string& selectionPath) = 0;
     virtual void openSetupDialog(ViewPtr view) = 0;
     virtual void openAboutDialog(ViewPtr view) = 0;

@@ -3,6 +3,7 @@
 // records the removals it is asked for.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,8 +30,8 @@ public:
     PinPtr addOutput(ViewPtr, NodePtr, bool) override { return nullptr; }
     GuardedAction createGuardedAction(ViewPtr, ComponentPtr, ViewAction) override { return {}; }
     void getOperatorNames(ViewPtr, std::list<std::string>&) override {}
-    void getConnectionOperators(ViewPtr, ComponentPtr, std::list<std::string>&) override {}
-    void removeOperatorAt(ViewPtr, ComponentPtr, int) override {}
+    void getConnectionOperators(ViewPtr, ComponentPtr, OperatorEntries&) override {}
+    void removeOperatorAt(ViewPtr, ComponentPtr, std::uint64_t) override {}
     void openSceneBrowser(ViewPtr, const std::string&) override {}
     void openSetupDialog(ViewPtr) override {}
     void openAboutDialog(ViewPtr) override {}

@@ -8,6 +8,7 @@
 #include "com/Settings.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlIO.h"
+#include "gui/components/ui/GwlConnectionUI.h"
 #include "gui/components/ui/GwlIOUI.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "tarsel/glint/ColorRGBA.h"
@@ -130,8 +131,8 @@ void GwlLookAndFeel::registerProcessorNodeUI() {
 
 void GwlLookAndFeel::registerComponentUIs() {
     BasicLookAndFeel::registerComponentUIs();
-    // The drawn delegates of processor nodes and pins; the skinned ones and the connections' join
-    // this table as they are written.
+    // The drawn delegates of processor nodes, connections and pins; the skinned ones join this
+    // table as they are written.
     namespace p = processorTypes;
     registerProcessorNodeUI<p::Plugin>();
     registerProcessorNodeUI<p::Volume>();
@@ -145,6 +146,13 @@ void GwlLookAndFeel::registerComponentUIs() {
     registerProcessorNodeUI<p::MIDIReceiver>();
     registerProcessorNodeUI<p::RemoteChReceiver>();
     registerProcessorNodeUI<p::DCTester>();
+    namespace c = connectionTypes;
+    registerComponentUI<GwlConcreteConnection<c::IO>, GwlConnectionUI<c::IO>>();
+    registerComponentUI<GwlConcreteConnection<c::ProcessorInput>, GwlConnectionUI<c::ProcessorInput>>();
+    registerComponentUI<GwlConcreteConnection<c::ProcessorOutput>, GwlConnectionUI<c::ProcessorOutput>>();
+    registerComponentUI<GwlConcreteConnection<c::ProcessorParameter>, GwlConnectionUI<c::ProcessorParameter>>();
+    registerComponentUI<GwlConcreteConnection<c::Parameter>, GwlConnectionUI<c::Parameter>>();
+    registerComponentUI<GwlConcreteConnection<c::ParameterOP>, GwlConnectionUI<c::ParameterOP>>();
     registerComponentUI<GwlConcreteIO<ioTypes::Input>, GwlIOUI<ioTypes::Input>>();
     registerComponentUI<GwlConcreteIO<ioTypes::Output>, GwlIOUI<ioTypes::Output>>();
     registerComponentUI<GwlConcreteIO<ioTypes::Entry>, GwlIOUI<ioTypes::Entry>>();

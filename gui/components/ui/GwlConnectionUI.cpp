@@ -1,0 +1,240 @@
+#include "gui/components/ui/GwlConnectionUI.h"
+
+#include <cmath>
+#include <list>
+#include <numbers>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "gui/GwlControl.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlNode.h"
+#include "gui/components/ui/GwlLookAndFeel.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/components/Menu.h"
+#include "tarsel/glint/components/MenuItem.h"
+#include "tarsel/glint/components/PopupMenu.h"
+#include "tarsel/glint/components/ui/UIManager.h"
+
+namespace gwl::gui::components::ui {
+
+using tarsel::glint::Coordinate;
+using tarsel::glint::components::AComponent;
+using tarsel::glint::components::Menu;
+using tarsel::glint::components::MenuItem;
+using tarsel::glint::components::ui::UIManager;
+
+// Named: the folder's files build as one unit.
+namespace connectionUiDetail {
+
+/// The end as a node whose core cuts the line, with the core's radius; empty for another end.
+std::shared_ptr<GwlNode> coreNode(const std::shared_ptr<GwlComponent>& end, double& radius) {
+    auto node = std::dynamic_pointer_cast<GwlNode>(end);
+    radius = node ? node->getCoreRadius() : 0.0;
+    return node;
+}
+
+/// A menu item whose action runs guarded, for as long as the connection lives.
+std::shared_ptr<MenuItem> guardedItem(const std::string& text, const std::shared_ptr<GwlCircuidView>& view,
+                                      const std::shared_ptr<AComponent>& component, ViewAction action) {
+    std::shared_ptr<MenuItem> item = MenuItem::create();
+    item->setText(text);
+    GuardedAction guarded = GwlControl::instance()->createGuardedAction(
+        view, std::dynamic_pointer_cast<GwlComponent>(component), std::move(action));
+    if (guarded && component)
+        item->actionEvents().addTrackedEventListener(std::move(guarded), std::weak_ptr<AComponent>(component));
+    return item;
+}
+
+}  // namespace connectionUiDetail
+
+template <class T>
+std::shared_ptr<GwlConnectionUI<T>> GwlConnectionUI<T>::create() {
+    auto made = std::make_shared<GwlConnectionUI<T>>();
+    made->setSelf(made);
+    return made;
+}
+
+template <class T>
+bool GwlConnectionUI<T>::getEndPoints(const std::shared_ptr<GwlConnection>& connection, EndPoints& points) {
+    if (!connection) return false;
+    const std::shared_ptr<GwlComponent> source = connection->getSource();
+    const std::shared_ptr<GwlComponent> target = connection->getTarget();
+    if (!source || !target) return false;
+    const Point2D s = source->getLocalCenter(), t = target->getLocalCenter();
+    points.ax = source->getX() + s.x();
+    points.ay = source->getY() + s.y();
+    points.bx = target->getX() + t.x();
+    points.by = target->getY() + t.y();
+    return true;
+}
+
+template <class T>
+double GwlConnectionUI<T>::hitDistance() {
+    return getCachedDefault(Coordinate, "GwlConnection.hitDistance", Coordinate(DEFAULT_HIT_DISTANCE));
+}
+
+template <class T>
+bool GwlConnectionUI<T>::contains(std::shared_ptr<AComponent> component, const Point2D& p) {
+    if (!component) return false;
+    const Rectangle r = component->getBounds();
+    const double px = r.x + p.x(), py = r.y + p.y();
+    // Four comparisons before any distance: most points of a redraw lie outside.
+    if (!(r.x < px && r.y < py && r.x + r.width > px && r.y + r.height > py)) return false;
+    EndPoints e;
+    if (!getEndPoints(std::dynamic_pointer_cast<GwlConnection>(component), e)) return false;
+    const double vx = e.bx - e.ax, vy = e.by - e.ay;
+    const double length = std::sqrt(vx * vx + vy * vy);
+    if (!(length >= 0.0001)) return false;
+    const double ux = vx / length, uy = vy / length;
+    // The distance is to the infinite line: only the bounds limit the test near the ends.
+    const double t = (py - e.ay) * uy + (px - e.ax) * ux;
+    const double dx = px - (e.ax + ux * t), dy = py - (e.ay + uy * t);
+    return hitDistance() > std::sqrt(dx * dx + dy * dy);
+}
+
+template <class T>
+void GwlConnectionUI<T>::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
+    const auto connection = std::dynamic_pointer_cast<GwlConnection>(component);
+    EndPoints e;
+    if (!context || !getEndPoints(connection, e)) return;
+    // Exact: a NaN centre counts as unequal and is left to the context.
+    if (e.ax == e.bx && e.ay == e.by) return;
+    const double ox = connection->getX(), oy = connection->getY();
+    // The toolkit saves and restores around this call: the clip and the fill rule end with it.
+    clipEnds(connection, context);
+    context->moveTo(Point2D(e.ax - ox, e.ay - oy));
+    context->lineTo(Point2D(e.bx - ox, e.by - oy));
+    currentStyle().intoContext(context);
+    context->stroke();
+}
+
+template <class T>
+void GwlConnectionUI<T>::clipEnds(const std::shared_ptr<GwlConnection>& connection,
+                                  const std::shared_ptr<IDrawContext>& context) {
+    double sourceRadius = 0.0, targetRadius = 0.0;
+    const std::shared_ptr<GwlNode> source = connectionUiDetail::coreNode(connection->getSource(), sourceRadius);
+    const std::shared_ptr<GwlNode> target = connectionUiDetail::coreNode(connection->getTarget(), targetRadius);
+    if (!source && !target) return;
+    context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
+    if (source) clipEndCircle(connection, source, sourceRadius, context);
+    if (target) clipEndCircle(connection, target, targetRadius, context);
+}
+
+template <class T>
+void GwlConnectionUI<T>::clipEndCircle(const std::shared_ptr<GwlConnection>& connection,
+                                       const std::shared_ptr<GwlComponent>& end, double radius,
+                                       const std::shared_ptr<IDrawContext>& context) {
+    // The connection's rectangle minus the core's disc: each clip narrows the one before.
+    context->rect(Rectangle(0, 0, connection->getWidth(), connection->getHeight()));
+    const Point2D local = end->getLocalCenter();
+    const Point2D centre(end->getX() + local.x() - connection->getX(), end->getY() + local.y() - connection->getY());
+    context->arc(centre, radius, 0.0, 2 * std::numbers::pi);
+    context->clip();
+}
+
+template <class T>
+void GwlConnectionUI<T>::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                                      std::shared_ptr<AComponent> component) {
+    GwlComponentUI::addMenuItems(menu, view, component);
+    addTypeMenuItems(menu, view, component);
+}
+
+template <class T>
+void GwlConnectionUI<T>::addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu,
+                                          const std::shared_ptr<GwlCircuidView>& view,
+                                          const std::shared_ptr<AComponent>& component) {
+    if constexpr (std::is_same_v<T, connectionTypes::Parameter>) {
+        if (!menu) return;
+        const ViewAction details = [](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> shown) {
+            GwlControl::instance(target)->showConnectionDetails(target, shown);
+        };
+        menu->add(connectionUiDetail::guardedItem(SHOW_DETAILS_TEXT, view, component, details));
+
+        // The submenu joins the menu first and is filled afterwards; it lists the operators known
+        // now, and every choice asks the controller in place when it is made.
+        std::shared_ptr<Menu> operators = Menu::create();
+        operators->setText(ADD_OPERATOR_TEXT);
+        menu->add(operators);
+        std::list<std::string> names;
+        GwlControl::instance(view)->getOperatorNames(view, names);
+        for (const std::string& name : names) {
+            const ViewAction add = [name](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> to) {
+                GwlControl::instance(target)->addOperator(target, to, name);
+            };
+            operators->add(connectionUiDetail::guardedItem(name, view, component, add));
+        }
+    }
+}
+
+template <class T>
+void GwlConnectionUI<T>::installPopup(std::shared_ptr<AComponent> component) {
+    GwlComponentUI::installPopup(std::move(component));
+    loadStyles();
+}
+
+template <class T>
+void GwlConnectionUI<T>::loadStyles() {
+    UIManager& defaults = UIManager::getInstance();
+    defaults.getProperty(ConnectionLook<T>::styleKey, style);
+    defaults.getProperty(ConnectionLook<T>::hoverStyleKey, hoverStyle);
+}
+
+template <class T>
+void GwlConnectionUI<T>::installListeners(std::shared_ptr<AComponent> component) {
+    if constexpr (ConnectionLook<T>::followsPointer) {
+        const std::shared_ptr<GwlComponentUI> me = getPtr();
+        if (!component || !me) return;
+        const std::weak_ptr<GwlComponentUI> owner = me;
+        mouseConnection = component->mouseEvents().addTrackedEventListener(
+            [this](void* sender, const MouseEvent& event) { onMouseEvent(sender, event); }, owner);
+    } else {
+        (void)component;
+    }
+}
+
+template <class T>
+void GwlConnectionUI<T>::onMouseEvent(void* /*sender*/, const MouseEvent& event) {
+    switch (event.getType()) {
+        case MouseEvent::GLINT_MOUSE_CLICKED: {
+            const std::shared_ptr<AComponent> source = event.getSource();
+            std::shared_ptr<GwlCircuidView> view = source ? source->getFirstContainer<GwlCircuidView>() : nullptr;
+            // Without a view the controller still gets the event and does its own lookup.
+            GwlControl::instance(std::move(view))->handleMouseEvent(event);
+            break;
+        }
+        case MouseEvent::GLINT_MOUSE_ENTERED: setHovered(event, true); break;
+        case MouseEvent::GLINT_MOUSE_EXITED: setHovered(event, false); break;
+        default: break;
+    }
+}
+
+template <class T>
+void GwlConnectionUI<T>::setHovered(const MouseEvent& event, bool on) {
+    hovered = on;
+    const std::shared_ptr<AComponent> source = event.getSource();
+    if (!source) return;
+    // The connection's own area: its bounds hold the widest stroke of either style.
+    if (const std::shared_ptr<AComponent> parent = source->getParentComponent()) parent->redraw(source->getBounds());
+}
+
+template <class T>
+void GwlConnectionUI<T>::adjustBounds(Rectangle& bounds, std::shared_ptr<AComponent> /*component*/) {
+    const double width = currentStyle().getStrokeWidth();
+    // A style without a width (unset, negative or not finite) widens by nothing.
+    if (!std::isfinite(width) || width <= 0.0) return;
+    bounds.x -= width;
+    bounds.y -= width;
+    bounds.width += 2 * width;
+    bounds.height += 2 * width;
+}
+
+template class GwlConnectionUI<connectionTypes::IO>;
+template class GwlConnectionUI<connectionTypes::ProcessorInput>;
+template class GwlConnectionUI<connectionTypes::ProcessorOutput>;
+template class GwlConnectionUI<connectionTypes::ProcessorParameter>;
+template class GwlConnectionUI<connectionTypes::Parameter>;
+template class GwlConnectionUI<connectionTypes::ParameterOP>;
+
+}  // namespace gwl::gui::components::ui
