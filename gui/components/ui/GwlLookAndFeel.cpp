@@ -8,12 +8,16 @@
 #include "com/Settings.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlIO.h"
+#include "gui/components/GwlParameter.h"
 #include "gui/components/ui/GwlConnectionUI.h"
 #include "gui/components/ui/GwlIOUI.h"
+#include "gui/components/ui/GwlKnobUI.h"
+#include "gui/components/ui/GwlParameterUI.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
@@ -157,6 +161,10 @@ void GwlLookAndFeel::registerComponentUIs() {
     registerComponentUI<GwlConcreteIO<ioTypes::Output>, GwlIOUI<ioTypes::Output>>();
     registerComponentUI<GwlConcreteIO<ioTypes::Entry>, GwlIOUI<ioTypes::Entry>>();
     registerComponentUI<GwlConcreteIO<ioTypes::Exit>, GwlIOUI<ioTypes::Exit>>();
+    // Every knob of the plug-in's windows, and the knob node around the circuit's knobs.
+    registerComponentUI<tarsel::glint::components::Knob,
+                        GwlKnobUI<tarsel::glint::components::DefaultBoundedRangeModel>>();
+    registerComponentUI<GwlConcreteParameter<contollerTypes::StdKnob>, GwlParameterUI<contollerTypes::StdKnob>>();
 }
 
 void GwlLookAndFeel::installDefaults() {

@@ -166,8 +166,11 @@ void BasicKnobUI<M>::onKnobDragged(const MouseEvent& event) {
         if (linearMode) {
             // No travel covers the range: a step would be infinite, so the drag does nothing.
             if (!(rangePixels > 0) || !std::isfinite(valuePerPixel)) return;
+            const double moved = valueAtPress + ((pressPoint.y() - p.y()) + (p.x() - pressPoint.x())) * valuePerPixel;
+            // A range of a few pixels over a huge span can overflow: such a step is no value.
+            if (!std::isfinite(moved)) return;
             lastDragPoint = p;
-            v = valueAtPress + ((pressPoint.y() - p.y()) + (p.x() - pressPoint.x())) * valuePerPixel;
+            v = moved;
         } else {
             lastDragPoint = p;
             const double g = angleValue(p);
@@ -190,7 +193,10 @@ void BasicKnobUI<M>::onKnobWheel(const MouseEvent& event) {
     std::shared_ptr<Knob> k = knob.lock();
     if (!k) return;
     const double inc = getUIPropertyCached(double, "Knob.wheelIncrement", 0.1);
-    k->setValue(event.getWheelRotation() > 0 ? k->getValue() - inc : k->getValue() + inc);
+    const double stepped = event.getWheelRotation() > 0 ? k->getValue() - inc : k->getValue() + inc;
+    // An increment that is no number (or overflows) moves nothing.
+    if (!std::isfinite(stepped)) return;
+    k->setValue(stepped);
 }
 
 template <class M>

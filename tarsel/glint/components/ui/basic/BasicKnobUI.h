@@ -7,7 +7,8 @@
 // "Knob.wheelIncrement". Size, colours and the angle mapping are fixed at installation.
 //
 // A range of no width at installation draws the handle at the start angle, and a drag range of no
-// length ("Knob.range" 0) is ignored instead of stepping by infinity. Instantiated for
+// length ("Knob.range" 0 or less) is ignored instead of stepping by infinity; a drag or wheel step
+// whose new value is not finite is dropped, so the model only ever sees numbers. Instantiated for
 // DefaultBoundedRangeModel (in the .cpp); the editor's own knob delegates derive from it.
 #pragma once
 
