@@ -3,12 +3,17 @@
 // unique identifier.
 #include "gui/GridwellInstanceFactory.h"
 #include "platform/vst2/PluginEntry.h"
+#include "scripts/PluginScriptCtrl.h"
 
 namespace {
 
 using Wrapper = gwl::gui::GridwellWrapper<GRIDWELL_SYNTH != 0, tarsel::dsp::vst::fourCharacterCode(GRIDWELL_UNIQUE_ID)>;
 
-AudioEffect* createEffectInstance(audioMasterCallback host) { return gwl::gui::createEffectInstanceOf<Wrapper>(host); }
+AudioEffect* createEffectInstance(audioMasterCallback host) {
+    // The instances' script controllers sit above the plug-in object, which makes them on demand.
+    gwl::scripts::installScriptCtrlFactory();
+    return gwl::gui::createEffectInstanceOf<Wrapper>(host);
+}
 
 }  // namespace
 

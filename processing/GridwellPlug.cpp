@@ -97,6 +97,7 @@ boost::signals2::connection HostInfoAdapter::addHostIOChangedListener(const Host
 std::int32_t HostInfoAdapter::hostType() { return plug ? plug->hostType() : 0; }
 audioMasterCallback HostInfoAdapter::getAudioMaster() { return plug ? plug->getAudioMaster() : nullptr; }
 AEffect* HostInfoAdapter::getWrapper() { return plug ? plug->getWrapper() : nullptr; }
+std::shared_ptr<IScriptCtrl> HostInfoAdapter::getScriptCtrl() { return plug ? plug->getScriptCtrl() : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Life.
@@ -118,7 +119,62 @@ GridwellPlug::~GridwellPlug() {
     handoff.reset();
     viewModelMap.reset();
     hostInfo.reset();
+    // Last: the Lua plug-ins of the graph call functions bound to the controller.
+    scriptCtrl.reset();
     removePlugFromRegistry(this);
+}
+
+namespace {
+std::atomic<GridwellPlug::ScriptCtrlFactory> scriptCtrlFactory{nullptr};
+}
+
+void GridwellPlug::setScriptCtrlFactory(ScriptCtrlFactory factory) noexcept { scriptCtrlFactory.store(factory); }
+
+std::shared_ptr<IScriptCtrl> GridwellPlug::getScriptCtrl() {
+    // Held through the initialisation: a second thread gets the controller once it is ready; the
+    // initialising thread itself gets it at once.
+    TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                      tarsel::com::LockFailure::InHouse);
+    if (scriptCtrl) return scriptCtrl;
+    const ScriptCtrlFactory factory = scriptCtrlFactory.load();
+    if (!factory) return nullptr;
+    scriptCtrl = factory();
+    if (!scriptCtrl) return nullptr;
+    const std::shared_ptr<IScriptCtrl> made = scriptCtrl;
+    made->init(this);
+    return made;
+}
+
+std::shared_ptr<IScriptCtrl> GridwellPlug::findScriptCtrl() {
+    TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                      tarsel::com::LockFailure::InHouse);
+    return scriptCtrl;
+}
+
+std::multimap<std::string, std::string> GridwellPlug::getScriptData() {
+    const std::shared_ptr<IScriptCtrl> controller = findScriptCtrl();
+    IScriptCtrl::Pairs pairs;
+    if (controller) {
+        pairs = controller->getPersistPairs();
+    } else {
+        TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
+        pairs = scriptData;
+    }
+    std::multimap<std::string, std::string> data;
+    for (auto& pair : pairs) data.insert(std::move(pair));
+    return data;
+}
+
+void GridwellPlug::setScriptData(const std::multimap<std::string, std::string>& data) {
+    const IScriptCtrl::Pairs pairs(data.begin(), data.end());
+    if (const std::shared_ptr<IScriptCtrl> controller = getScriptCtrl()) {
+        controller->setPersistPairs(pairs);
+        return;
+    }
+    TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                      tarsel::com::LockFailure::InHouse);
+    scriptData = pairs;
 }
 
 int GridwellPlug::instanceCount() { return instances.load(); }

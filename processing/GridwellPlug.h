@@ -19,6 +19,7 @@
 #include "com/events/EventSender.h"
 #include "processing/Frames.h"
 #include "processing/IHostInfo.h"
+#include "processing/IScriptCtrl.h"
 #include "tarsel/com/AsyncTimer.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/dsp/PluginProcessorBase.h"
@@ -96,6 +97,9 @@ public:
     std::int32_t setChunk(const void* data, std::int32_t size, int expected);
     void saveState(std::ostream& stream);
     void loadState(std::istream& stream, int version);
+    /// The state as `getChunk` writes it, without touching the host's chunk buffer (scripts take
+    /// it so); empty after a failure, which the user is shown.
+    std::string getChunkText();
 
     // IHostInfo.
     float getSampleRate() override { return sampleRate.load(); }
@@ -108,6 +112,12 @@ public:
     std::int32_t hostType() override { return 0; }
     audioMasterCallback getAudioMaster() override { return audioMaster; }
     AEffect* getWrapper() override { return wrapper; }
+    /// The instance's script controller: made by the installed factory and initialised on first
+    /// use (an exception of its initialisation passes, and the controller made stays); empty when
+    /// no factory is installed.
+    std::shared_ptr<IScriptCtrl> getScriptCtrl() override;
+    /// The controller if one was made; never makes one.
+    std::shared_ptr<IScriptCtrl> findScriptCtrl();
     /// Sends HostIOChanged to its listeners.
     bool notifyHostIOChanged();
 
@@ -115,9 +125,16 @@ public:
     std::shared_ptr<IModelController> getModelController() const { return modelController; }
     std::shared_ptr<IViewModelMap> getViewModelMap() const { return viewModelMap; }
     std::shared_ptr<IHostInfo> getHostInfoAdapter() const { return hostInfo; }
-    /// The scripts' persistent key/value data, kept in the saved state.
-    const std::multimap<std::string, std::string>& getScriptData() const { return scriptData; }
-    void setScriptData(std::multimap<std::string, std::string> data) { scriptData = std::move(data); }
+    /// The scripts' persistent key/value data, kept in the saved state: the controller's pairs
+    /// (none before a controller was made); where no controller can be made (no factory), the
+    /// object keeps them itself, so that a state loaded there loses none of them.
+    std::multimap<std::string, std::string> getScriptData();
+    void setScriptData(const std::multimap<std::string, std::string>& data);
+
+    /// Makes an instance's script controller, not yet initialised. The script layer, above this
+    /// one, installs it (nullptr: no controllers).
+    using ScriptCtrlFactory = std::shared_ptr<IScriptCtrl> (*)();
+    static void setScriptCtrlFactory(ScriptCtrlFactory factory) noexcept;
 
     /// Instances alive in the process.
     static int instanceCount();
@@ -156,7 +173,10 @@ private:
     std::atomic<std::shared_ptr<::processing::Graph>> graph;
     std::shared_ptr<IModelController> modelController;
     std::shared_ptr<IViewModelMap> viewModelMap;
-    std::multimap<std::string, std::string> scriptData;
+    // The script controller, made on first use; the pairs kept where no controller can be made.
+    std::recursive_timed_mutex scriptCtrlLock;
+    std::shared_ptr<IScriptCtrl> scriptCtrl;  // guarded by scriptCtrlLock
+    IScriptCtrl::Pairs scriptData;            // guarded by scriptCtrlLock
     // The host's time info of the current block, written by the audio thread under a sequence
     // count, so that other threads copy it whole.
     tarsel::dsp::TimeInfo timeInfo{};

@@ -71,8 +71,8 @@ struct GridwellPlug::LoadedState {
     std::string viewText;
     std::shared_ptr<IViewModelMap> viewModelMap;
     bool hasScriptData = false;
-    std::multimap<std::string, std::string> scriptData;
-    int viewTextVersion = 0;  // the version the view text was written with
+    IScriptCtrl::Pairs scriptData;  // in the stored order
+    int viewTextVersion = 0;        // the version the view text was written with
 };
 
 IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEditor*>(host->getEditor()) : nullptr; }
@@ -80,15 +80,34 @@ IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEdito
 // ---------------------------------------------------------------------------------------------
 // Writing.
 
+namespace {
+/// The state's text as the host gets it.
+std::string writeChunkText(GridwellPlug& plug) {
+    if (!plug.isOpened()) plug.open();
+    std::ostringstream text;
+    plug.saveState(text);
+    std::string written = text.str();
+    // The trailer lets a reader find damage before the archive library reads a byte.
+    if (!written.empty()) StateTrailer::append(written);
+    return written;
+}
+}  // namespace
+
+std::string GridwellPlug::getChunkText() {
+    try {
+        return writeChunkText(*this);
+    } catch (const std::exception& e) {
+        showError(std::string("serialization gridwell: FAILED, ") + e.what());
+    } catch (...) {
+        showError("serialization failed: unkown reason.");
+    }
+    return {};
+}
+
 std::int32_t GridwellPlug::getChunk(void** data) {
     if (!data) return 0;
     try {
-        if (!opened) open();
-        std::ostringstream text;
-        saveState(text);
-        std::string written = text.str();
-        // The trailer lets a reader find damage before the archive library reads a byte.
-        if (!written.empty()) StateTrailer::append(written);
+        const std::string written = writeChunkText(*this);
         if (written.empty()) {
             *data = emptyChunk;
             return 1;
@@ -123,7 +142,15 @@ void GridwellPlug::saveState(std::ostream& stream) {
     ar << info;
     ar << current;
     saveEditorState(ar, editor);
-    const ScriptPairs pairs(scriptData.begin(), scriptData.end());
+    // The scripts' pairs; saving never makes a controller.
+    ScriptPairs pairs;
+    if (const std::shared_ptr<IScriptCtrl> controller = findScriptCtrl()) {
+        pairs = controller->getPersistPairs();
+    } else {
+        TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
+        pairs = scriptData;
+    }
     ar << pairs;
     // The view text goes into the state as it was kept: one kept from an older state was written
     // with that state's view classes and is read with them again. Readers that do not know this
@@ -199,6 +226,9 @@ std::int32_t GridwellPlug::setChunk(const void* data, std::int32_t size, int exp
 void GridwellPlug::loadState(std::istream& stream, int version) {
     LoadedState loaded;
     readState(stream, version, loaded);
+    // The pairs go to the controller, made now when there is none yet (before anything is
+    // replaced: a controller that cannot be made fails the load).
+    const std::shared_ptr<IScriptCtrl> scripts = loaded.hasScriptData ? getScriptCtrl() : nullptr;
 
     // Everything was read: the new state replaces the running one at once. The old graph and
     // adapter go after the plug lock is let go.
@@ -214,7 +244,13 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
     }
     if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
         controller->setGraph(loaded.graph);
-    if (loaded.hasScriptData) scriptData = std::move(loaded.scriptData);
+    if (scripts) {
+        scripts->setPersistPairs(loaded.scriptData);
+    } else if (loaded.hasScriptData) {
+        TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
+                          tarsel::com::LockFailure::InHouse);
+        scriptData = std::move(loaded.scriptData);
+    }
     if (IPlugEditor* editor = editorState()) {
         if (editor->isEditorOpen())
             editor->readViewState(loaded.viewText, loaded.viewTextVersion);
@@ -243,9 +279,7 @@ void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loa
         if (sampleRate.load() != 0.0f && blockSize.load() != 0) janitor->updateAudioSetup();
         connectHostParameterListeners(loaded.graph, loaded.hostInfo);
         if (version > 0) {
-            ScriptPairs pairs;
-            ar >> pairs;
-            loaded.scriptData.insert(pairs.begin(), pairs.end());
+            ar >> loaded.scriptData;
             loaded.hasScriptData = true;
         }
         loaded.viewTextVersion = version;

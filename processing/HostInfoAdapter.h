@@ -28,6 +28,7 @@ struct HostInfoAdapter : IHostInfo {
     std::int32_t hostType() override;
     audioMasterCallback getAudioMaster() override;
     AEffect* getWrapper() override;
+    std::shared_ptr<IScriptCtrl> getScriptCtrl() override;
 
     /// The record stores nothing but the class version, which a reader keeps.
     template <class Archive>

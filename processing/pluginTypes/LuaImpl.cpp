@@ -16,6 +16,7 @@
 #include <boost/serialization/string.hpp>
 
 #include "processing/BoundedArchiveInput.h"
+#include "processing/IScriptCtrl.h"
 #include "processing/ModelFactory.h"
 #include "processing/Plugin.h"
 #include "processing/parameter/Parameter.h"
@@ -215,8 +216,9 @@ void LuaImpl::bindEnvironment(lua_State* L) {
         lua_setfield(L, -2, "path");
     }
     lua_pop(L, 1);
-    if (!getHostInfo()) return;
-    // No script controller runs in a plug-in's state here: `gwl` is made for `gwl.plug`.
+    const std::shared_ptr<IHostInfo> info = getHostInfo();
+    if (!info) return;
+    registerScriptFunctions(L, *info);
     lua_getglobal(L, "gwl");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -227,6 +229,33 @@ void LuaImpl::bindEnvironment(lua_State* L) {
     push(L, "LuaImpl");
     lua_setfield(L, -2, "plug");
     lua_pop(L, 1);
+}
+
+void LuaImpl::registerScriptFunctions(lua_State* L, IHostInfo& info) {
+    // The script functions of the host plug-in object's controller, bound to this plug-in's state,
+    // lock and log. A script still runs without them.
+    std::shared_ptr<IScriptCtrl> controller;
+    try {
+        controller = info.getScriptCtrl();
+    } catch (const std::exception& e) {
+        logWarning(std::string("the script functions are not available: ") + e.what());
+    }
+    if (!controller) return;
+    const std::weak_ptr<LuaImpl> self =
+        std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(shared_from_this()));
+    const int top = lua_gettop(L);
+    controller->registerApi(
+        luaState,
+        [self]() -> std::shared_ptr<void> {
+            const std::shared_ptr<LuaImpl> impl = self.lock();
+            if (!impl) TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
+            return impl->lockForScript();
+        },
+        [self](const std::string& text) {
+            if (const std::shared_ptr<LuaImpl> impl = self.lock()) impl->reportScriptError(text);
+        },
+        self);
+    lua_settop(L, top);
 }
 
 void LuaImpl::publishArgs(lua_State* L) {

@@ -2,8 +2,9 @@
 // arguments) whose global tables describe it (`gpConfig`, `gpParameterSetup`) and whose global
 // functions are called for audio, MIDI, audio set-up, saving and loading (`lcProcess`,
 // `lcProcessMidi`, `lcSetAudioConfig`, `lcInit`, `lcOnSave`, `lcOnLoad`). The script reaches its
-// plug-in as `gwl.plug` and calls the host functions of LuaImplBase on it. Each instance owns its
-// Lua state and keeps a log of its own.
+// plug-in as `gwl.plug` and calls the host functions of LuaImplBase on it; the rest of `gwl` is
+// the reduced set of script functions of the host plug-in object's script controller, bound to
+// this plug-in's state, lock and log. Each instance owns its Lua state and keeps a log of its own.
 //
 // A script is outside input. Every entry into the state is a protected call under a deadline
 // (LuaState.h): a script that fails or runs too long fails its callback, which is logged once and
@@ -201,6 +202,7 @@ private:
 
     void logMessage(lua_State* L, void (LuaImpl::*writer)(const std::string&));
     void bindEnvironment(lua_State* L);
+    void registerScriptFunctions(lua_State* L, IHostInfo& info);
     void publishArgs(lua_State* L);
     void readConfiguration(lua_State* L);
     void detectCallbacks(lua_State* L);

@@ -1,0 +1,115 @@
+// The script controller of one plug-in instance: the Lua state in which the editor's scripts run
+// (with the table "gwl" of script functions), the script lock that every run on that state holds,
+// and the scripts' persistent pairs, which the plug-in object writes into the saved state.
+//
+// Threads: a run takes the script lock (recursive, timed, 30 s) for as long as it runs; whoever
+// else runs Lua code on the state takes it through getLock. Script functions never take it: they
+// run inside the lock of the run that called them. The persistent pairs have a lock of their own
+// (the GUI thread, timers, Lua plug-ins on audio threads and the host's chunk threads use them);
+// the verbose flag is atomic and the last call's name has a lock that is only tried.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <lua5.2/lua.hpp>
+
+#include "processing/IScriptCtrl.h"
+#include "scripts/LuaCallContext.h"
+#include "scripts/ScriptLock.h"
+
+namespace gwl::gui {
+class GridwellEditor;
+}
+
+namespace gwl::scripts {
+
+/// A new Lua state that closes when the last pointer to it goes, with every standard library
+/// opened when `openLibs`. The script functions bound in it are unbound before it closes. Throws
+/// std::bad_alloc when Lua cannot make a state.
+std::shared_ptr<lua_State> createLuaState(bool openLibs);
+
+class PluginScriptCtrl : public processing::IScriptCtrl, public std::enable_shared_from_this<PluginScriptCtrl> {
+public:
+    explicit PluginScriptCtrl(bool reducedApi);
+    ~PluginScriptCtrl() override;
+    PluginScriptCtrl(const PluginScriptCtrl&) = delete;
+    PluginScriptCtrl& operator=(const PluginScriptCtrl&) = delete;
+
+    /// Binds the controller to the plug-in object and its editor and makes the Lua state with the
+    /// script functions and "view". Nothing for a null plug-in object; IllegalStateException
+    /// "GridwellEditor = NULL" when it has no editor (then no state is made).
+    void init(processing::GridwellPlug* plugObject) override;
+
+    /// Registers the reduced (`reducedApi`) or the full set of script functions into the global
+    /// table "gwl" of the context's state (kept when it is a table, made otherwise) and, with
+    /// `withView`, the view object "view". Leaves the value "gwl" had before on the stack. Nothing
+    /// happens when the state has gone.
+    void registerApi(const LuaCallContext& context, bool reducedApi, bool withView);
+    /// The reduced set for a Lua plug-in's state (processing::IScriptCtrl).
+    void registerApi(std::weak_ptr<lua_State> state, std::function<std::shared_ptr<void>()> lockProvider,
+                     std::function<void(const std::string&)> errorReporter, std::weak_ptr<void> owner) override;
+
+    /// Runs Lua text (a file) on the controller's state under the script lock. DeadLockException
+    /// "deadlock exception" when the lock is not had within 30 s; ExecutionFailed with Lua's text
+    /// when the chunk fails; IllegalStateException when the controller has no state.
+    void executeString(const std::string& text) override;
+    void executeFile(const std::string& path) override;
+    /// Under the script lock, as executeString.
+    void addModuleFolder(const std::string& folder) override;
+
+    /// A handle that holds the script lock until its last copy goes (on any thread); it keeps a
+    /// controller held by a shared pointer alive. DeadLockException "PluginScriptCtrl: deadlock
+    /// exception" when not had within 30 s.
+    std::shared_ptr<void> getLock();
+
+    processing::GridwellPlug* getPlug() const { return plug; }
+    gui::GridwellEditor* getEditor() const { return editor; }
+    /// The controller's Lua state; empty before init made it.
+    std::shared_ptr<lua_State> getLuaState() const { return luaState; }
+    /// The context the controller's own state was registered with.
+    const LuaCallContext& getContext() const { return context; }
+    bool hasReducedApi() const { return reducedApi; }
+
+    /// The call hook of the script functions: keeps the name as the last call's name (with
+    /// verbose set, the calls that open and close report themselves on standard error).
+    void logCall(const std::string& name);
+    void setVerbose(bool on) { verbose.store(on); }
+    bool isVerbose() const { return verbose.load(); }
+    /// The last call's name (for diagnostics and tests).
+    std::string getLastCallName();
+
+    // The persistent pairs: keys ascending, the values of one key in the order they were set.
+    Pairs getPersistPairs() override;
+    void setPersistPairs(const Pairs& pairs) override;
+    /// The values of `key`, in their order.
+    std::vector<std::string> getPersistValues(const std::string& key);
+    /// Replaces the values of `key` by `values` (none: the key goes).
+    void setPersistValues(const std::string& key, const std::vector<std::string>& values);
+
+private:
+    using PersistLock = std::timed_mutex;
+
+    std::multimap<std::string, std::string> persistData;  // guarded by persistLock
+    PersistLock persistLock;
+    std::atomic<bool> verbose{false};
+    const bool reducedApi;
+    ScriptLock scriptLock;
+    std::mutex lastCallLock;
+    std::string lastCallName;  // guarded by lastCallLock
+    processing::GridwellPlug* plug = nullptr;
+    gui::GridwellEditor* editor = nullptr;
+    LuaCallContext context;
+    // Last: it goes first, and with it every script function bound in it.
+    std::shared_ptr<lua_State> luaState;
+};
+
+/// Makes GridwellPlug make its controllers as PluginScriptCtrl (the reduced set). The plug-ins
+/// call it before they make their first instance.
+void installScriptCtrlFactory();
+
+}  // namespace gwl::scripts

@@ -1,0 +1,288 @@
+#include "scripts/ScriptApi.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "com/PluginCollection.h"
+#include "gui/components/GridwellEditor.h"
+#include "processing/Graph.h"
+#include "processing/GridwellPlug.h"
+#include "scripts/PluginScriptCtrl.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/cpsqlite/DataBase.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+#include "tarsel/lua/LuaConversion.h"
+#include "tarsel/lua/LuaExecution.h"
+
+#include <gridwell_build_revision.h>
+
+namespace gwl::scripts::api {
+
+namespace {
+
+/// Deferred texts run no sooner than this after runOnUIThread.
+constexpr int deferredDelayMs = 10;
+
+// The functions that come with the windows, dialogs, timers and the plug-in's open and close.
+// Each name has a function of its own: the binding keeps one map per function.
+template <const char* Name>
+void notAvailable(PluginScriptCtrl*, const LuaCallContext&) {
+    throw std::runtime_error(std::string(Name) + ": not available in this version of Gridwell");
+}
+
+constexpr char waitName[] = "wait";
+constexpr char getLastSceneBrowserSelectionName[] = "getLastSceneBrowserSelection";
+constexpr char messageBoxName[] = "messageBox";
+constexpr char showSelectDirectoryName[] = "showSelectDirectory";
+constexpr char showSelectFileDlgName[] = "showSelectFileDlg";
+constexpr char openSceneBrowserName[] = "openSceneBrowser";
+constexpr char openSetupName[] = "openSetup";
+constexpr char openAboutName[] = "openAbout";
+constexpr char openUrlName[] = "openUrl";
+constexpr char addTimerName[] = "addTimer";
+constexpr char showInputTextDlgName[] = "showInputTextDlg";
+constexpr char showSaveFileDlgName[] = "showSaveFileDlg";
+constexpr char showYesNoDlgName[] = "showYesNoDlg";
+constexpr char openPluginName[] = "openPlugin";
+constexpr char closePluginName[] = "closePlugin";
+constexpr char openEditorName[] = "openEditor";
+constexpr char closeEditorName[] = "closeEditor";
+
+/// The controller's plug-in object; a script function of a controller without one fails.
+processing::GridwellPlug& plugOf(PluginScriptCtrl* ctrl) {
+    if (!ctrl || !ctrl->getPlug()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug == NULL");
+    return *ctrl->getPlug();
+}
+
+}  // namespace
+
+const char* const names[fullCount] = {
+    "wait",
+    "getLastSceneBrowserSelection",
+    "serializePlugin",
+    "deserializePlugin",
+    "messageBox",
+    "showSelectDirectory",
+    "showSelectFileDlg",
+    "getGraphDelay",
+    "openSceneBrowser",
+    "openSetup",
+    "openAbout",
+    "openUrl",
+    "getVersionString",
+    "getVersionInteger",
+    "queryDB",
+    "addTimer",
+    "setPersistData",
+    "getPersistData",
+    "showInputTextDlg",
+    "runOnUIThread",
+    "exec",
+    "showSaveFileDlg",
+    "showYesNoDlg",
+    "getBuildHash",
+    "openPlugin",
+    "closePlugin",
+    "openEditor",
+    "closeEditor",
+    "isEditorOpen",
+    "verbose",
+    "setEditorExitOnClose",
+};
+
+std::string buildText() { return std::string(GRIDWELL_BUILD_REVISION) + ":" + GRIDWELL_BUILD_REVISION; }
+
+void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L, bool reducedApi) {
+    // In the order of `names`.
+    registerCall<&notAvailable<waitName>>(names[0], ctrl, context, L);
+    registerCall<&notAvailable<getLastSceneBrowserSelectionName>>(names[1], ctrl, context, L);
+    registerCall<&serializePlugin>(names[2], ctrl, context, L);
+    registerCall<&deserializePlugin>(names[3], ctrl, context, L);
+    registerCall<&notAvailable<messageBoxName>>(names[4], ctrl, context, L);
+    registerCall<&notAvailable<showSelectDirectoryName>>(names[5], ctrl, context, L);
+    registerCall<&notAvailable<showSelectFileDlgName>>(names[6], ctrl, context, L);
+    registerCall<&getGraphDelay>(names[7], ctrl, context, L);
+    registerCall<&notAvailable<openSceneBrowserName>>(names[8], ctrl, context, L);
+    registerCall<&notAvailable<openSetupName>>(names[9], ctrl, context, L);
+    registerCall<&notAvailable<openAboutName>>(names[10], ctrl, context, L);
+    registerCall<&notAvailable<openUrlName>>(names[11], ctrl, context, L);
+    registerCall<&getVersionString>(names[12], ctrl, context, L);
+    registerCall<&getVersionInteger>(names[13], ctrl, context, L);
+    registerCall<&queryDB>(names[14], ctrl, context, L);
+    registerCall<&notAvailable<addTimerName>>(names[15], ctrl, context, L);
+    registerCall<&setPersistData>(names[16], ctrl, context, L);
+    registerCall<&getPersistData>(names[17], ctrl, context, L);
+    registerCall<&notAvailable<showInputTextDlgName>>(names[18], ctrl, context, L);
+    registerCall<&runOnUIThread>(names[19], ctrl, context, L);
+    registerCall<&exec>(names[20], ctrl, context, L);
+    registerCall<&notAvailable<showSaveFileDlgName>>(names[21], ctrl, context, L);
+    registerCall<&notAvailable<showYesNoDlgName>>(names[22], ctrl, context, L);
+    registerCall<&getBuildHash>(names[23], ctrl, context, L);
+    if (reducedApi) return;
+    registerCall<&notAvailable<openPluginName>>(names[24], ctrl, context, L);
+    registerCall<&notAvailable<closePluginName>>(names[25], ctrl, context, L);
+    registerCall<&notAvailable<openEditorName>>(names[26], ctrl, context, L);
+    registerCall<&notAvailable<closeEditorName>>(names[27], ctrl, context, L);
+    registerCall<&isEditorOpen>(names[28], ctrl, context, L);
+    registerCall<&verbose>(names[29], ctrl, context, L);
+    registerCall<&setEditorExitOnClose>(names[30], ctrl, context, L);
+}
+
+// ---- version, build, exec, deferred texts ----
+
+std::string getVersionString(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return {};
+    ctrl->logCall("getVersionString");
+    return versionText;
+}
+
+std::string getBuildHash(PluginScriptCtrl*, const LuaCallContext&) { return buildText(); }
+
+void exec(const std::string& text, PluginScriptCtrl*, const LuaCallContext& context) {
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return;
+    // In the calling state, inside the lock of the run that called: a failure is this call's.
+    tarsel::lua::executeLuaString(state.get(), text);
+}
+
+void runOnUIThread(const std::string& text, PluginScriptCtrl*, const LuaCallContext& context) {
+    tarsel::glint::components::getWindowToolkit().invokeLater([text, context] { runDeferredChunk(text, context); },
+                                                              deferredDelayMs);
+}
+
+void runDeferredChunk(const std::string& text, const LuaCallContext& context) noexcept {
+    try {
+        const std::shared_ptr<lua_State> state = context.state.lock();
+        if (!state || !context.lockProvider) return;
+        std::shared_ptr<void> lock = context.lockProvider();
+        tarsel::lua::executeLuaString(state.get(), text);
+        lock.reset();  // before the state: the state may go with it
+    } catch (...) {
+        // Deferred texts fail silently: the script that posted it has moved on.
+    }
+}
+
+// ---- version number, editor, graph delay, verbose ----
+
+std::int32_t getVersionInteger(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return 0;
+    ctrl->logCall("getVersionInteger");
+    return versionNumber;
+}
+
+bool isEditorOpen(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return false;
+    ctrl->logCall("isEditorOpen");
+    gui::GridwellEditor* editor = ctrl->getEditor();
+    return editor && editor->isOpen();
+}
+
+void setEditorExitOnClose(bool, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return;
+    ctrl->logCall("setEditorExitOnClose");
+    // The editor has no stand-alone window of its own in this build: there is no window whose
+    // closing could end a message loop.
+}
+
+std::int32_t getGraphDelay(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return 0;
+    ctrl->logCall("getGraphDelay");
+    gui::GridwellEditor* editor = ctrl->getEditor();
+    processing::GridwellPlug& plug = plugOf(ctrl);
+    // The delay belongs to the circuit the open editor shows.
+    if (!editor || !editor->isOpen() || !plug.getModelController())
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "IModelController == NULL");
+    // The graph and its delay are read atomically: the graph's own task updates the delay.
+    const std::shared_ptr<::processing::Graph> graph = plug.getGraph();
+    const std::uint64_t delay = graph ? graph->getDelay() : 0;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max()));
+}
+
+void verbose(bool on, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return;
+    ctrl->logCall("verbose");
+    ctrl->setVerbose(on);
+}
+
+// ---- the saved state ----
+
+std::string serializePlugin(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return {};
+    ctrl->logCall("serializePlugin");
+    // Written into a text of the script's own: the host may still be reading the chunk buffer.
+    return plugOf(ctrl).getChunkText();
+}
+
+void deserializePlugin(const std::string& text, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    if (context.state.expired()) return;
+    ctrl->logCall("deserializePlugin");
+    if (text.empty()) return;
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("deserializePlugin: the text is too long");
+    // The host's own road, with its checks; a failure is shown by the plug-in object.
+    plugOf(ctrl).setChunk(text.data(), static_cast<std::int32_t>(text.size()), processing::GridwellPlug::stateVersion);
+}
+
+// ---- the plug-in database ----
+
+OwnResult queryDB(const std::string& sql, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return {};
+    ctrl->logCall("queryDB");
+    std::shared_ptr<tarsel::cpsqlite::DataBase> dataBase = ::com::PluginCollection::instance()->getDataBase();
+    if (!dataBase) throw std::runtime_error("accessing datbase failed");
+    tarsel::cpsqlite::DataBase::ResultList rows;
+    {
+        const std::shared_ptr<tarsel::cpsqlite::DataBase::Executer> executer = dataBase->getExecuter();
+        executer->query(sql, rows);
+    }
+    tarsel::lua::pushRecordArray(state.get(), rows);
+    return {};
+}
+
+// ---- persistent pairs ----
+
+void setPersistData(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return;
+    lua_State* L = state.get();
+    if (lua_gettop(L) < 2 || !lua_isstring(L, -2)) throw std::runtime_error("arguments mismatch");
+    std::string key;
+    tarsel::lua::readString(L, -2, key);
+    ctrl->setPersistValues(key, {});
+    if (lua_type(L, -1) != LUA_TTABLE) throw std::runtime_error("arguments mismatch");
+    std::vector<std::string> values;
+    const int table = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        // A string or a number as its text (converted in a copy: the key slot stays as it is);
+        // any other value as the empty text.
+        std::string value;
+        const int type = lua_type(L, -1);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+            lua_pushvalue(L, -1);
+            tarsel::lua::readString(L, -1, value);
+            lua_pop(L, 1);
+        }
+        values.push_back(std::move(value));
+        lua_pop(L, 1);
+    }
+    ctrl->setPersistValues(key, values);
+}
+
+OwnResult getPersistData(const std::string& key, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return {};
+    tarsel::lua::pushTextArray(state.get(), ctrl->getPersistValues(key));
+    return {};
+}
+
+}  // namespace gwl::scripts::api
