@@ -1,6 +1,7 @@
 #include "scripts/ScriptApi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <iostream>
 #include <limits>
@@ -55,6 +56,20 @@ constexpr char openPluginName[] = "openPlugin";
 constexpr char closePluginName[] = "closePlugin";
 constexpr char openEditorName[] = "openEditor";
 constexpr char closeEditorName[] = "closeEditor";
+
+/// Loads `text` (up to its first zero byte, as Lua's own string loader) as a chunk named after
+/// itself and runs it in protected mode, dropping its results. Source text only: a precompiled
+/// chunk is refused, because Lua does not check them and a damaged one corrupts memory; the
+/// scripts of Lua plug-ins are outside input, and they reach these functions too.
+void runSourceText(lua_State* L, const std::string& text) {
+    const char* chars = text.c_str();
+    if (luaL_loadbufferx(L, chars, std::strlen(chars), chars, "t") != LUA_OK) {
+        std::string message = tarsel::lua::luaErrorText(L);
+        lua_pop(L, 1);
+        throw tarsel::lua::ExecutionFailed(std::move(message));
+    }
+    tarsel::lua::callLuaProtected(L, 0, 0);
+}
 
 /// The controller's plug-in object; a script function of a controller without one fails.
 processing::GridwellPlug& plugOf(PluginScriptCtrl* ctrl) {
@@ -150,7 +165,7 @@ void exec(const std::string& text, PluginScriptCtrl*, const LuaCallContext& cont
     const std::shared_ptr<lua_State> state = context.state.lock();
     if (!state) return;
     // In the calling state, inside the lock of the run that called: a failure is this call's.
-    tarsel::lua::executeLuaString(state.get(), text);
+    runSourceText(state.get(), text);
 }
 
 void runOnUIThread(const std::string& text, PluginScriptCtrl*, const LuaCallContext& context) {
@@ -163,7 +178,7 @@ void runDeferredChunk(const std::string& text, const LuaCallContext& context) no
         const std::shared_ptr<lua_State> state = context.state.lock();
         if (!state || !context.lockProvider) return;
         std::shared_ptr<void> lock = context.lockProvider();
-        tarsel::lua::executeLuaString(state.get(), text);
+        runSourceText(state.get(), text);
         lock.reset();  // before the state: the state may go with it
     } catch (...) {
         // Deferred texts fail silently: the script that posted it has moved on.
@@ -222,9 +237,14 @@ std::string serializePlugin(PluginScriptCtrl* ctrl, const LuaCallContext& contex
 }
 
 void deserializePlugin(const std::string& text, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
-    if (context.state.expired()) return;
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return;
     ctrl->logCall("deserializePlugin");
     if (text.empty()) return;
+    // A Lua plug-in's script runs inside a node of the circuit that a load replaces: the node,
+    // its parameters and the plug-in would go while its script still runs.
+    if (state != ctrl->getLuaState())
+        throw std::runtime_error("deserializePlugin: a Lua plug-in cannot replace the circuit it runs in");
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("deserializePlugin: the text is too long");
     // The host's own road, with its checks; a failure is shown by the plug-in object.

@@ -164,6 +164,7 @@ TEST(ScriptApi, ExecRunsInTheCallersStateAndFailsAsALuaError) {
         "okSyntax, syntax = pcall(gwl.exec, 'y = ')\n"
         "okError, failure = pcall(gwl.exec, 'partial = 1 error(\"stop\", 0)')\n"
         "okMismatch, mismatch = pcall(gwl.exec)\n"
+        "okBinary, binary = pcall(gwl.exec, string.dump(function() compiled = true end))\n"
         "after = 'ran'");
     EXPECT_EQ(instance.global("seen"), "5");
     EXPECT_EQ(instance.global("nested"), "true");
@@ -173,6 +174,10 @@ TEST(ScriptApi, ExecRunsInTheCallersStateAndFailsAsALuaError) {
     EXPECT_EQ(instance.global("failure"), "stop");
     EXPECT_EQ(instance.global("partial"), "1");
     EXPECT_EQ(instance.global("mismatch"), "function arguments mismatch");
+    // Precompiled chunks, which Lua does not check, are refused.
+    EXPECT_EQ(instance.global("okBinary"), "false");
+    EXPECT_NE(instance.global("binary").find("binary chunk"), std::string::npos) << instance.global("binary");
+    EXPECT_EQ(instance.global("compiled"), "nil");
     EXPECT_EQ(instance.global("after"), "ran");
     // Uncaught, it ends the run with the inner text.
     try {
@@ -310,7 +315,8 @@ TEST(ScriptApi, ALuaPluginGetsTheReducedSetBoundToItsHostsControllerAndPlug) {
                              "hasPlug = gwl.plug ~= nil\n"
                              "count = 0\n"
                              "for _ in pairs(gwl) do count = count + 1 end\n"
-                             "gwl.setPersistData('fromPlugin', {'yes'})\n";
+                             "gwl.setPersistData('fromPlugin', {'yes'})\n"
+                             "okLoad, loadMessage = pcall(gwl.deserializePlugin, gwl.serializePlugin())\n";
     auto impl = gwl::processing::LuaImpl::create(instance.plug().getHostInfoAdapter(), nullptr, script.string());
     std::filesystem::remove(script);
     {
@@ -321,9 +327,12 @@ TEST(ScriptApi, ALuaPluginGetsTheReducedSetBoundToItsHostsControllerAndPlug) {
         EXPECT_EQ(globalText(L, "hasPlug"), "true");
         EXPECT_EQ(globalText(L, "count"), "25");  // 24 functions and "plug"
         EXPECT_EQ(globalText(L, "hash"), api::buildText());
+        // It cannot replace the circuit its own node lives in.
+        EXPECT_EQ(globalText(L, "loadMessage"),
+                  "deserializePlugin: a Lua plug-in cannot replace the circuit it runs in");
         EXPECT_EQ(lua_gettop(L), 0);
     }
-    EXPECT_EQ(instance.ctrl()->getLastCallName(), "getVersionString");
+    EXPECT_EQ(instance.ctrl()->getLastCallName(), "deserializePlugin");  // logged on the host's controller
     EXPECT_EQ(instance.ctrl()->getPersistValues("fromPlugin"), std::vector<std::string>{"yes"});
     // Its state's calls go when the state closes.
     const std::size_t bound = gwl::scripts::boundStateCount<&api::getVersionString>();
