@@ -1,0 +1,132 @@
+// A plug-in object with its editor and a script controller of the reduced set, for the script
+// fuzz targets: dialogs are answered by a counter, and every input runs in a fresh controller
+// whose Lua state has an instruction budget and a memory limit, without the libraries that
+// reach the machine (files, processes, the debug hooks, native and precompiled code) and without
+// runOnUIThread (no GUI loop runs here to take the posts).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <lua5.2/lua.hpp>
+
+#include "OS_Specific/linux/com/Dialogs.h"
+#include "gui/ViewTypeRegistry.h"
+#include "gui/components/GridwellEditor.h"
+#include "processing/GridwellPlug.h"
+#include "processing/HostParameterCount.h"
+#include "scripts/PluginScriptCtrl.h"
+#include "tarsel/dsp/IHost.h"
+#include "tarsel/dsp/TimeInfo.h"
+
+namespace scriptfuzz {
+
+class Host : public tarsel::dsp::IHost {
+public:
+    bool setInitialDelay(std::int32_t) override { return true; }
+    bool setIO(std::int32_t, std::int32_t) override { return true; }
+    bool automate(std::int32_t) override { return true; }
+    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return &time; }
+    bool sizeWindow(std::int32_t, std::int32_t) override { return false; }
+    AEffEditor* getEditor() override { return editor.get(); }
+    std::int32_t numInputs() override { return 2; }
+    std::int32_t numOutputs() override { return 2; }
+    std::int32_t numParams() override { return ::processing::hostParameterCount; }
+
+    std::unique_ptr<gwl::gui::GridwellEditor> editor;
+    tarsel::dsp::TimeInfo time{};
+};
+
+class Dialogs : public com::IDialogs {
+public:
+    com::DialogAnswer show(const com::DialogRequest&) override {
+        ++shown;
+        return {};
+    }
+    int shown = 0;
+};
+
+/// What one input's state may take.
+inline constexpr std::size_t memoryLimit = 64u << 20;
+inline constexpr int instructionsPerHook = 1000;
+inline constexpr int hookBudget = 2000;  // two million instructions
+
+struct Limits {
+    std::size_t used = 0;
+    int hooksLeft = hookBudget;
+};
+
+inline void* limitedAlloc(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto* limits = static_cast<Limits*>(data);
+    // Blocks made before the allocator was set were not counted: never count below zero.
+    const std::size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        limits->used -= std::min(limits->used, old);
+        return nullptr;
+    }
+    if (newSize > old && limits->used + (newSize - old) > memoryLimit) return nullptr;
+    void* made = std::realloc(block, newSize);
+    if (!made) return nullptr;
+    limits->used = limits->used - std::min(limits->used, old) + newSize;
+    return made;
+}
+
+inline void countInstructions(lua_State* L, lua_Debug*) {
+    void* data = nullptr;
+    lua_getallocf(L, &data);
+    if (--static_cast<Limits*>(data)->hooksLeft < 0) luaL_error(L, "instruction limit");
+}
+
+/// Lua text run once in each fresh state, before the input.
+inline const char* const sandboxText =
+    "package.loaded.os, package.loaded.io, package.loaded.debug = nil, nil, nil\n"
+    "os, io, debug, package, require, dofile, loadfile, loadstring = nil\n"
+    "string.dump = nil\n"
+    "local rawLoad, rawSetMetatable = load, setmetatable\n"
+    "load = function(chunk, name, mode, env) return rawLoad(chunk, name, 't', env) end\n"
+    "setmetatable = function(t, m)\n"
+    "  if type(m) == 'table' and rawget(m, '__gc') ~= nil then error('no finalizers here') end\n"
+    "  return rawSetMetatable(t, m)\n"
+    "end\n"
+    "gwl.runOnUIThread = nil\n";
+
+struct Instance {
+    Host host;
+    std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
+    gwl::processing::GridwellPlug plug;
+    Limits limits;
+
+    Instance() {
+        gwl::gui::registerViewFactoryTypes();
+        com::setDialogs(dialogs);
+        gwl::scripts::installScriptCtrlFactory();
+        plug.setHost(&host);
+        host.editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, plug);
+        plug.setSampleRate(44100.0f);
+        plug.setBlockSize(64);
+        plug.open();
+    }
+
+    /// A fresh controller of the plug-in object, limited and sandboxed.
+    std::shared_ptr<gwl::scripts::PluginScriptCtrl> freshController() {
+        auto ctrl = std::make_shared<gwl::scripts::PluginScriptCtrl>(true);
+        ctrl->init(&plug);
+        lua_State* L = ctrl->getLuaState().get();
+        limits = Limits{};
+        lua_setallocf(L, limitedAlloc, &limits);
+        ctrl->executeString(sandboxText);
+        lua_sethook(L, countInstructions, LUA_MASKCOUNT, instructionsPerHook);
+        return ctrl;
+    }
+};
+
+inline Instance& instance() {
+    static Instance* made = new Instance();  // lives until the process ends
+    return *made;
+}
+
+}  // namespace scriptfuzz

@@ -1,0 +1,2 @@
+x = gwl.getVersionString() .. gwl.getBuildHash()
+assert(gwl.getVersionInteger() == 154)
