@@ -141,6 +141,18 @@ void ViewModelMap::unlock(boost::archive::text_iarchive& ar) {
     closed.store(false);
 }
 
+void ViewModelMap::reset() {
+    Pairs dropped;
+    ModelList kept;
+    {
+        const MapLock guard = takeMap(mutex, __LINE__);
+        dropped.swap(pairs);
+        kept.swap(modelList);
+        closed.store(false);
+    }
+    // The views and models let go here, outside the map's lock: their destructors may call back.
+}
+
 void ViewModelMap::keep(const ModelPtr& object) {
     const MapLock guard = takeMap(mutex, __LINE__);
     if (!object || std::find(modelList.begin(), modelList.end(), object) != modelList.end()) return;

@@ -73,6 +73,9 @@ public:
     /// the list's length differs from the kept models' or it names no view; the map then stays
     /// closed with its models.
     void unlock(boost::archive::text_iarchive& ar);
+    /// Drops every pair and every kept model and opens the map: what a fresh view starts from
+    /// when the view state that belonged to the map could not be read.
+    void reset();
     /// Appends every model object: the kept ones when closed, those of the pairs when open.
     void getModelObjects(std::vector<ModelPtr>& models) const;
 

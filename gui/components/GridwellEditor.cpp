@@ -1,46 +1,466 @@
 #include "gui/components/GridwellEditor.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+
+#include "OS_Specific/linux/com/win_one4All.h"
 #include "com/Settings.h"
+#include "gui/ViewArchiveTypes.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlIO.h"
 #include "gui/components/IGwlControl.h"
+#include "gui/components/ui/GwlLookAndFeel.h"
 #include "processing/GridwellPlug.h"
+#include "processing/IScriptCtrl.h"
+#include "processing/PlugViewRegistry.h"
+#include "processing/ViewModelMap.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/com/Exception.h"
+#include "tarsel/com/TimedLock.h"
+#include "tarsel/dsp/IHost.h"
+#include "tarsel/glint/components/BorderLayout.h"
+#include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/ui/UIManager.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
+#include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
+#include "tarsel/glint/components/windowImpl/WindowFlags.h"
+#include "tarsel/glint/components/windowImpl/WindowToolkit.h"
+#include "tarsel/lua/LuaException.h"
 
-namespace gwl::gui {
+namespace gwl::gui::components {
 
-GridwellEditor::GridwellEditor(AudioEffect* effect, processing::GridwellPlug& plug) : AEffEditor(effect), plug(plug) {}
+namespace {
+
+using tarsel::com::exceptions::IllegalStateException;
+using tarsel::com::lockTimeouts::thirtySeconds;
+using tarsel::glint::Dimension;
+using tarsel::glint::Point2D;
+using tarsel::glint::Rectangle;
+using tarsel::glint::components::BorderLayout;
+using tarsel::glint::components::FramedWindow;
+using tarsel::glint::components::OnCloseEvent;
+using tarsel::glint::components::OnOpenEvent;
+using tarsel::glint::components::Window;
+using tarsel::glint::components::WindowFlags;
+
+#define EDITOR_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse)
+
+/// How long the host's thread waits for the GUI thread to do the editor's work for it.
+constexpr std::chrono::milliseconds guiDeadline{30'000};
+
+/// Runs `call` on the GUI thread and hands back what it returns or throws: at once when this is
+/// the GUI thread, or when no thread drives the GUI loop (then no other thread uses the editor's
+/// windows either).
+template <class F>
+auto onGuiThread(F call) {
+    auto& toolkit = tarsel::glint::components::getWindowToolkit();
+    auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit);
+    if (toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver())) return call();
+    return toolkit.invokeAndWait(std::move(call), guiDeadline);
+}
+
+/// The box titled "Error".
+void showErrorBox(const std::string& text) { com::showMessageBox("Error", text, 2); }
+
+/// A failure nobody is shown in a box: one line on standard error.
+void reportOnce(const std::string& text) { std::cerr << "Gridwell: " << text << '\n'; }
+
+int editorSide(const char* key) { return std::clamp(com::Settings::instance().getInt(key), 1, 32767); }
+
+}  // namespace
+
+GridwellEditor::GridwellEditor(AudioEffect* effect, processing::GridwellPlug* plug) : AEffEditor(effect), plug(plug) {}
 
 GridwellEditor::~GridwellEditor() {
+    try {
+        onGuiThread([this] {
+            closeOnGuiThread();
+            // Nothing scheduled or listening may reach this object from now on.
+            scriptSchedule.reset();
+            listenerOwner.reset();
+            if (standaloneWindow) standaloneWindow->close();
+            standaloneWindow.reset();
+        });
+    } catch (const std::exception& e) {
+        reportOnce(std::string("closing the editor at its end failed: ") + e.what());
+    } catch (...) {
+        reportOnce("closing the editor at its end failed.");
+    }
     // The wrapper destroys its plug-in object before its editor, so this counts the others. The
     // controller's last popup menu must not outlive the last instance: the host may unload the
     // library then, and the menu's actions point into it.
     GwlControl::onInstanceReleased(processing::GridwellPlug::instanceCount());
 }
 
+// ---- the host's calls ------------------------------------------------------------------------------
+
 bool GridwellEditor::getRect(ERect** result) {
-    const com::Settings& settings = com::Settings::instance();
-    auto side = [&](const char* key) { return static_cast<std::int16_t>(std::clamp(settings.getInt(key), 1, 32767)); };
-    rect = ERect{0, 0, side("editorHeight"), side("editorWidth")};
+    if (!result) return false;
+    rect = ERect{0, 0, static_cast<std::int16_t>(editorSide("editorHeight")),
+                 static_cast<std::int16_t>(editorSide("editorWidth"))};
     *result = &rect;
     return true;
 }
 
-bool GridwellEditor::open(void* ptr) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        std::fputs("Gridwell: the editor window is not built yet; opening it shows nothing.\n", stderr);
-    (void)ptr;
-    return false;
+bool GridwellEditor::open(void* parent) {
+    if (!parent) return false;  // nothing to nest the editor into
+    try {
+        onGuiThread([this, parent] { openOnGuiThread(parent); });
+    } catch (const std::exception& e) {
+        showErrorBox(std::string("Could'nt create main view: ") + e.what());
+    } catch (...) {
+        showErrorBox("Could'nt create main view: unkown error.");
+    }
+    return true;
 }
 
-void GridwellEditor::close() { systemWindow = nullptr; }
+void GridwellEditor::close() {
+    try {
+        onGuiThread([this] { closeOnGuiThread(); });
+    } catch (const std::exception& e) {
+        showErrorBox(std::string("closing main view failed: ") + e.what());
+    } catch (...) {
+        showErrorBox("closing main view failed: unkown error.");
+    }
+}
+
+void GridwellEditor::openOnGuiThread(void* parent) {
+    if (isOpen()) return;
+    systemWindow = parent;
+    const double width = editorSide("editorWidth"), height = editorSide("editorHeight");
+    try {
+        EDITOR_LOCK(guard, editorLock);
+        createMainWindow(parent, width, height);
+        ViewPtr shown = getView(mainWindow);
+        opened.store(true);
+        setView(shown);
+    } catch (const std::exception& e) {
+        abandonOpen();
+        showErrorBox(std::string("Could'nt create main view: ") + e.what());
+        return;
+    } catch (...) {
+        abandonOpen();
+        showErrorBox("Could'nt create main view: unkown error.");
+        return;
+    }
+    mainWindow->validate();
+    notifyListeners(this, ViewIsReadyEvent{});
+}
+
+void GridwellEditor::abandonOpen() {
+    opened.store(false);
+    systemWindow = nullptr;
+    scriptSchedule.reset();
+    if (view && processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
+    view.reset();
+    try {
+        if (mainWindow) mainWindow->close();
+    } catch (...) {
+        // The window is dropped below all the same.
+    }
+    mainWindow.reset();
+}
+
+void GridwellEditor::closeOnGuiThread() {
+    if (!isOpen() || !view) return;
+    systemWindow = nullptr;
+    opened.store(false);
+    scriptSchedule.reset();
+    try {
+        EDITOR_LOCK(guard, editorLock);
+        std::ostringstream text;
+        {
+            boost::archive::text_oarchive ar(text);
+            saveViewState(ar, view);
+        }
+        keepViewState(text.str(), viewStateVersion);
+    } catch (const std::exception& e) {
+        showErrorBox(std::string("closing main view failed: ") + e.what());
+    } catch (...) {
+        showErrorBox("closing main view failed: unkown error.");
+    }
+    if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
+    const ViewPtr closing = std::exchange(view, nullptr);
+    if (mainWindow) {
+        mainWindow->getContentPane()->remove(closing);
+        mainWindow->close();
+    }
+    mainWindow.reset();
+    if (standaloneWindow) standaloneWindow->close();
+}
+
+void GridwellEditor::createMainWindow(void* parent, double width, double height) {
+    WindowPtr made = tarsel::glint::components::getWindowToolkit().createNestedWindow(tarsel::com::createObject(parent),
+                                                                                      Rectangle(0, 0, width, height));
+    if (!made || !made->getWindowImpl() || !made->getWindowImpl()->getNativeHandle())
+        throw std::runtime_error("no window could be made in the host's window");
+    mainWindow = made;
+    // Everything in this window is drawn by the plug-in's look and feel, made anew at every open.
+    tarsel::glint::components::ui::UIManager::getInstance().installLookAndFeel(made->getRootPane(),
+                                                                               ui::GwlLookAndFeel::create());
+    made->getContentPane()->setLayout(BorderLayout::create());
+}
+
+// ---- the view's lifecycle ---------------------------------------------------------------------------
+
+GridwellEditor::ViewPtr GridwellEditor::getView(const WindowPtr& /*window*/) {
+    EDITOR_LOCK(guard, editorLock);
+    if (view) return view;
+    std::string text;
+    int version = viewStateVersion;
+    {
+        std::lock_guard<std::mutex> kept(keptMutex);
+        text = std::exchange(savedViewState, std::string());
+        version = savedViewStateVersion;
+    }
+    return viewFromText(text, version);
+}
+
+GridwellEditor::ViewPtr GridwellEditor::viewFromText(const std::string& text, int version) {
+    if (!text.empty()) {
+        std::string why;
+        try {
+            std::istringstream in(text);
+            boost::archive::text_iarchive ar(in);
+            return restoreView(ar, version);
+        } catch (const std::exception& e) {
+            why = e.what();
+        } catch (...) {
+            why = "unkown error.";
+        }
+        reportOnce("the saved view could not be restored (" + why + "); the editor shows a new one.");
+    }
+    return makeFreshView();
+}
+
+GridwellEditor::ViewPtr GridwellEditor::restoreView(boost::archive::text_iarchive& ar, int version) {
+    const std::shared_ptr<processing::ViewModelMap> map = viewModelMap();
+    if (!map) throw std::runtime_error("the instance has no view-model map");
+    registerViewTypes(ar, version);
+    map->unlock(ar);
+    ViewPtr restored;
+    ar >> restored;
+    if (!restored) throw std::runtime_error("the view state holds no circuit view");
+    processing::registerPlugView(plug, restored);
+    try {
+        restored->loadComponents(ar);
+    } catch (...) {
+        processing::unregisterPlugView(restored);
+        throw;
+    }
+    return restored;
+}
+
+GridwellEditor::ViewPtr GridwellEditor::makeFreshView() {
+    // Whatever the map still holds belongs to no view that will be shown again.
+    if (const std::shared_ptr<processing::ViewModelMap> map = viewModelMap()) map->reset();
+    ViewPtr fresh = GwlCircuidView::create();
+    if (!fresh) TARSEL_THROW(IllegalStateException, "view creation failed.");
+    // Registered first: the controller finds the instance of a view through the registration.
+    processing::registerPlugView(plug, fresh);
+    try {
+        placeEntryExit(fresh);
+    } catch (...) {
+        processing::unregisterPlugView(fresh);
+        throw;
+    }
+    return fresh;
+}
+
+GridwellEditor::ViewPtr GridwellEditor::loadViewState(boost::archive::text_iarchive& ar, int version) {
+    try {
+        return restoreView(ar, version);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void GridwellEditor::saveViewState(boost::archive::text_oarchive& ar, const ViewPtr& shown) {
+    writeView(ar, shown, viewModelMap());
+}
+
+void GridwellEditor::writeView(boost::archive::text_oarchive& ar, const ViewPtr& shown,
+                               const std::shared_ptr<processing::ViewModelMap>& map) {
+    if (!shown) return;
+    try {
+        if (!map) throw std::runtime_error("the instance has no view-model map");
+        registerViewTypes(ar, viewStateVersion);
+        map->lock(ar);
+        ar << shown;
+        shown->saveComponents(ar);
+    } catch (const std::exception& e) {
+        TARSEL_THROW(IllegalStateException, std::string("serialization of view failed: ") + e.what());
+    } catch (...) {
+        TARSEL_THROW(IllegalStateException, "serialization of view failed.");
+    }
+}
+
+void GridwellEditor::setView(const ViewPtr& next) {
+    if (next == view) return;
+    const ViewPtr previous = view;
+    if (previous) previous->notifyDeactivated();
+    view = next;
+    if (view) view->notifyActivated();
+    // A view that is shown no more is no view of this instance any more.
+    if (previous && processing::getPlugOfView(previous) == plug) processing::unregisterPlugView(previous);
+    if (mainWindow) {
+        const auto pane = mainWindow->getContentPane();
+        if (previous) pane->remove(previous);
+        if (view) pane->addImpl(view, -1, BorderLayout::constraint(BorderLayout::CENTER));
+        pane->validate();
+        pane->redraw();
+    }
+    if (!view) return;
+    view->setWindowSizeCallback([this](int width, int height) { onResizeRequest(width, height); });
+    if (!scriptSchedule) scriptSchedule = std::make_shared<char>();
+    tarsel::glint::components::getWindowToolkit().invokeLater([this] { runEditorScript(); }, startupScriptDelayMs,
+                                                              scriptSchedule);
+}
+
+void GridwellEditor::placeEntryExit(const ViewPtr& target) {
+    if (!target) return;
+    const double width = com::Settings::instance().getInt("editorWidth");
+    const double height = com::Settings::instance().getInt("editorHeight");
+    const IGwlControl::EntryAndExit made = GwlControl::instance(target)->createEntryAndExit(target);
+    if (!made.first || !made.second) TARSEL_THROW(IllegalStateException, "creating entry/exit failed.");
+    double radius = 20.0;  // the plug-in's look and feel says the same
+    tarsel::glint::components::ui::UIManager::getInstance().getProperty("Entry.radius", radius);
+    const Point2D at = target->getViewport()->getViewPosition();
+    made.first->setLocation(at.x() + width * 0.5 - radius, at.y());
+    made.second->setLocation(at.x() + width * 0.5 - radius, at.y() + height - 2.0 * radius - 60.0);
+}
+
+std::shared_ptr<processing::IScriptCtrl> GridwellEditor::scriptCtrl() {
+    if (scriptCtrlSource) return scriptCtrlSource();
+    return plug ? plug->getScriptCtrl() : nullptr;
+}
+
+void GridwellEditor::runEditorScript() {
+    // Runs from the toolkit's timer, which catches nothing: every failure ends here.
+    try {
+        EDITOR_LOCK(guard, editorLock);
+        const com::Settings& settings = com::Settings::instance();
+        const std::string path = std::filesystem::path(settings.getInitScriptPath()).lexically_normal().string();
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(path, ignored)) return;
+        const std::shared_ptr<processing::IScriptCtrl> ctrl = scriptCtrl();
+        if (!ctrl) return;
+        try {
+            // Modules of the plug-in's "scripts" folder come first; the folder reaches Lua as a
+            // value, never as Lua text.
+            ctrl->addModuleFolder(settings.getPluginFolder() + "/scripts");
+            ctrl->executeFile(path);
+        } catch (const tarsel::lua::ExecutionFailed& e) {
+            showErrorBox("executing " + path + " failed: " + e.what());
+        } catch (...) {
+            showErrorBox("executing " + path + " failed: unkown reason");
+        }
+    } catch (const std::exception& e) {
+        reportOnce(std::string("the start-up script did not run: ") + e.what());
+    } catch (...) {
+        reportOnce("the start-up script did not run.");
+    }
+}
+
+void GridwellEditor::openStandaloneWindow() {
+    if (!standaloneWindow) {
+        standaloneWindow = FramedWindow::create();
+        standaloneWindow->getContentPane()->setOpaque(false);
+        // The editor's own window covers the whole area: this one paints nothing under it.
+        standaloneWindow->getWindowImpl()->setFlag(WindowFlags::NO_PAINT, true);
+        const std::weak_ptr<FramedWindow> weak = standaloneWindow;
+        standaloneWindow->addOnOpenListener(
+            [this, weak](void*, const OnOpenEvent&) {
+                if (auto window = weak.lock()) open(window->getWindowImpl()->getNativeHandle());
+            },
+            listenerOwner);
+        // The editor would otherwise stay "open" in a window that is gone.
+        standaloneWindow->addOnCloseListener([this](void*, const OnCloseEvent&) { close(); }, listenerOwner);
+    }
+    standaloneWindow->setWindowBounds(Rectangle(0, 100, editorSide("editorWidth"), editorSide("editorHeight")));
+    standaloneWindow->setTitle("Gridwell " + com::Settings::getVersionString());
+    standaloneWindow->open();
+}
+
+void GridwellEditor::onResizeRequest(int width, int height) {
+    if (plug && plug->getHost() && plug->getHost()->sizeWindow(width, height)) return;
+    resizeNestedWindows(mainWindow, width, height);
+}
+
+void GridwellEditor::resizeNestedWindows(const WindowPtr& window, int width, int height) {
+    if (!window || !window->getWindowImpl() || !window->getWindowImpl()->getNativeHandle()) return;
+    window->setWindowSize(Dimension(width, height));
+}
+
+// ---- the plug-in object's view state -------------------------------------------------------------------
+
+std::string GridwellEditor::getKeptViewState() {
+    std::lock_guard<std::mutex> kept(keptMutex);
+    return savedViewState;
+}
+
+int GridwellEditor::getKeptViewStateVersion() {
+    std::lock_guard<std::mutex> kept(keptMutex);
+    return savedViewStateVersion;
+}
 
 void GridwellEditor::keepViewState(const std::string& text, int version) {
-    viewState = text;
-    viewStateVersion = version;
+    std::lock_guard<std::mutex> kept(keptMutex);
+    savedViewState = text;
+    savedViewStateVersion = version;
 }
 
-}  // namespace gwl::gui
+std::string GridwellEditor::writeViewState() {
+    // Taken here: while the plug-in object saves, it holds a closed copy of the map for the editor.
+    const std::shared_ptr<processing::ViewModelMap> map = viewModelMap();
+    return onGuiThread([this, map]() -> std::string {
+        EDITOR_LOCK(guard, editorLock);
+        if (!view) return getKeptViewState();  // closed meanwhile: the text its close kept
+        std::ostringstream text;
+        {
+            boost::archive::text_oarchive ar(text);
+            writeView(ar, view, map);
+        }
+        return text.str();
+    });
+}
+
+void GridwellEditor::readViewState(const std::string& text, int version) {
+    onGuiThread([this, text, version] {
+        EDITOR_LOCK(guard, editorLock);
+        if (!isOpen()) {
+            keepViewState(text, version);
+            return;
+        }
+        try {
+            setView(viewFromText(text, version));
+        } catch (const std::exception& e) {
+            // Not even a fresh view: the editor shows none until it is opened again.
+            setView(nullptr);
+            showErrorBox(std::string("Could'nt create main view: ") + e.what());
+        } catch (...) {
+            setView(nullptr);
+            showErrorBox("Could'nt create main view: unkown error.");
+        }
+    });
+}
+
+std::shared_ptr<processing::ViewModelMap> GridwellEditor::viewModelMap() const {
+    return plug ? std::dynamic_pointer_cast<processing::ViewModelMap>(plug->getViewModelMap()) : nullptr;
+}
+
+#undef EDITOR_LOCK
+
+}  // namespace gwl::gui::components

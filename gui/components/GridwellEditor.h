@@ -1,50 +1,175 @@
-// The plug-in's editor as the host sees it. The circuit's editor window is not part of this build
-// yet: opening it shows nothing and says so once on standard error. It already keeps the view
-// state of the saved state for the editor to come, and holds the instance's share of the GUI
-// thread.
+// The plug-in's editor as the host sees it: it answers the host's size question from the settings,
+// nests a toolkit window with the plug-in's look and feel into the window the host hands over,
+// shows the circuit view there and announces `ViewIsReadyEvent`. The circuit view outlives the
+// window: closing turns it into the view state's text (the view-model map's views, the view, its
+// components), which the next opening reads back, and which the plug-in object puts into the
+// chunk; a text that cannot be read gives a fresh view with the entry and the exit instead (the
+// map then starts empty and open), reported once on standard error. Each view shown runs the
+// user's start-up script ("scripts/gridwell-init.lua" in the plug-in folder) 50 ms later through
+// the instance's script controller, when it has one.
+//
+// A failing open shows "Could'nt create main view: ..." and leaves the editor closed, so the next
+// open tries again. A failing close shows "closing main view failed: ..." and closes all the same,
+// keeping the previous view text.
+//
+// Threads: everything that touches windows or the view runs on the GUI thread. The host's calls
+// (open, close) and the plug-in object's view-state calls from the host's chunk thread are handed
+// to it and waited for with a deadline; the editor's own lock (`editorLock`, recursive, 30 s,
+// then DeadLockException "deadlock exception") is taken there around open, close, the view's
+// making and the start-up script. The kept view text is guarded by a mutex of its own, so that the
+// chunk thread reads it without waiting for the GUI thread.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/vst2/AEffEditor.h"
 #include "processing/IPlugEditor.h"
+#include "tarsel/com/events/EventSender.h"
+
+namespace boost::archive {
+class text_oarchive;
+class text_iarchive;
+}  // namespace boost::archive
+
+namespace tarsel::glint::components {
+class FramedWindow;
+class Window;
+}  // namespace tarsel::glint::components
 
 namespace gwl::processing {
 class GridwellPlug;
-}
+class IScriptCtrl;
+class ViewModelMap;
+}  // namespace gwl::processing
 
-namespace gwl::gui {
+namespace gwl::gui::components {
 
-class GridwellEditor : public AEffEditor, public processing::IPlugEditor {
+class GwlCircuidView;
+
+/// Sent when an open has shown its view; the sender is the editor.
+struct ViewIsReadyEvent {};
+
+class GridwellEditor : public AEffEditor,
+                       public tarsel::com::events::EventSender<ViewIsReadyEvent>,
+                       public processing::IPlugEditor {
 public:
-    GridwellEditor(AudioEffect* effect, processing::GridwellPlug& plug);
+    using ScriptCtrlSource = std::function<std::shared_ptr<processing::IScriptCtrl>()>;
+    using WindowPtr = std::shared_ptr<tarsel::glint::components::Window>;
+    using ViewPtr = std::shared_ptr<GwlCircuidView>;
+
+    /// The archive version the editor writes its view state with.
+    static constexpr int viewStateVersion = 2;
+    /// How long after a view is shown the start-up script runs.
+    static constexpr int startupScriptDelayMs = 50;
+
+    /// `plug` may be null (an editor without a plug-in object opens nothing useful).
+    GridwellEditor(AudioEffect* effect, processing::GridwellPlug* plug);
+    /// Closes an open editor first (its view text is kept until the object goes).
     ~GridwellEditor() override;
 
-    /// The rectangle of the editor's window: the size of the settings (800 by 600 by default).
+    // ---- the host's calls ------------------------------------------------------------------------
+    /// top 0, left 0, bottom the editor height, right the editor width of the settings, each held
+    /// to 1 .. 32767 (the fields are 16 bits).
     bool getRect(ERect** rect) override;
-    /// Shows nothing (the editor's window is not built) and answers false.
-    bool open(void* ptr) override;
+    /// Opens the editor in the host's window; true also when it was open already or the opening
+    /// failed (the user was told). False only without a window to open in.
+    bool open(void* parent) override;
+    /// Writes the view state, drops the view and closes the editor's windows; nothing when closed.
     void close() override;
-    bool isOpen() override { return false; }
+    bool isOpen() override { return opened.load(); }
+    /// Nothing: the GUI thread runs the toolkit's windows and timers.
+    void idle() override {}
 
-    bool isEditorOpen() override { return false; }
-    std::string getKeptViewState() override { return viewState; }
-    int getKeptViewStateVersion() override { return viewStateVersion; }
+    // ---- the view's lifecycle (GUI thread) ----------------------------------------------------------
+    /// The shown view; empty while closed.
+    ViewPtr getCurrentView() const { return view; }
+    /// The view to show: the current one, else the one restored from the kept text (which is
+    /// dropped either way), else a new one with the entry and the exit. Never empty; throws when no
+    /// new view could be made.
+    ViewPtr getView(const WindowPtr& window);
+    /// Writes the map's views (closing the map), the view and its components. Nothing for an empty
+    /// view. Throws IllegalStateException "serialization of view failed: ..." (or "serialization of
+    /// view failed.").
+    void saveViewState(boost::archive::text_oarchive& ar, const ViewPtr& shown);
+    /// Reads what saveViewState wrote (in the classes of `version`): reopens the map and returns the
+    /// view, registered with the plug-in object and holding its components; empty on any failure.
+    ViewPtr loadViewState(boost::archive::text_iarchive& ar, int version);
+    /// Shows `next` (may be empty) in the main window instead of the current view, and schedules
+    /// the start-up script for a view that is not empty. Nothing when `next` is shown already.
+    void setView(const ViewPtr& next);
+    /// Places the entry at the top centre and the exit 60 units above the bottom of the configured
+    /// editor area, from the view position. Throws IllegalStateException "creating entry/exit
+    /// failed." when the controller makes none.
+    void placeEntryExit(const ViewPtr& target);
+    /// Runs the start-up script when the file and a script controller exist; its failure is shown
+    /// in the box "Error", anything else (the lock's time-out too) goes to standard error.
+    void runEditorScript();
+    /// Opens the editor in a framed window of its own at (0, 100) with the configured size, made
+    /// once and reused; closing that window closes the editor.
+    void openStandaloneWindow();
+    /// The circuit view asks for a window size: the host's "sizeWindow" first, else the editor's
+    /// own window.
+    void onResizeRequest(int width, int height);
+    /// Resizes the editor's native window. On Windows this walked up the host's frames as well; the
+    /// dialog-frame metric that started that walk is 0 here, so only the editor's window changes.
+    static void resizeNestedWindows(const WindowPtr& window, int width, int height);
+
+    // ---- the plug-in object's view state --------------------------------------------------------------
+    bool isEditorOpen() override { return isOpen(); }
+    std::string getKeptViewState() override;
+    int getKeptViewStateVersion() override;
     void keepViewState(const std::string& text, int version) override;
-    std::string writeViewState() override { return viewState; }
-    void readViewState(const std::string& text, int version) override { keepViewState(text, version); }
+    /// While open: the view state of the shown view, written on the GUI thread with the map the
+    /// plug-in object holds on the calling thread (its closed copy while it saves).
+    std::string writeViewState() override;
+    /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
+    /// thread; closed meanwhile, the text is kept for the next open.
+    void readViewState(const std::string& text, int version) override;
 
+    // ---- the rest ---------------------------------------------------------------------------------------
     /// Keeps the GUI thread running while this editor lives.
     void keepGuiThread(std::shared_ptr<void> owner) { guiThread = std::move(owner); }
-
-    processing::GridwellPlug& getPlug() { return plug; }
+    /// Where the start-up script's controller comes from (the plug-in object's by default).
+    void setScriptCtrlSource(ScriptCtrlSource source) { scriptCtrlSource = std::move(source); }
+    processing::GridwellPlug* getPlug() const { return plug; }
+    WindowPtr getMainWindow() const { return mainWindow; }
+    std::shared_ptr<tarsel::glint::components::FramedWindow> getStandaloneWindow() const { return standaloneWindow; }
 
 private:
-    processing::GridwellPlug& plug;
+    void openOnGuiThread(void* parent);
+    void closeOnGuiThread();
+    /// Undoes a failed open: the editor is closed again.
+    void abandonOpen();
+    void createMainWindow(void* parent, double width, double height);
+    /// The view of a text, or a fresh one when the text is empty or cannot be read.
+    ViewPtr viewFromText(const std::string& text, int version);
+    ViewPtr restoreView(boost::archive::text_iarchive& ar, int version);
+    ViewPtr makeFreshView();
+    void writeView(boost::archive::text_oarchive& ar, const ViewPtr& shown,
+                   const std::shared_ptr<processing::ViewModelMap>& map);
+    std::shared_ptr<processing::ViewModelMap> viewModelMap() const;
+    std::shared_ptr<processing::IScriptCtrl> scriptCtrl();
+
+    processing::GridwellPlug* plug;
+    std::atomic<bool> opened{false};
+    ViewPtr view;  // GUI thread
+    WindowPtr mainWindow;
+    std::shared_ptr<tarsel::glint::components::FramedWindow> standaloneWindow;
+    // The kept view text: written by close and by the plug-in object, read by the next open.
+    mutable std::mutex keptMutex;
+    std::string savedViewState;     // guarded by keptMutex
+    int savedViewStateVersion = 2;  // guarded by keptMutex
+    std::recursive_timed_mutex editorLock;
     ERect rect{0, 0, 600, 800};
-    std::string viewState;
-    int viewStateVersion = 2;
+    ScriptCtrlSource scriptCtrlSource;
+    // Owns the scheduled start-up scripts: let go at close, so that none runs for a closed editor.
+    std::shared_ptr<void> scriptSchedule;
+    // Owns the stand-alone window's listeners: let go when the editor goes.
+    std::shared_ptr<void> listenerOwner = std::make_shared<char>();
     std::shared_ptr<void> guiThread;
 };
 
@@ -52,8 +177,13 @@ private:
 struct CreateGridwellEditor {
     template <class Wrapper>
     AEffEditor* operator()(Wrapper& wrapper, processing::GridwellPlug& plug) const {
-        return new GridwellEditor(&wrapper, plug);
+        return new GridwellEditor(&wrapper, &plug);
     }
 };
 
+}  // namespace gwl::gui::components
+
+namespace gwl::gui {
+using components::CreateGridwellEditor;
+using components::GridwellEditor;
 }  // namespace gwl::gui

@@ -6,13 +6,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include <boost/archive/text_iarchive.hpp>
+#include <boost/archive/text_oarchive.hpp>
 #include <boost/numeric/ublas/matrix.hpp>
+#include <boost/serialization/list.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/utility.hpp>
+#include <boost/serialization/weak_ptr.hpp>
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "com/Settings.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/GwlStatusBar.h"
+#include "gui/components/IGwlControl.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/IPattern.h"
@@ -136,6 +143,27 @@ std::shared_ptr<IPattern> ownPattern(const std::shared_ptr<AComponent>& element)
     return own;
 }
 
+/// Marks the view "serializing" while its component list is written or read, and unmarks it on
+/// every way out, so that a failed pass leaves no view that believes it is still being read.
+class SerializingMark {
+public:
+    explicit SerializingMark(AComponent& view) : view(view) {
+        view.putClientProperty(GwlCircuidView::SERIALIZING_PROPERTY, tarsel::com::createObject(true));
+    }
+    ~SerializingMark() {
+        try {
+            view.putClientProperty(GwlCircuidView::SERIALIZING_PROPERTY, tarsel::com::createObject(false));
+        } catch (...) {
+            // A listener of the property refused: the pass is over all the same.
+        }
+    }
+    SerializingMark(const SerializingMark&) = delete;
+    SerializingMark& operator=(const SerializingMark&) = delete;
+
+private:
+    AComponent& view;
+};
+
 }  // namespace
 
 void showErrorMessage(const std::string& text) {
@@ -185,9 +213,7 @@ BackgroundSvg loadBackgroundSvg(const std::string& source, bool fromFile) {
     return loaded;
 }
 
-std::string currentStyleFolder() {
-    return com::Settings::instance().getStylePath();
-}
+std::string currentStyleFolder() { return com::Settings::instance().getStylePath(); }
 
 GwlCircuidView::GwlCircuidView() { AContainer::setName("GwlCircuidView"); }
 
@@ -363,6 +389,68 @@ void GwlCircuidView::fireViewEvent(int kind, std::shared_ptr<GwlComponent> compo
     event.kind = kind;
     event.component = std::move(component);
     ViewEventSender::notifyListeners(this, event);
+}
+
+// ---- the saved form ---------------------------------------------------------------------------
+
+template <class Archive>
+void GwlCircuidView::save(Archive& ar, const unsigned int /*version*/) const {
+    auto& view = const_cast<GwlCircuidView&>(*this);
+    CIRCUIT_VIEW_LOCK(guard, view.getLock());
+    view.fireViewEvent(GwlCircuidViewEvent::BeforeSave, nullptr);
+    // The view is being written through this very pointer: the archive stores a reference to it.
+    selfReference = getViewPtr();
+    ar & selfReference;
+}
+
+template <class Archive>
+void GwlCircuidView::load(Archive& ar, const unsigned int /*version*/) {
+    CIRCUIT_VIEW_LOCK(guard, getLock());
+    ar & selfReference;
+    // The archive owns the view from its construction on: the link resolves to that owner.
+    std::shared_ptr<GwlCircuidView> owner = selfReference.lock();
+    if (owner.get() != this) throw std::runtime_error("damaged circuit view in the view state");
+    adoptArchivedComponent(owner);
+    postConstructor();
+    fireViewEvent(GwlCircuidViewEvent::AfterLoad, nullptr);
+}
+
+template void GwlCircuidView::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void GwlCircuidView::load(boost::archive::text_iarchive&, const unsigned int);
+
+void GwlCircuidView::collectComponents(SavedComponents& list) const {
+    if (!contentPane) return;
+    for (const auto& reference : contentPane->getComponents()) {
+        ComponentPtr child = reference.lock();
+        if (auto component = std::dynamic_pointer_cast<GwlComponent>(child))
+            list.emplace_back(component, zOf(child, 1.0f));
+    }
+}
+
+void GwlCircuidView::saveComponents(boost::archive::text_oarchive& ar) {
+    CIRCUIT_VIEW_LOCK(guard, getLock());
+    SerializingMark mark(*this);
+    SavedComponents list;
+    collectComponents(list);
+    ar << list;
+}
+
+void GwlCircuidView::loadComponents(boost::archive::text_iarchive& ar) {
+    CIRCUIT_VIEW_LOCK(guard, getLock());
+    SerializingMark mark(*this);
+    SavedComponents list;
+    ar >> list;
+    const std::shared_ptr<GwlCircuidView> view = getViewPtr();
+    if (!view || !contentPane) throw std::runtime_error("circuit view without its layers");
+    std::shared_ptr<IGwlControl> control = GwlControl::instance(view);
+    for (const auto& [component, z] : list) {
+        // A damaged text may name nothing, the same component twice, or a depth that is no number.
+        if (!component) throw std::runtime_error("damaged component list in the view state");
+        if (!std::isfinite(z)) throw std::runtime_error("damaged component depth in the view state");
+        if (component->getParentComponent()) throw std::runtime_error("a component twice in the view state");
+        addComponent(component, z, false);
+        control->connectModelListeners(view, component);
+    }
 }
 
 #undef CIRCUIT_VIEW_LOCK

@@ -11,9 +11,18 @@
 // parallax factor times the scrolling. The view forwards status texts to its status bar (which it
 // adds to no container) and announces to its listeners what happens to it.
 //
+// Saved form, in the editor's view archive: the view's own record (class version 1) holds only a
+// link to itself; its layers, background, viewport position, selection and status bar are built
+// anew when it is read. Right after it the editor has the view write its component list (the
+// pane's circuit components in index order, each with its "z_order"; selection, hover and anything
+// else that is no circuit component stay out), which reading puts back through `addComponent`, so
+// ties of depth keep their order and every component is announced and bound to its model again.
+// While the list is written or read the view carries the client property "serializing" (true).
+//
 // Threads and locks: GUI thread. `addComponent` and `remove` hold the view's component lock (30 s,
-// then DeadLockException "deadlock exception") for their whole work, events included; the pane's
-// mouse search holds the pane's lock while it walks the children.
+// then DeadLockException "deadlock exception") for their whole work, events included, as do the
+// four operations of the saved form; the pane's mouse search holds the pane's lock while it walks
+// the children.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +30,19 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/version.hpp>
+
+#include "gui/components/ViewArchive.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/glint/components/AContainer.h"
+
+namespace boost::archive {
+class text_oarchive;
+class text_iarchive;
+}  // namespace boost::archive
 
 namespace tarsel::glint::components {
 class Panel;
@@ -85,6 +104,8 @@ public:
     using Point2D = tarsel::glint::Point2D;
     using Dimension = tarsel::glint::Dimension;
     using WindowSizeCallback = std::function<void(int, int)>;
+    /// The pane's circuit components with their depth, as the saved form lists them.
+    using SavedComponents = std::list<std::pair<std::shared_ptr<GwlComponent>, float>>;
 
     /// What a predicate of collectComponentsAt answers for one child.
     enum class Collect { Take, Skip, Stop };
@@ -160,18 +181,39 @@ public:
     /// A child's "z_order", or `missing` when it has none.
     static float zOf(const ComponentPtr& component, float missing);
 
+    /// Appends every circuit component of the pane in index order with its "z_order" (1.0 when it
+    /// has none).
+    void collectComponents(SavedComponents& list) const;
+    /// Writes the component list (right after the view's own record).
+    void saveComponents(boost::archive::text_oarchive& ar);
+    /// Reads the component list and puts each component back with its depth, announced as Added
+    /// and bound to its model by the circuit controller. A damaged list (an empty entry, a depth
+    /// that is no number, a component twice) throws std::runtime_error; what was read before stays.
+    void loadComponents(boost::archive::text_iarchive& ar);
+
 protected:
     friend class tarsel::glint::components::AComponent;
+    friend class boost::serialization::access;
     GwlCircuidView();
 
 private:
+    template <class Archive>
+    void save(Archive& ar, const unsigned int version) const;
+    template <class Archive>
+    void load(Archive& ar, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
     std::shared_ptr<GwlStatusBar> statusBar;
     std::shared_ptr<tarsel::glint::components::Panel> contentPane;
     std::shared_ptr<GwlSelection> selection;
     WindowSizeCallback windowSizeCallback;
     std::shared_ptr<tarsel::glint::components::Viewport> viewport;
-    std::weak_ptr<GwlCircuidView> selfReference;
+    mutable std::weak_ptr<GwlCircuidView> selfReference;  // the saved form's link to the view itself
     std::shared_ptr<tarsel::glint::components::SvgComponent> background;
 };
 
+GWL_VIEW_OWNED_BY_ARCHIVE(GwlCircuidView)
+
 }  // namespace gwl::gui::components
+
+BOOST_CLASS_VERSION(gwl::gui::components::GwlCircuidView, 1)

@@ -70,6 +70,7 @@ intptr_t ShellHost::answer(std::int32_t opcode, std::int32_t index, intptr_t val
                 if (ptr && text == static_cast<const char*>(ptr)) return 1;
             return 0;
         case audioMasterIOChanged: return 1;
+        case audioMasterSizeWindow: return resizesWindows ? 1 : 0;
         case audioMasterBeginEdit:
         case audioMasterEndEdit:
         case audioMasterAutomate: return 1;

@@ -62,6 +62,7 @@ public:
     bool answersTime = true;
     VstTimeInfo time{};
     std::vector<std::string> hostCanDo;  // capabilities answered with 1
+    bool resizesWindows = false;         // the answer to audioMasterSizeWindow
 
 private:
     static intptr_t callback(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr,

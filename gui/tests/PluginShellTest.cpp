@@ -321,7 +321,7 @@ TEST(Shell, WindowSizeIsAskedOnlyOfAHostThatCanDoIt) {
     EXPECT_EQ(host.callsOf(audioMasterSizeWindow)[0].value, 480);
 }
 
-TEST(Shell, TheEditorHasItsRectangleAndSaysItShowsNothing) {
+TEST(Shell, TheEditorHasItsRectangleAndNeedsAWindowToOpenIn) {
     ShellHost host;
     ERect* rect = nullptr;
     EXPECT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);

@@ -84,7 +84,10 @@ public:
         setUniqueID(uniqueId);
         AudioEffectX::resume();
     }
-    ~VST2xPluginWrapper() override = default;
+    ~VST2xPluginWrapper() override {
+        // An open editor uses the plug-in object while it closes, and the object goes first.
+        if (AEffEditor* shown = AudioEffect::getEditor()) shown->close();
+    }
 
     Plug& getPlug() { return plug; }
 
