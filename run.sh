@@ -3,7 +3,8 @@
 # Installs what is missing, builds in release mode, installs the plug-ins for this user into
 # ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host on a
 # demonstration circuit (start -> Volume -> Pan -> end), processing the WAV file given (or a
-# generated test signal) into out.wav in the current folder and printing a summary.
+# generated test signal) into out.wav in the current folder, writing what its editor shows into
+# editor.png there (in memory without a display) and printing a summary.
 set -euo pipefail
 
 input=""
@@ -19,6 +20,7 @@ if [ $# -eq 1 ]; then
   input=$(realpath -- "$1")
 fi
 output="$(pwd)/out.wav"
+picture="$(pwd)/editor.png"
 cd "$(dirname "$0")"
 
 ./tools/install-deps.sh
@@ -48,7 +50,7 @@ echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge, the e
 chunk="$build_dir/demo-circuit.chunk"
 "$build_dir/demo-circuit" --volume 0.5 --pan 0.25 "$chunk"
 
-host_args=(--load-chunk "$chunk" -o "$output")
+host_args=(--load-chunk "$chunk" -o "$output" --editor "$picture")
 if [ -n "$input" ]; then
   host_args+=(-i "$input")
 else

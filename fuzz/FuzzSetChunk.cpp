@@ -1,6 +1,9 @@
 // A chunk comes from the host's project file, which anything may have written or damaged: any
 // bytes must be loaded whole or refused, never crash, and a refusal must leave the running state
-// as it was. A state that loads must play a block, be written again and read back.
+// as it was. A state that loads must play a block, open its editor (in memory) on the view text it
+// carries or on a fresh view when that text cannot be read, leaving the view-model map open either
+// way, be written again with the editor open and closed, and read back.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -9,33 +12,19 @@
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/ViewTypeRegistry.h"
+#include "gui/components/GridwellEditor.h"
 #include "platform/vst2/AEffEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
 #include "processing/HostParameterCount.h"
-#include "processing/IPlugEditor.h"
+#include "processing/IViewModelMap.h"
 #include "tarsel/dsp/IHost.h"
 #include "tarsel/dsp/TimeInfo.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/windowImpl/NativeBackend.h"
 
 namespace {
-
-// The editor is closed: it keeps the view text of the last load.
-class ChunkFuzzEditor : public AEffEditor, public gwl::processing::IPlugEditor {
-public:
-    bool isEditorOpen() override { return false; }
-    std::string getKeptViewState() override { return text; }
-    int getKeptViewStateVersion() override { return version; }
-    void keepViewState(const std::string& kept, int keptVersion) override {
-        text = kept;
-        version = keptVersion;
-    }
-    std::string writeViewState() override { return text; }
-    void readViewState(const std::string& read, int readVersion) override { keepViewState(read, readVersion); }
-
-private:
-    std::string text;
-    int version = 2;
-};
 
 class ChunkFuzzHost : public tarsel::dsp::IHost {
 public:
@@ -44,12 +33,12 @@ public:
     bool automate(std::int32_t) override { return true; }
     tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return &time; }
     bool sizeWindow(std::int32_t, std::int32_t) override { return false; }
-    AEffEditor* getEditor() override { return &editor; }
+    AEffEditor* getEditor() override { return editor; }
     std::int32_t numInputs() override { return 2; }
     std::int32_t numOutputs() override { return 2; }
     std::int32_t numParams() override { return ::processing::hostParameterCount; }
 
-    ChunkFuzzEditor editor;
+    AEffEditor* editor = nullptr;
     tarsel::dsp::TimeInfo time{};
 };
 
@@ -65,10 +54,21 @@ public:
 
 constexpr std::int32_t chunkFuzzFrames = 64;
 
+std::shared_ptr<tarsel::glint::components::HeadlessBackend> chunkFuzzScreen() {
+    auto screen = tarsel::glint::components::HeadlessBackend::create();
+    tarsel::glint::components::setNativeBackend(screen);
+    return screen;
+}
+
 struct ChunkFuzzInstance {
+    // The editor's windows live in memory, on a GUI loop that this thread drives.
+    std::shared_ptr<tarsel::glint::components::HeadlessBackend> screen = chunkFuzzScreen();
+    tarsel::glint::components::ManualGuiPump pump;
+    void* hostWindow = screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
     ChunkFuzzHost host;
     std::shared_ptr<ChunkFuzzDialogs> dialogs = std::make_shared<ChunkFuzzDialogs>();
     gwl::processing::GridwellPlug plug;
+    gwl::gui::components::GridwellEditor editor{nullptr, &plug};
     std::vector<float> in = std::vector<float>(chunkFuzzFrames, 0.25f);
     std::vector<float> out = std::vector<float>(2 * chunkFuzzFrames);
 
@@ -76,6 +76,7 @@ struct ChunkFuzzInstance {
         // The views' classes, as the plug-in registers them at start: a chunk's map may pair views.
         gwl::gui::registerViewFactoryTypes();
         com::setDialogs(dialogs);
+        host.editor = &editor;
         plug.setHost(&host);
         plug.setSampleRate(44100.0f);
         plug.setBlockSize(chunkFuzzFrames);
@@ -122,10 +123,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (answer != static_cast<std::int32_t>(size) || !plug.getGraph() || !plug.getViewModelMap()) std::abort();
     instance.playBlock();
 
-    // What loaded is written again and reads back.
+    // The editor shows the loaded view, or a fresh one: either way its map is open.
+    auto& editor = instance.editor;
+    editor.open(instance.hostWindow);
+    if (!editor.isOpen() || !editor.getCurrentView() || plug.getViewModelMap()->isClosed()) std::abort();
+    instance.pump.advance(std::chrono::milliseconds(60));
+
+    // What loaded is written again with the editor open, and reads back into the open editor.
     void* written = nullptr;
-    const std::int32_t length = plug.getChunk(&written);
+    std::int32_t length = plug.getChunk(&written);
     if (length <= 1 || !written) std::abort();
+    const std::vector<char> open(static_cast<const char*>(written), static_cast<const char*>(written) + length);
+    if (plug.getViewModelMap()->isClosed()) std::abort();
+    if (plug.setChunk(open.data(), length, 2) != length) std::abort();
+    if (!editor.getCurrentView() || plug.getViewModelMap()->isClosed()) std::abort();
+    instance.playBlock();
+
+    // And with the editor closed.
+    editor.close();
+    instance.pump.advance(std::chrono::milliseconds(60));
+    length = plug.getChunk(&written);
+    if (length <= 1 || !written || editor.getKeptViewState().empty()) std::abort();
     const std::vector<char> again(static_cast<const char*>(written), static_cast<const char*>(written) + length);
     if (plug.setChunk(again.data(), length, 2) != length) std::abort();
     instance.playBlock();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include <boost/archive/text_iarchive.hpp>
@@ -15,6 +16,7 @@
 
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/Settings.h"
+#include "platform/vst2/EditorRequests.h"
 #include "gui/ViewArchiveTypes.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
@@ -28,6 +30,8 @@
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/dsp/IHost.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/components/BorderLayout.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Viewport.h"
@@ -134,6 +138,43 @@ void GridwellEditor::close() {
     } catch (...) {
         showErrorBox("closing main view failed: unkown error.");
     }
+}
+
+intptr_t GridwellEditor::vendorSpecific(int32_t index, intptr_t /*value*/, void* ptr, float /*opt*/) {
+    try {
+        if (index == vst2::editorRequests::openOwnWindow) {
+            onGuiThread([this] { openStandaloneWindow(); });
+            // The window opens on the GUI thread's next turns; a caller that is the GUI thread
+            // itself has to let them run first.
+            if (tarsel::glint::components::getWindowToolkit().isGuiThread()) return isOpen() ? 1 : 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!isOpen() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return isOpen() ? 1 : 0;
+        }
+        if (index == vst2::editorRequests::writePicture) {
+            if (!ptr) return 0;
+            const std::string path(static_cast<const char*>(ptr));
+            return onGuiThread([this, path] { return writePicture(path); }) ? 1 : 0;
+        }
+    } catch (const std::exception& e) {
+        reportOnce(std::string("an editor request failed: ") + e.what());
+    } catch (...) {
+        reportOnce("an editor request failed.");
+    }
+    return 0;
+}
+
+bool GridwellEditor::writePicture(const std::string& path) {
+    if (!isOpen() || !mainWindow) return false;
+    mainWindow->validate();
+    const int width = static_cast<int>(mainWindow->getWidth()), height = static_cast<int>(mainWindow->getHeight());
+    if (width < 1 || height < 1) return false;
+    tarsel::glint::IGlintFactory& drawing = tarsel::glint::CairoGlintFactory::getInstance();
+    const std::shared_ptr<tarsel::glint::IImageSurface> image = drawing.createImageSurface(width, height);
+    if (!image) return false;
+    mainWindow->getRootPane()->draw(drawing.createContext(image));
+    return image->writeToPng(path) == 0;
 }
 
 void GridwellEditor::openOnGuiThread(void* parent) {

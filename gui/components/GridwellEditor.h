@@ -83,6 +83,9 @@ public:
     bool isOpen() override { return opened.load(); }
     /// Nothing: the GUI thread runs the toolkit's windows and timers.
     void idle() override {}
+    /// The editor requests of platform/vst2/EditorRequests.h: opening in a window of its own, and
+    /// a PNG of what the open editor shows. 1 when done, 0 otherwise (also for unknown requests).
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // ---- the view's lifecycle (GUI thread) ----------------------------------------------------------
     /// The shown view; empty while closed.
@@ -117,6 +120,10 @@ public:
     /// Resizes the editor's native window. On Windows this walked up the host's frames as well; the
     /// dialog-frame metric that started that walk is 0 here, so only the editor's window changes.
     static void resizeNestedWindows(const WindowPtr& window, int width, int height);
+
+    /// Draws the open editor's window afresh into a PNG file; false while closed or when the file
+    /// cannot be written. GUI thread.
+    bool writePicture(const std::string& path);
 
     // ---- the plug-in object's view state --------------------------------------------------------------
     bool isEditorOpen() override { return isOpen(); }

@@ -15,7 +15,7 @@ namespace gwl::gui::testkit {
 
 namespace fs = std::filesystem;
 
-EditorRig::EditorRig() {
+EditorRig::EditorRig(CircuitViewRig::Background background) : circuit(background) {
     host.start(44100.0f, 64);
     hostWindow = screen.headless()->createHostWindow(tarsel::glint::Rectangle(100, 100, 800, 600));
     std::weak_ptr<FakeScriptCtrl> weak = script;

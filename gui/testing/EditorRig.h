@@ -23,7 +23,7 @@ namespace gwl::gui::testkit {
 
 class EditorRig {
 public:
-    EditorRig();
+    explicit EditorRig(CircuitViewRig::Background background = CircuitViewRig::Background::Ours);
     ~EditorRig();
     EditorRig(const EditorRig&) = delete;
     EditorRig& operator=(const EditorRig&) = delete;
@@ -31,7 +31,7 @@ public:
     tarsel::glint::components::testing::WindowRig screen{
         tarsel::glint::components::testing::WindowRig::Screen::Headless};
     ShellHost host;
-    CircuitViewRig circuit;
+    CircuitViewRig circuit;  // the settings' plug-in folder and style
     std::shared_ptr<FakeScriptCtrl> script = std::make_shared<FakeScriptCtrl>();
     void* hostWindow = nullptr;
 

@@ -1,6 +1,7 @@
 #include "platform/host/HostTool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "platform/host/ChunkFile.h"
 #include "platform/host/HostToolError.h"
@@ -15,6 +17,7 @@
 #include "platform/host/MidiFeeder.h"
 #include "platform/host/NoteList.h"
 #include "platform/host/WavFile.h"
+#include "platform/vst2/EditorRequests.h"
 
 namespace gridwell::host {
 namespace {
@@ -157,6 +160,35 @@ std::string seconds(size_t frames, double rate) {
     return text;
 }
 
+/// The plug-in's editor shown in a window of its own while this lives, its picture written when it
+/// opened; nothing without a path.
+class EditorShown {
+public:
+    EditorShown(HostedEffect& plugin, const std::string& picture) : plugin(plugin) {
+        if (picture.empty()) return;
+        if (!(plugin.effect()->flags & effFlagsHasEditor)) throw HostToolError("the plug-in has no editor");
+        if (plugin.dispatch(effVendorSpecific, vst2::editorRequests::openOwnWindow) != 1)
+            throw HostToolError("the plug-in's editor does not open in a window of its own");
+        shown = true;
+        if (plugin.dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
+                            const_cast<char*>(picture.c_str())) != 1)
+            throw HostToolError("the plug-in's editor could not write " + picture);
+    }
+    ~EditorShown() {
+        if (!shown) return;
+        plugin.dispatch(effEditClose);
+        // As a host's loop would: the plug-in lets go of its closed windows a moment later, on its
+        // own GUI thread, which ends when the plug-in goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EditorShown(const EditorShown&) = delete;
+    EditorShown& operator=(const EditorShown&) = delete;
+
+private:
+    HostedEffect& plugin;
+    bool shown = false;
+};
+
 }  // namespace
 
 HostToolResult HostTool::run(const HostToolOptions& options, std::ostream& report) {
@@ -244,6 +276,9 @@ HostToolResult HostTool::run(const HostToolOptions& options, std::ostream& repor
     if (options.listParameters)
         for (int32_t i = 0; i < e->numParams; ++i) reportParameter(*plugin, i, plugin->getParameter(i), report);
 
+    // The editor stays open while the chunk is saved: what an open editor writes is saved then.
+    EditorShown editor(*plugin, options.editorPicturePath);
+    if (!options.editorPicturePath.empty()) report << "editor  " << options.editorPicturePath << "\n";
     if (!options.saveChunkPath.empty()) {
         if (!(e->flags & effFlagsProgramChunks)) throw HostToolError("the plug-in keeps no chunk to save");
         const std::vector<char> chunk = plugin->getChunk();

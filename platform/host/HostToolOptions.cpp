@@ -44,7 +44,10 @@ const char* HostToolOptions::usage() {
            "      --get P            print parameter P after the run (repeatable)\n"
            "      --params           print every parameter after the run\n"
            "      --load-chunk FILE  give the plug-in this chunk before the run\n"
-           "      --save-chunk FILE  save the plug-in's chunk after the run\n"
+           "      --save-chunk FILE  save the plug-in's chunk after the run (with its editor open when\n"
+           "                         --editor is given)\n"
+           "      --editor FILE.png  after the run, open the plug-in's editor in a window of its own (on\n"
+           "                         the display, or in memory without one) and write what it shows\n"
            "  -h, --help             this text\n";
 }
 
@@ -99,6 +102,8 @@ HostToolOptions HostToolOptions::parse(const std::vector<std::string>& args) {
             o.loadChunkPath = value();
         } else if (a == "--save-chunk") {
             o.saveChunkPath = value();
+        } else if (a == "--editor") {
+            o.editorPicturePath = value();
         } else if (a.size() > 1 && a[0] == '-') {
             throw HostToolError("unknown option " + a);
         } else if (o.plugin.empty()) {

@@ -27,6 +27,7 @@ struct HostToolOptions {
     bool listParameters = false;
     std::string loadChunkPath;
     std::string saveChunkPath;
+    std::string editorPicturePath;  // open the editor and write what it shows there
     bool help = false;
 
     /// Parses the arguments after the program name; throws HostToolError with what is wrong.

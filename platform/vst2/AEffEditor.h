@@ -28,6 +28,8 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() {}
+    /// A request of the host's own making (effVendorSpecific); 0 for one the editor does not know.
+    virtual intptr_t vendorSpecific(int32_t /*index*/, intptr_t /*value*/, void* /*ptr*/, float /*opt*/) { return 0; }
 
     AudioEffect* getEffect() const { return effect; }
 

@@ -14,6 +14,11 @@ int32_t AudioEffectX::getPlugCategory() {
     return (cEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
 }
 
+intptr_t AudioEffectX::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+    AEffEditor* shown = getEditor();
+    return shown ? shown->vendorSpecific(index, value, ptr, opt) : 0;
+}
+
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     switch (opcode) {
         case effProcessEvents: return processEvents(static_cast<VstEvents*>(ptr));
@@ -26,6 +31,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         case effCanDo: return ptr ? canDo(static_cast<char*>(ptr)) : 0;
         case effGetTailSize: return getGetTailSize();
         case effGetVstVersion: return getVstVersion();
+        case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
         default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

@@ -27,6 +27,8 @@ public:
     virtual int32_t getVstVersion() { return kVstVersion; }
     virtual int32_t getGetTailSize() { return 0; }
     virtual bool canParameterBeAutomated(int32_t index) { return index >= 0 && index < numParams; }
+    /// A request of the host's own making (effVendorSpecific); by default the editor's answer.
+    virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
 
     // Set-up of the record.
     void isSynth(bool state = true) { setFlag(effFlagsIsSynth, state); }

@@ -5,7 +5,10 @@
 // the start-up script 50 ms after each view shown, and the size requests of the circuit view.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,6 +385,38 @@ TEST(EditorShell, TheChunkHoldsTheViewWithTheEditorOpenOrClosed) {
         EXPECT_TRUE(rig.dialogTexts().empty());
         rig.close();
     }
+}
+
+TEST(EditorShell, TheHostsChunkThreadLeavesTheViewWorkToTheGuiThread) {
+    EditorRig rig;
+    rig.open();
+    auto shown = rig.editor().getCurrentView();
+    find<Entry>(shown)->setLocation(5200, 5300);
+    std::thread::id deactivatedOn;
+    shown->viewEvents().addEventListener([&deactivatedOn](void*, const components::GwlCircuidViewEvent& event) {
+        if (event.kind == components::GwlCircuidViewEvent::Deactivated) deactivatedOn = std::this_thread::get_id();
+    });
+    std::atomic<bool> done{false};
+    std::vector<char> chunk;
+    intptr_t loaded = 0;
+    std::thread chunkThread([&] {
+        chunk = rig.host.getChunk();
+        loaded = rig.host.setChunk(chunk);
+        done = true;
+    });
+    // This thread is the GUI thread: it runs what the chunk thread hands it.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done && std::chrono::steady_clock::now() < deadline) rig.screen.pump().waitAndRun(10ms);
+    chunkThread.join();
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_EQ(loaded, static_cast<intptr_t>(chunk.size()));
+    EXPECT_EQ(deactivatedOn, std::this_thread::get_id());
+    auto replaced = rig.editor().getCurrentView();
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, shown);
+    EXPECT_EQ(at(find<Entry>(replaced)), Point2D(5200, 5300));
+    EXPECT_FALSE(mapOf(rig)->isClosed());
+    EXPECT_EQ(mapOf(rig)->size(), 2u);
 }
 
 TEST(EditorShell, TheViewAsksTheHostToResizeFirstAndOtherwiseResizesItsWindow) {

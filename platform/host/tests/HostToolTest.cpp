@@ -175,6 +175,14 @@ TEST_F(HostToolTest, TheChunkSavedByOneRunRestoresInTheNext) {
     EXPECT_THROW(ChunkFile::write(file("no/such/folder/x.bin"), {'a'}), HostToolError);
 }
 
+TEST_F(HostToolTest, AnEditorPictureIsRefusedByAPlugInThatCannotShowOne) {
+    EXPECT_EQ(HostToolOptions::parse({"--editor", "e.png", "p.so"}).editorPicturePath, "e.png");
+    EXPECT_THROW(HostToolOptions::parse({"p.so", "--editor"}), HostToolError);
+    // The fixtures answer no editor requests (or have no editor): nothing is written.
+    EXPECT_THROW(run({fixture("gain"), "-l", "0.01", "--editor", file("editor.png")}), HostToolError);
+    EXPECT_FALSE(std::filesystem::exists(file("editor.png")));
+}
+
 TEST_F(HostToolTest, NotesReachASynthAtTheirFrames) {
     // At 1000 Hz in blocks of 10: the note sounds from frame 10 to frame 30 at velocity / 127.
     writeText("notes.txt", "# one note\n0.010 0.020 C4 127\n");
