@@ -1,0 +1,142 @@
+// Opening the plug-in's editor in a host window of 1280 × 800 (headless) on a saved circuit of 100
+// processor nodes with their pins and knobs: the view read back from the text its last close wrote,
+// laid out and painted once. The same on an empty circuit (entry and exit only) in the same run.
+// Goal: the 100-node open at most 150 ms. Each close, between two opens, is not measured.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Percentiles.h"
+#include "com/Settings.h"
+#include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
+#include "gui/components/GridwellEditor.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlSelection.h"
+#include "gui/testing/CircuitViewRig.h"
+#include "gui/testing/ShellHost.h"
+#include "platform/vst2/AudioEffect.h"
+#include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/components/windowImpl/NativeBackend.h"
+
+using namespace std::chrono_literals;
+using namespace tarsel::glint;
+using namespace tarsel::glint::components;
+using gwl::gui::components::GridwellEditor;
+using gwl::gui::components::GwlProcessorNode;
+
+namespace {
+
+constexpr int width = 1280, height = 800;
+constexpr int columns = 10, rows = 10;
+const char* const kinds[] = {"internal.Volume",           "internal.Pan",           "internal.InputStep",
+                             "internal.OutputStep",       "internal.ADSRTrigger",   "internal.PeakTracker",
+                             "internal.OutputSwitch",     "internal.MidiProcessor", "internal-private.DCTester",
+                             "internal.InputSwitch(4, 0)"};
+
+std::shared_ptr<HeadlessBackend> editorScreen() {
+    auto screen = HeadlessBackend::create();
+    setNativeBackend(screen);
+    return screen;
+}
+
+/// One instance whose editor opens in its own host window.
+struct EditorInstance {
+    explicit EditorInstance(HeadlessBackend& screen) {
+        host.start(44100.0f, 64);
+        hostWindow = screen.createHostWindow(Rectangle(0, 0, width, height));
+    }
+    GridwellEditor& editor() { return dynamic_cast<GridwellEditor&>(*AudioEffect::of(host.effect())->getEditor()); }
+    void open() {
+        if (host.dispatch(effEditOpen, 0, 0, hostWindow) != 1 || !editor().isOpen())
+            throw std::runtime_error("the editor did not open");
+    }
+    /// Lays the open editor out and paints all of it, as the first paint after an open does.
+    void firstPaint() {
+        auto window = editor().getMainWindow();
+        window->validate();
+        auto view = editor().getCurrentView();
+        RedrawManager::currentManager(view)->paintDirtyRegions();
+    }
+    void close() { host.dispatch(effEditClose); }
+
+    gwl::gui::testkit::ShellHost host;
+    void* hostWindow = nullptr;
+};
+
+struct EditorScene {
+    EditorScene() {
+        com::Settings::instance().setInt("editorWidth", width);
+        com::Settings::instance().setInt("editorHeight", height);
+        full.open();
+        build();
+        full.close();
+        empty.open();
+        empty.close();
+        pump.advance(100ms);
+    }
+
+    /// 100 nodes made by the component factory and added by the controller, spread over a grid.
+    void build() {
+        auto view = full.editor().getCurrentView();
+        auto& factory = gwl::gui::components::GwlComponentFactory::instance(view);
+        auto control = gwl::gui::GwlControl::instance(view);
+        const Point2D origin = view->getViewport()->getViewPosition();
+        const double cellW = double(width) / columns, cellH = double(height) / rows;
+        for (int i = 0; i < columns * rows; ++i) {
+            const char* kind = kinds[i % std::size(kinds)];
+            auto node = std::dynamic_pointer_cast<GwlProcessorNode>(factory.getProcessorCreator(kind)(view));
+            if (!node) throw std::runtime_error(std::string("no node for ") + kind);
+            view->getSelection()->clearSelection();
+            view->getViewport()->setViewPosition(
+                Point2D(origin.x() + (i % columns) * cellW, origin.y() + (i / columns) * cellH));
+            control->addProcessor(view, node);
+        }
+        view->getViewport()->setViewPosition(origin);
+        view->getSelection()->clearSelection();
+        components = view->getContentPane()->getComponents().size();
+    }
+
+    std::shared_ptr<HeadlessBackend> screen = editorScreen();
+    ManualGuiPump pump;
+    EditorInstance full{*screen};
+    EditorInstance empty{*screen};
+    gwl::gui::testkit::CircuitViewRig rig;  // after the instances, whose making reads the settings
+    std::size_t components = 0;
+};
+
+EditorScene& editorScene() {
+    static EditorScene* made = new EditorScene();  // kept to the end: the toolkit outlives the benchmarks
+    return *made;
+}
+
+void measureOpen(benchmark::State& state, EditorInstance& instance) {
+    EditorScene& s = editorScene();
+    for (auto _ : state) {
+        instance.open();
+        instance.firstPaint();
+        state.PauseTiming();
+        state.counters["components"] =
+            static_cast<double>(instance.editor().getCurrentView()->getContentPane()->getComponents().size());
+        instance.close();
+        s.pump.advance(60ms);
+        state.ResumeTiming();
+    }
+}
+
+void BM_EditorOpen100Nodes(benchmark::State& state) { measureOpen(state, editorScene().full); }
+BENCHMARK(BM_EditorOpen100Nodes)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchkit::percentiles);
+
+void BM_EditorOpenEmptyCircuit(benchmark::State& state) { measureOpen(state, editorScene().empty); }
+BENCHMARK(BM_EditorOpenEmptyCircuit)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchkit::percentiles);
+
+}  // namespace
