@@ -8,6 +8,7 @@
 #include "tarsel/glint/components/DefaultListModel.h"
 #include "tarsel/glint/components/DefaultListSelectionModel.h"
 #include "tarsel/glint/components/DefaultTreeModel.h"
+#include "tarsel/glint/components/ui/basic/BasicColumnViewUI.h"
 
 namespace gwl::gui::components {
 
@@ -24,5 +25,7 @@ using BrowserColumnList = BrowserComponent::ColumnList;
 /// The horizontally scrolling row of columns.
 using BrowserColumnView = BrowserComponent::ColumnViewType;
 using BrowserCellRenderer = GwlBrowserCellRenderer<BrowserEntry>;
+/// The delegate of the row of columns: the toolkit's, made for the browser's column view.
+using BrowserColumnViewUI = tarsel::glint::components::ui::basic::BasicColumnViewUI<BrowserColumnView>;
 
 }  // namespace gwl::gui::components

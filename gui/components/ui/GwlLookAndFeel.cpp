@@ -6,6 +6,10 @@
 #include <string>
 
 #include "com/Settings.h"
+#include "gui/components/GwlParameterLabel.h"
+#include "gui/components/browser/BrowserComponent.h"
+#include "gui/components/ui/GwlBrowserListUI.h"
+#include "gui/components/ui/GwlParameterLabelUI.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
@@ -138,6 +142,10 @@ void GwlLookAndFeel::registerComponentUIs() {
     // The drawn delegates of processor nodes, connections and pins; the skinned ones join this
     // table as they are written.
     namespace p = processorTypes;
+    // The browser's row of columns, its column lists and its cells, which are parameter labels.
+    registerComponentUI<BrowserColumnView, BrowserColumnViewUI>();
+    registerComponentUI<BrowserColumnList, GwlBrowserListUI>();
+    registerComponentUI<GwlParameterLabel, GwlParameterLabelUI>();
     registerProcessorNodeUI<p::Plugin>();
     registerProcessorNodeUI<p::Volume>();
     registerProcessorNodeUI<p::Pan>();
