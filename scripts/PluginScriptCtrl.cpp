@@ -76,7 +76,7 @@ void PluginScriptCtrl::init(processing::GridwellPlug* plugObject) {
     if (!plugObject) return;
     plug = plugObject;
     tarsel::dsp::IHost* host = plug->getHost();
-    editor = host ? dynamic_cast<gui::GridwellEditor*>(host->getEditor()) : nullptr;
+    editor = host ? dynamic_cast<gui::components::GridwellEditor*>(host->getEditor()) : nullptr;
     if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellEditor = NULL");
     luaState = createLuaState(true);
 

@@ -22,7 +22,7 @@
 #include "scripts/LuaCallContext.h"
 #include "scripts/ScriptLock.h"
 
-namespace gwl::gui {
+namespace gwl::gui::components {
 class GridwellEditor;
 }
 
@@ -68,7 +68,7 @@ public:
     std::shared_ptr<void> getLock();
 
     processing::GridwellPlug* getPlug() const { return plug; }
-    gui::GridwellEditor* getEditor() const { return editor; }
+    gui::components::GridwellEditor* getEditor() const { return editor; }
     /// The controller's Lua state; empty before init made it.
     std::shared_ptr<lua_State> getLuaState() const { return luaState; }
     /// The context the controller's own state was registered with.
@@ -102,7 +102,7 @@ private:
     std::mutex lastCallLock;
     std::string lastCallName;  // guarded by lastCallLock
     processing::GridwellPlug* plug = nullptr;
-    gui::GridwellEditor* editor = nullptr;
+    gui::components::GridwellEditor* editor = nullptr;
     LuaCallContext context;
     // Last: it goes first, and with it every script function bound in it.
     std::shared_ptr<lua_State> luaState;

@@ -196,7 +196,7 @@ std::int32_t getVersionInteger(PluginScriptCtrl* ctrl, const LuaCallContext& con
 bool isEditorOpen(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return false;
     ctrl->logCall("isEditorOpen");
-    gui::GridwellEditor* editor = ctrl->getEditor();
+    gui::components::GridwellEditor* editor = ctrl->getEditor();
     return editor && editor->isOpen();
 }
 
@@ -210,7 +210,7 @@ void setEditorExitOnClose(bool, PluginScriptCtrl* ctrl, const LuaCallContext& co
 std::int32_t getGraphDelay(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return 0;
     ctrl->logCall("getGraphDelay");
-    gui::GridwellEditor* editor = ctrl->getEditor();
+    gui::components::GridwellEditor* editor = ctrl->getEditor();
     processing::GridwellPlug& plug = plugOf(ctrl);
     // The delay belongs to the circuit the open editor shows.
     if (!editor || !editor->isOpen() || !plug.getModelController())
