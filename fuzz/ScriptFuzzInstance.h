@@ -105,7 +105,7 @@ struct Instance {
         com::setDialogs(dialogs);
         gwl::scripts::installScriptCtrlFactory();
         plug.setHost(&host);
-        host.editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, plug);
+        host.editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, &plug);
         plug.setSampleRate(44100.0f);
         plug.setBlockSize(64);
         plug.open();
