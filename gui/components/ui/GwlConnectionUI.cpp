@@ -117,6 +117,9 @@ void GwlConnectionUI<T>::clipEnds(const std::shared_ptr<GwlConnection>& connecti
     const std::shared_ptr<GwlNode> source = connectionUiDetail::coreNode(connection->getSource(), sourceRadius);
     const std::shared_ptr<GwlNode> target = connectionUiDetail::coreNode(connection->getTarget(), targetRadius);
     if (!source && !target) return;
+    // The rectangle alone first: under the even-odd rule a disc's part outside the rectangle
+    // would count as inside.
+    context->clip(Rectangle(0, 0, connection->getWidth(), connection->getHeight()));
     context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
     if (source) clipEndCircle(connection, source, sourceRadius, context);
     if (target) clipEndCircle(connection, target, targetRadius, context);

@@ -11,9 +11,11 @@
 #include "gui/components/ui/GwlBrowserListUI.h"
 #include "gui/components/ui/GwlParameterLabelUI.h"
 #include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/ui/GwlConnectionUI.h"
+#include "gui/components/ui/GwlFlagUI.h"
 #include "gui/components/ui/GwlIOUI.h"
 #include "gui/components/ui/GwlKnobUI.h"
 #include "gui/components/ui/GwlParameterUI.h"
@@ -139,8 +141,8 @@ void GwlLookAndFeel::registerProcessorNodeUI() {
 
 void GwlLookAndFeel::registerComponentUIs() {
     BasicLookAndFeel::registerComponentUIs();
-    // The drawn delegates of processor nodes, connections and pins; the skinned ones join this
-    // table as they are written.
+    // The drawn delegates of processor nodes, connections, pins and flags; the skinned ones join
+    // this table as they are written.
     namespace p = processorTypes;
     // The browser's row of columns, its column lists and its cells, which are parameter labels.
     registerComponentUI<BrowserColumnView, BrowserColumnViewUI>();
@@ -173,6 +175,7 @@ void GwlLookAndFeel::registerComponentUIs() {
     registerComponentUI<tarsel::glint::components::Knob,
                         GwlKnobUI<tarsel::glint::components::DefaultBoundedRangeModel>>();
     registerComponentUI<GwlConcreteParameter<contollerTypes::StdKnob>, GwlParameterUI<contollerTypes::StdKnob>>();
+    registerComponentUI<GwlFlag, GwlFlagUI>();
 }
 
 void GwlLookAndFeel::installDefaults() {

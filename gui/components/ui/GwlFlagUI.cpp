@@ -1,0 +1,220 @@
+#include "gui/components/ui/GwlFlagUI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlFlag.h"
+#include "gui/components/GwlNode.h"
+#include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/FontCache.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/components/ui/UIManager.h"
+
+namespace gwl::gui::components::ui {
+
+using tarsel::glint::FontCache;
+using tarsel::glint::components::ui::UIManager;
+
+// Named: the folder's files build as one unit.
+namespace flagUiDetail {
+
+/// Whether every byte is printable ASCII, which the font cache draws as it is.
+bool isPlainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
+}
+
+}  // namespace flagUiDetail
+
+std::shared_ptr<GwlFlagUI> GwlFlagUI::create() {
+    auto made = std::make_shared<GwlFlagUI>();
+    made->setSelf(made);
+    return made;
+}
+
+GwlFlagUI::~GwlFlagUI() { disconnectTarget(); }
+
+void GwlFlagUI::installListeners(std::shared_ptr<AComponent> component) {
+    GwlComponentUI::installListeners(component);
+    placementPending = true;
+    const auto shown = std::dynamic_pointer_cast<GwlFlag>(component);
+    const std::shared_ptr<GwlComponentUI> me = getPtr();
+    if (!shown || !me) return;
+    flag = shown;
+    flagPropertyConnection = shown->propertyEvents().addTrackedEventListener(
+        [this](void* /*sender*/, const PropertyChanged& event) { onFlagPropertyChanged(event); },
+        std::weak_ptr<GwlComponentUI>(me));
+    if (const std::shared_ptr<GwlComponent> target = shown->getTarget()) {
+        updateSize();
+        connectTarget(target);
+    }
+}
+
+void GwlFlagUI::installPopup(std::shared_ptr<AComponent> component) {
+    GwlComponentUI::installPopup(component);
+    const auto shown = std::dynamic_pointer_cast<GwlFlag>(component);
+    if (!shown) return;
+    // Clicks pass through the flag to whatever lies below it.
+    shown->putClientProperty(GwlCircuidView::INACTIVE_PROPERTY, tarsel::com::createObject(true));
+    flag = shown;
+    UIManager::getInstance().getProperty("GwlFlag.style", style);
+    // The glyphs of the flag's look are rendered now rather than on the first paint.
+    const std::shared_ptr<IDrawContext> context = measuringContext();
+    style.intoContext(context);
+    context->setStrokeWidth(0);
+    FontCache::getInstance().getGlyphMap(FontCache::makeKey(*context));
+    if (shown->getTarget()) {
+        poleOffset = Point2D(POLE_X, POLE_Y);
+        lineGap = LINE_GAP;
+        updateSize();
+    }
+}
+
+std::shared_ptr<GwlFlagUI::IDrawContext> GwlFlagUI::measuringContext() {
+    if (!measureContext) {
+        tarsel::glint::IGlintFactory& factory = tarsel::glint::CairoGlintFactory::getInstance();
+        measureSurface = factory.createRecordingSurface();
+        measureContext = factory.createContext(measureSurface);
+    }
+    return measureContext;
+}
+
+GwlFlagUI::Rectangle GwlFlagUI::measureText(const std::shared_ptr<IDrawContext>& context, const std::string& text) {
+    if (text.empty()) return {0, 0, 0, 0};
+    // The cells give the height either way; a text beyond ASCII is as wide as the context sets it.
+    context->moveTo(Point2D(0, 0));
+    Rectangle box = FontCache::getInstance().getTextBounds(context, text);
+    if (!flagUiDetail::isPlainText(text)) box.width = context->textExtents(text).xAdvance;
+    context->newSubPath();
+    return {0, 0, box.width, box.height};
+}
+
+void GwlFlagUI::drawText(const std::shared_ptr<IDrawContext>& context, const Point2D& at, const std::string& text) {
+    if (text.empty()) return;
+    context->moveTo(at);
+    if (flagUiDetail::isPlainText(text)) {
+        FontCache::getInstance().drawText(context, text);
+        return;
+    }
+    // The font cache knows ASCII only: the context draws the rest (and repairs broken UTF-8), its
+    // line top where the cache puts it.
+    context->save();
+    context->newSubPath();
+    context->moveTo(Point2D(at.x(), at.y() + context->getFontAscent()));
+    context->textPath(text);
+    context->fill();
+    context->restore();
+}
+
+void GwlFlagUI::updateSize() {
+    const std::shared_ptr<GwlFlag> shown = flag.lock();
+    if (!shown) return;
+    const std::shared_ptr<GwlComponent> target = shown->getTarget();
+    if (!target) return;
+    const std::shared_ptr<IDrawContext> context = measuringContext();
+    style.intoContext(context);
+    context->setStrokeWidth(0);
+    const Rectangle upper = measureText(context, target->getUpperFlagText());
+    const Rectangle lower = measureText(context, target->getLowerFlagText());
+    const double textWidth = lower.width > upper.width ? lower.width : upper.width;
+    const double width = std::fabs(poleOffset.x()) + textWidth;
+    const double height = upper.height + lower.height + lineGap + std::fabs(poleOffset.y());
+    shown->setSize(tarsel::glint::Dimension(width, height));
+    shown->redraw();
+}
+
+void GwlFlagUI::placeFlag(const std::shared_ptr<GwlFlag>& shown) {
+    if (!shown) return;
+    const std::shared_ptr<GwlComponent> target = shown->getTarget();
+    if (!target) return;
+    const Rectangle r = target->getBounds();
+    shown->setLocation(Point2D(r.x + r.width * 0.5, r.y + r.height * 0.5 - shown->getHeight()));
+}
+
+void GwlFlagUI::connectTarget(const std::shared_ptr<AComponent>& target) {
+    const std::shared_ptr<GwlComponentUI> me = getPtr();
+    if (!target || !me) return;
+    const std::weak_ptr<GwlComponentUI> owner = me;
+    targetPropertyConnection.disconnect();
+    targetPropertyConnection = target->propertyEvents().addTrackedEventListener(
+        [this](void* /*sender*/, const PropertyChanged& event) { onTargetPropertyChanged(event); }, owner);
+    targetRemovingConnection.disconnect();
+    if (const auto component = std::dynamic_pointer_cast<GwlComponent>(target))
+        targetRemovingConnection = component->removingEvents().addTrackedEventListener(
+            [this](void* /*sender*/, const OnRemoving& /*event*/) { onTargetRemoving(); }, owner);
+}
+
+void GwlFlagUI::disconnectTarget() {
+    targetPropertyConnection.disconnect();
+    targetRemovingConnection.disconnect();
+}
+
+void GwlFlagUI::onFlagPropertyChanged(const PropertyChanged& event) {
+    if (event.name != GwlFlag::FLAG_TARGET_PROPERTY) return;
+    std::pair<std::shared_ptr<GwlComponent>, std::shared_ptr<GwlComponent>> targets;
+    tarsel::com::getValue(event.value, targets);
+    if (!targets.second || targets.second == targets.first) return;
+    disconnectTarget();
+    connectTarget(targets.second);
+    updateSize();
+}
+
+void GwlFlagUI::onTargetPropertyChanged(const PropertyChanged& event) {
+    const std::shared_ptr<GwlFlag> shown = flag.lock();
+    if (!shown) return;
+    if (event.name == AComponent::SIZE_PROPERTY) {
+        placeFlag(shown);
+    } else if (event.name == GwlComponent::UPPER_FLAG_TEXT_PROPERTY ||
+               event.name == GwlComponent::LOWER_FLAG_TEXT_PROPERTY) {
+        std::string before, after;
+        event.getValues(before, after);
+        if (before != after) updateSize();
+    }
+}
+
+void GwlFlagUI::onTargetRemoving() {
+    // Held here: the view may let go of its last other reference while removing it.
+    const std::shared_ptr<GwlFlag> shown = flag.lock();
+    if (!shown) return;
+    if (const std::shared_ptr<GwlCircuidView> view = shown->getFirstContainer<GwlCircuidView>()) view->remove(shown);
+}
+
+void GwlFlagUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> /*component*/) {
+    const std::shared_ptr<GwlFlag> shown = flag.lock();
+    if (placementPending && shown) {
+        placementPending = false;
+        placeFlag(shown);
+    }
+    if (!context || !shown) return;
+    const std::shared_ptr<GwlComponent> target = shown->getTarget();
+    if (!target) return;
+    const double w = shown->getWidth(), h = shown->getHeight();
+    if (const auto node = std::dynamic_pointer_cast<GwlNode>(target)) {
+        // The pole starts at the rim of the node's core.
+        const Point2D local = target->getLocalCenter();
+        const Point2D centre(target->getX() + local.x() - shown->getX(), target->getY() + local.y() - shown->getY());
+        // The rectangle first: under the even-odd rule the disc's part outside the rectangle
+        // would count as inside.
+        context->clip(Rectangle(0, 0, w, h));
+        context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
+        context->rect(Rectangle(0, 0, w, h));
+        context->arc(centre, node->getCoreRadius(), 0.0, 2 * std::numbers::pi);
+        context->clip();
+    }
+    style.intoContext(context);
+    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
+    context->moveTo(Point2D(0, h));
+    context->lineTo(Point2D(poleOffset.x(), lineGap + fontSize));
+    context->lineTo(Point2D(w, lineGap + fontSize));
+    context->stroke();
+    context->setFillColor(context->getStrokeColor());
+    context->setStrokeWidth(0);
+    drawText(context, Point2D(poleOffset.x(), fontSize * 0.5 - 2), target->getUpperFlagText());
+    drawText(context, Point2D(poleOffset.x(), lineGap + fontSize + 2), target->getLowerFlagText());
+}
+
+}  // namespace gwl::gui::components::ui
