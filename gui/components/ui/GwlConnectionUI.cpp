@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <list>
-#include <numbers>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -28,11 +27,10 @@ using tarsel::glint::components::ui::UIManager;
 // Named: the folder's files build as one unit.
 namespace connectionUiDetail {
 
-/// The end as a node whose core cuts the line, with the core's radius; empty for another end.
-std::shared_ptr<GwlNode> coreNode(const std::shared_ptr<GwlComponent>& end, double& radius) {
+/// The radius of the end's core where the end is a node (0 when it has none); 0 for other ends.
+double coreRadiusOf(const std::shared_ptr<GwlComponent>& end) {
     auto node = std::dynamic_pointer_cast<GwlNode>(end);
-    radius = node ? node->getCoreRadius() : 0.0;
-    return node;
+    return node ? node->getCoreRadius() : 0.0;
 }
 
 /// A menu item whose action runs guarded, for as long as the connection lives.
@@ -101,40 +99,37 @@ void GwlConnectionUI<T>::paint(std::shared_ptr<IDrawContext> context, std::share
     if (!context || !getEndPoints(connection, e)) return;
     // Exact: a NaN centre counts as unequal and is left to the context.
     if (e.ax == e.bx && e.ay == e.by) return;
+    currentStyle().intoContext(context);
+    if (!trimEnds(connection, context, e)) return;
     const double ox = connection->getX(), oy = connection->getY();
-    // The toolkit saves and restores around this call: the clip and the fill rule end with it.
-    clipEnds(connection, context);
     context->moveTo(Point2D(e.ax - ox, e.ay - oy));
     context->lineTo(Point2D(e.bx - ox, e.by - oy));
-    currentStyle().intoContext(context);
     context->stroke();
 }
 
 template <class T>
-void GwlConnectionUI<T>::clipEnds(const std::shared_ptr<GwlConnection>& connection,
-                                  const std::shared_ptr<IDrawContext>& context) {
-    double sourceRadius = 0.0, targetRadius = 0.0;
-    const std::shared_ptr<GwlNode> source = connectionUiDetail::coreNode(connection->getSource(), sourceRadius);
-    const std::shared_ptr<GwlNode> target = connectionUiDetail::coreNode(connection->getTarget(), targetRadius);
-    if (!source && !target) return;
-    // The rectangle alone first: under the even-odd rule a disc's part outside the rectangle
-    // would count as inside.
-    context->clip(Rectangle(0, 0, connection->getWidth(), connection->getHeight()));
-    context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
-    if (source) clipEndCircle(connection, source, sourceRadius, context);
-    if (target) clipEndCircle(connection, target, targetRadius, context);
-}
-
-template <class T>
-void GwlConnectionUI<T>::clipEndCircle(const std::shared_ptr<GwlConnection>& connection,
-                                       const std::shared_ptr<GwlComponent>& end, double radius,
-                                       const std::shared_ptr<IDrawContext>& context) {
-    // The connection's rectangle minus the core's disc: each clip narrows the one before.
-    context->rect(Rectangle(0, 0, connection->getWidth(), connection->getHeight()));
-    const Point2D local = end->getLocalCenter();
-    const Point2D centre(end->getX() + local.x() - connection->getX(), end->getY() + local.y() - connection->getY());
-    context->arc(centre, radius, 0.0, 2 * std::numbers::pi);
-    context->clip();
+bool GwlConnectionUI<T>::trimEnds(const std::shared_ptr<GwlConnection>& connection,
+                                  const std::shared_ptr<IDrawContext>& context, EndPoints& e) {
+    const double sourceRadius = connectionUiDetail::coreRadiusOf(connection->getSource());
+    const double targetRadius = connectionUiDetail::coreRadiusOf(connection->getTarget());
+    // Where a core cuts the line, the line starts at its rim; a round or square cap reaches half
+    // the width beyond the line's end, so such a line starts that much later. The stroke then
+    // touches the rim and never enters the core, without a clip: a clip of a disc costs cairo a
+    // mask over the connection's whole area, on every connection at every repaint.
+    const double cap = context->getLineCap() == IDrawContext::LINE_CAP_BUTT ? 0.0 : context->getStrokeWidth() * 0.5;
+    const double sourceCut = sourceRadius > 0 ? sourceRadius + cap : 0.0;
+    const double targetCut = targetRadius > 0 ? targetRadius + cap : 0.0;
+    if (sourceCut == 0.0 && targetCut == 0.0) return true;
+    const double vx = e.bx - e.ax, vy = e.by - e.ay;
+    const double length = std::sqrt(vx * vx + vy * vy);
+    // The cores cover the whole line (or a centre is not a number): nothing shows.
+    if (!(length > sourceCut + targetCut)) return false;
+    const double ux = vx / length, uy = vy / length;
+    e.ax += ux * sourceCut;
+    e.ay += uy * sourceCut;
+    e.bx -= ux * targetCut;
+    e.by -= uy * targetCut;
+    return true;
 }
 
 template <class T>

@@ -138,9 +138,10 @@ public:
     const Style& getHoverStyle() const { return hoverStyle; }
 
 private:
-    void clipEnds(const std::shared_ptr<GwlConnection>& connection, const std::shared_ptr<IDrawContext>& context);
-    void clipEndCircle(const std::shared_ptr<GwlConnection>& connection, const std::shared_ptr<GwlComponent>& end,
-                       double radius, const std::shared_ptr<IDrawContext>& context);
+    /// Moves the ends of the line out of the cores of the end nodes (by the core's radius, and
+    /// by half the width for a cap that reaches beyond the end); false when nothing is left.
+    bool trimEnds(const std::shared_ptr<GwlConnection>& connection, const std::shared_ptr<IDrawContext>& context,
+                  EndPoints& e);
     void setHovered(const MouseEvent& event, bool on);
     const Style& currentStyle() const { return hovered ? hoverStyle : style; }
 

@@ -198,12 +198,14 @@ protected:
     ~ConnectionUITest() override { GwlControl::install(nullptr); }
 
     /// Every connection kind's styles: opaque black lines of the given width.
-    static void putStyles(double width, double hoverWidth) {
+    /// The line cap is cairo's default (butt) unless `cap` names another.
+    static void putStyles(double width, double hoverWidth, const std::string& cap = "") {
         UIManager& m = UIManager::getInstance();
-        const auto styleText = [](double lineWidth) {
+        const auto styleText = [&cap](double lineWidth) {
             std::string text = "stroke-width: ";
             text += std::to_string(lineWidth);
             text += "; stroke: black;";
+            if (!cap.empty()) text += "stroke-linecap: " + cap + ";";
             return text;
         };
         const std::string normal = styleText(width), hover = styleText(hoverWidth);
@@ -268,20 +270,26 @@ TEST_F(ConnectionUITest, TheHitDistanceFollowsTheNextInstallation) {
 }
 
 TEST_F(ConnectionUITest, TheLineRunsFromRimToRimAndNeverEntersACore) {
-    putStyles(4, 8);
     constexpr int width = 300, height = 180;
     struct Case {
         const char* what;
         bool targetDrawn;
+        const char* cap;
         double ink;  // the length of the line along its row
     };
-    for (const Case& c : {Case{"two cores of 25", true, 150.0}, Case{"a target of core 0", false, 175.0}}) {
+    // A round cap reaches beyond the line's end: the line ends earlier and the cap on the rim.
+    for (const Case& c : {Case{"two cores of 25", true, "", 150.0}, Case{"a target of core 0", false, "", 175.0},
+                          Case{"round caps", true, "round", 150.0}, Case{"square caps", true, "square", 150.0}}) {
         SCOPED_TRACE(c.what);
+        putStyles(4, 8, c.cap);
         auto source = endAt({38, 88}, true);
         auto target = endAt({238, 88}, c.targetDrawn);
         ASSERT_EQ(source->getCoreRadius(), 25.0);
         ASSERT_EQ(target->getCoreRadius(), c.targetDrawn ? 25.0 : 0.0);
         auto connection = connect<ct::IO>(source, target);
+        if (*c.cap) {
+            ASSERT_NE(delegateOf(connection)->getStyle().getLineCap(), tarsel::glint::IDrawContext::LINE_CAP_BUTT);
+        }
         Canvas canvas(width, height);
         paintOn(canvas, connection);
         EXPECT_NEAR(inkAlong(canvas, 88, width), c.ink, 1.0);
