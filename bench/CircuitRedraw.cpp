@@ -1,15 +1,18 @@
-// Redrawing a circuit of 100 processor nodes with their pins in a headless window of 1280 × 800,
-// built through the component factory and the circuit controller as the browser does, against plain
-// cairo drawing the same icons, discs, pin circles and pin numbers at the same places into an image
-// of the same size over the same tiled background, in the same run. Goal: the full redraw at most
-// 8 ms and at most 1.5 times the plain drawing. The empty view (every circuit component hidden) is
-// measured too: the background's share of the redraw.
+// Redrawing a circuit of 100 processor nodes with their pins, 100 knobs, 200 connections and the
+// flags of nodes and knobs in a headless window of 1280 × 800, built through the component factory
+// and the circuit controller as the browser does, against plain cairo drawing the same icons,
+// discs, pin circles and pin numbers, the same lines from rim to rim, knob rings and handles, and
+// flag poles and texts at the same places into an image of the same size over the same tiled
+// background, in the same run. Goal: the full redraw at most 8 ms and at most 1.5 times the plain
+// drawing. The empty view (every circuit component hidden) is measured too: the background's share
+// of the redraw.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -23,7 +26,10 @@
 #include "gui/GwlComponentFactory.h"
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlConnection.h"
+#include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
+#include "gui/components/GwlNode.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
@@ -39,18 +45,24 @@
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
+#include "tarsel/glint/svg/graphicElements/Style.h"
 
 using namespace std::chrono_literals;
 using namespace tarsel::glint;
 using namespace tarsel::glint::components;
 using gwl::gui::components::GwlCircuidView;
+using gwl::gui::components::GwlComponent;
+using gwl::gui::components::GwlConnection;
+using gwl::gui::components::GwlFlag;
 using gwl::gui::components::GwlIO;
+using gwl::gui::components::GwlNode;
 using gwl::gui::components::GwlProcessorNode;
 
 namespace {
 
 constexpr int width = 1280, height = 800;
 constexpr int columns = 10, rows = 10;
+constexpr int connectionCount = 200;
 
 /// The built-in kinds that need nothing outside the process, with the embedded image that the
 /// look and feel binds to each ("" for none: the node is a disc).
@@ -74,13 +86,22 @@ std::shared_ptr<HeadlessBackend> headlessScreen() {
 
 /// One thing the plain drawing draws, in window coordinates.
 struct Item {
-    enum Shape { Icon, Disc, Pin } shape;
-    double x, y;            // the icon's top-left corner, or the circle's centre
-    double radius = 0;      // discs and pins
-    bool filled = false;    // an output pin's circle is filled
-    std::string text;       // a pin's number
+    enum Shape { Icon, Disc, Pin, Line, Knob, Flag } shape;
+    double x, y;            // the icon's top-left corner, the circle's centre, a line's start, a
+                            // flag's bottom-left corner
+    double radius = 0;      // discs, pins and knobs
+    bool filled = false;    // an output pin's circle is filled; a line is dashed
+    std::string text;       // a pin's number, a flag's upper text
     cairo_surface_t* icon;  // owned by the scene's icon table
+    double x2 = 0, y2 = 0;  // a line's end; a flag's width and height
+    double width = 0;       // a line's width
+    std::string lower;      // a flag's lower text
 };
+
+/// A component's centre in the content pane's coordinates.
+Point2D centreOf(const std::shared_ptr<AComponent>& c) {
+    return {c->getX() + c->getWidth() / 2, c->getY() + c->getHeight() / 2};
+}
 
 /// The open headless window showing the circuit, laid out and painted once, with the list of what
 /// the plain drawing must draw.
@@ -131,6 +152,33 @@ struct CircuitScene {
             for (const auto& pin : node->getOutputs()) move(pin);
             nodes.push_back({node, kind.image});
         }
+        // A knob beside each node, below and to the right of it.
+        for (int i = 0; i < columns * rows; ++i) {
+            auto knob = std::dynamic_pointer_cast<GwlNode>(factory.getParameterCreator()(view));
+            if (!knob) throw std::runtime_error("no knob");
+            control->addKnob(view, knob);
+            const double cx = origin.x() + (i % columns + 0.85) * cellW, cy = origin.y() + (i / columns + 0.8) * cellH;
+            knob->setLocation(cx - knob->getWidth() / 2, cy - knob->getHeight() / 2);
+            knobs.push_back(knob);
+        }
+        // Audio connections along the rows where the pins allow them, then knob to knob until there
+        // are 200.
+        for (std::size_t i = 0; i + 1 < nodes.size() && connections.size() < connectionCount / 2; ++i) {
+            const auto& from = nodes[i].node->getOutputs();
+            const auto& to = nodes[i + 1].node->getInputs();
+            if (from.empty() || to.empty()) continue;
+            if (auto made = std::dynamic_pointer_cast<GwlConnection>(control->connect(view, from[0], to[0])))
+                connections.push_back(made);
+        }
+        for (std::size_t step = 1; connections.size() < connectionCount && step < knobs.size(); ++step)
+            for (std::size_t i = 0; i + step < knobs.size() && connections.size() < connectionCount; ++i)
+                if (auto made =
+                        std::dynamic_pointer_cast<GwlConnection>(control->connect(view, knobs[i], knobs[i + step])))
+                    connections.push_back(made);
+        if (connections.size() != connectionCount)
+            throw std::runtime_error("made " + std::to_string(connections.size()) + " connections");
+        for (const auto& child : view->getContentPane()->getComponents())
+            if (auto flag = std::dynamic_pointer_cast<GwlFlag>(child.lock())) flags.push_back(flag);
     }
 
     /// What the plain drawing draws, read from the circuit as it lies now: each node's icon centred
@@ -155,6 +203,43 @@ struct CircuitScene {
             };
             pins(node->getInputs(), false);
             pins(node->getOutputs(), true);
+        }
+        for (const auto& knob : knobs) {
+            const Point2D c = centreOf(knob);
+            items.push_back({Item::Knob, c.x() - origin.x(), c.y() - origin.y(), 10, false, {}, nullptr});
+        }
+        // Lines from rim to rim: plain drawing knows where the cores are and needs no clip.
+        for (const auto& connection : connections) {
+            const Point2D a = centreOf(connection->getSource()), b = centreOf(connection->getTarget());
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (length == 0) continue;
+            const double ux = (b.x() - a.x()) / length, uy = (b.y() - a.y()) / length;
+            const auto rim = [](const std::shared_ptr<GwlComponent>& end) {
+                auto node = std::dynamic_pointer_cast<GwlNode>(end);
+                return node ? node->getCoreRadius() : 0.0;
+            };
+            const double ra = rim(connection->getSource()), rb = rim(connection->getTarget());
+            const bool dashed = connection->getTypeId() == "gwl.gui.connection.Parameter";
+            Item line{Item::Line, a.x() + ux * ra - origin.x(), a.y() + uy * ra - origin.y(), 0, dashed, {}, nullptr};
+            line.x2 = b.x() - ux * rb - origin.x();
+            line.y2 = b.y() - uy * rb - origin.y();
+            line.width = 4;
+            items.push_back(line);
+        }
+        for (const auto& flag : flags) {
+            auto target = flag->getTarget();
+            if (!target || !flag->isVisible()) continue;
+            Item item{Item::Flag,
+                      flag->getX() - origin.x(),
+                      flag->getY() + flag->getHeight() - origin.y(),
+                      0,
+                      false,
+                      target->getUpperFlagText(),
+                      nullptr};
+            item.x2 = flag->getWidth();
+            item.y2 = flag->getHeight();
+            item.lower = target->getLowerFlagText();
+            items.push_back(item);
         }
         return items;
     }
@@ -205,6 +290,9 @@ struct CircuitScene {
         std::string image;
     };
     std::vector<Placed> nodes;
+    std::vector<std::shared_ptr<GwlNode>> knobs;
+    std::vector<std::shared_ptr<GwlConnection>> connections;
+    std::vector<std::shared_ptr<GwlFlag>> flags;
     std::map<std::string, cairo_surface_t*> icons;
 };
 
@@ -221,6 +309,9 @@ void BM_CircuitFullRedraw(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["nodes"] = static_cast<double>(s.nodes.size());
+    state.counters["knobs"] = static_cast<double>(s.knobs.size());
+    state.counters["connections"] = static_cast<double>(s.connections.size());
+    state.counters["flags"] = static_cast<double>(s.flags.size());
 }
 BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
@@ -264,6 +355,7 @@ void BM_PlainCairo(benchmark::State& state) {
     cairo_pattern_add_color_stop_rgba(edges, 1.0, 0, 0, 0, 0.6);
     cairo_font_face_t* font = cairo_toy_font_face_create("arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     const double blue[3] = {0.352, 0.76, 1.0};
+    const double dashes[2] = {9, 5};
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
         cairo_set_source(cr, tiles);
@@ -303,6 +395,40 @@ void BM_PlainCairo(benchmark::State& state) {
                         cairo_set_source_rgb(cr, 1, 1, 1);
                         cairo_show_text(cr, item.text.c_str());
                     }
+                    break;
+                case Item::Line:
+                    cairo_move_to(cr, item.x, item.y);
+                    cairo_line_to(cr, item.x2, item.y2);
+                    cairo_set_line_width(cr, item.width);
+                    cairo_set_source_rgba(cr, item.filled ? 0 : 0.66, item.filled ? 0.5 : 0.66, item.filled ? 0 : 0.66,
+                                          0.5);
+                    cairo_set_dash(cr, dashes, item.filled ? 2 : 0, 0);
+                    cairo_stroke(cr);
+                    cairo_set_dash(cr, nullptr, 0, 0);
+                    cairo_set_line_width(cr, 2);
+                    break;
+                case Item::Knob:
+                    cairo_arc(cr, item.x, item.y, item.radius, 0, 2 * 3.141592653589793);
+                    cairo_set_source_rgb(cr, blue[0], blue[1], blue[2]);
+                    cairo_stroke(cr);
+                    cairo_move_to(cr, item.x, item.y);
+                    cairo_line_to(cr, item.x, item.y - item.radius);
+                    cairo_stroke(cr);
+                    break;
+                case Item::Flag:
+                    cairo_set_line_width(cr, 1);
+                    cairo_set_source_rgb(cr, 0.66, 0.66, 0.66);
+                    cairo_move_to(cr, item.x, item.y);
+                    cairo_line_to(cr, item.x + 15, item.y - item.y2 + 16);
+                    cairo_line_to(cr, item.x + item.x2, item.y - item.y2 + 16);
+                    cairo_stroke(cr);
+                    cairo_set_font_size(cr, 13);
+                    cairo_move_to(cr, item.x + 15, item.y - item.y2 + 12);
+                    cairo_show_text(cr, item.text.c_str());
+                    cairo_move_to(cr, item.x + 15, item.y - item.y2 + 30);
+                    cairo_show_text(cr, item.lower.c_str());
+                    cairo_set_font_size(cr, 10);
+                    cairo_set_line_width(cr, 2);
                     break;
             }
         }
