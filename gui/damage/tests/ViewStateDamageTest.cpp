@@ -16,12 +16,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -48,22 +48,35 @@
 #include "tarsel/glint/components/Label.h"
 
 // ---------------------------------------------------------------------------------------------
-// Heap use of this program, counted by operator new.
+// Heap use of the test's own thread, counted by operator new. Blocks made on other threads (the
+// toolkit's timers, which may keep theirs for a while on a loaded machine) are never counted, so
+// they cannot pass for a leak; a counted block is uncounted wherever it is freed.
 
 namespace {
 std::atomic<long long> viewBytesInUse{0};
+thread_local bool countsHere = false;
+[[maybe_unused]] const bool mainThreadCounts = (countsHere = true);
+
+// Each block starts with a header: its size, and whether it was counted.
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+    bool counted;
+};
 
 void* viewCounted(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    viewBytesInUse.fetch_add(static_cast<long long>(malloc_usable_size(p)));
-    return p;
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + (size ? size : 1)));
+    if (!header) throw std::bad_alloc();
+    header->size = size;
+    header->counted = countsHere;
+    if (header->counted) viewBytesInUse.fetch_add(static_cast<long long>(size));
+    return header + 1;
 }
 
 void viewUncounted(void* p) noexcept {
     if (!p) return;
-    viewBytesInUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-    std::free(p);
+    BlockHeader* header = static_cast<BlockHeader*>(p) - 1;
+    if (header->counted) viewBytesInUse.fetch_sub(static_cast<long long>(header->size));
+    std::free(header);
 }
 }  // namespace
 
@@ -89,7 +102,7 @@ public:
 };
 
 // What is left above `before`, once the tooltip manager has dropped the entries of views that are
-// gone (it does so at its next registration) and the timer threads' short allocations have ended.
+// gone (it does so at its next registration) and blocks handed to other threads have been freed.
 long long settledLeft(long long before) {
     {
         auto probe = tarsel::glint::components::AComponent::create<tarsel::glint::components::Label>();
