@@ -171,17 +171,11 @@ GridwellPlug::EditorState GridwellPlug::prepareEditorState() {
     if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
     EditorState prepared{{}, viewModelMap};
     if (editor->isEditorOpen()) {
-        // The open editor writes a copy of the map: the live one stays open and unchanged.
+        // The open editor writes into a copy of the map: the live one, which the GUI thread uses
+        // meanwhile, stays open and unchanged.
         const std::shared_ptr<IViewModelMap> live = viewModelMap;
-        if (live) viewModelMap = live->cloneMap();
-        try {
-            prepared.text = editor->writeViewState();
-        } catch (...) {
-            viewModelMap = live;
-            throw;
-        }
-        prepared.map = viewModelMap;
-        viewModelMap = live;
+        prepared.map = live ? live->cloneMap() : nullptr;
+        prepared.text = editor->writeViewState(prepared.map);
     } else {
         prepared.text = editor->getKeptViewState();
     }

@@ -2,9 +2,12 @@
 // state it keeps while closed, and the view state of the circuit it shows while open.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace gwl::processing {
+
+class IViewModelMap;
 
 class IPlugEditor {
 public:
@@ -16,8 +19,9 @@ public:
     virtual int getKeptViewStateVersion() = 0;
     /// Keeps a view-state text for the next opening.
     virtual void keepViewState(const std::string& text, int version) = 0;
-    /// While open: the view archive of the shown circuit.
-    virtual std::string writeViewState() = 0;
+    /// While open: the view archive of the shown circuit, its views written into `map` (a closed
+    /// copy of the instance's map, so that the live one stays as it is while the circuit plays on).
+    virtual std::string writeViewState(const std::shared_ptr<IViewModelMap>& map) = 0;
     /// While open: reads the view archive and shows its circuit.
     virtual void readViewState(const std::string& text, int version) = 0;
 };

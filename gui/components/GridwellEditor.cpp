@@ -463,9 +463,8 @@ void GridwellEditor::keepViewState(const std::string& text, int version) {
     savedViewStateVersion = version;
 }
 
-std::string GridwellEditor::writeViewState() {
-    // Taken here: while the plug-in object saves, it holds a closed copy of the map for the editor.
-    const std::shared_ptr<processing::ViewModelMap> map = viewModelMap();
+std::string GridwellEditor::writeViewState(const std::shared_ptr<processing::IViewModelMap>& target) {
+    const std::shared_ptr<processing::ViewModelMap> map = std::dynamic_pointer_cast<processing::ViewModelMap>(target);
     return onGuiThread([this, map]() -> std::string {
         EDITOR_LOCK(guard, editorLock);
         if (!view) return getKeptViewState();  // closed meanwhile: the text its close kept

@@ -132,7 +132,7 @@ public:
     void keepViewState(const std::string& text, int version) override;
     /// While open: the view state of the shown view, written on the GUI thread with the map the
     /// plug-in object holds on the calling thread (its closed copy while it saves).
-    std::string writeViewState() override;
+    std::string writeViewState(const std::shared_ptr<processing::IViewModelMap>& map) override;
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
     /// thread; closed meanwhile, the text is kept for the next open.
     void readViewState(const std::string& text, int version) override;
