@@ -130,8 +130,8 @@ public:
     std::string getKeptViewState() override;
     int getKeptViewStateVersion() override;
     void keepViewState(const std::string& text, int version) override;
-    /// While open: the view state of the shown view, written on the GUI thread with the map the
-    /// plug-in object holds on the calling thread (its closed copy while it saves).
+    /// While open: the view state of the shown view, written on the GUI thread into `map` (the
+    /// plug-in object's copy of its map, which the writing closes).
     std::string writeViewState(const std::shared_ptr<processing::IViewModelMap>& map) override;
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
     /// thread; closed meanwhile, the text is kept for the next open.
