@@ -215,27 +215,31 @@ void GridwellEditor::abandonOpen() {
 }
 
 void GridwellEditor::closeOnGuiThread() {
-    if (!isOpen() || !view) return;
+    // An open editor without a view (a chunk loaded while open gave none) still closes its
+    // windows, keeping the text it had: it would otherwise stay open for good.
+    if (!isOpen()) return;
     systemWindow = nullptr;
     opened.store(false);
     scriptSchedule.reset();
-    try {
-        EDITOR_LOCK(guard, editorLock);
-        std::ostringstream text;
-        {
-            boost::archive::text_oarchive ar(text);
-            saveViewState(ar, view);
+    if (view) {
+        try {
+            EDITOR_LOCK(guard, editorLock);
+            std::ostringstream text;
+            {
+                boost::archive::text_oarchive ar(text);
+                saveViewState(ar, view);
+            }
+            keepViewState(text.str(), viewStateVersion);
+        } catch (const std::exception& e) {
+            showErrorBox(std::string("closing main view failed: ") + e.what());
+        } catch (...) {
+            showErrorBox("closing main view failed: unkown error.");
         }
-        keepViewState(text.str(), viewStateVersion);
-    } catch (const std::exception& e) {
-        showErrorBox(std::string("closing main view failed: ") + e.what());
-    } catch (...) {
-        showErrorBox("closing main view failed: unkown error.");
+        if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
     }
-    if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
     const ViewPtr closing = std::exchange(view, nullptr);
     if (mainWindow) {
-        mainWindow->getContentPane()->remove(closing);
+        if (closing) mainWindow->getContentPane()->remove(closing);
         mainWindow->close();
     }
     mainWindow.reset();

@@ -78,7 +78,8 @@ public:
     /// Opens the editor in the host's window; true also when it was open already or the opening
     /// failed (the user was told). False only without a window to open in.
     bool open(void* parent) override;
-    /// Writes the view state, drops the view and closes the editor's windows; nothing when closed.
+    /// Writes the view state (when there is a view), drops the view and closes the editor's windows;
+    /// nothing when closed.
     void close() override;
     bool isOpen() override { return opened.load(); }
     /// Nothing: the GUI thread runs the toolkit's windows and timers.

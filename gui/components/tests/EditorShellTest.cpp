@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "com/Settings.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/RecordingControl.h"
 #include "platform/vst2/AudioEffect.h"
 #include "processing/GridwellPlug.h"
 #include "processing/IModelController.h"
@@ -186,6 +188,75 @@ TEST(EditorShell, AFailingOpenLeavesTheEditorClosedAndTheNextOpenWorks) {
     EXPECT_TRUE(rig.editor().isOpen());
     EXPECT_NE(find<Entry>(rig.editor().getCurrentView()), nullptr);
     EXPECT_EQ(ready.count, 1);
+}
+
+/// A controller that makes no entry and exit for a new circuit: it gives none, or throws what is
+/// no exception of the standard family.
+class NoEntryExitControl final : public testkit::IdleControl {
+public:
+    explicit NoEntryExitControl(bool oddly) : oddly(oddly) {}
+    EntryAndExit createEntryAndExit(ViewPtr) override {
+        if (oddly) throw 42;
+        return {};
+    }
+
+private:
+    bool oddly;
+};
+
+TEST(EditorShell, AnOpenWithoutEntryAndExitSaysWhyAndTheNextOpenWorks) {
+    struct Case {
+        bool oddly;
+        std::string shown;
+    } cases[] = {{false, "Error|Could'nt create main view: creating entry/exit failed."},
+                 {true, "Error|Could'nt create main view: unkown error."}};
+    for (const Case& c : cases) {
+        EditorRig rig;
+        ReadyCounter ready(rig.editor());
+        GwlControl::install(std::make_shared<NoEntryExitControl>(c.oddly));
+        EXPECT_EQ(rig.open(), 1);
+        GwlControl::install(nullptr);
+        EXPECT_FALSE(rig.editor().isOpen()) << c.shown;
+        EXPECT_EQ(rig.editor().getCurrentView(), nullptr);
+        EXPECT_EQ(rig.editor().getMainWindow(), nullptr);
+        EXPECT_EQ(ready.count, 0);
+        EXPECT_EQ(rig.dialogTexts(), std::vector<std::string>{c.shown});
+
+        rig.open();
+        ASSERT_TRUE(rig.editor().isOpen()) << c.shown;
+        EXPECT_EQ(at(find<Entry>(rig.editor().getCurrentView())), Point2D(5380, 5000));
+        EXPECT_EQ(mapOf(rig)->size(), 2u) << "no pair of the failed open is left";
+        EXPECT_EQ(ready.count, 1);
+        rig.close();
+    }
+}
+
+TEST(EditorShell, AChunkLoadedWhileOpenThatGivesNoViewLeavesAnEditorThatClosesAndOpensAgain) {
+    std::vector<char> withoutView;
+    {
+        EditorRig never;  // its editor never opened: its chunk holds no view text
+        withoutView = never.host.getChunk();
+    }
+    ASSERT_FALSE(withoutView.empty());
+    EditorRig rig;
+    rig.open();
+    void* handle = rig.editor().getMainWindow()->getWindowImpl()->getNativeHandle();
+    GwlControl::install(std::make_shared<NoEntryExitControl>(false));
+    EXPECT_EQ(rig.host.setChunk(withoutView), static_cast<intptr_t>(withoutView.size()));
+    GwlControl::install(nullptr);
+    EXPECT_TRUE(rig.editor().isOpen());
+    EXPECT_EQ(rig.editor().getCurrentView(), nullptr);
+    EXPECT_EQ(rig.dialogTexts(),
+              std::vector<std::string>{"Error|Could'nt create main view: creating entry/exit failed."});
+
+    rig.close();
+    EXPECT_FALSE(rig.editor().isOpen());
+    EXPECT_EQ(rig.editor().getMainWindow(), nullptr);
+    EXPECT_FALSE(rig.screen.headless()->isWindow(handle));
+    EXPECT_EQ(rig.dialogTexts().size(), 1u) << "nothing to write, nothing failed";
+    rig.open();
+    ASSERT_TRUE(rig.editor().isOpen());
+    EXPECT_EQ(at(find<Entry>(rig.editor().getCurrentView())), Point2D(5380, 5000));
 }
 
 /// A circuit component that no view archive knows: writing it fails.
