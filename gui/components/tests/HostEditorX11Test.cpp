@@ -1,0 +1,164 @@
+// ctest-label: subsystem-17
+// unity-build: off (Xlib's Window would meet the toolkit's under other files' using-directives)
+// The stand-in host's editor on a display: gridwellEffect.so, loaded as gridwell-host loads it and
+// asked for its editor in a window of its own, shows a real top-level X window titled with the
+// version, with the editor's window nested in it at the configured size; its picture is the one
+// gridwell-host writes without a display, gridwell-host itself writes the same picture on the
+// display, and closing the editor takes both X windows away. Skips without Xvfb or the plug-in.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com/Settings.h"
+#include "platform/host/HostedEffect.h"
+#include "platform/vst2/EditorRequests.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+/// Sets DISPLAY for what runs in this process (the plug-in opens its own connection) and puts the
+/// previous value back.
+struct HostDisplay {
+    explicit HostDisplay(const std::string& name) {
+        if (const char* old = std::getenv("DISPLAY")) before = old;
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~HostDisplay() {
+        if (before)
+            setenv("DISPLAY", before->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    std::optional<std::string> before;
+};
+
+struct PictureFolder {
+    const fs::path path = fs::temp_directory_path() / ("gw-host-editor-x11-" + std::to_string(::getpid()));
+    PictureFolder() { fs::create_directories(path); }
+    ~PictureFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+std::vector<char> bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<::Window> xChildren(Display* display, ::Window window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync(display, False);
+    std::vector<::Window> found;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return found;
+    found.assign(children, children + count);
+    if (children) XFree(children);
+    return found;
+}
+
+/// The top-level window called `title`, or 0.
+::Window topLevelCalled(Display* display, const std::string& title) {
+    for (::Window child : xChildren(display, DefaultRootWindow(display))) {
+        char* name = nullptr;
+        if (!XFetchName(display, child, &name) || !name) continue;
+        const bool match = title == name;
+        XFree(name);
+        if (match) return child;
+    }
+    return 0;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+/// gridwell-host with the given display (none when empty) writes the editor of a new instance into
+/// `picture`; its exit code.
+int hostWritesEditor(const std::string& display, const fs::path& picture) {
+    const std::string binaries = GRIDWELL_BINARY_DIR;
+    const std::string environment = display.empty() ? "env -u DISPLAY " : "env DISPLAY=" + display + " ";
+    const std::string command = environment + "'" + binaries + "/main/gridwell-host' -s silence -l 0.1 --editor '" +
+                                picture.string() + "' '" + binaries + "/main/gridwellEffect.so' > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+TEST(HostEditorOnXvfb, TheEditorOfItsOwnWindowIsNestedInARealXWindowAndDrawsAsWithoutADisplay) {
+    const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
+    const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
+    if (!fs::exists(plugin) || !fs::exists(host)) GTEST_SKIP() << "gridwellEffect.so or gridwell-host is not built";
+    tarsel::glint::components::testing::XvfbServer server;
+    if (!server.available()) GTEST_SKIP() << server.reason();
+    Display* x = server.display();
+    PictureFolder folder;
+
+    // Without a display, as ./run.sh runs on a machine without one.
+    ASSERT_EQ(hostWritesEditor("", folder.path / "headless.png"), 0);
+    const std::vector<char> headless = bytesOf(folder.path / "headless.png");
+    ASSERT_FALSE(headless.empty());
+    // gridwell-host on the display writes the same picture.
+    ASSERT_EQ(hostWritesEditor(server.name(), folder.path / "display.png"), 0);
+    EXPECT_TRUE(bytesOf(folder.path / "display.png") == headless) << "not the picture drawn without a display";
+
+    // The same requests in this process, where the X server can be looked at while it shows.
+    HostDisplay display(server.name());
+    {
+        std::string error;
+        auto effect = gridwell::host::HostedEffect::load(plugin.string(), error);
+        ASSERT_TRUE(effect) << error;
+        effect->start(44100.0f, 512);
+        ASSERT_EQ(effect->dispatch(effVendorSpecific, vst2::editorRequests::openOwnWindow), 1);
+
+        const std::string title = "Gridwell " + com::Settings::getVersionString();
+        ::Window own = 0;
+        ASSERT_TRUE(waitFor([&] { return (own = topLevelCalled(x, title)) != 0; }, 5s)) << "no window " << title;
+        std::vector<::Window> nested;
+        ASSERT_TRUE(waitFor([&] { return (nested = xChildren(x, own)).size() == 1; }, 5s))
+            << "the editor's window is not nested in its own window";
+        XWindowAttributes outer{}, inner{};
+        ASSERT_TRUE(XGetWindowAttributes(x, own, &outer));
+        ASSERT_TRUE(XGetWindowAttributes(x, nested[0], &inner));
+        EXPECT_EQ(outer.map_state, IsViewable);
+        EXPECT_EQ(inner.map_state, IsViewable);
+        EXPECT_EQ(inner.x, 0);
+        EXPECT_EQ(inner.y, 0);
+        EXPECT_EQ(inner.width, outer.width);
+        EXPECT_EQ(inner.height, outer.height);
+        EXPECT_EQ(inner.width, 800) << "the default editor size";
+        EXPECT_EQ(inner.height, 600);
+
+        const std::string picture = (folder.path / "in-process.png").string();
+        ASSERT_EQ(effect->dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
+                                   const_cast<char*>(picture.c_str())),
+                  1);
+        EXPECT_TRUE(bytesOf(picture) == headless);
+
+        effect->dispatch(effEditClose);
+        EXPECT_TRUE(waitFor([&] { return topLevelCalled(x, title) == 0; }, 5s)) << "the editor's window stays";
+    }
+}
+
+}  // namespace
