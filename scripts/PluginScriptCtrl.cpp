@@ -7,6 +7,7 @@
 #include "processing/GridwellPlug.h"
 #include "scripts/ScriptApi.h"
 #include "scripts/ScriptCallBinding.h"
+#include "scripts/objects/ScriptObjects.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/lua/LuaExecution.h"
@@ -98,11 +99,13 @@ void PluginScriptCtrl::init(processing::GridwellPlug* plugObject) {
     tarsel::lua::runProtected(luaState.get(), [this, &made](lua_State*) { registerApi(made, reducedApi, true); });
 }
 
-void PluginScriptCtrl::registerApi(const LuaCallContext& callContext, bool reduced, bool /*withView*/) {
+void PluginScriptCtrl::registerApi(const LuaCallContext& callContext, bool reduced, bool withView) {
     const std::shared_ptr<lua_State> state = callContext.state.lock();
     if (!state) return;
     lua_State* L = state.get();
     unbindWhenClosed(L);
+    // Script objects of the circuit enter this state under the context's lock, as scripts do.
+    if (withView) objects::prepareScriptObjects(callContext);
     lua_getglobal(L, "gwl");
     if (lua_type(L, -1) == LUA_TTABLE) {
         // The script's own table keeps its other fields.
