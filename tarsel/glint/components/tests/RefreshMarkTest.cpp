@@ -226,7 +226,11 @@ TEST_F(RefreshMarkTest, RequestsRacingTheDestructionOfTheirMarkNeverReachTheMark
         }
     });
     int askedRuns = 0, unaskedRuns = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // On a loaded machine the requester may not be scheduled before the rounds are over; they go
+    // on until it has asked at least once, so that the race is run and not only the rounds.
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    for (int round = 0; round < rounds || (requests.load() == 0 && std::chrono::steady_clock::now() < giveUp);
+         ++round) {
         std::vector<std::unique_ptr<RefreshMark>> asked;
         for (int i = 0; i < perRound; ++i) asked.push_back(std::make_unique<RefreshMark>(30ms, [&] { ++askedRuns; }));
         {
