@@ -335,6 +335,15 @@ int GwlCircuidView::indexOfZ(float z) const {
     return -1;
 }
 
+void GwlCircuidView::getComponentsInZRange(ComponentList& out, float zFrom, float zTo) const {
+    // Every child lies below the range: nothing is in it (not the whole pane).
+    const int start = indexOfZ(zFrom);
+    if (start < 0) return;
+    collectComponentsAt(
+        out, [zTo](const ComponentPtr& child) { return zOf(child, FLT_MIN) > zTo ? Collect::Stop : Collect::Take; },
+        start, -1);
+}
+
 GwlCircuidView::ComponentPtr GwlCircuidView::getComponentAt(const Point2D& p, float z1, float z2) const {
     const float zLow = std::min(z1, z2), zHigh = std::max(z1, z2);
     const int start = indexOfZ(zLow);

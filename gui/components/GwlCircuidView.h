@@ -147,6 +147,9 @@ public:
     /// The index of the first pane child whose z is at least z (a child without one counts as the
     /// smallest positive float); -1 when there is none.
     int indexOfZ(float z) const;
+    /// Appends the pane's children from the first whose z is at least zFrom up to the first whose z
+    /// is greater than zTo, in their (ascending z) order; nothing when every child lies below zFrom.
+    void getComponentsInZRange(ComponentList& out, float zFrom, float zTo) const;
     /// The frontmost visible child of z between z1 and z2 (in either order) that contains the
     /// point (content-pane coordinates); empty when there is none.
     ComponentPtr getComponentAt(const Point2D& p, float z1, float z2) const;

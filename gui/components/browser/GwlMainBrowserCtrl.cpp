@@ -14,8 +14,11 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/browser/GwlMainBrowser.h"
+#include "gui/components/browser/ShellPluginSelection.h"
 #include "processing/IModelController.h"
+#include "processing/ModelInterfaces.h"
 #include "processing/PlugViewRegistry.h"
+#include "processing/pluginTypes/VST2xImpl.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/Utf8.h"
 
@@ -45,7 +48,10 @@ std::shared_ptr<GwlMainBrowserCtrl> GwlMainBrowserCtrl::create() {
     return made;
 }
 
-GwlMainBrowserCtrl::~GwlMainBrowserCtrl() = default;
+GwlMainBrowserCtrl::~GwlMainBrowserCtrl() {
+    // The poll ends with the controller; its listener has lapsed already.
+    if (remoteChannelTimer) remoteChannelTimer->stop();
+}
 
 // ---- wiring ----------------------------------------------------------------------------------------
 
@@ -119,8 +125,9 @@ void GwlMainBrowserCtrl::buildTree(const std::shared_ptr<GwlCircuidView>& circui
                                                     bound([node = favouritesNode](GwlMainBrowserCtrl& me) {
                                                         return me.fillHistory(node, FAVOURITES);
                                                     })));
-    remoteChannelsNode =
-        c->addNode(mainSceneNode, BrowserNodeData("Remote Channel Receivers", BrowserNodeData::FOLDER, nullptr));
+    remoteChannelsNode = c->addNode(
+        mainSceneNode, BrowserNodeData("Remote Channel Receivers", BrowserNodeData::FOLDER,
+                                       bound([](GwlMainBrowserCtrl& me) { return me.fillRemoteChannels(); })));
 }
 
 std::string GwlMainBrowserCtrl::pluginDisplayName(const PluginInfo& info) {
@@ -238,6 +245,87 @@ ArbitraryPtr GwlMainBrowserCtrl::fillHistory(Node node, HistoryType type) {
     return nullptr;
 }
 
+// ---- remote channels -------------------------------------------------------------------------------
+
+void GwlMainBrowserCtrl::setRemoteChannels(std::shared_ptr<IRemoteChannelList> channels) {
+    remoteChannels = std::move(channels);
+    lastRemoteChannelCount = -1;
+}
+
+ArbitraryPtr GwlMainBrowserCtrl::fillRemoteChannels() {
+    refreshRemoteChannels();
+    if (!remoteChannelTimer) {
+        remoteChannelTimer = tarsel::glint::components::ToolkitGenericTimer::create(REMOTE_CHANNEL_POLL_MS);
+        remoteChannelTimer->setRepetitions(-1);
+        std::weak_ptr<GwlMainBrowserCtrl> weak = self;
+        remoteChannelTimer->addTrackedEventListener(
+            [weak](void*, const tarsel::glint::components::TimerEvent&) {
+                if (auto me = weak.lock()) me->onRemoteChannelTimer();
+            },
+            weak);
+        remoteChannelTimer->start();
+    }
+    return nullptr;
+}
+
+void GwlMainBrowserCtrl::onRemoteChannelTimer() {
+    // Nobody asked for this refresh: a failure is told once here and the next tick tries again.
+    try {
+        refreshRemoteChannels();
+    } catch (...) {
+        std::cerr << "browser: the remote channels cannot be listed: " << failureText(std::current_exception())
+                  << std::endl;
+    }
+}
+
+void GwlMainBrowserCtrl::refreshRemoteChannels() {
+    if (!remoteChannels) remoteChannels = processRemoteChannels();
+    const std::int64_t counter = remoteChannels->getStateCounter();
+    if (counter == lastRemoteChannelCount) return;
+    lastRemoteChannelCount = counter;
+    std::shared_ptr<BrowserComponent> c = columns();
+    if (!c) return;
+    c->removeChildren(remoteChannelsNode);
+    std::vector<std::string> keys;
+    remoteChannels->getChannelKeys(keys);
+    for (const std::string& key : keys) {
+        BrowserNodeData entry("");
+        makeRemoteChannelEntry(entry, key);
+        c->addNode(remoteChannelsNode, entry);
+    }
+    c->updateLists();
+}
+
+void GwlMainBrowserCtrl::makeRemoteChannelEntry(BrowserNodeData& entry, const std::string& key) const {
+    std::string name = remoteChannels ? remoteChannels->getChannelName(key) : std::string();
+    // A channel that went between listing and naming still has its key to show.
+    entry.name = tarsel::glint::repairUtf8(name.empty() ? key : name);
+    entry.action = bound([creator = GwlComponentFactory::instance().getRemoteChReceiverCreator(key)](
+                             GwlMainBrowserCtrl& me) { return me.addProcessor(creator); });
+    entry.kind = BrowserNodeData::PROCESSOR;
+}
+
+// ---- programs --------------------------------------------------------------------------------------
+
+void GwlMainBrowserCtrl::makeProgramEntry(BrowserNodeData& entry, const std::string& name,
+                                          const std::weak_ptr<processing::IProcessor>& processor, int program) const {
+    entry.name = tarsel::glint::repairUtf8(name);
+    entry.kind = BrowserNodeData::PRESET;
+    entry.action = [window = browser, processor, program] { return selectProgram(window, processor, program); };
+    // Applied on selection, like a folder's action; the add button stays off.
+    entry.hasChildren = true;
+}
+
+ArbitraryPtr selectProgram(const std::weak_ptr<GwlColumnBrowser>& weakWindow,
+                           const std::weak_ptr<processing::IProcessor>& weakProcessor, int program) {
+    std::shared_ptr<processing::IProcessor> processor = weakProcessor.lock();
+    if (!processor) return nullptr;
+    processor->setProgram(program);
+    if (std::shared_ptr<GwlColumnBrowser> window = weakWindow.lock())
+        window->showMessage("set " + tarsel::glint::repairUtf8(processor->getProgramName(program)) + ".");
+    return nullptr;
+}
+
 // ---- selection and the add button ------------------------------------------------------------------
 
 void onSelectionChanged(const std::weak_ptr<GwlColumnBrowser>& weakWindow) {
@@ -254,7 +342,15 @@ void onSelectionChanged(const std::weak_ptr<GwlColumnBrowser>& weakWindow) {
         if (!entry.actionText.empty()) add->setText(entry.actionText);
         add->redraw();
     }
-    if (entry.hasChildren) entry.runAction();
+    if (!entry.hasChildren) return;
+    // The user selected it: a failing folder or program says why in the box, the browser stays.
+    try {
+        entry.runAction();
+    } catch (const std::exception& e) {
+        showErrorMessage(e.what());
+    } catch (...) {
+        std::cerr << "browser: selecting \"" << entry.name << "\" failed: unkown error." << std::endl;
+    }
 }
 
 void GwlMainBrowserCtrl::onAddPressed() {
@@ -274,16 +370,26 @@ void GwlMainBrowserCtrl::onAddPressed() {
 
 // ---- actions ---------------------------------------------------------------------------------------
 
+ArbitraryPtr GwlMainBrowserCtrl::addMade(const std::shared_ptr<GwlCircuidView>& circuit,
+                                         const std::shared_ptr<GwlComponent>& made, bool processor) {
+    if (!made) return nullptr;
+    if (processor) {
+        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
+        if (!node) return nullptr;
+        GwlControl::instance(circuit)->addProcessor(circuit, node);
+    } else {
+        GwlControl::instance(circuit)->addKnob(circuit, made);
+    }
+    showMessage(made->getName() + ADDED_SUFFIX);
+    return nullptr;
+}
+
 ArbitraryPtr GwlMainBrowserCtrl::addProcessor(const IGwlComponentFactory::ViewCreator& creator) {
     std::shared_ptr<GwlCircuidView> circuit = view.lock();
     if (!circuit)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
                      "tried to add processor with GwlCircuidViewPtr == NULL");
-    auto node = std::dynamic_pointer_cast<GwlProcessorNode>(creator ? creator(circuit) : nullptr);
-    if (!node) return nullptr;
-    GwlControl::instance(circuit)->addProcessor(circuit, node);
-    showMessage(node->getName() + ADDED_SUFFIX);
-    return nullptr;
+    return addMade(circuit, creator ? creator(circuit) : nullptr, true);
 }
 
 ArbitraryPtr GwlMainBrowserCtrl::addKnob(const IGwlComponentFactory::ViewCreator& creator) {
@@ -291,11 +397,7 @@ ArbitraryPtr GwlMainBrowserCtrl::addKnob(const IGwlComponentFactory::ViewCreator
     if (!circuit)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
                      "tried to add knob with GwlCircuidViewPtr == NULL");
-    std::shared_ptr<GwlComponent> knob = creator ? creator(circuit) : nullptr;
-    if (!knob) return nullptr;
-    GwlControl::instance(circuit)->addKnob(circuit, knob);
-    showMessage(knob->getName() + ADDED_SUFFIX);
-    return nullptr;
+    return addMade(circuit, creator ? creator(circuit) : nullptr, false);
 }
 
 ArbitraryPtr GwlMainBrowserCtrl::addHostKnob(const IGwlComponentFactory::HostParameterCreator& creator,
@@ -304,10 +406,17 @@ ArbitraryPtr GwlMainBrowserCtrl::addHostKnob(const IGwlComponentFactory::HostPar
     if (!circuit)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
                      "tried to add knob with GwlCircuidViewPtr == NULL");
-    std::shared_ptr<GwlComponent> knob = creator ? creator(circuit, index) : nullptr;
-    if (!knob) return nullptr;
-    GwlControl::instance(circuit)->addKnob(circuit, knob);
-    showMessage(knob->getName() + ADDED_SUFFIX);
+    return addMade(circuit, creator ? creator(circuit, index) : nullptr, false);
+}
+
+ArbitraryPtr GwlMainBrowserCtrl::addParameterKnob(const std::weak_ptr<GwlComponent>& weakComponent,
+                                                  const std::weak_ptr<processing::IParameter>& weakParameter) {
+    std::shared_ptr<GwlCircuidView> circuit = view.lock();
+    std::shared_ptr<GwlComponent> component = weakComponent.lock();
+    std::shared_ptr<processing::IParameter> parameter = weakParameter.lock();
+    if (!circuit || !component || !parameter) return nullptr;
+    GwlControl::instance(circuit)->addParameterKnob(circuit, component, parameter);
+    showMessage(tarsel::glint::repairUtf8(parameter->getName()) + ADDED_SUFFIX);
     return nullptr;
 }
 
@@ -316,8 +425,15 @@ ArbitraryPtr GwlMainBrowserCtrl::addPlugin(const PluginInfo& info) {
     if (!circuit)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
                      "tried to add plugin with GwlCircuidViewPtr == NULL");
-    auto node =
-        std::dynamic_pointer_cast<GwlProcessorNode>(GwlComponentFactory::instance().getPluginCreator()(circuit, info));
+    std::shared_ptr<GwlComponent> made;
+    try {
+        made = GwlComponentFactory::instance().getPluginCreator()(circuit, info);
+    } catch (const ::processing::ShellPluginException& shell) {
+        // One file of several plug-ins: the user picks one, which is added then.
+        chooseShellPlugin(info, shell.plugins);
+        return nullptr;
+    }
+    auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
     if (!node) return nullptr;
     GwlControl::instance(circuit)->addProcessor(circuit, node);
     try {
@@ -329,6 +445,41 @@ ArbitraryPtr GwlMainBrowserCtrl::addPlugin(const PluginInfo& info) {
     }
     showMessage(node->getName() + ADDED_SUFFIX);
     return nullptr;
+}
+
+void GwlMainBrowserCtrl::chooseShellPlugin(const PluginInfo& info, const SubPlugins& plugins) {
+    std::shared_ptr<GwlCircuidView> circuit = view.lock();
+    if (!circuit) return;
+    std::shared_ptr<tarsel::glint::components::Window> parent =
+        circuit->getFirstContainer<tarsel::glint::components::Window>();
+    std::shared_ptr<ShellPluginSelection> dialog = ShellPluginSelection::create(parent);
+    for (const auto& [id, name] : plugins) dialog->addEntry({name, id});
+    std::weak_ptr<GwlMainBrowserCtrl> weak = self;
+    dialog->actionEvents().addTrackedEventListener(
+        [weak](void*, const tarsel::glint::components::events::ActionEvent& event) {
+            if (auto me = weak.lock()) me->onShellPluginChosen(event);
+        },
+        weak);
+    dialog->setPluginInfo(info);
+    dialog->pack();
+    dialog->setLocationRelativeTo(parent);
+    dialog->open();
+    lastShellSelection = dialog;
+}
+
+void GwlMainBrowserCtrl::onShellPluginChosen(const tarsel::glint::components::events::ActionEvent& event) {
+    auto dialog = std::dynamic_pointer_cast<ShellPluginSelection>(event.getSource());
+    if (!dialog) return;
+    const PluginInfo chosen = dialog->getSelectedPlugin();
+    if (chosen.location.empty()) return;
+    // The user confirmed the choice: a plug-in that cannot be added says why in the box.
+    try {
+        addPlugin(chosen);
+    } catch (const std::exception& e) {
+        showErrorMessage(e.what());
+    } catch (...) {
+        std::cerr << "browser: adding \"" << chosen.location << "\" failed: unkown error." << std::endl;
+    }
 }
 
 void GwlMainBrowserCtrl::recordHistory(const PluginInfo& info) {

@@ -8,8 +8,6 @@
 // selection, and "Favourites" with counts; and a replaced controller's entries inert.
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -18,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "com/PluginCollection.h"
-#include "com/Settings.h"
 #include "gui/GwlComponentFactory.h"
 #include "gui/ProcessorDescriptions.h"
 #include "gui/components/GwlCircuidView.h"
@@ -27,8 +23,7 @@
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/GwlMainBrowserCtrl.h"
-#include "gui/components/browser/testing/BrowserScreen.h"
-#include "gui/testing/ControllerRig.h"
+#include "gui/components/browser/testing/BrowserCtrlRig.h"
 
 namespace {
 
@@ -37,67 +32,8 @@ using gwl::gui::components::BrowserComponent;
 using gwl::gui::components::BrowserNodeData;
 using gwl::gui::components::GwlMainBrowser;
 using gwl::gui::components::GwlMainBrowserCtrl;
-namespace fs = boost::filesystem;
 
-class MainBrowserCtrlTest : public ::testing::Test {
-protected:
-    MainBrowserCtrlTest() {
-        // The circuit in a window of its own, as the editor shows it: the controller adds to
-        // views that are shown only.
-        circuitWindow = tarsel::glint::components::Window::create();
-        circuitWindow->setWindowBounds(tarsel::glint::Rectangle(0, 0, 800, 600));
-        rig.view->setBounds(tarsel::glint::Rectangle(0, 0, 800, 600));
-        circuitWindow->getContentPane()->add(rig.view);
-        window = GwlMainBrowser::create(circuitWindow);
-        ctrl = GwlMainBrowserCtrl::create();
-        window->setController(ctrl);
-        window->setWindowBounds(tarsel::glint::Rectangle(20, 20, 800, 400));
-        window->open();
-        screen.advance(100ms);
-        window->init(rig.view);
-        window->validate();
-        columns = window->getBrowserComponent();
-    }
-    ~MainBrowserCtrlTest() override {
-        window->close();
-        circuitWindow->close();
-    }
-
-    /// The names of a node's children, in order.
-    std::vector<std::string> childNames(BrowserComponent::Node node) const {
-        std::vector<BrowserComponent::Node> children;
-        columns->getChildren(node, children);
-        std::vector<std::string> names;
-        for (auto child : children) names.push_back(columns->getNodeValue(child).name);
-        return names;
-    }
-    BrowserComponent::Node childNamed(BrowserComponent::Node node, const std::string& name) const {
-        std::vector<BrowserComponent::Node> children;
-        columns->getChildren(node, children);
-        for (auto child : children)
-            if (columns->getNodeValue(child).name == name) return child;
-        ADD_FAILURE() << "no child " << name;
-        return node;
-    }
-    /// Selects the row named `name` in column `index`, as a click does.
-    void select(int index, const std::string& name) {
-        auto list = columns->getColumnView()->getList(index);
-        ASSERT_TRUE(list) << "no column " << index;
-        for (int i = 0; i < list->size(); ++i) {
-            if (list->getElementAt(i).value.name != name) continue;
-            list->setSelectedIndex(i);
-            return;
-        }
-        FAIL() << "no row " << name << " in column " << index;
-    }
-
-    gwl::gui::testing::BrowserScreen screen;
-    gwl::gui::testkit::ControllerRig rig;
-    std::shared_ptr<tarsel::glint::components::Window> circuitWindow;
-    std::shared_ptr<GwlMainBrowser> window;
-    std::shared_ptr<GwlMainBrowserCtrl> ctrl;
-    std::shared_ptr<BrowserComponent> columns;
-};
+class MainBrowserCtrlTest : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {};
 
 TEST_F(MainBrowserCtrlTest, TheTreeAfterInit) {
     struct Row {
@@ -218,13 +154,9 @@ TEST_F(MainBrowserCtrlTest, AddingWithoutAViewFailsWithItsText) {
     EXPECT_NE(text.find("tried to add plugin with GwlCircuidViewPtr == NULL"), std::string::npos) << text;
 }
 
-class MainBrowserDatabaseTest : public MainBrowserCtrlTest {
+class MainBrowserDatabaseTest : public MainBrowserCtrlTest, public gwl::gui::testing::BrowserDatabase {
 protected:
     MainBrowserDatabaseTest() {
-        home = fs::temp_directory_path() / fs::unique_path("gw-browser-%%%%-%%%%");
-        fs::create_directories(home);
-        com::Settings::instance().init(home.string());
-        collection = com::PluginCollection::instance();
         // root 1 - fx 2 with an effect, an instrument and a plug-in that failed to load.
         run("INSERT INTO folders ( name, parentFolderID, location ) VALUES ( 'fx', 1, '/p/fx' );"
             "INSERT INTO plugins ( location, uid, plugin_type, is_synth, folderID, name, access ) VALUES "
@@ -234,16 +166,6 @@ protected:
             "INSERT INTO plugins ( location, uid, plugin_type, is_synth, folderID, name, access ) VALUES "
             "( '/p/fx/Synth.so', 200, 1, 1, 2, 'Synth', 1 );");
     }
-    ~MainBrowserDatabaseTest() override {
-        collection.reset();
-        boost::system::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-    void run(const std::string& sql) { collection->getDataBase()->getExecuter()->query(sql); }
-    ::processing::PluginInfo stored(const std::string& location) { return collection->findPlugin(fs::path(location)); }
-
-    fs::path home;
-    std::shared_ptr<com::PluginCollection> collection;
 };
 
 TEST_F(MainBrowserDatabaseTest, AFolderIsReadOnceWithFailedRecordsAndInstruments) {
