@@ -2,7 +2,8 @@
 // bytes must be loaded whole or refused, never crash, and a refusal must leave the running state
 // as it was. A state that loads must play a block, open its editor (in memory) on the view text it
 // carries or on a fresh view when that text cannot be read, leaving the view-model map open either
-// way, be written again with the editor open and closed, and read back.
+// way, load again into the open editor, be written again with the editor open and closed, and
+// read back.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!editor.isOpen() || !editor.getCurrentView() || plug.getViewModelMap()->isClosed()) std::abort();
     instance.pump.advance(std::chrono::milliseconds(60));
 
+    // The same bytes loaded while the editor is open replace the shown view (a view text that
+    // cannot be read gives a fresh one): the editor still shows a view, over an open map.
+    const std::int32_t again = plug.setChunk(bytes.data(), static_cast<std::int32_t>(bytes.size()), 2);
+    if (again != static_cast<std::int32_t>(size) && again != 0) std::abort();
+    if (!editor.isOpen() || !editor.getCurrentView() || plug.getViewModelMap()->isClosed()) std::abort();
+    instance.pump.advance(std::chrono::milliseconds(60));
+
     // What loaded is written again with the editor open, and reads back into the open editor.
     void* written = nullptr;
     std::int32_t length = plug.getChunk(&written);
@@ -144,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     instance.pump.advance(std::chrono::milliseconds(60));
     length = plug.getChunk(&written);
     if (length <= 1 || !written || editor.getKeptViewState().empty()) std::abort();
-    const std::vector<char> again(static_cast<const char*>(written), static_cast<const char*>(written) + length);
-    if (plug.setChunk(again.data(), length, 2) != length) std::abort();
+    const std::vector<char> closed(static_cast<const char*>(written), static_cast<const char*>(written) + length);
+    if (plug.setChunk(closed.data(), length, 2) != length) std::abort();
     instance.playBlock();
     return 0;
 }
