@@ -16,12 +16,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "com/Settings.h"
+#include "gui/testing/DisplayVariable.h"
 #include "platform/host/HostedEffect.h"
 #include "platform/vst2/EditorRequests.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
@@ -33,22 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-/// Sets DISPLAY for what runs in this process (the plug-in opens its own connection) and puts the
-/// previous value back.
-struct HostDisplay {
-    explicit HostDisplay(const std::string& name) {
-        if (const char* old = std::getenv("DISPLAY")) before = old;
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~HostDisplay() {
-        if (before)
-            setenv("DISPLAY", before->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    std::optional<std::string> before;
-};
 
 struct PictureFolder {
     const fs::path path = fs::temp_directory_path() / ("gw-host-editor-x11-" + std::to_string(::getpid()));
@@ -124,7 +108,7 @@ TEST(HostEditorOnXvfb, TheEditorOfItsOwnWindowIsNestedInARealXWindowAndDrawsAsWi
     EXPECT_TRUE(bytesOf(folder.path / "display.png") == headless) << "not the picture drawn without a display";
 
     // The same requests in this process, where the X server can be looked at while it shows.
-    HostDisplay display(server.name());
+    gwl::gui::testkit::DisplayVariable display(server.name());  // the plug-in finds it there
     {
         std::string error;
         auto effect = gridwell::host::HostedEffect::load(plugin.string(), error);

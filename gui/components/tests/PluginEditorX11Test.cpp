@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "gui/components/GwlPluginEditor.h"
 #include "gui/components/GwlPluginEditorCtrl.h"
+#include "gui/testing/DisplayVariable.h"
 #include "processing/ModelFactory.h"
 #include "processing/ModelTypeRegistry.h"
 #include "processing/Plugin.h"
@@ -36,21 +36,6 @@ using tarsel::glint::components::testing::WindowRig;
 
 const char* const dpfPlugin = "/usr/lib/vst/3BandEQ-vst.so";
 
-/// The plug-in opens its own connection to the display it finds in DISPLAY: the test's server.
-struct DisplayFor {
-    explicit DisplayFor(const std::string& name) {
-        if (const char* old = std::getenv("DISPLAY")) before = old;
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~DisplayFor() {
-        if (before)
-            setenv("DISPLAY", before->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    std::optional<std::string> before;
-};
-
 /// The number of child windows the X server has under `window`.
 unsigned int childrenOf(Display* display, std::uintptr_t window) {
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -65,7 +50,8 @@ TEST(PluginEditorOnXvfb, ARealPluginsEditorOpensInsideItsWindow) {
     if (!std::filesystem::exists(dpfPlugin)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
     WindowRig rig(WindowRig::Screen::Xvfb);
     if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
-    DisplayFor display(rig.server()->name());
+    // The plug-in opens its own connection to the display it finds in DISPLAY: the test's server.
+    gwl::gui::testkit::DisplayVariable display(rig.server()->name());
     Display* x = rig.server()->display();
 
     gwl::processing::registerModelFactoryTypes();

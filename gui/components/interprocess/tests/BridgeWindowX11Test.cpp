@@ -8,18 +8,17 @@
 // bridge it starts must see the display from its start. Skips without Xvfb.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gui/components/GwlPluginEditor.h"
 #include "gui/components/interprocess/WindowSession.h"
+#include "gui/components/interprocess/testing/BridgedEditorControl.h"
+#include "gui/testing/DisplayVariable.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/testing/HostingTestKit.h"
@@ -36,24 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using gwl::gui::components::GwlPluginEditor;
-using gwl::gui::components::GwlProcessorEditor;
-using gwl::gui::components::IGwlProcessorEditorCtrl;
 namespace gtk = tarsel::glint::components;
-
-/// DISPLAY for this process and the bridge it starts; the previous value comes back at the end.
-struct BridgeDisplay {
-    explicit BridgeDisplay(const std::string& name) {
-        if (const char* old = std::getenv("DISPLAY")) before = old;
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~BridgeDisplay() {
-        if (before)
-            setenv("DISPLAY", before->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    std::optional<std::string> before;
-};
 
 /// The top-level X window called `title` that is mapped, or 0.
 ::Window shownTopLevel(Display* display, const std::string& title) {
@@ -97,26 +79,11 @@ void userCloses(Display* display, ::Window window) {
     XFlush(display);
 }
 
-/// Opens and closes the bridged plug-in's editor with its window, as the editor controller does
-/// for a bridged plug-in.
-struct OnDisplayController : IGwlProcessorEditorCtrl {
-    std::shared_ptr<gwl::processing::APluginImpl> plugin;
-    std::atomic<int> opened{0}, closed{0};
-    void open(const std::shared_ptr<GwlProcessorEditor>& window) override {
-        plugin->openEditor(std::dynamic_pointer_cast<GwlPluginEditor>(window));
-        ++opened;
-    }
-    void close(const std::shared_ptr<GwlProcessorEditor>& window) override {
-        plugin->closeEditor(std::dynamic_pointer_cast<GwlPluginEditor>(window));
-        ++closed;
-    }
-};
-
 TEST(BridgeWindowOnXvfb, TheBridgesWindowShowsOnTheDisplayAndReportsTheUsersClose) {
     tarsel::glint::components::testing::XvfbServer server;
     if (!server.available()) GTEST_SKIP() << server.reason();
     Display* x = server.display();
-    BridgeDisplay display(server.name());
+    gwl::gui::testkit::DisplayVariable display(server.name());  // the bridge finds it there
     // This side never draws the window: it stays off the display.
     struct InMemory {
         InMemory() { gtk::setNativeBackend(gtk::HeadlessBackend::create()); }
@@ -141,7 +108,7 @@ TEST(BridgeWindowOnXvfb, TheBridgesWindowShowsOnTheDisplayAndReportsTheUsersClos
 
     const std::string title = "callbacks editor";
     auto window = GwlPluginEditor::createForRemoteWindow(remote, nullptr);
-    auto controller = std::make_shared<OnDisplayController>();
+    auto controller = std::make_shared<gwl::gui::testkit::BridgedEditorControl>();
     controller->plugin = plugin;
     window->setController(controller);
     window->setTitle(title);
@@ -170,7 +137,7 @@ TEST(BridgeWindowOnXvfb, TheBridgesWindowShowsOnTheDisplayAndReportsTheUsersClos
     // A new editor window over the same remote side: a fresh window on the display.
     const std::string again = "callbacks editor again";
     auto second = GwlPluginEditor::createForRemoteWindow(remote, nullptr);
-    auto secondController = std::make_shared<OnDisplayController>();
+    auto secondController = std::make_shared<gwl::gui::testkit::BridgedEditorControl>();
     secondController->plugin = plugin;
     second->setController(secondController);
     second->setTitle(again);

@@ -25,6 +25,7 @@
 
 #include "gui/components/GwlPluginEditor.h"
 #include "gui/components/interprocess/WindowSession.h"
+#include "gui/components/interprocess/testing/BridgedEditorControl.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
@@ -280,20 +281,7 @@ protected:
     gwl::processing::APluginImpl::ParameterList parameters;
 };
 
-/// Opens the plug-in's editor when its window opens and closes it when the window closes, as the
-/// plug-in editor's controller does for a bridged plug-in (no idle timer here).
-struct BridgedController : IGwlProcessorEditorCtrl {
-    std::shared_ptr<gwl::processing::APluginImpl> plugin;
-    std::atomic<int> opened{0}, closed{0};
-    void open(const std::shared_ptr<GwlProcessorEditor>& window) override {
-        plugin->openEditor(std::dynamic_pointer_cast<GwlPluginEditor>(window));
-        ++opened;
-    }
-    void close(const std::shared_ptr<GwlProcessorEditor>& window) override {
-        plugin->closeEditor(std::dynamic_pointer_cast<GwlPluginEditor>(window));
-        ++closed;
-    }
-};
+using BridgedController = gwl::gui::testkit::BridgedEditorControl;
 
 TEST_F(BridgedEditor, TheEditorOpensInTheBridgesWindowAndItsSizeArrives) {
     auto plugin = bridged("callbacks");
