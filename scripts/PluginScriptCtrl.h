@@ -75,8 +75,8 @@ public:
     const LuaCallContext& getContext() const { return context; }
     bool hasReducedApi() const { return reducedApi; }
 
-    /// The call hook of the script functions: keeps the name as the last call's name (with
-    /// verbose set, the calls that open and close report themselves on standard error).
+    /// The call hook of the script functions: keeps the name as the last call's name. The verbose
+    /// flag that `verbose` sets changes nothing else yet.
     void logCall(const std::string& name);
     void setVerbose(bool on) { verbose.store(on); }
     bool isVerbose() const { return verbose.load(); }

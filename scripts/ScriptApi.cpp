@@ -33,11 +33,14 @@ namespace {
 constexpr int deferredDelayMs = 10;
 
 // The functions that come with the windows, dialogs, timers and the plug-in's open and close.
-// Each name has a function of its own: the binding keeps one map per function.
-template <const char* Name>
-void notAvailable(PluginScriptCtrl*, const LuaCallContext&) {
-    throw std::runtime_error(std::string(Name) + ": not available in this version of Gridwell");
-}
+// Each has its own parameters and result already, so that its arguments are checked as they will
+// be (a mismatch comes first), and a function of its own: the binding keeps one map per function.
+template <const char* Name, class Result, class... Parameters>
+struct NotAvailable {
+    static Result call(Parameters..., PluginScriptCtrl*, const LuaCallContext&) {
+        throw std::runtime_error(std::string(Name) + ": not available in this version of Gridwell");
+    }
+};
 
 constexpr char waitName[] = "wait";
 constexpr char getLastSceneBrowserSelectionName[] = "getLastSceneBrowserSelection";
@@ -117,35 +120,37 @@ std::string buildText() { return std::string(GRIDWELL_BUILD_REVISION) + ":" + GR
 
 void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L, bool reducedApi) {
     // In the order of `names`.
-    registerCall<&notAvailable<waitName>>(names[0], ctrl, context, L);
-    registerCall<&notAvailable<getLastSceneBrowserSelectionName>>(names[1], ctrl, context, L);
+    registerCall<&NotAvailable<waitName, void, std::int32_t>::call>(names[0], ctrl, context, L);
+    registerCall<&NotAvailable<getLastSceneBrowserSelectionName, std::string>::call>(names[1], ctrl, context, L);
     registerCall<&serializePlugin>(names[2], ctrl, context, L);
     registerCall<&deserializePlugin>(names[3], ctrl, context, L);
-    registerCall<&notAvailable<messageBoxName>>(names[4], ctrl, context, L);
-    registerCall<&notAvailable<showSelectDirectoryName>>(names[5], ctrl, context, L);
-    registerCall<&notAvailable<showSelectFileDlgName>>(names[6], ctrl, context, L);
+    registerCall<&NotAvailable<messageBoxName, void, std::string>::call>(names[4], ctrl, context, L);
+    registerCall<&NotAvailable<showSelectDirectoryName, std::string, std::string>::call>(names[5], ctrl, context, L);
+    registerCall<&NotAvailable<showSelectFileDlgName, std::string, std::string>::call>(names[6], ctrl, context, L);
     registerCall<&getGraphDelay>(names[7], ctrl, context, L);
-    registerCall<&notAvailable<openSceneBrowserName>>(names[8], ctrl, context, L);
-    registerCall<&notAvailable<openSetupName>>(names[9], ctrl, context, L);
-    registerCall<&notAvailable<openAboutName>>(names[10], ctrl, context, L);
-    registerCall<&notAvailable<openUrlName>>(names[11], ctrl, context, L);
+    registerCall<&NotAvailable<openSceneBrowserName, void, std::string>::call>(names[8], ctrl, context, L);
+    registerCall<&NotAvailable<openSetupName, void>::call>(names[9], ctrl, context, L);
+    registerCall<&NotAvailable<openAboutName, void>::call>(names[10], ctrl, context, L);
+    registerCall<&NotAvailable<openUrlName, void, std::string>::call>(names[11], ctrl, context, L);
     registerCall<&getVersionString>(names[12], ctrl, context, L);
     registerCall<&getVersionInteger>(names[13], ctrl, context, L);
     registerCall<&queryDB>(names[14], ctrl, context, L);
-    registerCall<&notAvailable<addTimerName>>(names[15], ctrl, context, L);
+    registerCall<&NotAvailable<addTimerName, OwnResult, std::string, std::int32_t, std::int32_t>::call>(names[15], ctrl,
+                                                                                                        context, L);
     registerCall<&setPersistData>(names[16], ctrl, context, L);
     registerCall<&getPersistData>(names[17], ctrl, context, L);
-    registerCall<&notAvailable<showInputTextDlgName>>(names[18], ctrl, context, L);
+    registerCall<&NotAvailable<showInputTextDlgName, std::string, std::string, std::string>::call>(names[18], ctrl,
+                                                                                                   context, L);
     registerCall<&runOnUIThread>(names[19], ctrl, context, L);
     registerCall<&exec>(names[20], ctrl, context, L);
-    registerCall<&notAvailable<showSaveFileDlgName>>(names[21], ctrl, context, L);
-    registerCall<&notAvailable<showYesNoDlgName>>(names[22], ctrl, context, L);
+    registerCall<&NotAvailable<showSaveFileDlgName, std::string, std::string>::call>(names[21], ctrl, context, L);
+    registerCall<&NotAvailable<showYesNoDlgName, bool, std::string>::call>(names[22], ctrl, context, L);
     registerCall<&getBuildHash>(names[23], ctrl, context, L);
     if (reducedApi) return;
-    registerCall<&notAvailable<openPluginName>>(names[24], ctrl, context, L);
-    registerCall<&notAvailable<closePluginName>>(names[25], ctrl, context, L);
-    registerCall<&notAvailable<openEditorName>>(names[26], ctrl, context, L);
-    registerCall<&notAvailable<closeEditorName>>(names[27], ctrl, context, L);
+    registerCall<&NotAvailable<openPluginName, void>::call>(names[24], ctrl, context, L);
+    registerCall<&NotAvailable<closePluginName, void>::call>(names[25], ctrl, context, L);
+    registerCall<&NotAvailable<openEditorName, void>::call>(names[26], ctrl, context, L);
+    registerCall<&NotAvailable<closeEditorName, void>::call>(names[27], ctrl, context, L);
     registerCall<&isEditorOpen>(names[28], ctrl, context, L);
     registerCall<&verbose>(names[29], ctrl, context, L);
     registerCall<&setEditorExitOnClose>(names[30], ctrl, context, L);

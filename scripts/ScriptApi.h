@@ -4,8 +4,9 @@
 // from (scripts/ScriptCallBinding.h carries the values across).
 //
 // Functions of windows and dialogs, timers, the plug-in's open and close and web pages are not
-// part of this build yet: their names are registered all the same, and calling one raises the Lua
-// error "<name>: not available in this version of Gridwell".
+// part of this build yet: their names are registered all the same, with their parameters, and
+// calling one with fitting arguments raises the Lua error "<name>: not available in this version
+// of Gridwell" (arguments that do not fit are a mismatch, as they will be).
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gui/testing/RecordedDialogs.h"
 #include "processing/GridwellPlug.h"
 #include "processing/pluginTypes/LuaImpl.h"
@@ -85,6 +87,62 @@ TEST(ScriptApi, AFullControllerRegistersAll31) {
     EXPECT_EQ(full.getLastCallName(), "verbose");
 }
 
+TEST(ScriptApi, TheNamesAreRegisteredInTheirOrder) {
+    // The order a script sees them stored in: a table whose new fields are recorded as they come.
+    const std::vector<std::string> expected = {"wait",
+                                               "getLastSceneBrowserSelection",
+                                               "serializePlugin",
+                                               "deserializePlugin",
+                                               "messageBox",
+                                               "showSelectDirectory",
+                                               "showSelectFileDlg",
+                                               "getGraphDelay",
+                                               "openSceneBrowser",
+                                               "openSetup",
+                                               "openAbout",
+                                               "openUrl",
+                                               "getVersionString",
+                                               "getVersionInteger",
+                                               "queryDB",
+                                               "addTimer",
+                                               "setPersistData",
+                                               "getPersistData",
+                                               "showInputTextDlg",
+                                               "runOnUIThread",
+                                               "exec",
+                                               "showSaveFileDlg",
+                                               "showYesNoDlg",
+                                               "getBuildHash",
+                                               "openPlugin",
+                                               "closePlugin",
+                                               "openEditor",
+                                               "closeEditor",
+                                               "isEditorOpen",
+                                               "verbose",
+                                               "setEditorExitOnClose"};
+    PluginScriptCtrl ctrl(true);
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced" : "full");
+        auto state = gwl::scripts::createLuaState(true);
+        lua_State* L = state.get();
+        ASSERT_EQ(luaL_dostring(L,
+                                "order = {}\n"
+                                "gwl = setmetatable({}, { __newindex = function(t, k, v)\n"
+                                "  order[#order + 1] = k; rawset(t, k, v)\n"
+                                "end })"),
+                  LUA_OK);
+        ctrl.registerApi(unlockedContextOf(state), reduced, false);
+        lua_settop(L, 0);
+        ASSERT_EQ(luaL_dostring(L, "seen = table.concat(order, ',')"), LUA_OK);
+        const std::size_t count = reduced ? api::reducedCount : api::fullCount;
+        std::string joined;
+        for (std::size_t i = 0; i < count; ++i) joined += (i ? "," : "") + expected[i];
+        EXPECT_EQ(globalText(L, "seen"), joined);
+        EXPECT_EQ(std::vector<std::string>(api::names, api::names + count),
+                  std::vector<std::string>(expected.begin(), expected.begin() + static_cast<long>(count)));
+    }
+}
+
 TEST(ScriptApi, RegistrationKeepsATableReplacesAnythingElseAndLeavesTheOldValue) {
     PluginScriptCtrl ctrl(true);
     struct Case {
@@ -133,9 +191,13 @@ TEST(ScriptApi, ASecondRegistrationIsTheOneCalled) {
 
 TEST(ScriptApi, AClosedStateGetsNothing) {
     PluginScriptCtrl ctrl(true);
+    const std::size_t before = gwl::scripts::boundStateCount<&api::getVersionString>();
+    const std::size_t beforeExec = gwl::scripts::boundStateCount<&api::exec>();
     std::weak_ptr<lua_State> gone = gwl::scripts::createLuaState(true);
+    ASSERT_TRUE(gone.expired());
     ctrl.registerApi(LuaCallContext{gone, nullptr, nullptr, {}}, true, true);  // nothing to touch
-    SUCCEED();
+    EXPECT_EQ(gwl::scripts::boundStateCount<&api::getVersionString>(), before);
+    EXPECT_EQ(gwl::scripts::boundStateCount<&api::exec>(), beforeExec);
 }
 
 TEST(ScriptApi, VersionsAndBuildText) {
@@ -214,6 +276,35 @@ TEST(ScriptApi, RunOnUIThreadRunsLaterOnTheGuiThreadAndDropsFailures) {
     pump.advance(20ms);
 }
 
+TEST(ScriptApi, ADeferredTextOfAStateThatHasGoneRunsNowhere) {
+    tarsel::glint::components::ManualGuiPump pump;
+    PluginScriptCtrl ctrl(true);
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed before it is due" : "open when it is due");
+        auto state = gwl::scripts::createLuaState(true);
+        int locks = 0;
+        const LuaCallContext context{state,
+                                     [&locks] {
+                                         ++locks;
+                                         return std::shared_ptr<void>();
+                                     },
+                                     nullptr, state};
+        ctrl.registerApi(context, true, false);
+        lua_settop(state.get(), 0);
+        ASSERT_EQ(luaL_dostring(state.get(), "gwl.runOnUIThread('ran = true')"), LUA_OK);
+        std::weak_ptr<lua_State> weak = state;
+        if (closeFirst) state.reset();
+        pump.advance(20ms);
+        if (closeFirst) {
+            EXPECT_TRUE(weak.expired());
+            EXPECT_EQ(locks, 0);  // not even its lock was asked for
+        } else {
+            EXPECT_EQ(locks, 1);
+            EXPECT_EQ(globalText(state.get(), "ran"), "true");
+        }
+    }
+}
+
 TEST(ScriptApi, EditorStateAndGraphDelayWhileTheEditorIsClosed) {
     ScriptedInstance instance;
     instance.run("ok, message = pcall(gwl.getGraphDelay)");
@@ -257,7 +348,8 @@ TEST(ScriptApi, QueriesOfThePluginDatabase) {
         "empty = #gwl.queryDB('')\n"
         "okNumber, byNumber = pcall(gwl.queryDB, 42)\n"
         "ok, failure = pcall(gwl.queryDB, 'SELECT * FROM nowhere')\n"
-        "okTable, mismatch = pcall(gwl.queryDB, {})");
+        "okTable, mismatch = pcall(gwl.queryDB, {})\n"
+        "same = gwl.queryDB('SELECT 1 AS Same, 2 AS SAME')[1].same");
     EXPECT_EQ(instance.global("count"), "1");
     EXPECT_EQ(instance.global("num"), "1");
     EXPECT_EQ(instance.global("label"), "NULL");
@@ -269,8 +361,31 @@ TEST(ScriptApi, QueriesOfThePluginDatabase) {
     EXPECT_EQ(instance.global("ok"), "false");
     EXPECT_EQ(instance.global("failure").rfind("SQLite3 query failed: ", 0), 0u) << instance.global("failure");
     EXPECT_EQ(instance.global("mismatch"), "function arguments mismatch");
+    EXPECT_EQ(instance.global("same"), "1");  // of two columns of one lower-cased name, the first
     // A number goes to the database as its text.
     EXPECT_NE(instance.global("byNumber").find("near \"42\""), std::string::npos) << instance.global("byNumber");
+}
+
+TEST(ScriptApi, AQueryThatChangesTheDatabaseIsStored) {
+    ScriptedInstance instance;
+    {
+        // A table of this process's own: test programs may run at once on one database.
+        const auto ctrl = instance.ctrl();
+        const auto lock = ctrl->getLock();
+        lua_pushstring(ctrl->getLuaState().get(), ("scriptstored" + std::to_string(::getpid())).c_str());
+        lua_setglobal(ctrl->getLuaState().get(), "name");
+    }
+    instance.run(
+        "gwl.queryDB('DROP TABLE IF EXISTS ' .. name .. '; CREATE TABLE ' .. name .. '(v); '\n"
+        "            .. 'INSERT INTO ' .. name .. ' VALUES (\\'one\\')')\n"
+        "changed = #gwl.queryDB('UPDATE ' .. name .. ' SET v = \\'two\\'')\n"
+        "after = gwl.queryDB('SELECT v FROM ' .. name)[1].v\n"
+        "gwl.queryDB('DROP TABLE ' .. name)\n"
+        "ok, gone = pcall(gwl.queryDB, 'SELECT v FROM ' .. name)");
+    EXPECT_EQ(instance.global("changed"), "0");
+    EXPECT_EQ(instance.global("after"), "two");
+    EXPECT_EQ(instance.global("ok"), "false");
+    EXPECT_EQ(instance.global("gone").rfind("SQLite3 query failed: ", 0), 0u) << instance.global("gone");
 }
 
 TEST(ScriptApi, PersistentDataFromScripts) {
@@ -300,10 +415,24 @@ TEST(ScriptApi, PersistentDataFromScripts) {
 
 TEST(ScriptApi, FunctionsOfLaterWindowsSaySoClearly) {
     ScriptedInstance instance;
-    instance.run("ok, message = pcall(gwl.messageBox, 'hello')\nokWait, waitMessage = pcall(gwl.wait, 10)");
+    instance.run(
+        "ok, message = pcall(gwl.messageBox, 'hello')\nokWait, waitMessage = pcall(gwl.wait, 10)\n"
+        "_, word = pcall(gwl.wait, 'word')\n"
+        "_, one = pcall(gwl.showInputTextDlg, 'only one')\n"
+        "_, two = pcall(gwl.showInputTextDlg, 'title', 'text')\n"
+        "_, timer = pcall(gwl.addTimer, 'tick', 100)\n"
+        "_, flag = pcall(gwl.showYesNoDlg, {})\n"
+        "_, ignored = pcall(gwl.getLastSceneBrowserSelection, {}, 1)");
     EXPECT_EQ(instance.global("ok"), "false");
     EXPECT_EQ(instance.global("message"), "messageBox: not available in this version of Gridwell");
     EXPECT_EQ(instance.global("waitMessage"), "wait: not available in this version of Gridwell");
+    // Their arguments are checked first, by the kinds they will have.
+    EXPECT_EQ(instance.global("word"), "function arguments mismatch");
+    EXPECT_EQ(instance.global("one"), "function arguments mismatch");
+    EXPECT_EQ(instance.global("two"), "showInputTextDlg: not available in this version of Gridwell");
+    EXPECT_EQ(instance.global("timer"), "function arguments mismatch");
+    EXPECT_EQ(instance.global("flag"), "function arguments mismatch");
+    EXPECT_EQ(instance.global("ignored"), "getLastSceneBrowserSelection: not available in this version of Gridwell");
 }
 
 TEST(ScriptApi, ALuaPluginGetsTheReducedSetBoundToItsHostsControllerAndPlug) {
