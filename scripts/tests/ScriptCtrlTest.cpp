@@ -3,17 +3,30 @@
 // and its handles, the module path, and the persistent pairs in the saved state.
 #include <gtest/gtest.h>
 
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/string.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/testing/RecordedDialogs.h"
+#include "processing/Graph.h"
+#include "processing/GraphArchiveClasses.h"
 #include "processing/GridwellPlug.h"
+#include "processing/HostInfoAdapter.h"
+#include "processing/IViewModelMap.h"
+#include "processing/ModelArchiveTypes.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
 #include "tarsel/com/Exception.h"
@@ -217,6 +230,63 @@ TEST(PersistPairs, TravelThroughAChunkIntoASecondInstance) {
     EXPECT_EQ(second.ctrl()->getPersistPairs(), (Pairs{{"a", "x"}, {"a", "y"}, {"b", "2"}}));
     second.run("got = table.concat(gwl.getPersistData('a'), ',')");
     EXPECT_EQ(second.global("got"), "x,y");
+}
+
+/// A class of its own for one place of the class order, of which no object is stored.
+template <int Place>
+struct FirstGenerationPlace {
+    template <class Archive>
+    void serialize(Archive&, const unsigned int) {}
+};
+
+template <int First, int... Places>
+void reservePlaces(boost::archive::text_oarchive& ar, std::integer_sequence<int, Places...>) {
+    (ar.register_type<FirstGenerationPlace<First + Places>>(), ...);
+}
+
+/// The state of `plug`'s empty circuit as the first generation wrote it (version 0): its class
+/// order (the graph's classes, then twelve processors and seven model classes, later the 26 view
+/// classes; only their number matters while none is stored), no view-model map and no
+/// persistent pairs, which came later.
+std::vector<char> firstGenerationState(gwl::processing::GridwellPlug& plug) {
+    std::ostringstream stream;
+    {
+        boost::archive::text_oarchive ar(stream);
+        ar.register_type<gwl::processing::HostInfoAdapter>();
+        ::processing::registerGraphArchiveClasses(ar);
+        reservePlaces<0>(ar, std::make_integer_sequence<int, 19>());
+        const std::shared_ptr<gwl::processing::IHostInfo> info = plug.getHostInfoAdapter();
+        ar << info;
+        const std::shared_ptr<::processing::Graph> graph = plug.getGraph();
+        ar << graph;
+        reservePlaces<100>(ar, std::make_integer_sequence<int, 26>());  // the views' 26 places
+        gwl::processing::registerViewModelMap(ar);
+        const std::string viewText;
+        ar << viewText;
+        const std::shared_ptr<gwl::processing::IViewModelMap> noMap;
+        ar << noMap;
+    }
+    // The adapter's class version ends the first line: this build's is 2.
+    std::string text = stream.str();
+    const std::size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos || lineEnd < 2 || text.compare(lineEnd - 2, 2, " 2") != 0)
+        throw std::logic_error("unexpected first line: " + text.substr(0, lineEnd));
+    text[lineEnd - 1] = '0';
+    return std::vector<char>(text.begin(), text.end());
+}
+
+TEST(PersistPairs, AStateOfVersion0KeepsThePairsThere) {
+    ScriptedInstance source;
+    const std::vector<char> old = firstGenerationState(source.plug());
+    ScriptedInstance loaded;
+    loaded.ctrl()->setPersistPairs({{"kept", "1"}, {"kept", "2"}});
+    gwl::gui::testkit::RecordedDialogs dialogs;
+    ASSERT_EQ(loaded.host.setChunk(old), static_cast<intptr_t>(old.size()));
+    EXPECT_TRUE(dialogs.recorder->shown.empty());
+    EXPECT_EQ(loaded.ctrl()->getPersistPairs(), (Pairs{{"kept", "1"}, {"kept", "2"}}));
+    // A state of this build replaces them, by none when it holds none.
+    ASSERT_GT(loaded.host.setChunk(source.host.getChunk()), 0);
+    EXPECT_TRUE(loaded.ctrl()->getPersistPairs().empty());
 }
 
 TEST(PersistPairs, SavingWithoutControllerWritesNoneAndMakesNone) {

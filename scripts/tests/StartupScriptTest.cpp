@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "com/Settings.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/testing/EditorRig.h"
 #include "processing/GridwellPlug.h"
@@ -62,6 +65,33 @@ TEST(StartupScript, RunsAfterEachOpenInTheSameStateWithItsModulesFirst) {
     rig.close();
     std::filesystem::remove(folder / "gwlstartupmodule.lua");
     rig.writeStartupScript("");
+}
+
+TEST(StartupScript, APluginFolderNamedWithAQuoteAndABackslashStillComesFirst) {
+    EditorRig rig;
+    auto ctrl = useRealController(rig);
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("gridwell 'odd\\ \"folder\"]] " + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "scripts");
+    fs::copy(rig.circuit.folder() / "styles", folder / "styles", fs::copy_options::recursive);
+    std::ofstream(folder / "scripts" / "gridwell-init.lua")
+        << "first = package.path:sub(1, #expected)\nanswer = require('gwlquotedmodule').answer\n";
+    std::ofstream(folder / "scripts" / "gwlquotedmodule.lua") << "return { answer = 'from the odd folder' }\n";
+    const std::string expected = folder.string() + "/scripts/?.lua";
+    {
+        const auto lock = ctrl->getLock();
+        lua_pushstring(ctrl->getLuaState().get(), expected.c_str());
+        lua_setglobal(ctrl->getLuaState().get(), "expected");
+    }
+    com::Settings::instance().init(folder.string());
+    rig.open();
+    rig.screen.pump().advance(100ms);
+    rig.close();
+    com::Settings::instance().init(rig.circuit.folder().string());
+    EXPECT_EQ(global(ctrl, "first"), expected);
+    EXPECT_EQ(global(ctrl, "answer"), "from the odd folder");
+    fs::remove_all(folder);
 }
 
 TEST(StartupScript, ASyntaxErrorIsShownOnceAndNothingRuns) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-using tarsel::lua::ExecutionFailed;
 using tarsel::lua::executeLuaFile;
 using tarsel::lua::executeLuaString;
+using tarsel::lua::ExecutionFailed;
 using tarsel::lua::LuaException;
 
 std::shared_ptr<lua_State> makeExecutionState() {
@@ -103,6 +103,7 @@ TEST(LuaExecution, ErrorValuesBecomeTheirText) {
     const Case cases[] = {
         {"error('plain words')", "[string \"error('plain words')\"]:1: plain words"},
         {"error('no position', 0)", "no position"},
+        {"error('beyond the stack', 42)", "beyond the stack"},  // a level with no function: no position
         {"error(42)", "[string \"error(42)\"]:1: 42"},
         {"error(42, 0)", "42"},
         {"error(1.5, 0)", "1.5"},
@@ -136,8 +137,9 @@ TEST(LuaExecution, AMismatchEndsTheRunUnlessPcallCatchesIt) {
     lua_State* L = state.get();
     lua_register(L, "wantsInteger", wantsInteger);
     EXPECT_EQ(failureOf(L, "wantsInteger('word')"), "function arguments mismatch");
-    EXPECT_EQ(failureOf(L, "ok, message = pcall(wantsInteger, 'word'); after = 1\n"
-                           "assert(ok == false and message == 'function arguments mismatch')"),
+    EXPECT_EQ(failureOf(L,
+                        "ok, message = pcall(wantsInteger, 'word'); after = 1\n"
+                        "assert(ok == false and message == 'function arguments mismatch')"),
               "");
     EXPECT_EQ(globalNumber(L, "after"), 1);
 }
