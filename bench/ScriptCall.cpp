@@ -8,7 +8,8 @@
 // registers the script functions into new states and closes them again, so that the look-ups of
 // the measured calls share their maps with registrations and erasures.
 //
-// Counters: per_call (seconds per call).
+// Counters: per_call (seconds per call). Run with --benchmark_repetitions=N for the median and
+// the 99th percentile of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include <lua5.2/lua.hpp>
 
+#include "Percentiles.h"
 #include "scripts/LuaCallContext.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "tarsel/lua/LuaExecution.h"
@@ -46,15 +48,14 @@ struct ScriptCallRig {
 
     static void registerIn(gwl::scripts::PluginScriptCtrl& controller, const std::shared_ptr<lua_State>& target) {
         const gwl::scripts::LuaCallContext context{target, [&controller] { return controller.getLock(); }, {}, target};
-        tarsel::lua::runProtected(target.get(),
-                                  [&](lua_State*) { controller.registerApi(context, true, false); });
+        tarsel::lua::runProtected(target.get(), [&](lua_State*) { controller.registerApi(context, true, false); });
     }
 
     /// The loop of `call`, compiled once and kept in the registry.
     int compile(const std::string& call) {
         lua_State* L = state.get();
-        const std::string text =
-            "local g, t = gwl, {}\nreturn function()\nfor i = 1, " + std::to_string(callsPerRun) + " do " + call + " end\nend";
+        const std::string text = "local g, t = gwl, {}\nreturn function()\nfor i = 1, " + std::to_string(callsPerRun) +
+                                 " do " + call + " end\nend";
         tarsel::lua::executeLuaString(L, "scriptCallLoop = (function() " + text + " end)()");
         lua_getglobal(L, "scriptCallLoop");
         return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -98,10 +99,9 @@ void runCalls(benchmark::State& state, const char* call) {
     rig.run(loop);  // fails here, not in the timed loop, when the call does not work
     RegistrationChurn churn(state.range(0) != 0);
     for (auto _ : state) rig.run(loop);
-    state.counters["per_call"] = benchmark::Counter(callsPerRun, benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
-    if (state.range(0) != 0)
-        state.counters["registrations"] = static_cast<double>(churn.registrations.load());
+    state.counters["per_call"] =
+        benchmark::Counter(callsPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (state.range(0) != 0) state.counters["registrations"] = static_cast<double>(churn.registrations.load());
 }
 
 void BM_EmptyCFunction(benchmark::State& state) { runCalls(state, "g.empty()"); }
@@ -110,10 +110,10 @@ void BM_GetVersionInteger(benchmark::State& state) { runCalls(state, "g.getVersi
 void BM_EmptyCFunctionInPcall(benchmark::State& state) { runCalls(state, "pcall(g.empty, t)"); }
 void BM_ExecGivenATableInPcall(benchmark::State& state) { runCalls(state, "pcall(g.exec, t)"); }
 
-BENCHMARK(BM_EmptyCFunction)->ArgName("churn")->Arg(0)->Arg(1);
-BENCHMARK(BM_GetVersionString)->ArgName("churn")->Arg(0)->Arg(1);
-BENCHMARK(BM_GetVersionInteger)->ArgName("churn")->Arg(0)->Arg(1);
-BENCHMARK(BM_EmptyCFunctionInPcall)->ArgName("churn")->Arg(0)->Arg(1);
-BENCHMARK(BM_ExecGivenATableInPcall)->ArgName("churn")->Arg(0)->Arg(1);
+BENCHMARK(BM_EmptyCFunction)->ArgName("churn")->Arg(0)->Arg(1)->Apply(benchkit::addP99);
+BENCHMARK(BM_GetVersionString)->ArgName("churn")->Arg(0)->Arg(1)->Apply(benchkit::addP99);
+BENCHMARK(BM_GetVersionInteger)->ArgName("churn")->Arg(0)->Arg(1)->Apply(benchkit::addP99);
+BENCHMARK(BM_EmptyCFunctionInPcall)->ArgName("churn")->Arg(0)->Arg(1)->Apply(benchkit::addP99);
+BENCHMARK(BM_ExecGivenATableInPcall)->ArgName("churn")->Arg(0)->Arg(1)->Apply(benchkit::addP99);
 
 }  // namespace
