@@ -6,7 +6,8 @@
 //
 // The second argument runs registrations on another thread all the while: a second controller
 // registers the script functions into new states and closes them again, so that the look-ups of
-// the measured calls share their maps with registrations and erasures.
+// the measured calls share their maps with registrations and erasures. That thread is pinned to
+// another CPU of the process's set than the measured one (run it with two: taskset -c A,B).
 //
 // Counters: per_call (seconds per call). Run with --benchmark_repetitions=N for the median and
 // the 99th percentile of the repetitions.
@@ -18,6 +19,8 @@
 #include <thread>
 
 #include <lua5.2/lua.hpp>
+#include <pthread.h>
+#include <sched.h>
 
 #include "Percentiles.h"
 #include "scripts/LuaCallContext.h"
@@ -68,12 +71,31 @@ struct ScriptCallRig {
     }
 };
 
+void pinTo(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
 /// While it lives, another thread registers the script functions into new states and closes them.
+/// The measured thread stays on its CPU and the other runs on another one of the process's set.
 class RegistrationChurn {
 public:
     explicit RegistrationChurn(bool on) {
         if (!on) return;
-        thread = std::thread([this] {
+        int other = -1;
+        const int self = sched_getcpu();
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && self >= 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE && other < 0; ++cpu)
+                if (cpu != self && CPU_ISSET(cpu, &allowed)) other = cpu;
+            if (other >= 0) {
+                pinTo(self);
+                pinned = true;
+            }
+        }
+        thread = std::thread([this, other] {
+            if (other >= 0) pinTo(other);
             gwl::scripts::PluginScriptCtrl controller(true);
             while (!stop.load(std::memory_order_relaxed)) {
                 auto state = gwl::scripts::createLuaState(false);
@@ -85,11 +107,14 @@ public:
     ~RegistrationChurn() {
         stop = true;
         if (thread.joinable()) thread.join();
+        if (pinned) pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
     }
     std::atomic<long> registrations{0};
 
 private:
     std::atomic<bool> stop{false};
+    cpu_set_t allowed{};
+    bool pinned = false;
     std::thread thread;
 };
 

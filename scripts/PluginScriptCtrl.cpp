@@ -163,10 +163,11 @@ std::shared_ptr<void> PluginScriptCtrl::getLock() {
     return std::shared_ptr<void>(&scriptLock, [self = weak_from_this().lock(), this](void*) { scriptLock.unlock(); });
 }
 
-void PluginScriptCtrl::logCall(const std::string& name) {
+void PluginScriptCtrl::logCall(std::string_view name) {
     // Only tried: the name is for diagnostics, and script functions run on audio threads too.
+    // Assigned into the kept text, which allocates only for a name longer than every one before.
     std::unique_lock lock(lastCallLock, std::try_to_lock);
-    if (lock) lastCallName = name;
+    if (lock) lastCallName.assign(name);
 }
 
 std::string PluginScriptCtrl::getLastCallName() {

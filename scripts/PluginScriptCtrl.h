@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lua5.2/lua.hpp>
@@ -77,7 +78,7 @@ public:
 
     /// The call hook of the script functions: keeps the name as the last call's name. The verbose
     /// flag that `verbose` sets changes nothing else yet.
-    void logCall(const std::string& name);
+    void logCall(std::string_view name);
     void setVerbose(bool on) { verbose.store(on); }
     bool isVerbose() const { return verbose.load(); }
     /// The last call's name (for diagnostics and tests).
