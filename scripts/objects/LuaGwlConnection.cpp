@@ -10,17 +10,17 @@ namespace gwl::scripts::objects {
 namespace {
 
 using ConnectionMethods =
-    std::tuple<ObjectMethod<LuaGwlConnectionBase, "getObjects", &LuaGwlConnectionBase::getObjects>>;
+    MethodList<ObjectMethod<LuaGwlConnectionBase, "getObjects", &LuaGwlConnectionBase::getObjects>>;
 
 }  // namespace
 
 void LuaGwlConnectionBase::registerFunctions(lua_State* L, int index) {
     LuaGwlObject::registerFunctions(L, index);
-    std::apply([&](auto... method) { registerMethods<decltype(method)...>(L, index, this); }, ConnectionMethods{});
+    ConnectionMethods::registerIn(L, index, this);
 }
 
 void LuaGwlConnectionBase::unregisterFunctions(lua_State* L) {
-    std::apply([&](auto... method) { unregisterMethods<decltype(method)...>(getUID()); }, ConnectionMethods{});
+    ConnectionMethods::unregister(getUID());
     LuaGwlObject::unregisterFunctions(L);
 }
 

@@ -45,7 +45,7 @@ ObjectRegistry& objectRegistry() {
                       ::tarsel::com::LockFailure::InHouse)
 
 using CommonMethods =
-    std::tuple<ObjectMethod<LuaGwlObjectBase, "getLocation", &LuaGwlObjectBase::getLocation>,
+    MethodList<ObjectMethod<LuaGwlObjectBase, "getLocation", &LuaGwlObjectBase::getLocation>,
                ObjectMethod<LuaGwlObjectBase, "setLocation", &LuaGwlObjectBase::setLocation>,
                ObjectMethod<LuaGwlObjectBase, "getSize", &LuaGwlObjectBase::getSize>,
                ObjectMethod<LuaGwlObjectBase, "setSize", &LuaGwlObjectBase::setSize>,
@@ -55,21 +55,6 @@ using CommonMethods =
                ObjectMethod<LuaGwlObjectBase, "getTypeId", &LuaGwlObjectBase::getTypeId>,
                ObjectMethod<LuaGwlObjectBase, "setMenu", &LuaGwlObjectBase::setMenu>,
                ObjectMethod<LuaGwlObjectBase, "getViewId", &LuaGwlObjectBase::getViewId>>;
-
-template <class... M>
-void registerAll(std::tuple<M...>*, lua_State* L, int index, LuaGwlObjectBase* object) {
-    registerMethods<M...>(L, index, object);
-}
-
-template <class... M>
-void unregisterAll(std::tuple<M...>*, const std::string& uid) {
-    unregisterMethods<M...>(uid);
-}
-
-template <class... M>
-bool allRegistered(std::tuple<M...>*, const std::string& uid) {
-    return (M::isRegistered(uid) && ...);
-}
 
 /// The text of a string or number value (a number in Lua's text form), else "".
 std::string textOf(lua_State* L, int index) {
@@ -84,17 +69,15 @@ std::string textOf(lua_State* L, int index) {
 
 void LuaGwlObjectBase::registerFunctions(lua_State* L, int index) {
     tarsel::lua::ALuaObject::registerFunctions(L, index);
-    registerAll(static_cast<CommonMethods*>(nullptr), L, index, this);
+    CommonMethods::registerIn(L, index, this);
 }
 
 void LuaGwlObjectBase::unregisterFunctions(lua_State* L) {
-    unregisterAll(static_cast<CommonMethods*>(nullptr), getUID());
+    CommonMethods::unregister(getUID());
     tarsel::lua::ALuaObject::unregisterFunctions(L);
 }
 
-bool LuaGwlObjectBase::isRegistered(const std::string& uid) {
-    return allRegistered(static_cast<CommonMethods*>(nullptr), uid);
-}
+bool LuaGwlObjectBase::isRegistered(const std::string& uid) { return CommonMethods::isRegistered(uid); }
 
 // ---- the object --------------------------------------------------------------------------------
 

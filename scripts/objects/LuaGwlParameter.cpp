@@ -16,7 +16,7 @@ namespace gwl::scripts::objects {
 namespace {
 
 using ParameterMethods =
-    std::tuple<ObjectMethod<LuaGwlParameterBase, "setValue", &LuaGwlParameterBase::setValue>,
+    MethodList<ObjectMethod<LuaGwlParameterBase, "setValue", &LuaGwlParameterBase::setValue>,
                ObjectMethod<LuaGwlParameterBase, "getValue", &LuaGwlParameterBase::getValue>,
                ObjectMethod<LuaGwlParameterBase, "addListener", &LuaGwlParameterBase::addListener>>;
 
@@ -31,11 +31,11 @@ std::shared_ptr<processing::IParameter> parameterOf(const LuaGwlObject& object) 
 
 void LuaGwlParameterBase::registerFunctions(lua_State* L, int index) {
     LuaGwlObject::registerFunctions(L, index);
-    std::apply([&](auto... method) { registerMethods<decltype(method)...>(L, index, this); }, ParameterMethods{});
+    ParameterMethods::registerIn(L, index, this);
 }
 
 void LuaGwlParameterBase::unregisterFunctions(lua_State* L) {
-    std::apply([&](auto... method) { unregisterMethods<decltype(method)...>(getUID()); }, ParameterMethods{});
+    ParameterMethods::unregister(getUID());
     LuaGwlObject::unregisterFunctions(L);
 }
 

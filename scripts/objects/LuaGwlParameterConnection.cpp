@@ -10,7 +10,7 @@ namespace gwl::scripts::objects {
 
 namespace {
 
-using OperatorMethods = std::tuple<
+using OperatorMethods = MethodList<
     ObjectMethod<LuaGwlParameterConnectionBase, "getOperatorNames", &LuaGwlParameterConnectionBase::getOperatorNames>,
     ObjectMethod<LuaGwlParameterConnectionBase, "removeOperatorAt", &LuaGwlParameterConnectionBase::removeOperatorAt>,
     ObjectMethod<LuaGwlParameterConnectionBase, "addOperator", &LuaGwlParameterConnectionBase::addOperator>,
@@ -28,11 +28,11 @@ std::shared_ptr<processing::ParameterConnection> modelConnectionOf(const LuaGwlO
 
 void LuaGwlParameterConnectionBase::registerFunctions(lua_State* L, int index) {
     LuaGwlConnection::registerFunctions(L, index);
-    std::apply([&](auto... method) { registerMethods<decltype(method)...>(L, index, this); }, OperatorMethods{});
+    OperatorMethods::registerIn(L, index, this);
 }
 
 void LuaGwlParameterConnectionBase::unregisterFunctions(lua_State* L) {
-    std::apply([&](auto... method) { unregisterMethods<decltype(method)...>(getUID()); }, OperatorMethods{});
+    OperatorMethods::unregister(getUID());
     LuaGwlConnection::unregisterFunctions(L);
 }
 

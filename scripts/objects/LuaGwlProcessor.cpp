@@ -20,7 +20,7 @@ namespace gwl::scripts::objects {
 namespace {
 
 using ProcessorMethods =
-    std::tuple<ObjectMethod<LuaGwlProcessorBase, "getInputs", &LuaGwlProcessorBase::getInputs>,
+    MethodList<ObjectMethod<LuaGwlProcessorBase, "getInputs", &LuaGwlProcessorBase::getInputs>,
                ObjectMethod<LuaGwlProcessorBase, "getOutputs", &LuaGwlProcessorBase::getOutputs>,
                ObjectMethod<LuaGwlProcessorBase, "getParameters", &LuaGwlProcessorBase::getParameters>,
                ObjectMethod<LuaGwlProcessorBase, "getNumParameters", &LuaGwlProcessorBase::getNumParameters>,
@@ -44,11 +44,11 @@ processing::IPluginAdapter* pluginOf(const processing::ModelObject& model) {
 
 void LuaGwlProcessorBase::registerFunctions(lua_State* L, int index) {
     LuaGwlObject::registerFunctions(L, index);
-    std::apply([&](auto... method) { registerMethods<decltype(method)...>(L, index, this); }, ProcessorMethods{});
+    ProcessorMethods::registerIn(L, index, this);
 }
 
 void LuaGwlProcessorBase::unregisterFunctions(lua_State* L) {
-    std::apply([&](auto... method) { unregisterMethods<decltype(method)...>(getUID()); }, ProcessorMethods{});
+    ProcessorMethods::unregister(getUID());
     LuaGwlObject::unregisterFunctions(L);
 }
 

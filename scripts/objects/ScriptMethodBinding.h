@@ -279,16 +279,18 @@ private:
     }
 };
 
-/// Registers `Methods` for `object` in the table at the absolute `index`, which must be on top.
-template <class... Methods, class Base>
-void registerMethods(lua_State* L, int index, Base* object) {
-    requireTableOnTop(L);
-    (Methods::registerIn(L, index, object), ...);
-}
-
+/// The Lua methods a binding base declares, registered and withdrawn together.
 template <class... Methods>
-void unregisterMethods(const std::string& uid) {
-    (Methods::unregister(uid), ...);
-}
+struct MethodList {
+    /// Registers every method for `object` in the table at the absolute `index`, which must be on
+    /// top.
+    template <class Base>
+    static void registerIn(lua_State* L, int index, Base* object) {
+        requireTableOnTop(L);
+        (Methods::registerIn(L, index, object), ...);
+    }
+    static void unregister(const std::string& uid) { (Methods::unregister(uid), ...); }
+    static bool isRegistered(const std::string& uid) { return (Methods::isRegistered(uid) && ...); }
+};
 
 }  // namespace gwl::scripts::objects
