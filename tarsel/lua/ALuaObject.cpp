@@ -135,7 +135,7 @@ std::timed_mutex& bindingLock() {
 }
 
 std::string newUuidText() {
-    std::random_device entropy;
+    thread_local std::random_device entropy;  // opened once per thread: opening it is most of the cost
     unsigned char bytes[16];
     for (int i = 0; i < 16; i += 4) {
         const unsigned int word = entropy();
