@@ -1,6 +1,7 @@
 #include "scripts/objects/LuaGwlObject.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -29,6 +30,8 @@ namespace glint = tarsel::glint::components;
 
 constexpr const char* unavailableText = "view object is not available: ";
 constexpr const char* unavailableBareText = "view object is not available";
+constexpr const char* invalidLocationText = "invalid location: the coordinates must be finite numbers";
+constexpr const char* invalidSizeText = "invalid size: the width and the height must be finite numbers";
 
 struct ObjectRegistry {
     std::timed_mutex lock;
@@ -128,6 +131,8 @@ FloatPair LuaGwlObject::getLocation(lua_State* L) {
 }
 
 void LuaGwlObject::setLocation(lua_State* L, float x, float y) {
+    // A component placed at NaN keeps the components attached to it moving for ever.
+    if (!std::isfinite(x) || !std::isfinite(y)) raiseObjectError(L, invalidLocationText);
     const ComponentPtr component = getComponent(L);
     TARSEL_TIMED_LOCK(guard, component->getLock(), tarsel::com::lockTimeouts::thirtySeconds,
                       tarsel::com::LockFailure::InHouse);
@@ -140,6 +145,7 @@ FloatPair LuaGwlObject::getSize(lua_State* L) {
 }
 
 void LuaGwlObject::setSize(lua_State* L, float width, float height) {
+    if (!std::isfinite(width) || !std::isfinite(height)) raiseObjectError(L, invalidSizeText);
     getComponent(L)->setSize(static_cast<double>(width), static_cast<double>(height));
 }
 

@@ -55,6 +55,27 @@ TEST_F(BindingTest, BooleansAreStrictAndStringsEndAtTheirFirstZeroByte) {
     )lua");
 }
 
+TEST_F(BindingTest, LocationsAndSizesThatAreNoFiniteNumbersAreRefused) {
+    lua(R"lua(
+        knob:setLocation(5, 6)
+        knob:setSize(40, 30)
+        local where = "invalid location: the coordinates must be finite numbers"
+        local size = "invalid size: the width and the height must be finite numbers"
+        for _, object in ipairs({knob, volume1, audio, link, volume1:getInputs()[1]}) do
+            for _, bad in ipairs({0 / 0, 1 / 0, -1 / 0, 1e39}) do
+                fails(where, object.setLocation, object, bad, 1)
+                fails(where, object.setLocation, object, 1, bad)
+                fails(size, object.setSize, object, bad, 1)
+                fails(size, object.setSize, object, 1, bad)
+            end
+        end
+        local x, y = knob:getLocation()
+        same(x, 5) same(y, 6)
+        local w, h = knob:getSize()
+        same(w, 40) same(h, 30)
+    )lua");
+}
+
 TEST_F(BindingTest, ANotANumberIntegerMovesNothingAndANotANumberFloatIsStoredAsZero) {
     lua(R"lua(
         link:addOperator("Offset Operator")
