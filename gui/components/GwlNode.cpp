@@ -83,6 +83,12 @@ double GwlNode::getCoreRadius() {
         tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), weakSkin);
         skin = weakSkin.lock();
     }
+    if (!skin) {
+        // The skinned delegates keep it as a component.
+        std::weak_ptr<AComponent> weakComponent;
+        tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), weakComponent);
+        skin = std::dynamic_pointer_cast<SvgComponent>(weakComponent.lock());
+    }
     if (!skin) return 0.0;
     try {
         // A skin without a "#core" element is malformed: it counts as no skin.

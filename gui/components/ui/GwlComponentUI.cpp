@@ -44,6 +44,11 @@ void GwlComponentUI::paint(std::shared_ptr<IDrawContext> context, std::shared_pt
 
 void GwlComponentUI::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
                                   std::shared_ptr<AComponent> component) {
+    addRemoveItem(menu, view, component);
+}
+
+void GwlComponentUI::addRemoveItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
+                                   const std::shared_ptr<AComponent>& component) {
     if (!menu) return;
     const std::shared_ptr<IGwlControl> control = GwlControl::instance();
     std::shared_ptr<MenuItem> item = MenuItem::create();
@@ -75,12 +80,18 @@ std::shared_ptr<GwlComponentUI::PopupMenu> GwlComponentUI::createPopupMenu(std::
                                                                            std::shared_ptr<GwlCircuidView> view) {
     // The title is the component's name: a component that is not a circuit component gets no menu.
     if (!component) return nullptr;
+    std::shared_ptr<PopupMenu> menu = createTitledMenu(component);
+    addMenuItems(menu, std::move(view), component);
+    return menu->getComponentCount() > 0 ? menu : nullptr;
+}
+
+std::shared_ptr<GwlComponentUI::PopupMenu> GwlComponentUI::createTitledMenu(
+    const std::shared_ptr<GwlComponent>& component) {
     std::shared_ptr<PopupMenu> menu = PopupMenu::create(nullptr);
     std::shared_ptr<GwlMenuLabel> title = GwlMenuLabel::create();
     title->setText(component->getName());
     menu->add(title);
-    addMenuItems(menu, std::move(view), component);
-    return menu->getComponentCount() > 0 ? menu : nullptr;
+    return menu;
 }
 
 void GwlComponentUI::paintIcon(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {

@@ -72,6 +72,12 @@ public:
 
     /// Gives a component without a tooltip of its own the help text of its class.
     static void installHelpTooltip(const std::shared_ptr<AComponent>& component);
+    /// Appends "remove" to the menu (what `addMenuItems` does here); shared with the skinned
+    /// delegates, which have another base.
+    static void addRemoveItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
+                              const std::shared_ptr<AComponent>& component);
+    /// A new menu holding only the component's name as its title.
+    static std::shared_ptr<PopupMenu> createTitledMenu(const std::shared_ptr<GwlComponent>& component);
 
 protected:
     std::weak_ptr<GwlComponentUI> self;

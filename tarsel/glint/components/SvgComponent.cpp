@@ -92,6 +92,10 @@ void SvgComponent::setSvgFile(const std::string& path) {
     loadInto([&](svg::Image& into) { into.loadFile(path); });
 }
 
+void SvgComponent::setSvgFileText(const std::string& text, const std::string& path) {
+    loadInto([&](svg::Image& into) { into.loadFileText(text, path); });
+}
+
 void SvgComponent::setSvgString(const std::string& text) {
     loadInto([&](svg::Image& into) { into.loadString(text); });
 }

@@ -93,6 +93,8 @@ public:
     /// black rectangle) on show and throws the reader's error; children, Dummies and preferred size
     /// stay as they were.
     void setSvgFile(const std::string& path);
+    /// The same for a file whose text was read already (its folder and style sheet still count).
+    void setSvgFileText(const std::string& text, const std::string& path);
     /// Loads a document given as text. Text that cannot be read leaves no document on show and
     /// throws the reader's error; children, Dummies and preferred size stay as they were.
     void setSvgString(const std::string& text);

@@ -35,6 +35,16 @@ void Image::loadFile(const std::string& path) {
     }
 }
 
+void Image::loadFileText(const std::string& text, const std::string& path) {
+    try {
+        SvgBuilder builder;
+        root = builder.buildFromFileText(text, path);
+    } catch (...) {
+        loadString(fallbackDocument());
+        throw;
+    }
+}
+
 void Image::loadString(const std::string& text) {
     SvgBuilder builder;
     root = builder.buildFromString(text);

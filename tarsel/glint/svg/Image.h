@@ -23,6 +23,8 @@ public:
 
     /// On any failure the fallback document is loaded and the failure rethrown.
     void loadFile(const std::string& path);
+    /// The same for a file whose text was read already.
+    void loadFileText(const std::string& text, const std::string& path);
     /// Failures pass on; the document held before stays.
     void loadString(const std::string& text);
 
@@ -46,7 +48,6 @@ private:
     Image() = default;
     std::shared_ptr<SvgRoot> root;
     Dimension laidOut{0, 0};  // the size of the last setSize; 0 by 0 before
-
 };
 
 /// The SVG file drawn into an image of its document size (each side at least 1 and at most

@@ -69,12 +69,15 @@ void buildInto(const std::shared_ptr<SvgRoot>& root, const tarsel::xml::XmlDocum
 }  // namespace
 
 std::shared_ptr<SvgRoot> SvgBuilder::buildFromFile(const std::string& path) {
+    return buildFromFileText(tarsel::xml::readRegularFile(path), path);
+}
+
+std::shared_ptr<SvgRoot> SvgBuilder::buildFromFileText(const std::string& text, const std::string& path) {
     const auto graph = graphicElements::SceneGraph::create();
     auto root = SvgRoot::create(graph, true);
     const fs::path folder = fs::path(path).parent_path();
     root->setDirectory(folder.empty() ? std::string() : folder.string() + "/");
     root->getPictureStore()->setDocumentFile(path);
-    const std::string text = tarsel::xml::readRegularFile(path);
     {
         tarsel::xml::XmlDocument document;
         try {

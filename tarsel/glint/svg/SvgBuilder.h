@@ -23,6 +23,9 @@ public:
     /// well-formed, and std::runtime_error("loading " + path + " failed.") for a style sheet
     /// that cannot be read or lies outside the document's folder.
     std::shared_ptr<SvgRoot> buildFromFile(const std::string& path);
+    /// The document of the file at `path` whose text was read already: it gets the file's folder
+    /// and style sheet as buildFromFile gives them, without reading the file again.
+    std::shared_ptr<SvgRoot> buildFromFileText(const std::string& text, const std::string& path);
     /// Throws tarsel::xml::XmlException for text that is not well-formed. A document read from
     /// text has no folder: its directory is empty and it reads no style-sheet file.
     std::shared_ptr<SvgRoot> buildFromString(const std::string& text);
