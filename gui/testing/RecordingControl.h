@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/components/IGwlControl.h"
+#include "tarsel/glint/components/events/MouseEvent.h"
 
 namespace gwl::gui::testkit {
 
@@ -55,6 +56,26 @@ public:
 
     void removeComponents(ViewPtr view, ComponentPtr component) override {
         removals.push_back({std::move(view), std::move(component)});
+    }
+};
+
+/// Records the connections and the clicks it is asked for.
+class ConnectRecordingControl final : public IdleControl {
+public:
+    struct Connection {
+        ViewPtr view;
+        ComponentPtr first;
+        ComponentPtr second;
+    };
+    std::vector<Connection> connections;
+    std::vector<tarsel::glint::components::events::MouseEvent> clicks;
+
+    ComponentPtr connect(ViewPtr view, ComponentPtr first, ComponentPtr second) override {
+        connections.push_back({std::move(view), std::move(first), std::move(second)});
+        return nullptr;
+    }
+    void handleMouseEvent(const tarsel::glint::components::events::MouseEvent& event) override {
+        clicks.push_back(event);
     }
 };
 

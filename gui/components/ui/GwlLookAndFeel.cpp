@@ -20,6 +20,9 @@
 #include "gui/components/ui/GwlKnobUI.h"
 #include "gui/components/ui/GwlParameterUI.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
+#include "gui/components/ui/GwlDualUI.h"
+#include "gui/components/ui/GwlSvgIOUI.h"
+#include "gui/components/ui/GwlSvgNodeUI.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/Geometry.h"
@@ -134,32 +137,37 @@ std::shared_ptr<GwlLookAndFeel> GwlLookAndFeel::create() {
     return made;
 }
 
+namespace {
+
+// The skinned delegate of a processor kind.
 template <class Kind>
-void GwlLookAndFeel::registerProcessorNodeUI() {
-    registerComponentUI<GwlConcreteProcessor<Kind>, GwlProcessorNodeUI<GwlConcreteProcessor<Kind>>>();
+struct ProcessorSkin {
+    using type = GwlSvgProcessorUI;
+};
+
+}  // namespace
+
+template <class... Kinds>
+void GwlLookAndFeel::registerProcessorNodeUIs() {
+    (registerComponentUI<GwlConcreteProcessor<Kinds>, GwlDualUI<typename ProcessorSkin<Kinds>::type,
+                                                                GwlProcessorNodeUI<GwlConcreteProcessor<Kinds>>>>(),
+     ...);
+}
+
+template <class... Kinds>
+void GwlLookAndFeel::registerPinUIs() {
+    (registerComponentUI<GwlConcreteIO<Kinds>, GwlDualUI<GwlSvgIOUI, GwlIOUI<Kinds>>>(), ...);
 }
 
 void GwlLookAndFeel::registerComponentUIs() {
     BasicLookAndFeel::registerComponentUIs();
-    // The drawn delegates of processor nodes, connections, pins and flags; the skinned ones join
-    // this table as they are written.
     namespace p = processorTypes;
+    registerProcessorNodeUIs<p::Plugin, p::Volume, p::Pan, p::InStep, p::OutStep, p::InSwitch, p::OutSwitch, p::ADSR,
+                             p::PeakTracker, p::MIDIReceiver, p::RemoteChReceiver, p::DCTester>();
     // The browser's row of columns, its column lists and its cells, which are parameter labels.
     registerComponentUI<BrowserColumnView, BrowserColumnViewUI>();
     registerComponentUI<BrowserColumnList, GwlBrowserListUI>();
     registerComponentUI<GwlParameterLabel, GwlParameterLabelUI>();
-    registerProcessorNodeUI<p::Plugin>();
-    registerProcessorNodeUI<p::Volume>();
-    registerProcessorNodeUI<p::Pan>();
-    registerProcessorNodeUI<p::InStep>();
-    registerProcessorNodeUI<p::OutStep>();
-    registerProcessorNodeUI<p::InSwitch>();
-    registerProcessorNodeUI<p::OutSwitch>();
-    registerProcessorNodeUI<p::ADSR>();
-    registerProcessorNodeUI<p::PeakTracker>();
-    registerProcessorNodeUI<p::MIDIReceiver>();
-    registerProcessorNodeUI<p::RemoteChReceiver>();
-    registerProcessorNodeUI<p::DCTester>();
     namespace c = connectionTypes;
     registerComponentUI<GwlConcreteConnection<c::IO>, GwlConnectionUI<c::IO>>();
     registerComponentUI<GwlConcreteConnection<c::ProcessorInput>, GwlConnectionUI<c::ProcessorInput>>();
@@ -167,10 +175,7 @@ void GwlLookAndFeel::registerComponentUIs() {
     registerComponentUI<GwlConcreteConnection<c::ProcessorParameter>, GwlConnectionUI<c::ProcessorParameter>>();
     registerComponentUI<GwlConcreteConnection<c::Parameter>, GwlConnectionUI<c::Parameter>>();
     registerComponentUI<GwlConcreteConnection<c::ParameterOP>, GwlConnectionUI<c::ParameterOP>>();
-    registerComponentUI<GwlConcreteIO<ioTypes::Input>, GwlIOUI<ioTypes::Input>>();
-    registerComponentUI<GwlConcreteIO<ioTypes::Output>, GwlIOUI<ioTypes::Output>>();
-    registerComponentUI<GwlConcreteIO<ioTypes::Entry>, GwlIOUI<ioTypes::Entry>>();
-    registerComponentUI<GwlConcreteIO<ioTypes::Exit>, GwlIOUI<ioTypes::Exit>>();
+    registerPinUIs<ioTypes::Input, ioTypes::Output, ioTypes::Entry, ioTypes::Exit>();
     // Every knob of the plug-in's windows, and the knob node around the circuit's knobs.
     registerComponentUI<tarsel::glint::components::Knob,
                         GwlKnobUI<tarsel::glint::components::DefaultBoundedRangeModel>>();

@@ -50,7 +50,8 @@ public:
     GwlLookAndFeel(const GwlLookAndFeel&) = delete;
     GwlLookAndFeel& operator=(const GwlLookAndFeel&) = delete;
 
-    /// The basic delegates, then the plug-in's own.
+    /// The basic delegates, then the plug-in's own: node kinds get a dual delegate that draws the
+    /// skin of the style folder and falls back to the drawn look.
     void registerComponentUIs() override;
     /// The basic defaults, then, the first time in the process only, the plug-in's defaults, the
     /// Misc styles and the image names; that first time advances the install count.
@@ -70,8 +71,12 @@ public:
     bool hasMiscLoadFailed() const;
 
 private:
-    template <class Kind>
-    void registerProcessorNodeUI();
+    /// One dual delegate per processor kind, in the order given.
+    template <class... Kinds>
+    void registerProcessorNodeUIs();
+    /// One dual delegate per pin kind, in the order given.
+    template <class... Kinds>
+    void registerPinUIs();
     void installMiscStylesLocked();
     void installMiscStyleLocked(const std::string& elementId, const std::string& key, const std::string& fallback);
     void loadMiscImage();

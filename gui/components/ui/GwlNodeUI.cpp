@@ -95,6 +95,12 @@ void GwlNodeUI::installPopup(std::shared_ptr<AComponent> component) {
     line->y2 = drawnNode::pixels(0.0);
     connector->setForeground(ColorRGBA(1.0, 0.0, 0.0, 1.0));
 
+    coronaAnimation = CoronaAnimation::create(0.0, 0.0, 0, 0);
+    configureFade(*coronaAnimation);
+    coronaAnimation->setComponent(component);
+}
+
+GwlNodeUI::FadeSettings GwlNodeUI::fadeSettings() {
     const auto& defaults = tarsel::glint::components::ui::UIManager::getInstance();
     long duration = drawnNode::defaultFadeDuration;
     long refreshRate = drawnNode::defaultRefreshRate;
@@ -102,13 +108,7 @@ void GwlNodeUI::installPopup(std::shared_ptr<AComponent> component) {
     defaults.getProperty("GwlNodeCorona.fadeAnimation.duration", duration);
     defaults.getProperty("GwlNodeCorona.fadeAnimation.refreshRate", refreshRate);
     defaults.getProperty("GwlNodeCorona.fadeAnimation.tweenType", tween);
-
-    coronaAnimation = CoronaAnimation::create(0.0, 0.0, 0, 0);
-    coronaAnimation->setInterval(drawnNode::clampedMilliseconds(refreshRate, 1));
-    coronaAnimation->setDuration(drawnNode::clampedMilliseconds(duration, 0));
-    tarsel::glint::components::parseTweenType(
-        static_cast<tarsel::glint::components::defaultTweens::DynamicTween<double>&>(*coronaAnimation), tween);
-    coronaAnimation->setComponent(component);
+    return {drawnNode::clampedMilliseconds(duration, 0), drawnNode::clampedMilliseconds(refreshRate, 1), tween};
 }
 
 void GwlNodeUI::installListeners(std::shared_ptr<AComponent> component) {
@@ -183,15 +183,7 @@ void GwlNodeUI::dragConnector(const MouseEvent& event) {
     const std::shared_ptr<GwlCircuidView> view = source->getFirstContainer<GwlCircuidView>();
     if (!view) return;
     const ConnectionTarget r = findConnectionTarget(event);
-    std::string text;
-    std::string kind = "default";
-    if (r.target && !canConnect(r.source, r.target)) {
-        text += "unable ";
-        kind = "warning";
-    }
-    text += "connecting to...";
-    if (r.target) text += static_cast<AComponent&>(*r.target).getName();
-    view->setStatusMessage(text, kind);
+    showConnectionStatus(view, r);
     if (!connector) return;
     const auto line = connector->getElement();
     line->x2 = drawnNode::pixels(r.point.x());
@@ -298,7 +290,19 @@ void GwlNodeUI::onMouseEvent(void* /*source*/, const MouseEvent& event) {
     }
 }
 
-GwlNodeUI::ConnectionTarget GwlNodeUI::findConnectionTarget(const MouseEvent& event) const {
+void GwlNodeUI::showConnectionStatus(const std::shared_ptr<GwlCircuidView>& view, const ConnectionTarget& r) {
+    std::string text;
+    std::string kind = "default";
+    if (r.target && !canConnect(r.source, r.target)) {
+        text += "unable ";
+        kind = "warning";
+    }
+    text += "connecting to...";
+    if (r.target) text += static_cast<AComponent&>(*r.target).getName();
+    view->setStatusMessage(text, kind);
+}
+
+GwlNodeUI::ConnectionTarget GwlNodeUI::findConnectionTarget(const MouseEvent& event) {
     ConnectionTarget r;
     const std::shared_ptr<AComponent> source = event.getSource();
     if (!source) return r;

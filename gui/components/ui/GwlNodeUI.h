@@ -16,7 +16,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/signals2/connection.hpp>
 
@@ -157,8 +159,23 @@ public:
     /// The mouse handler: click to the controller, drag, enter, exit, press and release; other
     /// types, and every event of a node outside any circuit view, are ignored.
     void onMouseEvent(void* source, const MouseEvent& event);
-    /// The nodes at both ends of a connector drag for this event.
-    ConnectionTarget findConnectionTarget(const MouseEvent& event) const;
+    /// The nodes at both ends of a connector drag for this event, whose source is the node.
+    static ConnectionTarget findConnectionTarget(const MouseEvent& event);
+    /// The status of a connector drag over `r.target`: "connecting to..." and the target's name,
+    /// after "unable " in kind "warning" when the two may not be wired.
+    static void showConnectionStatus(const std::shared_ptr<GwlCircuidView>& view, const ConnectionTarget& r);
+    /// The pointer of the event, in the coordinates of its circuit view's content pane.
+    static Point2D toContentPane(const MouseEvent& event, const std::shared_ptr<GwlCircuidView>& view);
+    /// Gives a corona's fade the UI defaults "GwlNodeCorona.fadeAnimation.duration" (150 ms),
+    /// ".refreshRate" (15 ms, the timer's interval) and ".tweenType" ("lin").
+    template <class Fade>
+    static void configureFade(Fade& fade) {
+        const FadeSettings settings = fadeSettings();
+        fade.setInterval(settings.interval);
+        fade.setDuration(settings.duration);
+        tarsel::glint::components::parseTweenType(
+            static_cast<tarsel::glint::components::defaultTweens::DynamicTween<double>&>(fade), settings.tween);
+    }
 
     /// The process's corona colour: "GwlNodeCorona.color", read again after each look-and-feel
     /// installation; opaque black until one gives it.
@@ -176,8 +193,12 @@ public:
     double getCoronaAlpha() const;
 
 protected:
-    /// The pointer of the event, in the coordinates of its circuit view's content pane.
-    static Point2D toContentPane(const MouseEvent& event, const std::shared_ptr<GwlCircuidView>& view);
+    struct FadeSettings {
+        std::int32_t duration;
+        std::int32_t interval;
+        std::string tween;
+    };
+    static FadeSettings fadeSettings();
 
     int dragMode = 0;  // 0 nothing, 1 the corona (moves the node), 2 the core (draws the connector)
     Point2D lastPoint{0.0, 0.0};

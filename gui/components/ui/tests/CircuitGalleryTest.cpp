@@ -94,7 +94,15 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin << " is built with the test";
         png = (std::filesystem::temp_directory_path() / ("circuit-gallery-" + std::to_string(::getpid()) + ".png"))
                   .string();
-        FILE* out = ::popen((tool + " --plugin " + plugin + " " + png).c_str(), "r");
+        // The drawn look: a style of the background and the lines alone, without node skins.
+        namespace fs = std::filesystem;
+        drawnStyles = fs::temp_directory_path() / ("circuit-gallery-styles-" + std::to_string(::getpid()));
+        fs::remove_all(drawnStyles);
+        fs::create_directories(drawnStyles / "default");
+        for (const char* file : {"bg.svg", "gwl.gui.default.Misc.svg"})
+            fs::copy_file(fs::path(GRIDWELL_SOURCE_DIR) / "styles" / "default" / file, drawnStyles / "default" / file);
+        FILE* out =
+            ::popen((tool + " --plugin " + plugin + " --styles " + drawnStyles.string() + " " + png).c_str(), "r");
         ASSERT_NE(out, nullptr);
         std::string text;
         char buffer[512];
@@ -122,9 +130,14 @@ protected:
             ASSERT_FALSE(in.fail()) << line;
         }
     }
-    void TearDown() override { std::filesystem::remove(png); }
+    void TearDown() override {
+        std::filesystem::remove(png);
+        std::error_code ignored;
+        std::filesystem::remove_all(drawnStyles, ignored);
+    }
 
     std::string png;
+    std::filesystem::path drawnStyles;
     std::map<std::string, Node> nodes;
     std::string coronaType;
     double coronaAlpha = -1;

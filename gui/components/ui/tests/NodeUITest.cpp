@@ -28,6 +28,7 @@
 #include "gui/components/ui/GwlNodeUI.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "gui/testing/RecordingControl.h"
+#include "gui/testing/StatusKindIcons.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/IResourceManager.h"
 #include "tarsel/glint/components/ComponentWrapper.h"
@@ -70,49 +71,8 @@ using Volume = GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume
 constexpr int LEFT = MouseEvent::BUTTON_LEFT;
 constexpr int RIGHT = MouseEvent::BUTTON_RIGHT;
 
-/// Records the connections and the clicks it is asked for.
-class ConnectRecorder final : public IdleControl {
-public:
-    struct Connection {
-        ViewPtr view;
-        ComponentPtr first;
-        ComponentPtr second;
-    };
-    std::vector<Connection> connections;
-    std::vector<MouseEvent> clicks;
-
-    ComponentPtr connect(ViewPtr view, ComponentPtr first, ComponentPtr second) override {
-        connections.push_back({std::move(view), std::move(first), std::move(second)});
-        return nullptr;
-    }
-    void handleMouseEvent(const MouseEvent& event) override { clicks.push_back(event); }
-};
-
-/// One icon per status kind, so that a test sees which kind the status bar was given.
-class KindIcons final : public tarsel::glint::IResourceManager {
-public:
-    KindIcons() {
-        for (const char* kind : {"default", "hint", "warning"})
-            icons[std::string("StatusMessage.icon.") + kind] =
-                tarsel::glint::CairoGlintFactory::getInstance().createImageSurface(4, 4);
-    }
-    std::shared_ptr<tarsel::glint::ISurface> getImage(const std::string& name) override {
-        auto found = icons.find(name);
-        return found == icons.end() ? nullptr : found->second;
-    }
-    void reloadImage(const std::string&) override {}
-    std::string getText(const std::string&) override { return {}; }
-
-    /// The kind whose icon this is; empty for none.
-    std::string kindOf(const std::shared_ptr<tarsel::glint::ISurface>& icon) const {
-        for (const auto& [name, surface] : icons)
-            if (surface == icon) return name.substr(std::string("StatusMessage.icon.").size());
-        return {};
-    }
-
-private:
-    std::map<std::string, std::shared_ptr<tarsel::glint::ISurface>> icons;
-};
+using ConnectRecorder = gwl::gui::testkit::ConnectRecordingControl;
+using KindIcons = gwl::gui::testkit::StatusKindIcons;
 
 /// A drawn node delegate as its creators make it: its self pointer set before it is installed.
 std::shared_ptr<GwlNodeUI> makeDelegate() {

@@ -17,6 +17,7 @@
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlMenuLabel.h"
+#include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlIOUI.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
@@ -133,8 +134,17 @@ const std::vector<KindCase>& everyKind() {
     return cases;
 }
 
+/// The delegate that draws the component: node kinds get a dual delegate, which uses the drawn
+/// one here, where the style folder holds no skins.
+std::shared_ptr<tarsel::glint::components::ui::AComponentUI> drawnUI(const std::shared_ptr<AComponent>& component) {
+    auto delegate = component->getUI();
+    if (auto dual = std::dynamic_pointer_cast<gwl::gui::components::ui::AGwlDualUI>(delegate))
+        return dual->getCurrentUI();
+    return delegate;
+}
+
 GwlNodeUI& nodeUI(const std::shared_ptr<AComponent>& component) {
-    auto delegate = std::dynamic_pointer_cast<GwlNodeUI>(component->getUI());
+    auto delegate = std::dynamic_pointer_cast<GwlNodeUI>(drawnUI(component));
     if (!delegate) throw std::logic_error("no drawn node delegate on " + component->getName());
     return *delegate;
 }
@@ -308,8 +318,8 @@ TEST(ProcessorAndPinUITest, EntryAndExitShowTheirIconsAndBlackText) {
         EXPECT_EQ(context->callsNamed("drawSurface").size(), 1u);
         EXPECT_TRUE(context->callsNamed("arc").empty()) << "no circle under the icon";
 
-        auto delegate = std::dynamic_pointer_cast<GwlIOUI<ioTypes::Entry>>(pin->getUI());
-        auto exitDelegate = std::dynamic_pointer_cast<GwlIOUI<ioTypes::Exit>>(pin->getUI());
+        auto delegate = std::dynamic_pointer_cast<GwlIOUI<ioTypes::Entry>>(drawnUI(pin));
+        auto exitDelegate = std::dynamic_pointer_cast<GwlIOUI<ioTypes::Exit>>(drawnUI(pin));
         const auto& style = delegate ? delegate->getTextStyle() : exitDelegate->getTextStyle();
         EXPECT_EQ(style.getFontFamily(), "arial");
         EXPECT_EQ(style.getFontSize(), 11);

@@ -18,7 +18,7 @@ std::string readableTypeName(const char* mangled) {
 std::string ALookAndFeel::dump() {
     std::ostringstream out;
     for (const auto& [component, creator] : creators)
-        out << readableTypeName(component.name()) << " => " << creator->getUIClassName() << '\n';
+        out << readableTypeName(component.name()) << " => " << creator->getName() << '\n';
     return out.str();
 }
 

@@ -17,7 +17,10 @@ public:
     virtual ~IUICreator() = default;
     /// A new delegate for one component.
     virtual std::shared_ptr<AComponentUI> create() = 0;
-    virtual std::string getUIClassName() = 0;
+    /// The delegate class's name, as `dump` shows it.
+    virtual std::string getName() = 0;
+    /// Another name of `getName`.
+    std::string getUIClassName() { return getName(); }
 };
 
 /// The readable form of a type name (demangled where the platform mangles it).
@@ -29,7 +32,7 @@ class UICreator : public IUICreator {
 public:
     /// Made by the delegate class's own creation function: every call a new delegate.
     std::shared_ptr<AComponentUI> create() override { return UI::create(); }
-    std::string getUIClassName() override { return readableTypeName(typeid(UI)); }
+    std::string getName() override { return readableTypeName(typeid(UI)); }
 };
 
 class ALookAndFeel {
