@@ -26,6 +26,7 @@
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlParameterUI.h"
 #include "gui/testing/ShownCircuit.h"
 #include "processing/IViewModelMap.h"
@@ -68,7 +69,8 @@ std::shared_ptr<Knob> firstKnobOf(testkit::ShownCircuit& circuit, const std::sha
 }
 
 /// The flag that labels the component on the view's pane; empty when there is none.
-std::shared_ptr<GwlFlag> flagOf(const std::shared_ptr<GwlCircuidView>& view, const std::shared_ptr<AComponent>& target) {
+std::shared_ptr<GwlFlag> flagOf(const std::shared_ptr<GwlCircuidView>& view,
+                                const std::shared_ptr<AComponent>& target) {
     for (const auto& ref : view->getContentPane()->getComponents()) {
         auto flag = std::dynamic_pointer_cast<GwlFlag>(ref.lock());
         if (flag && flag->getTarget() == target) return flag;
@@ -148,8 +150,11 @@ TEST(KnobJourney, TwoKnobsWiredThroughAnOffsetOperatorFollowEachOtherAndAreDrawn
     first->setLocation(origin.x() + 150, origin.y() + 300);
     second->setLocation(origin.x() + 450, origin.y() + 300);
     circuit.screen.settle();
+    // The knob node's dual delegate uses the drawn one: the plug-in folder holds no skins.
+    const auto dual = std::dynamic_pointer_cast<components::ui::AGwlDualUI>(first->getUI());
+    ASSERT_TRUE(dual);
     ASSERT_TRUE(std::dynamic_pointer_cast<components::ui::GwlParameterUI<components::contollerTypes::StdKnob>>(
-        first->getUI()));
+        dual->getCurrentUI()));
     ASSERT_EQ(first->getSize(), tarsel::glint::Dimension(55, 55));
     const auto firstKnob = std::dynamic_pointer_cast<tarsel::glint::components::Knob>(first->getEncapsulatedCtrl());
     ASSERT_TRUE(firstKnob);

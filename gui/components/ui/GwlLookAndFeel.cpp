@@ -22,6 +22,8 @@
 #include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "gui/components/ui/GwlDualUI.h"
 #include "gui/components/ui/GwlSvgIOUI.h"
+#include "gui/components/ui/GwlSvgKnobUI.h"
+#include "gui/components/ui/GwlSvgPluginUI.h"
 #include "gui/components/ui/GwlSvgNodeUI.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/FileResourceManager.h"
@@ -139,10 +141,14 @@ std::shared_ptr<GwlLookAndFeel> GwlLookAndFeel::create() {
 
 namespace {
 
-// The skinned delegate of a processor kind.
+// The skinned delegate of a processor kind: the plug-in node has its editor button.
 template <class Kind>
 struct ProcessorSkin {
     using type = GwlSvgProcessorUI;
+};
+template <>
+struct ProcessorSkin<processorTypes::Plugin> {
+    using type = GwlSvgPluginUI;
 };
 
 }  // namespace
@@ -179,7 +185,8 @@ void GwlLookAndFeel::registerComponentUIs() {
     // Every knob of the plug-in's windows, and the knob node around the circuit's knobs.
     registerComponentUI<tarsel::glint::components::Knob,
                         GwlKnobUI<tarsel::glint::components::DefaultBoundedRangeModel>>();
-    registerComponentUI<GwlConcreteParameter<contollerTypes::StdKnob>, GwlParameterUI<contollerTypes::StdKnob>>();
+    registerComponentUI<GwlConcreteParameter<contollerTypes::StdKnob>,
+                        GwlDualUI<GwlSvgKnobUI, GwlParameterUI<contollerTypes::StdKnob>>>();
     registerComponentUI<GwlFlag, GwlFlagUI>();
 }
 

@@ -36,6 +36,8 @@
 #include "gui/components/ui/GwlParameterUI.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "gui/components/ui/GwlSvgIOUI.h"
+#include "gui/components/ui/GwlSvgKnobUI.h"
+#include "gui/components/ui/GwlSvgPluginUI.h"
 #include "gui/components/ui/GwlSvgNodeUI.h"
 #include "gui/testing/SkinRig.h"
 #include "tarsel/glint/components/Knob.h"
@@ -78,7 +80,7 @@ ProcessorRow rowOf() {
 
 const std::vector<ProcessorRow>& processorRows() {
     static const std::vector<ProcessorRow> rows = {
-        rowOf<p::Plugin, ui::GwlSvgProcessorUI>(),
+        rowOf<p::Plugin, ui::GwlSvgPluginUI>(),
         rowOf<p::Volume, ui::GwlSvgProcessorUI>(),
         rowOf<p::Pan, ui::GwlSvgProcessorUI>(),
         rowOf<p::InStep, ui::GwlSvgProcessorUI>(),
@@ -153,12 +155,7 @@ TEST(LookAndFeelRegistry, EachProcessorClassIsADualUsingOurSkinAndTheDrawnLookWi
         ASSERT_TRUE(made);
         // A dual starts with the skinned delegate: making it reads nothing.
         EXPECT_TRUE(row.isSkinned(made->getCurrentUI()));
-        const auto current = installedDelegate(row.make(), row.kind, ours, laf);
-        // The plug-in node's skin and its button come with their own delegate.
-        if (row.kind == "Plugin")
-            EXPECT_TRUE(row.isDrawn(current));
-        else
-            EXPECT_TRUE(row.isSkinned(current));
+        EXPECT_TRUE(row.isSkinned(installedDelegate(row.make(), row.kind, ours, laf)));
     }
     SkinRig none(SkinRig::Skins::None);
     for (const ProcessorRow& row : processorRows()) {
@@ -227,7 +224,7 @@ TEST(LookAndFeelRegistry, DumpHasOneLinePerClassOfEveryRowSoFar) {
     std::vector<std::string> expected;
     for (const ProcessorRow& row : processorRows()) expected.push_back(row.dumpLine);
     for (const std::string& line : {
-             lineOf<gc::GwlConcreteParameter<StdKnob>, ui::GwlParameterUI<StdKnob>>(),
+             lineOf<gc::GwlConcreteParameter<StdKnob>, ui::GwlDualUI<ui::GwlSvgKnobUI, ui::GwlParameterUI<StdKnob>>>(),
              lineOf<Knob, ui::GwlKnobUI<DefaultBoundedRangeModel>>(),
              lineOf<gc::GwlConcreteConnection<c::IO>, ui::GwlConnectionUI<c::IO>>(),
              lineOf<gc::GwlConcreteConnection<c::ProcessorInput>, ui::GwlConnectionUI<c::ProcessorInput>>(),

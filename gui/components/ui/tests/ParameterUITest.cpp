@@ -16,6 +16,7 @@
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlKnobUI.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlParameterUI.h"
@@ -85,7 +86,11 @@ protected:
 };
 
 std::shared_ptr<NodeUI> nodeUI(const std::shared_ptr<AComponent>& node) {
-    return std::dynamic_pointer_cast<NodeUI>(node->getUI());
+    // The knob node's dual delegate uses the drawn one: the style folder holds no skins.
+    auto delegate = node->getUI();
+    if (auto dual = std::dynamic_pointer_cast<gwl::gui::components::ui::AGwlDualUI>(delegate))
+        delegate = dual->getCurrentUI();
+    return std::dynamic_pointer_cast<NodeUI>(delegate);
 }
 
 std::shared_ptr<tarsel::glint::components::Knob> knobOf(const std::shared_ptr<KnobNode>& node) {
