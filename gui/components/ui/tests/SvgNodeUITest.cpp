@@ -11,10 +11,12 @@
 // its ticks come at 15, 20, ... ms, so a 150 ms fade has a tick at exactly 75 and 150 ms.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/GwlControl.h"
@@ -40,6 +42,7 @@
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 #include "tarsel/glint/svg/graphicElements/Shapes.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace SvgNodeUITest {
 
@@ -376,6 +379,29 @@ TEST_F(SvgPinRig, AReplacedDelegateHearsNothingOfThePin) {
     EXPECT_TRUE(first.expired());
     EXPECT_NO_THROW(setWord(pin, 2u));
     EXPECT_NO_THROW(pin->setDisplayText("7"));
+}
+
+TEST_F(SvgPinRig, ChangesFromAnotherThreadMeetPaintsOfTheSkin) {
+    // The controller's add-pin operations change a pin on their caller's thread while the GUI
+    // thread paints the skin: both go through the skin's lock.
+    auto pin = Input::create();
+    auto delegate = place<GwlSvgIOUI>(pin, Point2D(100, 100));
+    const auto image = delegate->getImageComponent();
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; i < 200; ++i) {
+            pin->setState(GwlIO::ACTIVE_BIT, i % 2 == 0);
+            pin->setDisplayText(std::to_string(i));
+        }
+        done = true;
+    });
+    tarsel::glint::testing::Canvas canvas(30, 30);
+    while (!done) image->paintComponent(canvas.ctx);
+    changer.join();
+    EXPECT_FALSE(markShown(delegate));
+    auto text = std::dynamic_pointer_cast<tarsel::glint::svg::graphicElements::Text>(delegate->getDisplayElement());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "199");
 }
 
 TEST_F(SvgPinRig, APinOffersOnlyItsTitle) {
