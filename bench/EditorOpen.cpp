@@ -2,13 +2,17 @@
 // processor nodes with their pins and knobs: the view read back from the text its last close wrote,
 // laid out and painted once. The same on an empty circuit (entry and exit only) in the same run.
 // Goal: the 100-node open at most 150 ms. Each close, between two opens, is not measured.
+// The 100-node open once more with our skins in the style folder, and a whole redraw of the open
+// editor with the skins and with the drawn look (goal 8 ms), in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Percentiles.h"
 #include "com/Settings.h"
@@ -18,6 +22,8 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/ui/AGwlDualUI.h"
+#include "gui/components/ui/GwlSvgComponentUI.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "gui/testing/ShellHost.h"
 #include "platform/vst2/AudioEffect.h"
@@ -138,5 +144,75 @@ BENCHMARK(BM_EditorOpen100Nodes)->Unit(benchmark::kMillisecond)->Iterations(20)-
 
 void BM_EditorOpenEmptyCircuit(benchmark::State& state) { measureOpen(state, editorScene().empty); }
 BENCHMARK(BM_EditorOpenEmptyCircuit)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchkit::percentiles);
+
+/// Our skins of nodes and pins in the rig's style folder while it lives.
+struct OurSkins {
+    explicit OurSkins(const std::filesystem::path& pluginFolder) {
+        namespace fs = std::filesystem;
+        const fs::path style = pluginFolder / "styles" / "default";
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(GRIDWELL_SOURCE_DIR) / "styles" / "default")) {
+            const fs::path name = entry.path().filename();
+            if (name == "bg.svg" || name == "gwl.gui.default.Misc.svg") continue;
+            fs::copy_file(entry.path(), style / name, fs::copy_options::overwrite_existing);
+            copied.push_back(style / name);
+        }
+    }
+    ~OurSkins() {
+        std::error_code ignored;
+        for (const auto& file : copied) std::filesystem::remove(file, ignored);
+    }
+    OurSkins(const OurSkins&) = delete;
+    OurSkins& operator=(const OurSkins&) = delete;
+    std::vector<std::filesystem::path> copied;
+};
+
+/// How many of the open view's components are drawn from a skin.
+double skinnedComponents(EditorInstance& instance) {
+    int skinned = 0;
+    for (const auto& child : instance.editor().getCurrentView()->getContentPane()->getComponents()) {
+        const auto component = child.lock();
+        if (!component) continue;
+        if (auto dual = std::dynamic_pointer_cast<gwl::gui::components::ui::AGwlDualUI>(component->getUI()))
+            if (std::dynamic_pointer_cast<gwl::gui::components::ui::GwlSvgComponentUI>(dual->getCurrentUI())) ++skinned;
+    }
+    return skinned;
+}
+
+void BM_EditorOpen100NodesSkinned(benchmark::State& state) {
+    EditorScene& s = editorScene();
+    const OurSkins skins(s.rig.folder());
+    measureOpen(state, s.full);
+    s.full.open();
+    state.counters["skinned"] = skinnedComponents(s.full);
+    s.full.close();
+    s.pump.advance(60ms);
+}
+BENCHMARK(BM_EditorOpen100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchkit::percentiles);
+
+/// A whole redraw of the open 100-node editor, as a scroll or a resize asks for one.
+void measureRedraw(benchmark::State& state) {
+    EditorScene& s = editorScene();
+    s.full.open();
+    s.full.firstPaint();
+    auto view = s.full.editor().getCurrentView();
+    auto manager = RedrawManager::currentManager(view);
+    state.counters["skinned"] = skinnedComponents(s.full);
+    for (auto _ : state) {
+        view->redraw();
+        manager->paintDirtyRegions();
+    }
+    s.full.close();
+    s.pump.advance(60ms);
+}
+
+void BM_Redraw100NodesSkinned(benchmark::State& state) {
+    const OurSkins skins(editorScene().rig.folder());
+    measureRedraw(state);
+}
+BENCHMARK(BM_Redraw100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+
+void BM_Redraw100NodesDrawn(benchmark::State& state) { measureRedraw(state); }
+BENCHMARK(BM_Redraw100NodesDrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
 
 }  // namespace
