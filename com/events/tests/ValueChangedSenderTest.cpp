@@ -362,8 +362,13 @@ TEST(ValueChangedSender, OwnersGoingWhileTheAudioThreadSends) {
         while (!stop.load(std::memory_order_relaxed)) sender.notifyValueChanged(&sender, 0.0f);
     });
     while (audioId.load() == std::thread::id()) std::this_thread::yield();
-    constexpr int rounds = 300;
-    for (int round = 0; round < rounds; ++round) {
+    // On a loaded machine the audio thread may not be scheduled during the rounds; they go on until
+    // it has called a listener at least once, so that the race is run and not only the rounds.
+    constexpr int minRounds = 300;
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    int rounds = 0;
+    for (; rounds < minRounds || (calls.load() == 0 && std::chrono::steady_clock::now() < giveUp); ++rounds) {
+        const int round = rounds;
         auto owner = std::make_shared<int>(round);
         std::shared_ptr<Counted> counted(new Counted{&freed, &freedOnAudio, &audioId});
         sender.addTrackedValueChangedListener(
