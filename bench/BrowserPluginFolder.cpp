@@ -1,8 +1,9 @@
 // Selecting a plug-in folder of 5,000 plug-ins in the scene browser (an 800 × 400 headless window
 // with the plug-in's look and feel): the controller reads the folder from the plug-in database,
 // makes one entry per plug-in, refills the columns and the window paints what changed. Against, in
-// the same run: the bare SQLite query of the same rows (every column read), and a plain list of
-// 5,000 strings filled and painted in a window of the same size.
+// the same run: the bare SQLite query of the same rows (every column read), the plug-in
+// collection's read of the folder into its records, and a plain list of 5,000 strings filled and
+// painted in a window of the same size.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +158,20 @@ void BM_BaselineBareSqliteQuery(benchmark::State& state) {
     (void)s;
 }
 BENCHMARK(BM_BaselineBareSqliteQuery)->Unit(benchmark::kMillisecond)->Apply(benchkit::percentiles);
+
+// The plug-in collection's own read of the folder (the records the browser makes its entries of):
+// what of the selection is the database layer's.
+void BM_BaselineCollectionReadsTheFolder(benchmark::State& state) {
+    BrowserFolderScene& s = folderScene();
+    std::list<::processing::PluginInfo> plugins;
+    for (auto _ : state) {
+        plugins.clear();
+        s.collection->getPluginsOfFolder(folderId, plugins, true);
+        benchmark::DoNotOptimize(plugins.size());
+    }
+    state.counters["rows"] = static_cast<double>(plugins.size());
+}
+BENCHMARK(BM_BaselineCollectionReadsTheFolder)->Unit(benchmark::kMillisecond)->Apply(benchkit::percentiles);
 
 struct PlainListScene {
     PlainListScene() {

@@ -40,6 +40,19 @@ std::string failureText(const std::exception_ptr& failure) {
     }
 }
 
+/// Runs what the user asked for: a failure shows its text in the "Error:" box and leaves the
+/// browser usable; what is no standard exception is written once to standard error.
+template <class Step>
+void runAsked(const std::string& what, const Step& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        showErrorMessage(e.what());
+    } catch (...) {
+        std::cerr << "browser: " << what << " failed: unkown error." << std::endl;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<GwlMainBrowserCtrl> GwlMainBrowserCtrl::create() {
@@ -343,14 +356,7 @@ void onSelectionChanged(const std::weak_ptr<GwlColumnBrowser>& weakWindow) {
         add->redraw();
     }
     if (!entry.hasChildren) return;
-    // The user selected it: a failing folder or program says why in the box, the browser stays.
-    try {
-        entry.runAction();
-    } catch (const std::exception& e) {
-        showErrorMessage(e.what());
-    } catch (...) {
-        std::cerr << "browser: selecting \"" << entry.name << "\" failed: unkown error." << std::endl;
-    }
+    runAsked("selecting \"" + entry.name + "\"", [&entry] { entry.runAction(); });
 }
 
 void GwlMainBrowserCtrl::onAddPressed() {
@@ -359,13 +365,7 @@ void GwlMainBrowserCtrl::onAddPressed() {
     if (!circuit || !c) return;
     if (c->getSelectionPath().size() < 2) return;
     const BrowserNodeData entry = c->getNodeValue(c->getSelectionPath().back());
-    try {
-        entry.runAction();
-    } catch (const std::exception& e) {
-        showErrorMessage(e.what());
-    } catch (...) {
-        std::cerr << "browser: adding \"" << entry.name << "\" failed: unkown error." << std::endl;
-    }
+    runAsked("adding \"" + entry.name + "\"", [&entry] { entry.runAction(); });
 }
 
 // ---- actions ---------------------------------------------------------------------------------------
@@ -472,14 +472,7 @@ void GwlMainBrowserCtrl::onShellPluginChosen(const tarsel::glint::components::ev
     if (!dialog) return;
     const PluginInfo chosen = dialog->getSelectedPlugin();
     if (chosen.location.empty()) return;
-    // The user confirmed the choice: a plug-in that cannot be added says why in the box.
-    try {
-        addPlugin(chosen);
-    } catch (const std::exception& e) {
-        showErrorMessage(e.what());
-    } catch (...) {
-        std::cerr << "browser: adding \"" << chosen.location << "\" failed: unkown error." << std::endl;
-    }
+    runAsked("adding \"" + chosen.location + "\"", [this, &chosen] { addPlugin(chosen); });
 }
 
 void GwlMainBrowserCtrl::recordHistory(const PluginInfo& info) {
