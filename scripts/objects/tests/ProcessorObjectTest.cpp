@@ -110,7 +110,7 @@ TEST_F(ProcessorTest, ABuiltInHasNoLocationAndAnswersMessagesWithNothing) {
 }
 
 TEST_F(ProcessorTest, AHostedPluginAnswersNothingAndALuaPluginRunsTheText) {
-    const std::string gain = std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/gain.so";
+    const std::string gain = (fs::path(GRIDWELL_BINARY_DIR) / "fixtures" / "vst" / "gain.so").string();
     const auto hosted = addPlugin(rig, gain, ::processing::PluginInfo::Vst2x);
     ASSERT_TRUE(hosted);
     const fs::path folder = fs::temp_directory_path() / ("gwl-objects-" + std::to_string(::getpid()));
