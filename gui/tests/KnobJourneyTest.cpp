@@ -2,10 +2,11 @@
 // The knob journey, on a running instance inside a headless window with the plug-in's look and
 // feel, by pointer input where the toolkit takes it: two Volume nodes with their first knobs; the
 // pointer comes over the first knob, presses on the left of its ring and drags to the second
-// knob, which wires the two parameters; a right click on the new connection opens its menu, whose
-// "add operator" entry adds an "Offset Operator"; then the first knob is turned by a drag and the
-// second parameter follows through the operator in the model. The window is drawn to a PNG, which
-// shows the dashed connection between the knobs and a flag at each knob.
+// knob, which wires the two parameters; a right click on the new connection opens its menu, the
+// pointer rests on "add operator" until the operators show and clicks "Offset Operator" there;
+// then the first knob is turned by a drag and the second parameter follows through the operator in
+// the model. The window is drawn to a PNG, which shows the dashed connection between the knobs and
+// a flag at each knob.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -38,8 +39,8 @@
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Viewport.h"
-#include "tarsel/glint/components/events/ActionEvent.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
 
@@ -175,24 +176,34 @@ TEST(KnobJourney, TwoKnobsWiredThroughAnOffsetOperatorFollowEachOtherAndAreDrawn
     ASSERT_TRUE(modelConnection);
     EXPECT_EQ(first->getLocation(), Point2D(origin.x() + 150, origin.y() + 300)) << "the knob node stayed";
 
-    // The connection's menu, opened by a right click on its middle, adds an "Offset Operator".
+    // The connection's menu, opened by a right click on its middle, adds an "Offset Operator": the
+    // pointer rests on "add operator" until its submenu opens and clicks the operator there.
     const Rectangle line = connection->getBounds();
-    const Point2D middle(line.width / 2, line.height / 2);
-    MouseEvent rightClick(connection, middle, MouseEvent::BUTTON_RIGHT, MouseEvent::GLINT_MOUSE_CLICKED);
-    connection->processMouseEvent(rightClick);
+    circuit.screen.movePointer(connection->pointToScreen(Point2D(line.width / 2, line.height / 2)));
+    circuit.screen.headless()->pressButton(MouseEvent::BUTTON_RIGHT);
+    circuit.screen.headless()->releaseButton(MouseEvent::BUTTON_RIGHT);
     circuit.screen.settle();
     auto menu = connection->getComponentPopupMenu();
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(menu->isPopupVisible());
+    ASSERT_TRUE(menu->isPopupVisible()) << "a right click on the line opens its menu";
     std::shared_ptr<tarsel::glint::components::Menu> operators;
     for (std::size_t i = 0; i < menu->getComponentCount() && !operators; ++i) {
         auto submenu = std::dynamic_pointer_cast<tarsel::glint::components::Menu>(menu->getComponent(i));
         if (submenu && submenu->getText() == "add operator") operators = submenu;
     }
     ASSERT_TRUE(operators);
+    circuit.screen.movePointer(
+        operators->pointToScreen(Point2D(operators->getWidth() / 2, operators->getHeight() / 2)));
+    circuit.screen.pump().advance(600ms);
+    circuit.screen.settle();
+    ASSERT_TRUE(operators->isPopupMenuVisible()) << "resting on \"add operator\" opens the operators";
     auto offset = entryOf(operators->getPopupMenu(), "Offset Operator");
     ASSERT_TRUE(offset);
-    offset->fireActionPerformed(tarsel::glint::components::events::ActionEvent(offset));
+    circuit.screen.movePointer(offset->pointToScreen(Point2D(offset->getWidth() / 2, offset->getHeight() / 2)));
+    circuit.screen.pressLeft();
+    circuit.screen.releaseLeft();
+    circuit.screen.settle();
+    EXPECT_FALSE(menu->isPopupVisible()) << "the choice closes the menu";
     ASSERT_EQ(modelConnection->getNumOperators(), 1u);
     processing::ModelObject::ParameterList offsets;
     modelConnection->getParameters("Offset Operator", offsets);
