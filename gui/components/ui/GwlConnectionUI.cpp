@@ -10,6 +10,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlNode.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "tarsel/glint/Dash.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/Menu.h"
 #include "tarsel/glint/components/MenuItem.h"
@@ -19,6 +20,7 @@
 namespace gwl::gui::components::ui {
 
 using tarsel::glint::Coordinate;
+using tarsel::glint::Dash;
 using tarsel::glint::components::AComponent;
 using tarsel::glint::components::Menu;
 using tarsel::glint::components::MenuItem;
@@ -102,9 +104,65 @@ void GwlConnectionUI<T>::paint(std::shared_ptr<IDrawContext> context, std::share
     currentStyle().intoContext(context);
     if (!trimEnds(connection, context, e)) return;
     const double ox = connection->getX(), oy = connection->getY();
-    context->moveTo(Point2D(e.ax - ox, e.ay - oy));
-    context->lineTo(Point2D(e.bx - ox, e.by - oy));
+    e.ax -= ox;
+    e.ay -= oy;
+    e.bx -= ox;
+    e.by -= oy;
+    if (!trimToClip(context, e)) return;
+    context->moveTo(Point2D(e.ax, e.ay));
+    context->lineTo(Point2D(e.bx, e.by));
     context->stroke();
+}
+
+template <class T>
+bool GwlConnectionUI<T>::trimToClip(const std::shared_ptr<IDrawContext>& context, EndPoints& e) {
+    // Cairo dashes the whole path before it clips: a dashed line that runs far out of the view costs
+    // every dash of its length. So only the part inside the clip is stroked, grown by more than any
+    // cap or line end reaches; what lies beyond never shows.
+    const Rectangle clip = context->clipExtents();
+    const double width = context->getStrokeWidth();
+    if (!std::isfinite(clip.x) || !std::isfinite(clip.y) || !std::isfinite(clip.width) || !std::isfinite(clip.height) ||
+        !std::isfinite(width))
+        return true;  // an unbounded clip: nothing to cut
+    const double margin = std::fabs(width) + 1.0;
+    const double left = clip.x - margin, top = clip.y - margin;
+    const double right = clip.x + clip.width + margin, bottom = clip.y + clip.height + margin;
+    const double dx = e.bx - e.ax, dy = e.by - e.ay;
+    // The part of the segment inside the rectangle, as the range [from, to] of its parameter.
+    double from = 0.0, to = 1.0;
+    const auto within = [&from, &to](double p, double q) {  // keeps the t with p·t <= q
+        if (p == 0.0) return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > to) return false;
+            if (r > from) from = r;
+        } else {
+            if (r < from) return false;
+            if (r < to) to = r;
+        }
+        return true;
+    };
+    if (!within(-dx, e.ax - left) || !within(dx, right - e.ax) || !within(-dy, e.ay - top) ||
+        !within(dy, bottom - e.ay))
+        return false;  // wholly outside: nothing shows
+    if (from > 0.0) {
+        // A later start moves the dashes along with it unless the dash is shifted back by as much.
+        // Only the style's own dash is known here; under any other the line keeps its start.
+        const std::shared_ptr<Dash> dash = currentStyle().getDash();
+        if (dash) {
+            auto shifted = std::make_shared<Dash>(*dash);
+            shifted->offset += from * std::sqrt(dx * dx + dy * dy);
+            context->setDash(shifted);
+        } else {
+            from = 0.0;
+        }
+    }
+    const double ax = e.ax, ay = e.ay;
+    e.ax = ax + dx * from;
+    e.ay = ay + dy * from;
+    e.bx = ax + dx * to;
+    e.by = ay + dy * to;
+    return true;
 }
 
 template <class T>

@@ -88,7 +88,7 @@ public:
     using Rectangle = tarsel::glint::Rectangle;
     using Style = tarsel::glint::svg::graphicElements::Style;
 
-    /// The centres of both ends in the coordinates of the connection's parent.
+    /// The centres of both ends (in the coordinates of the connection's parent, or its own).
     struct EndPoints {
         double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
     };
@@ -142,6 +142,10 @@ private:
     /// by half the width for a cap that reaches beyond the end); false when nothing is left.
     bool trimEnds(const std::shared_ptr<GwlConnection>& connection, const std::shared_ptr<IDrawContext>& context,
                   EndPoints& e);
+    /// Cuts the line (in the connection's coordinates) to the clip grown by more than the stroke
+    /// reaches, shifting the style's dash so that the dashes stay where they were; false when
+    /// nothing of it lies inside.
+    bool trimToClip(const std::shared_ptr<IDrawContext>& context, EndPoints& e);
     void setHovered(const MouseEvent& event, bool on);
     const Style& currentStyle() const { return hovered ? hoverStyle : style; }
 

@@ -7,7 +7,10 @@
 // the menus of every kind with their actions, and what a connection without both ends does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -310,6 +313,66 @@ TEST_F(ConnectionUITest, TheLineRunsFromRimToRimAndNeverEntersACore) {
                 }
             }
     }
+}
+
+TEST_F(ConnectionUITest, ALineLeavingTheViewIsStrokedWhereItShowsWithItsDashesInPlace) {
+    constexpr int width = 300, height = 120;
+    const std::string dashed = "stroke-width: 4; stroke: black; stroke-dasharray: 9, 5;";
+    UIManager::getInstance().putProperty("ParameterCn.style", GwlLookAndFeel::createStyle(dashed));
+    struct Case {
+        const char* what;
+        Point2D source, target;  // the centres; the target is drawn (core 25)
+    };
+    for (const Case& c : {Case{"from far left", {-4000, 60}, {150, 60}}, Case{"to far right", {150, 60}, {4000, 90}},
+                          Case{"across the whole view", {-3000, 20}, {3500, 100}}}) {
+        SCOPED_TRACE(c.what);
+        auto source = endAt(c.source, false), target = endAt(c.target, true);
+        auto connection = connect<ct::Parameter>(source, target);
+        Canvas drawn(width, height);
+        drawn.ctx->clip(Rectangle(0, 0, width, height));
+        paintOn(drawn, connection);
+
+        // The whole line, as the style strokes it, from the source's centre to the target's rim.
+        Canvas whole(width, height);
+        GwlLookAndFeel::createStyle(dashed).intoContext(whole.ctx);
+        const double dx = c.target.x() - c.source.x(), dy = c.target.y() - c.source.y();
+        const double length = std::hypot(dx, dy);
+        whole.ctx->moveTo(c.source);
+        whole.ctx->lineTo(Point2D(c.target.x() - dx / length * 25, c.target.y() - dy / length * 25));
+        whole.ctx->stroke();
+
+        int worst = 0, inked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                worst = std::max(worst, std::abs(drawn.at(x, y).a - whole.at(x, y).a));
+                inked += whole.at(x, y).a > 0 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 200) << "dashes show";
+        // A dash out of step would differ by whole pixels; the dasher's rounding over thousands of
+        // pixels moves an edge by a few hundredths.
+        EXPECT_LE(worst, 12) << "the same pixels as the whole line";
+
+        // Only the part near the view is stroked: the recorded line starts and ends within reach.
+        RecordingDrawContext recording;
+        recording.translate(Point2D(connection->getX(), connection->getY()));
+        recording.clip(Rectangle(-connection->getX(), -connection->getY(), width, height));
+        connection->getUI()->paint(std::shared_ptr<RecordingDrawContext>(&recording, [](auto*) {}), connection);
+        for (const char* call : {"moveTo", "lineTo"}) {
+            const auto calls = recording.callsNamed(call);
+            ASSERT_EQ(calls.size(), 1u);
+            double x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(calls[0].c_str(), "%*[^(](Point2D(%lf, %lf", &x, &y), 2) << calls[0];
+            EXPECT_GT(x + connection->getX(), -10.0) << calls[0];
+            EXPECT_LT(x + connection->getX(), width + 10.0) << calls[0];
+        }
+    }
+    // Wholly outside the view: nothing is stroked.
+    auto away = connect<ct::Parameter>(endAt({-900, 60}, false), endAt({-500, 60}, true));
+    RecordingDrawContext recording;
+    recording.translate(Point2D(away->getX(), away->getY()));
+    recording.clip(Rectangle(-away->getX(), -away->getY(), width, height));
+    away->getUI()->paint(std::shared_ptr<RecordingDrawContext>(&recording, [](auto*) {}), away);
+    EXPECT_TRUE(recording.callsNamed("stroke").empty());
 }
 
 TEST_F(ConnectionUITest, CoincidingCentresAndAMissingEndDrawAndHitNothing) {
