@@ -120,6 +120,8 @@ void GwlFlagUI::updateSize() {
     context->setStrokeWidth(0);
     const Rectangle upper = measureText(context, target->getUpperFlagText());
     const Rectangle lower = measureText(context, target->getLowerFlagText());
+    upperTextSize = upper;
+    lowerTextSize = lower;
     const double textWidth = lower.width > upper.width ? lower.width : upper.width;
     const double width = std::fabs(poleOffset.x()) + textWidth;
     const double height = upper.height + lower.height + lineGap + std::fabs(poleOffset.y());
@@ -193,28 +195,84 @@ void GwlFlagUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<ACo
     const std::shared_ptr<GwlComponent> target = shown->getTarget();
     if (!target) return;
     const double w = shown->getWidth(), h = shown->getHeight();
+    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
+    const Point2D foot(0, h), bend(poleOffset.x(), lineGap + fontSize);
+    Point2D poleStart = foot;
+    bool drawPole = true;
     if (const auto node = std::dynamic_pointer_cast<GwlNode>(target)) {
         // The pole starts at the rim of the node's core.
         const Point2D local = target->getLocalCenter();
         const Point2D centre(target->getX() + local.x() - shown->getX(), target->getY() + local.y() - shown->getY());
-        // The rectangle first: under the even-odd rule the disc's part outside the rectangle
-        // would count as inside.
-        context->clip(Rectangle(0, 0, w, h));
-        context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
-        context->rect(Rectangle(0, 0, w, h));
-        context->arc(centre, node->getCoreRadius(), 0.0, 2 * std::numbers::pi);
-        context->clip();
+        const double radius = node->getCoreRadius();
+        if (!cutPoleAtCore(centre, radius, w, foot, bend, poleStart, drawPole)) {
+            // Something besides the pole reaches into the core: clip it away. The rectangle first:
+            // under the even-odd rule the disc's part outside the rectangle would count as inside.
+            context->clip(Rectangle(0, 0, w, h));
+            context->setFillRule(tarsel::glint::FILL_RULE_EVEN_ODD);
+            context->rect(Rectangle(0, 0, w, h));
+            context->arc(centre, radius, 0.0, 2 * std::numbers::pi);
+            context->clip();
+            poleStart = foot;
+            drawPole = true;
+        }
     }
     style.intoContext(context);
-    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
-    context->moveTo(Point2D(0, h));
-    context->lineTo(Point2D(poleOffset.x(), lineGap + fontSize));
+    if (drawPole) {
+        context->moveTo(poleStart);
+        context->lineTo(bend);
+    } else {
+        context->moveTo(bend);
+    }
     context->lineTo(Point2D(w, lineGap + fontSize));
     context->stroke();
     context->setFillColor(context->getStrokeColor());
     context->setStrokeWidth(0);
     drawText(context, Point2D(poleOffset.x(), fontSize * 0.5 - 2), target->getUpperFlagText());
     drawText(context, Point2D(poleOffset.x(), lineGap + fontSize + 2), target->getLowerFlagText());
+}
+
+bool GwlFlagUI::cutPoleAtCore(const Point2D& centre, double radius, double width, const Point2D& foot,
+                              const Point2D& bend, Point2D& start, bool& drawPole) const {
+    start = foot;
+    drawPole = true;
+    if (!std::isfinite(radius) || !std::isfinite(centre.x()) || !std::isfinite(centre.y())) return false;
+    if (radius <= 0) return true;  // no core to keep out
+    // A clip of a disc costs cairo a mask under every stroke and text of the flag, so it is set
+    // only where the underline or a text comes near the core; usually only the pole starts inside
+    // it, and then the pole starts at the rim instead.
+    const double stroke = std::isfinite(style.getStrokeWidth()) ? std::fabs(style.getStrokeWidth()) : 1.0;
+    const auto reaches = [&](double x, double y, double w, double h) {
+        if (!std::isfinite(w) || !std::isfinite(h)) return true;  // never measured
+        if (w <= 0 || h <= 0) return false;
+        constexpr double blur = 1.0;  // antialiasing, and glyphs a little beyond their measure
+        const double dx = std::max({x - blur - centre.x(), 0.0, centre.x() - (x + w + blur)});
+        const double dy = std::max({y - blur - centre.y(), 0.0, centre.y() - (y + h + blur)});
+        return dx * dx + dy * dy < radius * radius;
+    };
+    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
+    if (reaches(bend.x(), bend.y() - stroke / 2, width - bend.x(), stroke) ||
+        reaches(poleOffset.x(), fontSize * 0.5 - 2, upperTextSize.width, upperTextSize.height) ||
+        reaches(poleOffset.x(), lineGap + fontSize + 2, lowerTextSize.width, lowerTextSize.height))
+        return false;
+    // Where the pole from the foot to the bend leaves the disc; a round or square cap reaches half
+    // the width beyond the line's end.
+    const bool butt = style.getLineCap() == IDrawContext::LINE_CAP_BUTT || static_cast<int>(style.getLineCap()) == -1;
+    const double reach = radius + (butt ? 0.0 : stroke / 2);
+    const double dx = bend.x() - foot.x(), dy = bend.y() - foot.y();
+    const double fx = foot.x() - centre.x(), fy = foot.y() - centre.y();
+    const double a = dx * dx + dy * dy, b = 2 * (fx * dx + fy * dy), c = fx * fx + fy * fy - reach * reach;
+    const double discriminant = b * b - 4 * a * c;
+    if (!(a > 0) || !(discriminant > 0)) return true;  // the pole passes the core by
+    const double root = std::sqrt(discriminant);
+    const double enter = (-b - root) / (2 * a), leave = (-b + root) / (2 * a);
+    if (leave <= 0 || enter >= 1) return true;  // the core lies beyond either end
+    if (enter > 0) return false;                // the pole runs through the core: only a clip cuts it out
+    if (leave >= 1) {
+        drawPole = false;  // the pole lies in the core whole
+        return true;
+    }
+    start = Point2D(foot.x() + dx * leave, foot.y() + dy * leave);
+    return true;
 }
 
 }  // namespace gwl::gui::components::ui

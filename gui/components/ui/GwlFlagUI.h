@@ -86,6 +86,12 @@ public:
 
 private:
     std::shared_ptr<IDrawContext> measuringContext();
+    /// Where the pole from `foot` to `bend` starts outside the core of radius `radius` around
+    /// `centre` (`drawPole` false when it lies inside whole); false when a clip must keep the core
+    /// clear instead: the underline or a text (of the sizes last measured) comes near it, the pole
+    /// runs through it, or a value is no number.
+    bool cutPoleAtCore(const Point2D& centre, double radius, double width, const Point2D& foot, const Point2D& bend,
+                       Point2D& start, bool& drawPole) const;
     void disconnectTarget();
 
     std::shared_ptr<ISurface> measureSurface;
@@ -93,6 +99,9 @@ private:
     bool placementPending = false;
     Point2D poleOffset{0.0, 0.0};
     double lineGap = 0.0;
+    // The texts' sizes as last measured; unset before.
+    Rectangle upperTextSize = Rectangle::unset();
+    Rectangle lowerTextSize = Rectangle::unset();
     Style style;
     std::weak_ptr<GwlFlag> flag;
     boost::signals2::scoped_connection flagPropertyConnection;

@@ -210,6 +210,48 @@ TEST_F(FlagUITest, ThePoleStartsAtTheRimOfANodesCoreAndAtTheCentreOfAnythingElse
     }
 }
 
+TEST_F(FlagUITest, AClipKeepsTheCoreClearOnlyWhereMoreThanThePoleComesNearIt) {
+    // The pole alone starts at the rim; a lower text close above a core of 25 (no upper text
+    // lifts it) needs the clip.
+    struct Case {
+        const char* upper;
+        const char* lower;
+        bool clipped;
+    };
+    for (const Case& c : {Case{"Volume", "", false}, Case{"Volume", "0.500", false}, Case{"", "0.500", true}}) {
+        SCOPED_TRACE(::testing::Message() << c.upper << "/" << c.lower);
+        auto node = nodeAt({100, 100}, c.upper);
+        node->setLowerFlagText(c.lower);
+        auto flag = flagOn(node);
+        Canvas scratch(8, 8);
+        flag->getUI()->paint(scratch.ctx, flag);  // places it
+        // Painted as the toolkit does, but without the saved state around it: the clip it left
+        // behind is what it set.
+        Canvas canvas(400, 300);
+        flag->getUI()->paint(canvas.ctx, flag);
+        const Rectangle extents = canvas.ctx->clipExtents();
+        if (c.clipped) {
+            EXPECT_EQ(extents, Rectangle(0, 0, flag->getWidth(), flag->getHeight()));
+        } else {
+            EXPECT_EQ(extents, Rectangle(0, 0, 400, 300));
+        }
+        // Either way no ink in the core, and the pole's ink just outside it.
+        const double h = flag->getHeight();
+        const double bendY = 3 + 13, length = std::hypot(15, h - bendY);
+        const Point2D nearRim(15 / length * 27, h - (h - bendY) / length * 27);
+        int inCore = 0, atRim = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                if (std::hypot(x + 0.5, y + 0.5 - h) < 24.2) inCore += canvas.at(x, y).a;
+                if (std::hypot(x + 0.5 - nearRim.x(), y + 0.5 - nearRim.y()) < 1.5) atRim += canvas.at(x, y).a;
+            }
+        EXPECT_EQ(inCore, 0);
+        EXPECT_GT(atRim, 0);
+        view->remove(flag);
+        view->remove(node);
+    }
+}
+
 TEST_F(FlagUITest, ANewTargetIsFollowedInsteadOfTheOld) {
     auto first = nodeAt({100, 100}, "Volume");
     auto second = nodeAt({400, 100}, "a much longer name of a node");
