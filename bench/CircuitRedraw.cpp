@@ -1,9 +1,11 @@
-// Redrawing a circuit of 100 processor nodes with their pins, 100 knobs, 200 connections and the
-// flags of nodes and knobs in a headless window of 1280 × 800, built through the component factory
-// and the circuit controller as the browser does, against plain cairo drawing the same icons,
-// discs, pin circles and pin numbers, the same lines from rim to rim, knob rings and handles, and
-// flag poles and texts at the same places into an image of the same size over the same tiled
-// background, in the same run. Goal: the full redraw at most 8 ms and at most 1.5 times the plain
+// Redrawing a circuit of 100 processor nodes with their pins and their own first knobs, 100 more
+// knobs, 200 connections between nodes and between knobs, and the flags of nodes and knobs in a
+// headless window of 1280 × 800, built through the component factory and the circuit controller as
+// the browser does (a new node's knobs placed beside it), against plain cairo drawing the same
+// icons, discs, pin circles and pin numbers, the same lines from rim to rim in their styles' widths
+// and dashes (those from nodes to their pins and knobs too), knob rings and handles, and flag poles
+// and texts at the same places into an image of the same size over the same tiled background, in
+// the same run. Goal: the full redraw at most 8 ms and at most 1.5 times the plain
 // drawing. The empty view (every circuit component hidden) is measured too: the background's share
 // of the redraw.
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 #include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlNode.h"
+#include "gui/components/GwlParameter.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
@@ -140,6 +143,7 @@ struct CircuitScene {
             auto made = factory.getProcessorCreator(kind.key)(view);
             auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
             if (!node) throw std::runtime_error(std::string("no node for ") + kind.key);
+            view->getSelection()->clearSelection();
             control->addProcessor(view, node);
             const double cx = origin.x() + (i % columns + 0.5) * cellW, cy = origin.y() + (i / columns + 0.5) * cellH;
             const double dx = cx - (node->getX() + node->getWidth() / 2),
@@ -150,6 +154,18 @@ struct CircuitScene {
             move(node);
             for (const auto& pin : node->getInputs()) move(pin);
             for (const auto& pin : node->getOutputs()) move(pin);
+            // The node's first knobs, selected with it, in a row below it to the left: where the
+            // browser's click would have put them, not at the pane's corner.
+            double along = 0;
+            for (const auto& ref : view->getSelection()->getSelected()) {
+                auto knob = std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(ref.lock());
+                if (!knob) continue;
+                knob->setLocation(origin.x() + (i % columns + 0.15) * cellW + along - knob->getWidth() / 2,
+                                  origin.y() + (i / columns + 0.85) * cellH - knob->getHeight() / 2);
+                along += 30;
+                ownKnobs.push_back(knob);
+            }
+            view->getSelection()->clearSelection();
             nodes.push_back({node, kind.image});
         }
         // A knob beside each node, below and to the right of it.
@@ -177,8 +193,10 @@ struct CircuitScene {
                     connections.push_back(made);
         if (connections.size() != connectionCount)
             throw std::runtime_error("made " + std::to_string(connections.size()) + " connections");
-        for (const auto& child : view->getContentPane()->getComponents())
+        for (const auto& child : view->getContentPane()->getComponents()) {
             if (auto flag = std::dynamic_pointer_cast<GwlFlag>(child.lock())) flags.push_back(flag);
+            if (std::dynamic_pointer_cast<GwlConnection>(child.lock())) ++allConnections;
+        }
     }
 
     /// What the plain drawing draws, read from the circuit as it lies now: each node's icon centred
@@ -204,12 +222,17 @@ struct CircuitScene {
             pins(node->getInputs(), false);
             pins(node->getOutputs(), true);
         }
-        for (const auto& knob : knobs) {
-            const Point2D c = centreOf(knob);
-            items.push_back({Item::Knob, c.x() - origin.x(), c.y() - origin.y(), 10, false, {}, nullptr});
-        }
-        // Lines from rim to rim: plain drawing knows where the cores are and needs no clip.
-        for (const auto& connection : connections) {
+        for (const auto* list : {&knobs, &ownKnobs})
+            for (const auto& knob : *list) {
+                const Point2D c = centreOf(knob);
+                items.push_back({Item::Knob, c.x() - origin.x(), c.y() - origin.y(), 10, false, {}, nullptr});
+            }
+        // Lines from rim to rim, of every connection on the pane (also those from nodes to their
+        // pins and knobs) in its kind's width and dash: plain drawing knows where the cores are and
+        // needs no clip.
+        for (const auto& child : view->getContentPane()->getComponents()) {
+            auto connection = std::dynamic_pointer_cast<GwlConnection>(child.lock());
+            if (!connection) continue;
             const Point2D a = centreOf(connection->getSource()), b = centreOf(connection->getTarget());
             const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
             if (length == 0) continue;
@@ -219,11 +242,17 @@ struct CircuitScene {
                 return node ? node->getCoreRadius() : 0.0;
             };
             const double ra = rim(connection->getSource()), rb = rim(connection->getTarget());
-            const bool dashed = connection->getTypeId() == "gwl.gui.connection.Parameter";
-            Item line{Item::Line, a.x() + ux * ra - origin.x(), a.y() + uy * ra - origin.y(), 0, dashed, {}, nullptr};
+            // "gwl.gui.connection.IO" is drawn in "IOCn.style", and so on.
+            const std::string kind = connection->getTypeId().substr(std::string("gwl.gui.connection.").size());
+            tarsel::glint::svg::graphicElements::Style style;
+            ui::UIManager::getInstance().getProperty(kind + "Cn.style", style);
+            const auto dash = style.getDash();
+            Item line{Item::Line, a.x() + ux * ra - origin.x(),   a.y() + uy * ra - origin.y(),
+                      0,          dash && !dash->lengths.empty(), {},
+                      nullptr};
             line.x2 = b.x() - ux * rb - origin.x();
             line.y2 = b.y() - uy * rb - origin.y();
-            line.width = 4;
+            line.width = style.getStrokeWidth();
             items.push_back(line);
         }
         for (const auto& flag : flags) {
@@ -291,8 +320,10 @@ struct CircuitScene {
     };
     std::vector<Placed> nodes;
     std::vector<std::shared_ptr<GwlNode>> knobs;
+    std::vector<std::shared_ptr<GwlNode>> ownKnobs;  // made with the nodes
     std::vector<std::shared_ptr<GwlConnection>> connections;
     std::vector<std::shared_ptr<GwlFlag>> flags;
+    int allConnections = 0;  // also those from nodes to their pins and knobs
     std::map<std::string, cairo_surface_t*> icons;
 };
 
@@ -309,8 +340,9 @@ void BM_CircuitFullRedraw(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["nodes"] = static_cast<double>(s.nodes.size());
-    state.counters["knobs"] = static_cast<double>(s.knobs.size());
+    state.counters["knobs"] = static_cast<double>(s.knobs.size() + s.ownKnobs.size());
     state.counters["connections"] = static_cast<double>(s.connections.size());
+    state.counters["lines"] = static_cast<double>(s.allConnections);
     state.counters["flags"] = static_cast<double>(s.flags.size());
 }
 BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
