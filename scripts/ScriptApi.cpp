@@ -205,11 +205,10 @@ bool isEditorOpen(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     return editor && editor->isOpen();
 }
 
-void setEditorExitOnClose(bool, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+void setEditorExitOnClose(bool on, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("setEditorExitOnClose");
-    // The editor has no stand-alone window of its own in this build: there is no window whose
-    // closing could end a message loop.
+    if (gui::components::GridwellEditor* editor = ctrl->getEditor()) editor->setStandaloneExitOnClose(on);
 }
 
 std::int32_t getGraphDelay(PluginScriptCtrl* ctrl, const LuaCallContext& context) {

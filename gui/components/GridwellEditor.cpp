@@ -419,6 +419,18 @@ void GridwellEditor::runEditorScript() {
     }
 }
 
+void GridwellEditor::setStandaloneExitOnClose(bool on) {
+    auto& toolkit = tarsel::glint::components::getWindowToolkit();
+    auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit);
+    auto set = [this, on] {
+        if (standaloneWindow) standaloneWindow->setExitOnClose(on);
+    };
+    if (toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver())) return set();
+    // A script may hold its lock, which the GUI thread may be waiting for: this thread does not
+    // wait in turn. The window is read there, where it is made and dropped.
+    toolkit.invokeLater(set, 0, listenerOwner);
+}
+
 void GridwellEditor::openStandaloneWindow() {
     if (!standaloneWindow) {
         standaloneWindow = FramedWindow::create();

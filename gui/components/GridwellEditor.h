@@ -146,6 +146,10 @@ public:
     processing::GridwellPlug* getPlug() const { return plug; }
     WindowPtr getMainWindow() const { return mainWindow; }
     std::shared_ptr<tarsel::glint::components::FramedWindow> getStandaloneWindow() const { return standaloneWindow; }
+    /// Sets or clears whether closing the stand-alone window ends the toolkit's main loop; nothing
+    /// when the editor has made no such window yet. Any thread: off the GUI thread it is set there
+    /// on the loop's next turn, without waiting for it.
+    void setStandaloneExitOnClose(bool on);
 
 private:
     void openOnGuiThread(void* parent);

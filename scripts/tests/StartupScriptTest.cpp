@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -122,6 +123,36 @@ TEST(StartupScript, AFullControllerSeesTheEditorOpenAndClosed) {
     EXPECT_EQ(globalText(full.getLuaState().get(), "open"), "true");
     EXPECT_EQ(globalText(full.getLuaState().get(), "closed"), "false");
     EXPECT_EQ(globalText(full.getLuaState().get(), "message"), "IModelController == NULL");
+}
+
+// The exit flag of the editor's stand-alone window: nothing and no error before the editor has
+// made that window, then set and cleared on the window itself; a script on another thread has it
+// set on the GUI thread's next turn, without waiting for that thread.
+TEST(StartupScript, TheExitFlagReachesTheStandaloneWindowOnceThereIsOne) {
+    EditorRig rig;
+    gwl::scripts::testkit::installFactory();
+    PluginScriptCtrl full(false);
+    full.init(&rig.host.plug());
+    full.executeString("gwl.setEditorExitOnClose(true)");
+    EXPECT_EQ(rig.editor().getStandaloneWindow(), nullptr);
+
+    rig.editor().openStandaloneWindow();
+    rig.screen.pump().advance(60ms);
+    const auto window = rig.editor().getStandaloneWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isExitOnClose()) << "a flag set before the window existed is not kept";
+    full.executeString("gwl.setEditorExitOnClose(true)");
+    EXPECT_TRUE(window->isExitOnClose());
+    full.executeString("gwl.setEditorExitOnClose(false)");
+    EXPECT_FALSE(window->isExitOnClose());
+
+    std::thread script([&] { full.executeString("gwl.setEditorExitOnClose(true)"); });
+    script.join();
+    EXPECT_FALSE(window->isExitOnClose()) << "set on the GUI thread, not on the script's";
+    rig.screen.pump().advance(20ms);
+    EXPECT_TRUE(window->isExitOnClose());
+    full.executeString("gwl.setEditorExitOnClose(false)");
+    rig.close();
 }
 
 }  // namespace
