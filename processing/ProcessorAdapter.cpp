@@ -12,6 +12,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/IModelController.h"
 #include "processing/IPlugin.h"
+#include "processing/PointersIntoMembers.h"
 #include "processing/concreteAdapter/MidiEventProcessor.h"
 #include "processing/concreteAdapter/VariableIOAdapters.h"
 #include "processing/parameter/HasParameter.h"
@@ -215,18 +216,52 @@ void ProcessorAdapter::addParameterAdapter(const ParameterPtr& parameter) {
 
 // The IO-changed listeners and the adapter cache are not saved: a loaded adapter makes new
 // parameter adapters for parameters it meets afterwards.
+//
+// The groups are written as their count and then (group, adapter) in the groups' order. Version 0
+// wrote the bimap itself: where the order of a group's parameters differs from the container's
+// own, the container writes pointers to its nodes, which are objects read in place. Its loader
+// checks every such pointer against its own nodes before it follows one, so a version-0 state is
+// read with pointers into members allowed for the bimap alone.
 template <class Archive>
-void ProcessorAdapter::serialize(Archive& ar, const unsigned int /*version*/) {
-    ar& boost::serialization::base_object<IProcessor>(*this);
-    ar& processor;
-    ar& inputs;
-    ar& outputs;
-    ar& parameters;
-    if (Archive::is_loading::value && !processor)
+void ProcessorAdapter::save(Archive& ar, const unsigned int /*version*/) const {
+    ar << boost::serialization::base_object<IProcessor>(*this);
+    ar << processor;
+    ar << inputs;
+    ar << outputs;
+    const std::uint64_t count = parameters.size();
+    ar << count;
+    for (const auto& relation : parameters.left) {
+        ar << relation.first;
+        ar << relation.second;
+    }
+}
+
+template <class Archive>
+void ProcessorAdapter::load(Archive& ar, const unsigned int version) {
+    ar >> boost::serialization::base_object<IProcessor>(*this);
+    ar >> processor;
+    ar >> inputs;
+    ar >> outputs;
+    parameters.clear();
+    if (version == 0) {
+        ::processing::PointersIntoMembers intoNodes(ar);
+        ar >> parameters;
+    } else {
+        std::uint64_t count = 0;
+        ar >> count;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::string group;
+            AdapterPtr adapter;
+            ar >> group;
+            ar >> adapter;
+            parameters.insert(Groups::value_type(group, adapter));
+        }
+    }
+    if (!processor)
         KEX_THROW(com::kexError::SerializationError, "damaged processor in the saved state: no processor");
 }
 
-template void ProcessorAdapter::serialize(boost::archive::text_oarchive&, const unsigned int);
-template void ProcessorAdapter::serialize(boost::archive::text_iarchive&, const unsigned int);
+template void ProcessorAdapter::save(boost::archive::text_oarchive&, const unsigned int) const;
+template void ProcessorAdapter::load(boost::archive::text_iarchive&, const unsigned int);
 
 }  // namespace gwl::processing

@@ -19,6 +19,7 @@
 #include <boost/bimap.hpp>
 #include <boost/bimap/multiset_of.hpp>
 #include <boost/bimap/set_of.hpp>
+#include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
 
 #include "processing/ModelInterfaces.h"
@@ -94,7 +95,10 @@ public:
 private:
     friend class boost::serialization::access;
     template <class Archive>
-    void serialize(Archive& ar, const unsigned int version);  // ProcessorAdapter.cpp
+    void save(Archive& ar, const unsigned int version) const;  // ProcessorAdapter.cpp
+    template <class Archive>
+    void load(Archive& ar, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
 
     using Pins = std::vector<std::shared_ptr<NodeAdapter>>;
 
@@ -119,4 +123,4 @@ private:
 
 }  // namespace gwl::processing
 
-BOOST_CLASS_VERSION(gwl::processing::ProcessorAdapter, 0)
+BOOST_CLASS_VERSION(gwl::processing::ProcessorAdapter, 1)
