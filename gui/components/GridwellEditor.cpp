@@ -64,15 +64,20 @@ using tarsel::glint::components::WindowFlags;
 /// How long the host's thread waits for the GUI thread to do the editor's work for it.
 constexpr std::chrono::milliseconds guiDeadline{30'000};
 
-/// Runs `call` on the GUI thread and hands back what it returns or throws: at once when this is
-/// the GUI thread, or when no thread drives the GUI loop (then no other thread uses the editor's
-/// windows either).
-template <class F>
-auto onGuiThread(F call) {
+/// Whether this thread may touch the editor's windows: it is the GUI thread, or no thread drives
+/// the GUI loop (then no other thread uses the editor's windows either).
+bool mayUseWindowsHere() {
     auto& toolkit = tarsel::glint::components::getWindowToolkit();
     auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit);
-    if (toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver())) return call();
-    return toolkit.invokeAndWait(std::move(call), guiDeadline);
+    return toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver());
+}
+
+/// Runs `call` on the GUI thread and hands back what it returns or throws, at once where this
+/// thread may touch the windows itself.
+template <class F>
+auto onGuiThread(F call) {
+    if (mayUseWindowsHere()) return call();
+    return tarsel::glint::components::getWindowToolkit().invokeAndWait(std::move(call), guiDeadline);
 }
 
 /// The box titled "Error".
@@ -420,15 +425,13 @@ void GridwellEditor::runEditorScript() {
 }
 
 void GridwellEditor::setStandaloneExitOnClose(bool on) {
-    auto& toolkit = tarsel::glint::components::getWindowToolkit();
-    auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit);
     auto set = [this, on] {
         if (standaloneWindow) standaloneWindow->setExitOnClose(on);
     };
-    if (toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver())) return set();
+    if (mayUseWindowsHere()) return set();
     // A script may hold its lock, which the GUI thread may be waiting for: this thread does not
     // wait in turn. The window is read there, where it is made and dropped.
-    toolkit.invokeLater(set, 0, listenerOwner);
+    tarsel::glint::components::getWindowToolkit().invokeLater(set, 0, listenerOwner);
 }
 
 void GridwellEditor::openStandaloneWindow() {
