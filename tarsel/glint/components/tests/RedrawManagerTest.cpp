@@ -424,11 +424,15 @@ TEST_F(RedrawTest, FourThreadsRequestingRedrawsWhileTheWindowPaints) {
     }
     const int before = window->repaints;
     int steps = 0;  // 5 ms of fake time each, until the threads made their requests
-    while (steps < 30 || (requests.load() < 400 && steps < 4000)) {
+    const auto step = [&] {
         pump.advance(5ms);
         screen->paintPending();
         ++steps;
-    }
+    };
+    while (steps < 30 || (requests.load() < 400 && steps < 4000)) step();
+    // On a loaded machine the threads may make all their requests within the last step; the
+    // deferred repaint they ask for comes 33 ms of fake time later.
+    for (int i = 0; i < 10; ++i) step();
     const int repaints = window->repaints - before;  // only the GUI thread (this one) repaints
     stop = true;
     for (auto& t : threads) t.join();
