@@ -5,7 +5,7 @@
 // the editor draws and the browser says "Volume added to scene.". Then a real plug-in of Debian's
 // dpf-plugins-vst, copied into a folder the plug-in database scans, is added the same way from
 // "Add Plugin" and wired between the circuit's entry and exit: the instance, played by the host,
-// rings on after an impulse, as a reverb does.
+// rings on after an impulse, as a reverb does, and so does its saved chunk played by gridwell-host.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/GwlMainBrowserCtrl.h"
 #include "gui/testing/EditorRig.h"
+#include "platform/host/WavFile.h"
 #include "processing/testing/HostingTestKit.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
 
@@ -153,6 +155,36 @@ int changedPixels(gwl::gui::testkit::EditorRig& rig, const EditorSnapshot& befor
     return changed;
 }
 
+/// gridwell-host loads the saved circuit into a fresh effect and plays an impulse after half a
+/// second of silence: silence before it, a reverb's tail after it.
+void expectHeardInTheStandInHost(const fs::path& folder, const std::vector<char>& chunk) {
+    const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
+    const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
+    if (!fs::exists(host) || !fs::exists(plugin)) return;
+    std::ofstream(folder / "circuit.chunk", std::ios::binary).write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    constexpr std::size_t rate = 44100, impulseAt = rate / 2;
+    gridwell::host::AudioData input;
+    input.sampleRate = rate;
+    input.channels.assign(2, std::vector<float>(3 * rate, 0.0f));
+    input.channels[0][impulseAt] = input.channels[1][impulseAt] = 0.9f;
+    gridwell::host::WavFile::write((folder / "in.wav").string(), input, gridwell::host::WavSampleFormat::Float32);
+    const std::string command = "'" + host.string() + "' --load-chunk '" + (folder / "circuit.chunk").string() +
+                                "' -b 64 -i '" + (folder / "in.wav").string() + "' -o '" + (folder / "out.wav").string() +
+                                "' '" + plugin.string() + "' > '" + (folder / "host.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(folder / "host.txt").rdbuf();
+    const auto output = gridwell::host::WavFile::read((folder / "out.wav").string());
+    ASSERT_EQ(output.channels.size(), 2u);
+    ASSERT_EQ(output.frames(), input.frames());
+    float before = 0.0f;
+    double tail = 0.0;
+    for (const auto& channel : output.channels) {
+        for (std::size_t k = 0; k < impulseAt; ++k) before = std::max(before, std::abs(channel[k]));
+        for (std::size_t k = impulseAt + rate / 10; k < channel.size(); ++k) tail += std::abs(channel[k]);
+    }
+    EXPECT_LT(before, 1e-6f) << "nothing before the impulse";
+    EXPECT_GT(tail, 1e-3) << "the saved circuit's plug-in is heard in gridwell-host";
+}
+
 TEST(BrowserJourney, VolumeFromInternalShowsInTheEditor) {
     gwl::gui::testkit::EditorRig rig;
     ASSERT_EQ(rig.open(), 1);
@@ -190,6 +222,7 @@ TEST(BrowserJourney, ADebianPluginFromAScannedFolderIsHeard) {
     const fs::path plugins = folder / "reverbs";
     fs::create_directories(plugins);
     fs::copy_file(original, plugins / original.filename());
+    std::vector<char> chunk;
     {
         gwl::gui::testkit::EditorRig rig(gwl::gui::testkit::CircuitViewRig::Background::Missing);
         com::Settings::instance().addScanFolder(plugins.string());
@@ -234,7 +267,10 @@ TEST(BrowserJourney, ADebianPluginFromAScannedFolderIsHeard) {
             for (std::int32_t k = 0; k < frames; ++k) tail += std::abs(outLeft[k]) + std::abs(outRight[k]);
         }
         EXPECT_GT(tail, 1e-3) << "the plug-in in the circuit is heard";
+        chunk = rig.host.getChunk();
     }
+    ASSERT_FALSE(chunk.empty());
+    expectHeardInTheStandInHost(folder, chunk);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
