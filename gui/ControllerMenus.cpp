@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "gui/ControllerWindows.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "tarsel/com/ArbitraryType.h"
@@ -89,10 +90,11 @@ std::shared_ptr<PopupMenu> createSceneMenu(const IGwlControl::ViewPtr& view) {
 }
 
 void fillSceneMenuEntries(const IGwlControl::ViewPtr&, MenuEntries& entries) {
-    // The scene browser opened from here selects nothing: its path is empty.
-    entries.push_back({MODIFY_SCENE_TEXT, onLiveView([](IGwlControl& control, const IGwlControl::ViewPtr& view) {
-                           control.openSceneBrowser(view, "");
-                       })});
+    // The scene browser opened from here is the plain window: it selects no path and its selection
+    // is not remembered when it closes.
+    entries.push_back({MODIFY_SCENE_TEXT, [](IGwlControl::ViewPtr view, IGwlControl::ComponentPtr component) {
+                           if (view) controllerWindows::openSceneBrowserWindow(view, component);
+                       }});
     entries.push_back({OPEN_SETUP_TEXT, onLiveView([](IGwlControl& control, const IGwlControl::ViewPtr& view) {
                            control.openSetupDialog(view);
                        })});

@@ -50,8 +50,9 @@ void handleMouseEvent(const tarsel::glint::components::events::MouseEvent& event
 /// A new menu with the three scene entries ("Modify Scene...", "Open Setup Dialog...", "About...").
 std::shared_ptr<tarsel::glint::components::PopupMenu> createSceneMenu(const IGwlControl::ViewPtr& view);
 
-/// Appends the three scene entries; each calls the controller's operation for a view that still
-/// exists and does nothing without one.
+/// Appends the three scene entries; for a view that still exists "Modify Scene..." opens a scene
+/// browser (one that selects no path and whose selection is not remembered), the other two call
+/// the controller's operation; without a view they do nothing.
 void fillSceneMenuEntries(const IGwlControl::ViewPtr& view, MenuEntries& entries);
 
 /// A popup menu without invoker holding one item per entry, in order; each item runs the guarded

@@ -12,6 +12,7 @@
 
 #include "gui/ControllerMap.h"
 #include "gui/ControllerMenus.h"
+#include "gui/ControllerWindows.h"
 #include "gui/ParameterKnobs.h"
 #include "gui/components/Formatters.h"
 #include "gui/components/GwlCircuidView.h"
@@ -679,14 +680,20 @@ void GwlControl::removeOperatorAt(ViewPtr view, ComponentPtr connection, std::ui
     if (view) view->fireViewEvent(components::GwlCircuidViewEvent::Changed, connection);
 }
 
-// The windows of the editor come with the browser, the connection details and the setup window;
-// until then these do nothing.
-void GwlControl::openSceneBrowser(ViewPtr /*view*/, const std::string& /*selectionPath*/) {}
+// The extra windows of the editor (ControllerWindows): each request opens a new one, off the GUI
+// thread none.
+void GwlControl::openSceneBrowser(ViewPtr view, const std::string& selectionPath) {
+    controllerWindows::openRememberingSceneBrowser(view, selectionPath);
+}
 void GwlControl::openSetupDialog(ViewPtr /*view*/) {}
 void GwlControl::openAboutDialog(ViewPtr /*view*/) {}
-void GwlControl::showProcessorDetails(ViewPtr /*view*/, NodePtr /*node*/) {}
-void GwlControl::showConnectionDetails(ViewPtr /*view*/, ComponentPtr /*connection*/) {}
-void GwlControl::openCloseEditor(ViewPtr /*view*/, NodePtr /*node*/) {}
+void GwlControl::showProcessorDetails(ViewPtr view, NodePtr node) {
+    controllerWindows::openProcessorDetailsWindow(view, node);
+}
+void GwlControl::showConnectionDetails(ViewPtr view, ComponentPtr connection) {
+    controllerWindows::openConnectionDetailsWindow(view, connection);
+}
+void GwlControl::openCloseEditor(ViewPtr view, NodePtr node) { controllerWindows::toggleEditor(view, node); }
 void GwlControl::addOperator(ViewPtr view, ComponentPtr connection, const std::string& operatorName) {
     const ControllerMap map = getControllerMap(view);
     const auto model = std::dynamic_pointer_cast<processing::IConnection>(map.second->getModelObject(connection));

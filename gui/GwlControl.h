@@ -83,6 +83,11 @@ private:
     std::shared_ptr<tarsel::glint::components::PopupMenu> shownPopupMenu;
 };
 
+/// The selection path of the scene browser opened by `GwlControl::openSceneBrowser` that closed
+/// last: the texts of its selected entries below the root joined by "/"; empty before the first
+/// such close. Any thread.
+std::string lastSceneBrowserSelection();
+
 /// The state of a switch or step processor: the side (true: an input pin) and the pin index.
 using SwitchState = std::pair<bool, std::uint64_t>;
 

@@ -15,6 +15,7 @@
 #include "gui/ControllerMenus.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
+#include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "gui/testing/RecordingControl.h"
 #include "tarsel/com/ArbitraryType.h"
@@ -68,6 +69,12 @@ public:
     }
     void openSetupDialog(ViewPtr view) override { record("openSetupDialog", view); }
     void openAboutDialog(ViewPtr view) override { record("openAboutDialog", view); }
+    /// The scene menu opens its browser itself and announces it here.
+    void registerWindow(std::shared_ptr<tarsel::glint::components::Window> window, const std::string& key) override {
+        calls.push_back("registerWindow(" + key + ")");
+        windows.push_back(std::move(window));
+    }
+    std::vector<std::shared_ptr<tarsel::glint::components::Window>> windows;
 
 private:
     void record(const std::string& call, ViewPtr view) {
@@ -335,8 +342,17 @@ TEST_F(MenusTest, TheSceneEntriesCallTheControllerWhileTheirViewLives) {
         ASSERT_TRUE(item);
         item->fireActionPerformed(ActionEvent(item));
     }
-    EXPECT_EQ(control->calls, (std::vector<std::string>{"openSceneBrowser()", "openSetupDialog", "openAboutDialog"}));
-    EXPECT_EQ(control->callViews, (std::vector<IGwlControl::ViewPtr>{view, view, view}));
+    // "Modify Scene..." opens a scene browser of its own, which remembers no selection: it does not
+    // go through openSceneBrowser.
+    EXPECT_EQ(control->calls, (std::vector<std::string>{"registerWindow(GwlControl.extraWindow)", "openSetupDialog",
+                                                        "openAboutDialog"}));
+    EXPECT_EQ(control->callViews, (std::vector<IGwlControl::ViewPtr>{view, view}));
+    ASSERT_EQ(control->windows.size(), 1u);
+    auto browser = std::dynamic_pointer_cast<components::GwlMainBrowser>(control->windows[0]);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->getTitle(), "Scene Browser:");
+    browser->close();
+    control->windows.clear();
 
     // A menu that outlives its view: its items no longer act.
     auto orphanView = viewRig.makeView();

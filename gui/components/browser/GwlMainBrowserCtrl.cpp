@@ -88,6 +88,14 @@ void GwlMainBrowserCtrl::init(const std::shared_ptr<GwlCircuidView>& circuit,
                               const std::shared_ptr<GwlColumnBrowser>& window) {
     browser = window;
     view = circuit;
+    if (circuit) {
+        std::weak_ptr<GwlMainBrowserCtrl> weak = self;
+        circuit->viewEvents().addTrackedEventListener(
+            [weak](void*, const GwlCircuidViewEvent& event) {
+                if (auto me = weak.lock()) me->onViewEvent(event);
+            },
+            weak);
+    }
     buildTree(circuit, window);
     if (auto c = columns()) c->updateLists();
 }
@@ -113,7 +121,11 @@ void GwlMainBrowserCtrl::buildTree(const std::shared_ptr<GwlCircuidView>& circui
     (void)circuit;
     std::shared_ptr<BrowserComponent> c = window ? window->getBrowserComponent() : nullptr;
     if (!c) return;
-    mainSceneNode = c->addNode(c->getRootNode(), BrowserNodeData("Main Scene", BrowserNodeData::FOLDER, nullptr));
+    mainSceneNode = c->addNode(c->getRootNode());
+    c->setNodeValue(
+        mainSceneNode,
+        BrowserNodeData("Main Scene", BrowserNodeData::FOLDER,
+                        bound([node = mainSceneNode](GwlMainBrowserCtrl& me) { return me.fillScene(node); })));
     pluginsNode = c->addNode(mainSceneNode, BrowserNodeData("Plugins", BrowserNodeData::FOLDER, nullptr));
     parameterNode = c->addNode(mainSceneNode, BrowserNodeData("Parameter", BrowserNodeData::FOLDER, nullptr));
     addParameterNode =
@@ -210,9 +222,11 @@ void GwlMainBrowserCtrl::fillParameters() {
     std::shared_ptr<GwlCircuidView> circuit = view.lock();
     if (!c) return;
     GwlComponentFactory& factory = GwlComponentFactory::instance();
-    c->addNode(addParameterNode, BrowserNodeData("Free Parameter", BrowserNodeData::PARAMETER,
-                                                 bound([creator = factory.getParameterCreator()](
-                                                           GwlMainBrowserCtrl& me) { return me.addKnob(creator); })));
+    BrowserNodeData freeParameter;
+    makeParameterEntry(freeParameter, "Free Parameter", {});  // of no parameter: its name alone
+    freeParameter.action =
+        bound([creator = factory.getParameterCreator()](GwlMainBrowserCtrl& me) { return me.addKnob(creator); });
+    c->addNode(addParameterNode, freeParameter);
     const Node hostNode =
         c->addNode(addParameterNode, BrowserNodeData("Host Parameter", BrowserNodeData::FOLDER, nullptr));
     std::shared_ptr<processing::IModelController> model =
@@ -222,10 +236,11 @@ void GwlMainBrowserCtrl::fillParameters() {
     const std::int64_t count = model->getNumHostParameters();
     for (std::int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<std::uint32_t>(i);
-        c->addNode(hostNode, BrowserNodeData("Host Parameter: " + std::to_string(i), BrowserNodeData::PARAMETER,
-                                             bound([creator, index](GwlMainBrowserCtrl& me) {
-                                                 return me.addHostKnob(creator, index);
-                                             })));
+        BrowserNodeData entry;
+        makeParameterEntry(entry, "Host Parameter: " + std::to_string(i),
+                           model->getHostParameter(static_cast<std::int32_t>(i)));
+        entry.action = bound([creator, index](GwlMainBrowserCtrl& me) { return me.addHostKnob(creator, index); });
+        c->addNode(hostNode, entry);
     }
 }
 

@@ -7,6 +7,16 @@
 // its text) and runs the selected leaf's action when the add button is pressed. A shell plug-in
 // opens the window in which the user picks one of its plug-ins, which is then added.
 //
+// Under "Main Scene" the controller lists what the circuit holds, from the first selection of
+// "Main Scene" on, and follows the circuit's changes through its events: processor nodes under
+// "Plugins" (a built-in processor with its parameters at once, a hosted plug-in's read when its
+// entry is first selected), knobs under "Parameter", parameter connections under "Parameter
+// Connections" with the parameters of their operators. A parameter row shows its live value:
+// a value changed on any thread (the host's automation on its audio thread) only sets the
+// window's refresh mark, without lock or allocation, and the mark's 100 ms tick redraws the
+// window once on the GUI thread. The value listeners belong to the controller and end with it,
+// and already when its window closes.
+//
 // Failures stop at the handler that ran them: what the user asked for (a selection, the add
 // button, a confirmed shell choice) shows its text in the "Error:" box, the timer's refresh
 // writes one line to standard error.
@@ -19,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,11 +37,14 @@
 #include "gui/components/browser/BrowserComponent.h"
 #include "gui/components/browser/IGwlColumnBrowserCtrl.h"
 #include "gui/components/browser/RemoteChannelList.h"
+#include "com/events/ListenerList.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/components/RefreshMark.h"
 #include "tarsel/glint/components/ToolkitTimer.h"
 
 namespace gwl::processing {
+class IHostInfo;
 class IParameter;
 class IProcessor;
 }  // namespace gwl::processing
@@ -43,6 +57,7 @@ namespace gwl::gui::components {
 
 class GwlColumnBrowser;
 class ShellPluginSelection;
+struct GwlCircuidViewEvent;
 
 class GwlMainBrowserCtrl : public IGwlColumnBrowserCtrl {
 public:
@@ -92,6 +107,65 @@ public:
     /// The add button: runs the selected entry's action; a failure shows its text in the "Error:"
     /// box.
     void onAddPressed();
+
+    /// The host facts of the circuit's instance (held weakly); empty when none was given.
+    void setHostInfo(const std::shared_ptr<processing::IHostInfo>& info) { hostInfo = info; }
+    std::shared_ptr<processing::IHostInfo> getHostInfo() const { return hostInfo.lock(); }
+
+    // ---- parameter rows ------------------------------------------------------------------------------
+    /// How often changed parameter values are redrawn, in milliseconds.
+    static constexpr int REFRESH_PERIOD_MS = 100;
+    /// A row of kind "parameter" named `name`. For a parameter that still exists, the row shows
+    /// its value (`updateParameterCell`), takes values dragged across it (`setParameterFromCell`)
+    /// and its value changes queue the window's redraw. The row holds the parameter weakly.
+    void makeParameterEntry(BrowserNodeData& entry, const std::string& name,
+                            const std::weak_ptr<processing::IParameter>& parameter);
+    /// Appends ":" and the parameter's display text to the cell's text and sets its value bar to
+    /// the parameter's value; nothing when the cell is no parameter label or the parameter is gone.
+    void updateParameterCell(const std::shared_ptr<tarsel::glint::components::AComponent>& cell,
+                             const std::weak_ptr<processing::IParameter>& parameter) const;
+    /// Gives the parameter the value and shows its name, ": " and its display text afterwards in
+    /// the window's status bar; nothing when the window or the parameter is gone.
+    void setParameterFromCell(float value, const std::weak_ptr<processing::IParameter>& parameter) const;
+    /// A listed parameter's value changed, on any thread: marks the window for the next tick,
+    /// without lock, allocation or free.
+    static void onParameterValueChanged(const tarsel::glint::RefreshMark::Handle& refresh) noexcept;
+    /// Ends the value listeners (the window closed): later changes queue nothing.
+    void endParameterListeners();
+    /// The parameters whose value changes are followed now.
+    std::size_t getParameterListenerCount() const;
+    /// How often the window was redrawn for changed values.
+    std::uint64_t getValueRedraws() const { return valueRedraws; }
+    /// A redraw waits for the next tick.
+    bool isRefreshPending() const { return refreshMark && refreshMark->isPending(); }
+
+    // ---- the scene ---------------------------------------------------------------------------------------
+    /// The action of "Main Scene": the first time, lists the circuit's nodes, knobs and parameter
+    /// connections (z from 3 to 5) and from then on follows the circuit.
+    tarsel::com::ArbitraryPtr fillScene(Node node);
+    bool isSceneFilled() const { return sceneFilled; }
+    /// Makes (update 0) or remakes (update 1: a parameter connection's entry, moved to the end)
+    /// the entry of one circuit component, once the scene was listed, and rebuilds the columns.
+    void addSceneEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    /// The makers: the node of the new entry, or NO_ENTRY when none was made.
+    static constexpr Node NO_ENTRY = 2147483647;
+    Node addPluginNodeEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    Node addProcessorNodeEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    Node addKnobEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    Node addParameterConnectionEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    Node updateParameterConnectionEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    /// The action of a hosted plug-in's entry: its details, read the first time it is selected.
+    tarsel::com::ArbitraryPtr fillPluginNodeEntry(const std::weak_ptr<GwlComponent>& component, Node node);
+    /// The component's parameters under `node` (group "." directly, other groups as folders in
+    /// ascending order), then its programs (`addProgramEntries`).
+    void addDetailEntries(const std::shared_ptr<GwlComponent>& component, Node node);
+    /// A "presets" folder with one entry per program, for a processor that has programs.
+    void addProgramEntries(const std::shared_ptr<GwlComponent>& component, Node node);
+    void onViewEvent(const GwlCircuidViewEvent& event);
+    void onComponentRemoving(Node node);
+    /// A listed processor's pins changed: its details are read anew (on the GUI thread; a change
+    /// announced on another thread is handed to it).
+    void onProcessorIOChanged(const std::shared_ptr<processing::IProcessor>& model, Node node);
 
     // Actions of the entries.
     tarsel::com::ArbitraryPtr addProcessor(const IGwlComponentFactory::ViewCreator& creator);
@@ -169,6 +243,45 @@ protected:
     std::shared_ptr<tarsel::glint::components::ToolkitGenericTimer> remoteChannelTimer;
     std::shared_ptr<IRemoteChannelList> remoteChannels;
     std::weak_ptr<ShellPluginSelection> lastShellSelection;
+    std::weak_ptr<processing::IHostInfo> hostInfo;
+    /// The entry of each listed parameter connection, by the component's address.
+    std::unordered_map<const void*, Node> parameterConnectionEntries;
+    bool sceneFilled = false;
+
+    /// Lists a parameter's value changes (one listener per parameter) and watches the window's
+    /// close, which ends them.
+    void listenToValue(processing::IParameter& parameter);
+    /// Follows the window's close (once).
+    void watchWindowClose();
+    /// The text after the component's name in a details browser's entry.
+    static constexpr const char* DETAILS_ENTRY_SUFFIX = " parameters";
+    /// A details browser's `init`: one entry named after the component, holding its details.
+    void initDetails(const std::shared_ptr<GwlComponent>& component, const std::shared_ptr<GwlCircuidView>& view,
+                     const std::shared_ptr<GwlColumnBrowser>& browser);
+    /// The maker of a component's class; empty for a class that gets no scene entry.
+    using SceneEntryMaker = Node (GwlMainBrowserCtrl::*)(const std::shared_ptr<GwlComponent>&, int);
+    static SceneEntryMaker findSceneEntryMaker(const std::shared_ptr<GwlComponent>& component);
+    /// addSceneEntry without rebuilding the columns; true when an entry was made.
+    bool makeSceneEntry(const std::shared_ptr<GwlComponent>& component, int update);
+    /// The mark's tick: redraws the window when it still shows; a lock that times out is logged
+    /// and keeps the redraw pending.
+    void refreshValues();
+
+private:
+    // The mark first, so that the listeners, which hold its handle, end before it.
+    std::unique_ptr<tarsel::glint::RefreshMark> refreshMark;
+    std::unordered_map<const processing::IParameter*, com::events::ScopedValueChangedConnection> valueListeners;
+    boost::signals2::scoped_connection windowCloseListener;
+    std::uint64_t valueRedraws = 0;
+};
+
+/// Redraws a browser window whose column browser is shown, under the column browser's lock (30 s,
+/// then DeadLockException "deadlock exception"). True: the key is done, also for a window that
+/// is gone or not shown.
+struct RefreshBrowser {
+    bool operator()(const std::weak_ptr<GwlColumnBrowser>& browser) const;
+    /// The same for a window that exists; true when a redraw was asked for.
+    static bool redrawShown(const std::shared_ptr<GwlColumnBrowser>& browser);
 };
 
 /// The selection of the window's column browser changed: a folder runs its action and disables

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,56 @@ public:
         updateLists();
         std::shared_ptr<AColumnBrowser> me = getBrowserPtr();
         pathEvents.notifyListeners(this, SelectionPathChanged{me});
+    }
+
+    // ---- paths ------------------------------------------------------------------------------------
+    /// Selects the entries named by `path`, split at every `separator` (empty segments kept: a
+    /// leading separator makes an empty first segment), from the root down, as clicks on their rows
+    /// would: the first child whose text equals a segment exactly is selected in its column, which
+    /// fills the next. The walk stops at the first segment that names no child; the path then ends
+    /// with the children matched so far.
+    void selectPath(const std::string& path, char separator) {
+        selectionPath.clear();
+        selectionPath.push_back(this->getRootNode());
+        updateLists();
+        std::string::size_type begin = 0;
+        while (true) {
+            const std::string::size_type end = path.find(separator, begin);
+            const std::string segment = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            std::vector<Node> children;
+            this->getChildren(selectionPath.back(), children);
+            const auto found = std::find_if(children.begin(), children.end(),
+                                            [&](Node child) { return textOf(this->getNodeValue(child)) == segment; });
+            if (found == children.end()) break;
+            selectionPath.push_back(*found);
+            // The column that shows the children of the node before the new one.
+            if (std::shared_ptr<ColumnList> list = columnView->getList(static_cast<int>(selectionPath.size()) - 2)) {
+                list->clearSelection();
+                list->setSelectedIndex(static_cast<int>(found - children.begin()));
+            }
+            if (end == std::string::npos) break;
+            begin = end + 1;
+        }
+        // A row that its column did not show yet (an entry added since the last fill) still shows.
+        updateLists();
+    }
+    /// The same as selectPath.
+    void setSelectionPathString(const std::string& path, char separator) { selectPath(path, separator); }
+    /// The texts of the selected entries below the root, in path order, joined by `separator`;
+    /// empty when nothing below the root is selected.
+    std::string getSelectionPathString(char separator) const {
+        std::string text;
+        for (std::size_t i = 1; i < selectionPath.size(); ++i) {
+            if (i > 1) text += separator;
+            text += textOf(this->getNodeValue(selectionPath[i]));
+        }
+        return text;
+    }
+    /// A node value's text: what it writes to a text stream; empty for a value that writes none.
+    static std::string textOf(const NodeValue& value) {
+        std::ostringstream out;
+        if constexpr (requires { out << value; }) out << value;
+        return out.str();
     }
 
     // ---- scrolling --------------------------------------------------------------------------------
