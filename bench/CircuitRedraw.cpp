@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -42,8 +43,13 @@
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/ui/basic/BasicKnobUI.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/IPattern.h"
+#include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/ui/UIManager.h"
@@ -96,9 +102,11 @@ struct Item {
     bool filled = false;    // an output pin's circle is filled; a line is dashed
     std::string text;       // a pin's number, a flag's upper text
     cairo_surface_t* icon;  // owned by the scene's icon table
-    double x2 = 0, y2 = 0;  // a line's end; a flag's width and height
+    double x2 = 0, y2 = 0;  // a line's end; a flag's width and height; a knob handle's centre
     double width = 0;       // a line's width
     std::string lower;      // a flag's lower text
+    double rgba[4] = {0.66, 0.66, 0.66, 0.5};  // a line's colour, as its style has it
+    std::vector<double> dash;                  // a line's dash, as its style has it
 };
 
 /// A component's centre in the content pane's coordinates.
@@ -222,10 +230,23 @@ struct CircuitScene {
             pins(node->getInputs(), false);
             pins(node->getOutputs(), true);
         }
+        // Each knob's ring of a third of its width and its handle's disc of radius 5 where the
+        // knob's delegate puts it for its value.
         for (const auto* list : {&knobs, &ownKnobs})
-            for (const auto& knob : *list) {
-                const Point2D c = centreOf(knob);
-                items.push_back({Item::Knob, c.x() - origin.x(), c.y() - origin.y(), 10, false, {}, nullptr});
+            for (const auto& node : *list) {
+                auto parameter = std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(node);
+                auto knob = parameter ? std::dynamic_pointer_cast<Knob>(parameter->getKnob()) : nullptr;
+                auto look = knob ? std::dynamic_pointer_cast<ui::basic::BasicKnobUI<DefaultBoundedRangeModel>>(
+                                       knob->getUI())
+                                 : nullptr;
+                if (!look) throw std::runtime_error("a knob without its delegate");
+                const double kx = node->getX() + knob->getX() - origin.x(), ky = node->getY() + knob->getY() - origin.y();
+                Item item{Item::Knob, kx + knob->getWidth() / 2, ky + knob->getHeight() / 2, knob->getWidth() / 3,
+                          false, {}, nullptr};
+                const Point2D handle = look->handleCentre(knob->getValue());
+                item.x2 = kx + handle.x();
+                item.y2 = ky + handle.y();
+                items.push_back(item);
             }
         // Lines from rim to rim, of every connection on the pane (also those from nodes to their
         // pins and knobs) in its kind's width and dash: plain drawing knows where the cores are and
@@ -253,6 +274,12 @@ struct CircuitScene {
             line.x2 = b.x() - ux * rb - origin.x();
             line.y2 = b.y() - uy * rb - origin.y();
             line.width = style.getStrokeWidth();
+            if (line.filled) line.dash = dash->lengths;
+            if (const auto paint = style.getStrokePattern()) {
+                const auto colour = paint->getColor();
+                for (int i = 0; i < 4; ++i) line.rgba[i] = colour[i];
+                line.rgba[3] *= paint->getOpacity();
+            }
             items.push_back(line);
         }
         for (const auto& flag : flags) {
@@ -308,6 +335,28 @@ struct CircuitScene {
                 c->setVisible(on);
     }
 
+    /// Only the nodes and their pins shown (the circuit before knobs, connections and flags), or
+    /// everything again.
+    void showNodesAndPinsOnly(bool on) {
+        showCircuit(!on);
+        if (!on) return;
+        for (const auto& [node, image] : nodes) {
+            node->setVisible(true);
+            for (const auto& pin : node->getInputs()) pin->setVisible(true);
+            for (const auto& pin : node->getOutputs()) pin->setVisible(true);
+        }
+    }
+
+    /// With GRIDWELL_BENCH_PNG set to a folder, what the window shows is written there as the
+    /// name, to compare with the plain drawing's image.
+    void savePng(const char* name) const {
+        const char* folder = std::getenv("GRIDWELL_BENCH_PNG");
+        if (!folder) return;
+        void* handle = window->getWindowImpl()->getNativeHandle();
+        screen->expose(handle, Rectangle(0, 0, width, height));
+        screen->windowImage(handle)->writeToPng(std::string(folder) + "/" + name);
+    }
+
     std::shared_ptr<HeadlessBackend> screen = headlessScreen();
     ManualGuiPump pump;
     gwl::gui::testkit::ControllerRig rig;
@@ -359,9 +408,24 @@ void BM_EmptyViewFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyViewFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
-void BM_PlainCairo(benchmark::State& state) {
+void BM_NodesAndPinsFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
-    const std::vector<Item> items = s.plainItems();
+    s.showNodesAndPinsOnly(true);
+    for (auto _ : state) {
+        s.view->getBackgroundComponent()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    s.savePng("nodes-redraw.png");
+    s.showNodesAndPinsOnly(false);
+    s.view->getBackgroundComponent()->redraw();
+    s.manager->paintDirtyRegions();
+    s.savePng("circuit-redraw.png");
+}
+BENCHMARK(BM_NodesAndPinsFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// The plain drawing of the items into an image of the window's size, each frame from scratch.
+void plainDrawing(benchmark::State& state, const std::vector<Item>& items, const char* png) {
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     // The background of the style's bg.svg: a tile of 120 repeated, darkened at the top and bottom.
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
@@ -387,7 +451,6 @@ void BM_PlainCairo(benchmark::State& state) {
     cairo_pattern_add_color_stop_rgba(edges, 1.0, 0, 0, 0, 0.6);
     cairo_font_face_t* font = cairo_toy_font_face_create("arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     const double blue[3] = {0.352, 0.76, 1.0};
-    const double dashes[2] = {9, 5};
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
         cairo_set_source(cr, tiles);
@@ -432,9 +495,8 @@ void BM_PlainCairo(benchmark::State& state) {
                     cairo_move_to(cr, item.x, item.y);
                     cairo_line_to(cr, item.x2, item.y2);
                     cairo_set_line_width(cr, item.width);
-                    cairo_set_source_rgba(cr, item.filled ? 0 : 0.66, item.filled ? 0.5 : 0.66, item.filled ? 0 : 0.66,
-                                          0.5);
-                    cairo_set_dash(cr, dashes, item.filled ? 2 : 0, 0);
+                    cairo_set_source_rgba(cr, item.rgba[0], item.rgba[1], item.rgba[2], item.rgba[3]);
+                    cairo_set_dash(cr, item.dash.data(), static_cast<int>(item.dash.size()), 0);
                     cairo_stroke(cr);
                     cairo_set_dash(cr, nullptr, 0, 0);
                     cairo_set_line_width(cr, 2);
@@ -443,9 +505,8 @@ void BM_PlainCairo(benchmark::State& state) {
                     cairo_arc(cr, item.x, item.y, item.radius, 0, 2 * 3.141592653589793);
                     cairo_set_source_rgb(cr, blue[0], blue[1], blue[2]);
                     cairo_stroke(cr);
-                    cairo_move_to(cr, item.x, item.y);
-                    cairo_line_to(cr, item.x, item.y - item.radius);
-                    cairo_stroke(cr);
+                    cairo_arc(cr, item.x2, item.y2, 5, 0, 2 * 3.141592653589793);
+                    cairo_fill(cr);
                     break;
                 case Item::Flag:
                     cairo_set_line_width(cr, 1);
@@ -468,6 +529,8 @@ void BM_PlainCairo(benchmark::State& state) {
         cairo_surface_flush(target);
         benchmark::ClobberMemory();
     }
+    if (const char* folder = std::getenv("GRIDWELL_BENCH_PNG"))
+        cairo_surface_write_to_png(target, (std::string(folder) + "/" + png).c_str());
     cairo_font_face_destroy(font);
     cairo_pattern_destroy(edges);
     cairo_pattern_destroy(tiles);
@@ -475,6 +538,17 @@ void BM_PlainCairo(benchmark::State& state) {
     cairo_surface_destroy(target);
     state.counters["items"] = static_cast<double>(items.size());
 }
+
+void BM_PlainCairo(benchmark::State& state) { plainDrawing(state, circuitScene().plainItems(), "circuit-plain.png"); }
 BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+void BM_PlainCairoNodesAndPins(benchmark::State& state) {
+    std::vector<Item> items = circuitScene().plainItems();
+    std::erase_if(items, [](const Item& item) {
+        return item.shape != Item::Icon && item.shape != Item::Disc && item.shape != Item::Pin;
+    });
+    plainDrawing(state, items, "nodes-plain.png");
+}
+BENCHMARK(BM_PlainCairoNodesAndPins)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 }  // namespace
