@@ -59,7 +59,7 @@ CairoDrawContext::CairoDrawContext(std::shared_ptr<CairoSurface> surface_)
     if (cairoSurface == nullptr) throw std::runtime_error("CairoDrawContext needs a cairo surface");
     cr = cairo_create(cairoSurface);
     try {
-        setFont(font);
+        applyFont(font);  // cairo starts with a font of its own
     } catch (...) {
         cairo_destroy(cr);
         throw;
@@ -218,6 +218,13 @@ void CairoDrawContext::selectFontFace() {
 }
 
 void CairoDrawContext::setFont(const Font& f) {
+    // Every component of a paint walk sets its font; most set the one in place already, which
+    // cairo would look up again in its font tables.
+    if (f == font && isValidUtf8(f.family)) return;
+    applyFont(f);
+}
+
+void CairoDrawContext::applyFont(const Font& f) {
     font = f;
     font.family = repairUtf8(f.family);
     selectFontFace();
@@ -305,13 +312,30 @@ void CairoDrawContext::setStrokeWidth(double width) { cairo_set_line_width(cr, w
 
 double CairoDrawContext::getStrokeWidth() const { return cairo_get_line_width(cr); }
 
+namespace {
+// The same colour bit for bit (a NaN never matches, so it is set again as before).
+bool sameColour(const ColorRGBA& a, const ColorRGBA& b) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+}  // namespace
+
 void CairoDrawContext::setFillColor(const ColorRGBA& color) {
+    // A colour set before paints as a new pattern of it would: the pattern is the context's own
+    // and never changes, so it stays (a paint walk sets the colours of every component).
+    if (fillIsOwnColour && fillPattern && sameColour(fillColour, color)) return;
     fillPattern = CairoSolidPattern::create(color);
+    fillColour = color;
+    fillIsOwnColour = true;
     appliedSource = APPLIED_NONE;
 }
 
 void CairoDrawContext::setStrokeColor(const ColorRGBA& color) {
+    if (strokeIsOwnColour && strokePattern && sameColour(strokeColour, color)) return;
     strokePattern = CairoSolidPattern::create(color);
+    strokeColour = color;
+    strokeIsOwnColour = true;
     appliedSource = APPLIED_NONE;
 }
 
@@ -331,12 +355,15 @@ bool CairoDrawContext::isStroked() const { return strokePattern && strokePattern
 bool CairoDrawContext::isFilled() const { return fillPattern && fillPattern->getOpacity() > 0.0; }
 
 void CairoDrawContext::setFillPattern(std::shared_ptr<IPattern> pattern) {
+    // A pattern of the caller's may change after this: a colour set later makes one anew.
     fillPattern = std::dynamic_pointer_cast<CairoPatternBase>(pattern);
+    fillIsOwnColour = false;
     appliedSource = APPLIED_NONE;
 }
 
 void CairoDrawContext::setStrokePattern(std::shared_ptr<IPattern> pattern) {
     strokePattern = std::dynamic_pointer_cast<CairoPatternBase>(pattern);
+    strokeIsOwnColour = false;
     appliedSource = APPLIED_NONE;
 }
 
@@ -376,7 +403,8 @@ double CairoDrawContext::getMiterLimit() const { return cairo_get_miter_limit(cr
 // ---- state ----
 
 void CairoDrawContext::save() {
-    stateStack.push_back({strokePattern, fillPattern, font, dash});
+    stateStack.push_back(
+        {strokePattern, fillPattern, font, dash, strokeColour, fillColour, strokeIsOwnColour, fillIsOwnColour});
     cairo_save(cr);
     checkStatus();
 }
@@ -388,6 +416,10 @@ void CairoDrawContext::restore() {
         fillPattern = std::move(state.fillPattern);
         font = std::move(state.font);  // cairo_restore brings cairo's font back
         dash = std::move(state.dash);
+        strokeColour = state.strokeColour;
+        fillColour = state.fillColour;
+        strokeIsOwnColour = state.strokeIsOwnColour;
+        fillIsOwnColour = state.fillIsOwnColour;
         stateStack.pop_back();
         appliedSource = APPLIED_NONE;
     }
@@ -548,6 +580,11 @@ void CairoDrawContext::clone(std::shared_ptr<IDrawContext> destination) {
         dst->clip(extents);
     dst->fillPattern = fillPattern;
     dst->strokePattern = strokePattern;
+    // Shared patterns of the source's own colours never change either.
+    dst->fillColour = fillColour;
+    dst->strokeColour = strokeColour;
+    dst->fillIsOwnColour = fillIsOwnColour;
+    dst->strokeIsOwnColour = strokeIsOwnColour;
     dst->appliedSource = APPLIED_NONE;
     dst->setStrokeWidth(getStrokeWidth());
     dst->setDash(getDash());

@@ -123,6 +123,10 @@ private:
         std::shared_ptr<CairoPatternBase> fillPattern;
         Font font;
         std::shared_ptr<Dash> dash;
+        ColorRGBA strokeColour;
+        ColorRGBA fillColour;
+        bool strokeIsOwnColour;
+        bool fillIsOwnColour;
     };
 
     /// Throws std::runtime_error with cairo's text unless the status is success (or invalid
@@ -130,6 +134,8 @@ private:
     void checkStatus() const;
     void applyPaint(AppliedSource which);
     void selectFontFace();
+    /// Makes the font cairo's current one, whatever the context held before.
+    void applyFont(const Font& f);
     /// Paints src of this surface at pos of the destination's cairo context, keeping the
     /// destination's source, path and state.
     void paintArea(CairoDrawContext& destination, const Rectangle* src, const Point2D& pos);
@@ -142,6 +148,12 @@ private:
     std::shared_ptr<CairoPatternBase> fillPattern;
     std::shared_ptr<CairoPatternBase> strokePattern;
     std::shared_ptr<Dash> dash;
+    // Whether a paint is the context's own pattern of a colour set by setFillColor or
+    // setStrokeColor, and that colour: set again, it need not be made anew.
+    ColorRGBA fillColour;
+    ColorRGBA strokeColour;
+    bool fillIsOwnColour = false;
+    bool strokeIsOwnColour = false;
     cairo_t* cr;
 };
 

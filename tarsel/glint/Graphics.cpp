@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <typeinfo>
 #include <utility>
 
 #include "tarsel/com/Exception.h"
@@ -126,7 +127,26 @@ void Graphics::deviceToUser(Point2D& p) const { wrapped->deviceToUser(p); }
 void Graphics::userToDevice(Point2D& p) const { wrapped->userToDevice(p); }
 void Graphics::deviceToUserDistance(Point2D& d) const { wrapped->deviceToUserDistance(d); }
 void Graphics::userToDeviceDistance(Point2D& d) const { wrapped->userToDeviceDistance(d); }
-ScratchGraphics::ScratchGraphics(std::shared_ptr<IDrawContext> context) : Graphics(std::move(context)) {
+namespace {
+
+// A plain decorator forwards every call unchanged, so a scope over one forwards to what it wraps:
+// paint scopes nested as deep as the component tree then cost one forwarding call each, not one
+// per level. A subclass of another kind may do more than forward and stays in the chain.
+std::shared_ptr<IDrawContext> withoutPlainDecorators(std::shared_ptr<IDrawContext> context) {
+    while (context) {
+        IDrawContext& c = *context;
+        if (typeid(c) != typeid(ScratchGraphics) && typeid(c) != typeid(Graphics)) break;
+        // Held: the next one stays alive through the decorator only.
+        std::shared_ptr<IDrawContext> next = static_cast<Graphics&>(c).getWrapped();
+        context = std::move(next);
+    }
+    return context;
+}
+
+}  // namespace
+
+ScratchGraphics::ScratchGraphics(std::shared_ptr<IDrawContext> context)
+    : Graphics(withoutPlainDecorators(std::move(context))) {
     getWrapped()->save();
 }
 

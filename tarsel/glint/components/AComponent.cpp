@@ -13,6 +13,7 @@
 #include "tarsel/glint/components/HitStrategy.h"
 #include "tarsel/glint/components/IBorder.h"
 #include "tarsel/glint/components/ITooltipManager.h"
+#include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/ToString.h"
 #include "tarsel/glint/components/ui/AComponentUI.h"
@@ -57,17 +58,21 @@ AComponent::~AComponent() = default;
 // ---- drawing ------------------------------------------------------------------------------------
 
 void AComponent::draw(std::shared_ptr<IDrawContext> context) {
+    // Drawn by its container's walk, the component is in the window the walk found.
+    const bool inWalk = paintWalk::takeChildMark(*this);
     if (getWidth() <= 0 || getHeight() <= 0) return;
     std::shared_ptr<IDrawContext> prepared = getComponentContext(std::move(context));
     if (!prepared) return;
     auto scope = std::make_shared<ScratchGraphics>(prepared);
-    std::shared_ptr<RedrawManager> manager = RedrawManager::currentManager(getPtr());
-    if (!manager) return;
+    std::shared_ptr<RedrawManager> manager = inWalk ? nullptr : RedrawManager::currentManager(getPtr());
+    if (!inWalk && !manager) return;
     Rectangle clip = scope->clipExtents();
     if (clip == Rectangle::unset()) clip = Rectangle(0, 0, getWidth(), getHeight());
     clip.width = std::min<double>(clip.width, getWidth());
     clip.height = std::min<double>(clip.height, getHeight());
-    if (manager->isDoubleBufferingEnabled()) {
+    // No manager buffers (the walk's would not either): components paint straight into the
+    // window's back buffer.
+    if (manager && manager->isDoubleBufferingEnabled()) {
         std::shared_ptr<AComponent> me = getPtr();
         manager->paint(me, me, scope, clip);
     } else {

@@ -11,6 +11,7 @@
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/ALayoutManager.h"
+#include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/ToString.h"
 #include "tarsel/glint/components/ui/AComponentUI.h"
@@ -389,11 +390,13 @@ void AContainer::processMouseEvent(MouseEvent& event) {
 // ---- painting -------------------------------------------------------------------------------------
 
 void AContainer::draw(std::shared_ptr<IDrawContext> context) {
+    const bool inWalk = paintWalk::takeChildMark(*this);
     if (getWidth() <= 0 || getHeight() <= 0) return;
     std::shared_ptr<IDrawContext> prepared = getComponentGraphics(std::move(context));
     if (!prepared) return;
     auto scope = std::make_shared<ScratchGraphics>(prepared);
-    if (!RedrawManager::currentManager(AComponent::getPtr())) return;  // in no window: nothing to paint
+    // In no window: nothing to paint. Drawn by its container's walk, it is in the walk's window.
+    if (!inWalk && !RedrawManager::currentManager(AComponent::getPtr())) return;
     Rectangle clip = scope->clipExtents();
     if (clip == Rectangle::unset()) clip = Rectangle(0, 0, getWidth(), getHeight());
     clip.width = std::min<double>(clip.width, getWidth());
@@ -414,6 +417,8 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
     const Rectangle clip = scope->clipExtents();
     const bool bounded =
         std::isfinite(clip.x) && std::isfinite(clip.y) && std::isfinite(clip.width) && std::isfinite(clip.height);
+    // Looked up once for all children: they are in this container's window, or in none.
+    const bool inWindow = RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         std::shared_ptr<AComponent> child = it->lock();
         if (!child || !child->isVisible()) continue;
@@ -428,7 +433,12 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
             scope->translate(Point2D(b.x, b.y));
             clipRect(*scope, Rectangle(0, 0, b.width, b.height));
             scope->setStrokeColor(child->getForegroundColor());
-            child->draw(scope);
+            if (inWindow) {
+                paintWalk::ChildDrawScope mark(*child);
+                child->draw(scope);
+            } else {
+                child->draw(scope);
+            }
         } catch (...) {
             scope->restore();
             throw;

@@ -113,6 +113,49 @@ TEST(DrawContext, FillWithoutPaintUsesCairosSourceAndFillPreserveDoesNothing) {
     EXPECT_EQ(c.at(1, 1), BLUE);
 }
 
+// A colour set again keeps the context's own pattern of it; a pattern of the caller's with the
+// same colour is never taken for one, since the caller may change it afterwards.
+TEST(DrawContext, AColourSetAgainPaintsAsBeforeAndAForeignPatternIsNeverKept) {
+    Canvas c(4, 1);
+    c.ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
+    fillRect(*c.ctx, Rectangle(0, 0, 1, 1));
+    c.ctx->setFillColor(ColorRGBA(1, 0, 0, 1));
+    fillRect(*c.ctx, Rectangle(1, 0, 1, 1));
+    auto foreign = factory().createSolidPattern(ColorRGBA(0, 1, 0, 1));
+    c.ctx->setFillPattern(foreign);
+    c.ctx->setFillColor(ColorRGBA(0, 1, 0, 1));
+    foreign->setOpacity(0.0);  // the caller's pattern changes: the context paints its own colour
+    fillRect(*c.ctx, Rectangle(2, 0, 1, 1));
+    c.ctx->save();
+    c.ctx->setFillPattern(foreign);
+    c.ctx->restore();
+    c.ctx->setFillColor(ColorRGBA(0, 1, 0, 1));  // the own green again, after a restore
+    fillRect(*c.ctx, Rectangle(3, 0, 1, 1));
+    EXPECT_EQ(c.at(0, 0), RED);
+    EXPECT_EQ(c.at(1, 0), RED);
+    EXPECT_EQ(c.at(2, 0), GREEN);
+    EXPECT_EQ(c.at(3, 0), GREEN);
+}
+
+// The font set again is the one cairo measures with, also after a restore brought back another.
+TEST(DrawContext, AFontSetAgainAfterARestoreIsTheOneMeasured) {
+    Canvas c(4, 1);
+    const Font large("serif", 30, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL);
+    const Font small("serif", 10, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL);
+    c.ctx->setFont(small);
+    const double smallWidth = c.ctx->textExtents("MMM").width;
+    c.ctx->save();
+    c.ctx->setFont(large);
+    const double largeWidth = c.ctx->textExtents("MMM").width;
+    c.ctx->setFont(large);
+    EXPECT_EQ(c.ctx->textExtents("MMM").width, largeWidth);
+    c.ctx->restore();
+    c.ctx->setFont(small);
+    EXPECT_EQ(c.ctx->getCurrentFont(), small);
+    EXPECT_EQ(c.ctx->textExtents("MMM").width, smallWidth);
+    EXPECT_GT(largeWidth, 2 * smallWidth);
+}
+
 TEST(DrawContext, SaveAndRestoreBringBackPaintsFontAndDash) {
     Canvas c(4, 1);
     auto earlierDash = std::make_shared<Dash>(std::vector<double>{2, 1}, 0);

@@ -136,6 +136,32 @@ TEST(ScratchGraphics, NestedDecoratorsSaveAndRestoreTheInnermostOncePerScope) {
     EXPECT_THROW(c.ctx->restore(), std::runtime_error);  // balanced: nothing left to restore
 }
 
+// Scopes nested as deep as a component tree forward to the context itself, not through every
+// plain decorator above it; a decorator of another kind stays in the chain.
+TEST(ScratchGraphics, AScopeOverPlainDecoratorsForwardsToWhatTheyWrap) {
+    Canvas c(4, 4);
+    c.ctx->setFillColor(ColorRGBA(0, 1, 0, 1));
+    auto outer = std::make_shared<ScratchGraphics>(std::make_shared<Graphics>(c.ctx));
+    {
+        ScratchGraphics inner(std::make_shared<Graphics>(outer));
+        EXPECT_EQ(inner.getWrapped(), c.ctx);
+        inner.setFillColor(ColorRGBA(1, 0, 0, 1));
+        inner.rect(Rectangle(0, 0, 2, 2));
+        inner.fill();
+    }
+    EXPECT_EQ(c.at(1, 1), RED);
+    EXPECT_EQ(c.ctx->getFillColor(), ColorRGBA(0, 1, 0, 1));  // the inner scope's paint undone
+    std::vector<std::string> log;
+    auto recorder = std::make_shared<Recorder>(c.ctx, log);
+    {
+        ScratchGraphics overRecorder(std::make_shared<Graphics>(recorder));
+        EXPECT_EQ(overRecorder.getWrapped(), recorder);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "restore"}));
+    outer.reset();
+    EXPECT_THROW(c.ctx->restore(), std::runtime_error);  // every scope restored what it saved
+}
+
 TEST(ScratchGraphics, AFailingRestoreNeverLeavesTheScope) {
     Canvas c(4, 4);
     std::vector<std::string> log;

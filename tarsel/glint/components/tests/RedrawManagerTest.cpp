@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/components/ClientProperties.h"
+#include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/TimedUpdater.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/testing/ToolkitAccess.h"
+#include "tarsel/glint/components/ui/AComponentUI.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -47,6 +50,30 @@ public:
 protected:
     friend class AComponent;
     explicit CountingWindow(const std::shared_ptr<Window>& parent) : Window(parent) {}
+};
+
+/// Logs "painted <name>" for every component it is asked to paint.
+class PaintLoggingUI : public ui::AComponentUI {
+public:
+    explicit PaintLoggingUI(Log log) : log(std::move(log)) {}
+    void paint(std::shared_ptr<IDrawContext>, std::shared_ptr<AComponent> component) override {
+        log->push_back("painted " + component->getName());
+    }
+
+private:
+    Log log;
+};
+
+/// A component and a container with the toolkit's own drawing.
+class WalkedLeaf : public AComponent {
+protected:
+    friend class AComponent;
+    WalkedLeaf() = default;
+};
+class WalkedBox : public AContainer {
+protected:
+    friend class AComponent;
+    WalkedBox() = default;
 };
 
 struct RedrawTest : ::testing::Test {
@@ -395,6 +422,59 @@ TEST_F(RedrawTest, PruningDescendantsKeepsTheEntriesUpToThePosition) {
     List empty;
     pruneDescendants(parent, empty, 0);
     EXPECT_TRUE(empty.empty());
+}
+
+// A container's walk looks its window up once for all its children; a component outside any
+// window still paints nothing, whatever a walk marked.
+TEST_F(RedrawTest, ChildrenOfAWalkPaintInTheWindowAndNothingPaintsOutsideOne) {
+    auto delegate = std::make_shared<PaintLoggingUI>(log);
+    const auto plain = [&](const std::string& name, const std::shared_ptr<AComponent>& c, const Rectangle& r) {
+        c->setName(name);
+        c->setBounds(r);
+        c->setUI(delegate);
+    };
+    auto box = AComponent::create<WalkedBox>();
+    auto leaf = AComponent::create<WalkedLeaf>();
+    plain("box", box, Rectangle(10, 120, 100, 50));
+    plain("leaf", leaf, Rectangle(5, 5, 20, 20));
+    box->add(leaf);
+    content->add(box);
+    log->clear();
+    box->redraw();
+    manager->paintDirtyRegions();
+    EXPECT_NE(std::find(log->begin(), log->end(), "painted box"), log->end());
+    EXPECT_NE(std::find(log->begin(), log->end(), "painted leaf"), log->end());
+
+    auto looseBox = AComponent::create<WalkedBox>();
+    auto looseLeaf = AComponent::create<WalkedLeaf>();
+    plain("loose box", looseBox, Rectangle(0, 0, 100, 50));
+    plain("loose leaf", looseLeaf, Rectangle(5, 5, 20, 20));
+    looseBox->add(looseLeaf);
+    IGlintFactory& factory = CairoGlintFactory::getInstance();
+    auto context = factory.createContext(factory.createImageSurface(100, 50));
+    log->clear();
+    looseBox->draw(context);
+    looseBox->paintChildren(context);
+    {
+        paintWalk::ChildDrawScope mark(*leaf);  // marks another component: the loose one looks itself
+        looseLeaf->draw(context);
+    }
+    EXPECT_TRUE(log->empty()) << log->front();
+}
+
+// The mark belongs to the child being drawn, is used up by it, and ends with its scope.
+TEST(PaintWalk, TheMarkIsTheDrawnChildsAndIsUsedUpOnce) {
+    auto a = AComponent::create<WalkedLeaf>();
+    auto b = AComponent::create<WalkedLeaf>();
+    EXPECT_FALSE(paintWalk::takeChildMark(*a));
+    {
+        paintWalk::ChildDrawScope mark(*a);
+        EXPECT_FALSE(paintWalk::takeChildMark(*b));
+        EXPECT_TRUE(paintWalk::takeChildMark(*a));
+        EXPECT_FALSE(paintWalk::takeChildMark(*a));
+    }
+    { paintWalk::ChildDrawScope mark(*a); }
+    EXPECT_FALSE(paintWalk::takeChildMark(*a));
 }
 
 TEST_F(RedrawTest, AClosedWindowGetsANewManager) {
