@@ -96,15 +96,15 @@ std::shared_ptr<HeadlessBackend> headlessScreen() {
 /// One thing the plain drawing draws, in window coordinates.
 struct Item {
     enum Shape { Icon, Disc, Pin, Line, Knob, Flag } shape;
-    double x, y;            // the icon's top-left corner, the circle's centre, a line's start, a
-                            // flag's bottom-left corner
-    double radius = 0;      // discs, pins and knobs
-    bool filled = false;    // an output pin's circle is filled; a line is dashed
-    std::string text;       // a pin's number, a flag's upper text
-    cairo_surface_t* icon;  // owned by the scene's icon table
-    double x2 = 0, y2 = 0;  // a line's end; a flag's width and height; a knob handle's centre
-    double width = 0;       // a line's width
-    std::string lower;      // a flag's lower text
+    double x, y;                               // the icon's top-left corner, the circle's centre, a line's start, a
+                                               // flag's bottom-left corner
+    double radius = 0;                         // discs, pins and knobs
+    bool filled = false;                       // an output pin's circle is filled; a line is dashed
+    std::string text;                          // a pin's number, a flag's upper text
+    cairo_surface_t* icon;                     // owned by the scene's icon table
+    double x2 = 0, y2 = 0;                     // a line's end; a flag's width and height; a knob handle's centre
+    double width = 0;                          // a line's width
+    std::string lower;                         // a flag's lower text
     double rgba[4] = {0.66, 0.66, 0.66, 0.5};  // a line's colour, as its style has it
     std::vector<double> dash;                  // a line's dash, as its style has it
 };
@@ -236,13 +236,15 @@ struct CircuitScene {
             for (const auto& node : *list) {
                 auto parameter = std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(node);
                 auto knob = parameter ? std::dynamic_pointer_cast<Knob>(parameter->getKnob()) : nullptr;
-                auto look = knob ? std::dynamic_pointer_cast<ui::basic::BasicKnobUI<DefaultBoundedRangeModel>>(
-                                       knob->getUI())
-                                 : nullptr;
+                auto look =
+                    knob ? std::dynamic_pointer_cast<ui::basic::BasicKnobUI<DefaultBoundedRangeModel>>(knob->getUI())
+                         : nullptr;
                 if (!look) throw std::runtime_error("a knob without its delegate");
-                const double kx = node->getX() + knob->getX() - origin.x(), ky = node->getY() + knob->getY() - origin.y();
-                Item item{Item::Knob, kx + knob->getWidth() / 2, ky + knob->getHeight() / 2, knob->getWidth() / 3,
-                          false, {}, nullptr};
+                const double kx = node->getX() + knob->getX() - origin.x(),
+                             ky = node->getY() + knob->getY() - origin.y();
+                Item item{
+                    Item::Knob, kx + knob->getWidth() / 2, ky + knob->getHeight() / 2, knob->getWidth() / 3, false, {},
+                    nullptr};
                 const Point2D handle = look->handleCentre(knob->getValue());
                 item.x2 = kx + handle.x();
                 item.y2 = ky + handle.y();
