@@ -1,5 +1,7 @@
 #include "gui/components/GwlNode.h"
 
+#include <cmath>
+
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/base_object.hpp>
@@ -42,9 +44,20 @@ void GwlNode::remove(const std::shared_ptr<AComponent>& child) {
     GwlComponent::remove(child);
 }
 
+namespace {
+
+bool sameCoordinate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
 void GwlNode::centerComponent(const ComponentPtr& child) {
     if (!child) return;
-    child->setLocation(getWidth() / 2 - child->getWidth() / 2, getHeight() / 2 - child->getHeight() / 2);
+    const Point2D centred(getWidth() / 2 - child->getWidth() / 2, getHeight() / 2 - child->getHeight() / 2);
+    // Every move is announced as a size change, which centres the child again. A size that is no
+    // number gives a place that never equals itself, so only a real move may announce one.
+    const Point2D now = child->getLocation();
+    if (sameCoordinate(centred.x(), now.x()) && sameCoordinate(centred.y(), now.y())) return;
+    child->setLocation(centred);
 }
 
 void GwlNode::onAttachedPropertyChanged(void* /*source*/, const tarsel::com::events::PropertyChanged& event,

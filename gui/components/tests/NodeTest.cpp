@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +228,26 @@ TEST(NodeTest, AttachedChildrenStayCentred) {
     node->add(plain);
     node->remove(plain);
     EXPECT_TRUE(node->getListenerMap().empty());
+}
+
+TEST(NodeTest, AChildOrANodeOfASizeThatIsNoNumberSettles) {
+    // A damaged saved view can hand a component such a size; centring must still come to rest.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto node = processorNode("N", Rectangle(0, 0, 50, 50));
+    auto child = AComponent::create<AttachedBlock>();
+    child->setSize(10, 20);
+    node->attachComponent(child);
+    int moves = 0;
+    child->propertyEvents().addEventListener([&](void*, const tarsel::com::events::PropertyChanged&) { ++moves; });
+    child->setSize(nan, 20);
+    EXPECT_LE(moves, 2);
+    EXPECT_TRUE(std::isnan(child->getLocation().x()));
+    EXPECT_EQ(child->getLocation().y(), 15);
+    node->setBounds(Rectangle(0, 0, nan, 50));
+    child->setSize(10, 20);
+    EXPECT_TRUE(std::isnan(child->getLocation().x()));
+    node->setBounds(Rectangle(0, 0, 50, 50));
+    EXPECT_EQ(child->getLocation(), Point2D(20, 15)) << "a real size centres it again";
 }
 
 TEST(NodeTest, StateBitsAndDisplayTextFireAlsoWhenUnchanged) {
