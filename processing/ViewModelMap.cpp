@@ -136,6 +136,8 @@ void ViewModelMap::unlock(boost::archive::text_iarchive& ar) {
     Pairs reopened;
     auto model = modelList.begin();
     for (const auto& view : views) reopened.insert(Pairs::value_type(view, *model++));
+    // A view named twice pairs once: refused, or a kept model would be lost.
+    if (reopened.size() != views.size()) refuse("map unlock failed.", "182");
     pairs.swap(reopened);
     modelList.clear();
     closed.store(false);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -347,6 +348,20 @@ TEST(ViewModelMapPairs, TheCasesOfTheMap) {
              ViewModelMap one;
              one.registerPair(mapView("only"), mapModel());
              unlockFrom(p.map, lockInto(one));
+         },
+         "map unlock failed.", "182", 2, true},
+        {"unlock from one view written twice keeps both models",
+         [](PairedMap& p) {
+             lockInto(p.map);
+             // A damaged text can name one view in two places; pairing it once would drop a model.
+             std::ostringstream text;
+             {
+                 boost::archive::text_oarchive out(text);
+                 out.register_type<MapView>();
+                 const std::list<MapViewPtr> twice{p.a, p.a};
+                 out << twice;
+             }
+             unlockFrom(p.map, text.str());
          },
          "map unlock failed.", "182", 2, true},
     };
