@@ -6,9 +6,16 @@
 #include <string>
 
 #include "com/Settings.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlPacket.h"
 #include "gui/components/GwlParameterLabel.h"
+#include "gui/components/GwlSelection.h"
+#include "gui/components/GwlTooltipManager.h"
 #include "gui/components/browser/BrowserComponent.h"
 #include "gui/components/ui/GwlBrowserListUI.h"
+#include "gui/components/ui/GwlCircuidViewUI.h"
+#include "gui/components/ui/GwlPacketUI.h"
+#include "gui/components/ui/GwlSelectionUI.h"
 #include "gui/components/ui/GwlParameterLabelUI.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlFlag.h"
@@ -133,6 +140,8 @@ const MiscStyleRow (&miscStyleRows())[12] { return miscRows; }
 
 int lookAndFeelInstallCount() { return UIManager::installationCounter.load(); }
 
+GwlLookAndFeel::GwlLookAndFeel() { GwlTooltipManager::installUnlessProvided(); }
+
 std::shared_ptr<GwlLookAndFeel> GwlLookAndFeel::create() {
     auto made = std::make_shared<GwlLookAndFeel>();
     made->install();
@@ -167,6 +176,7 @@ void GwlLookAndFeel::registerPinUIs() {
 
 void GwlLookAndFeel::registerComponentUIs() {
     BasicLookAndFeel::registerComponentUIs();
+    registerComponentUI<GwlCircuidView, GwlCircuidViewUI>();
     namespace p = processorTypes;
     registerProcessorNodeUIs<p::Plugin, p::Volume, p::Pan, p::InStep, p::OutStep, p::InSwitch, p::OutSwitch, p::ADSR,
                              p::PeakTracker, p::MIDIReceiver, p::RemoteChReceiver, p::DCTester>();
@@ -187,7 +197,10 @@ void GwlLookAndFeel::registerComponentUIs() {
                         GwlKnobUI<tarsel::glint::components::DefaultBoundedRangeModel>>();
     registerComponentUI<GwlConcreteParameter<contollerTypes::StdKnob>,
                         GwlDualUI<GwlSvgKnobUI, GwlParameterUI<contollerTypes::StdKnob>>>();
+    registerComponentUI<GwlSelection, GwlSelectionUI>();
+    registerComponentUI<GwlHover, GwlHoverUI>();
     registerComponentUI<GwlFlag, GwlFlagUI>();
+    registerComponentUI<GwlPacket, GwlDualUI<GwlSvgPacketUI, GwlPacketUI>>();
 }
 
 void GwlLookAndFeel::installDefaults() {

@@ -45,7 +45,8 @@ public:
     /// registered before anyone installs it on a root pane. Every window makes its own.
     static std::shared_ptr<GwlLookAndFeel> create();
 
-    GwlLookAndFeel() = default;
+    /// Makes the plug-in's tooltip manager the toolkit's, unless another was installed before.
+    GwlLookAndFeel();
     ~GwlLookAndFeel() override = default;
     GwlLookAndFeel(const GwlLookAndFeel&) = delete;
     GwlLookAndFeel& operator=(const GwlLookAndFeel&) = delete;

@@ -5,8 +5,15 @@
 // node delegate). Connections of a processor start at its pins, so a press on the core draws no
 // connector; a drag on the corona moves the node.
 //
+// Its menu, below the node's name: "remove", then "add input" for processors that can grow inputs
+// (input steps and switches), "add output" for those that can grow outputs (output steps and
+// switches), "show details..."; a hosted plug-in's node ends it with "open/close editor..." and
+// carries the 30 by 30 editor button "(e)" at its top-left corner. A node whose processor the
+// instance does not know gets "remove" alone. The entries end with the node.
+//
 // One template over the processor view class, `GwlProcessorNodeUI<GwlConcreteProcessor<T>>`, made
-// for the twelve kinds; they differ only in the type name of their icon.
+// for the twelve kinds; they differ only in the type name of their icon and in what the plug-in
+// node adds (the button and its entry).
 //
 // GUI thread (installation also on a script's thread, like every delegate).
 #pragma once
@@ -40,11 +47,34 @@ public:
     void installPopup(std::shared_ptr<AComponent> component) override;
     /// Half the icon's width; "Processor.radius" without an icon.
     double coreRadius(std::shared_ptr<AComponent> component) override;
+    /// "remove", then what the node's processor offers: "add input", "add output",
+    /// "show details..." and, for a hosted plug-in, "open/close editor...".
+    void addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                      std::shared_ptr<AComponent> component) override;
+
+    /// "add input": the controller's `addInput` with a hover carrying the new pin, run guarded.
+    void addInputMenuItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
+                          const std::shared_ptr<AComponent>& node);
+    /// "add output": the controller's `addOutput` likewise.
+    void addOutputMenuItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
+                           const std::shared_ptr<AComponent>& node);
 
     /// A processor node draws no connector from its core.
     void startConnector(const MouseEvent& event) override;
     void dragConnector(const MouseEvent& event) override;
     void releaseConnector(const MouseEvent& event) override;
+
+    /// The tooltip of the plug-in node's editor button.
+    static constexpr const char* EDITOR_BUTTON_TOOLTIP = "click the (e) to open/close plug's editor.";
+    /// The editor button's name among the node's children.
+    static constexpr const char* EDITOR_BUTTON_NAME = "(e)";
+
+private:
+    /// What the kind adds to the node at installation: the plug-in node's editor button.
+    void installTypeComponents(const std::shared_ptr<AComponent>& node);
+    /// What the kind adds at the end of the menu: the plug-in node's "open/close editor...".
+    void addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
+                          const std::shared_ptr<AComponent>& node);
 };
 
 }  // namespace gwl::gui::components::ui

@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"
@@ -21,20 +22,25 @@
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlNode.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/GwlPacket.h"
 #include "gui/components/GwlParameterLabel.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlSelection.h"
 #include "gui/components/browser/BrowserComponent.h"
 #include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlBrowserListUI.h"
+#include "gui/components/ui/GwlCircuidViewUI.h"
 #include "gui/components/ui/GwlConnectionUI.h"
 #include "gui/components/ui/GwlDualUI.h"
 #include "gui/components/ui/GwlFlagUI.h"
 #include "gui/components/ui/GwlIOUI.h"
 #include "gui/components/ui/GwlKnobUI.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "gui/components/ui/GwlPacketUI.h"
 #include "gui/components/ui/GwlParameterLabelUI.h"
 #include "gui/components/ui/GwlParameterUI.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
+#include "gui/components/ui/GwlSelectionUI.h"
 #include "gui/components/ui/GwlSvgIOUI.h"
 #include "gui/components/ui/GwlSvgKnobUI.h"
 #include "gui/components/ui/GwlSvgPluginUI.h"
@@ -212,7 +218,7 @@ TEST(LookAndFeelRegistry, TwoWindowsHoldTwoLookAndFeelsWithTheirOwnTables) {
     EXPECT_FALSE(second->getUI<gc::GwlNode>());
 }
 
-TEST(LookAndFeelRegistry, DumpHasOneLinePerClassOfEveryRowSoFar) {
+TEST(LookAndFeelRegistry, DumpHasOneLinePerRegisteredClass) {
     SkinRig skins(SkinRig::Skins::None);
     auto laf = ui::GwlLookAndFeel::create();
     const std::string dump = laf->dump();
@@ -240,6 +246,10 @@ TEST(LookAndFeelRegistry, DumpHasOneLinePerClassOfEveryRowSoFar) {
              lineOf<gc::BrowserColumnView, gc::BrowserColumnViewUI>(),
              lineOf<gc::BrowserColumnList, ui::GwlBrowserListUI>(),
              lineOf<gc::GwlParameterLabel, ui::GwlParameterLabelUI>(),
+             lineOf<gc::GwlCircuidView, ui::GwlCircuidViewUI>(),
+             lineOf<gc::GwlSelection, ui::GwlSelectionUI>(),
+             lineOf<gc::GwlHover, ui::GwlHoverUI>(),
+             lineOf<gc::GwlPacket, ui::GwlDualUI<ui::GwlSvgPacketUI, ui::GwlPacketUI>>(),
          })
         expected.push_back(line);
     for (const std::string& line : expected) EXPECT_EQ(lines.count(line), 1u) << line;
@@ -249,7 +259,9 @@ TEST(LookAndFeelRegistry, DumpHasOneLinePerClassOfEveryRowSoFar) {
     for (const std::string& line : lines) EXPECT_NE(line.find(" => "), std::string::npos) << line;
     const auto basic = tarsel::glint::components::ui::basic::BasicLookAndFeel::create();
     EXPECT_EQ(linesOf(basic->dump()).size(), 16u);
+    EXPECT_EQ(expected.size(), 32u);
     EXPECT_EQ(lines.size(), 16u + expected.size() - 1u);
+    EXPECT_EQ(lines.size(), 47u);
 }
 
 }  // namespace LookAndFeelRegistryTest
