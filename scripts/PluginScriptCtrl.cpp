@@ -7,6 +7,7 @@
 #include "processing/GridwellPlug.h"
 #include "scripts/ScriptApi.h"
 #include "scripts/ScriptCallBinding.h"
+#include "scripts/objects/LuaGwlView.h"
 #include "scripts/objects/ScriptObjects.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
@@ -110,14 +111,19 @@ void PluginScriptCtrl::registerApi(const LuaCallContext& callContext, bool reduc
     if (lua_type(L, -1) == LUA_TTABLE) {
         // The script's own table keeps its other fields.
         lua_pushvalue(L, -1);
-        api::registerFunctions(this, callContext, L, reduced);
-        lua_pop(L, 1);
     } else {
         lua_createtable(L, 0, 0);
-        api::registerFunctions(this, callContext, L, reduced);
+        lua_pushvalue(L, -1);
         lua_setglobal(L, "gwl");
     }
-    // The old value stays on the stack for the caller. "view" comes with the view's bindings.
+    api::registerFunctions(this, callContext, L, reduced);
+    if (withView) {
+        // The table lives as long as Lua holds it; the controller keeps no pointer of its own.
+        objects::LuaGwlView::create(L, editor);
+        lua_setfield(L, -2, "view");
+    }
+    lua_pop(L, 1);
+    // The old value stays on the stack for the caller.
 }
 
 void PluginScriptCtrl::registerApi(std::weak_ptr<lua_State> state, std::function<std::shared_ptr<void>()> lockProvider,

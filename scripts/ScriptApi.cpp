@@ -16,6 +16,7 @@
 #include "gui/components/GridwellEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
+#include "scripts/EditorFunctions.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/cpsqlite/DataBase.h"
@@ -120,7 +121,7 @@ std::string buildText() { return std::string(GRIDWELL_BUILD_REVISION) + ":" + GR
 
 void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L, bool reducedApi) {
     // In the order of `names`.
-    registerCall<&NotAvailable<waitName, void, std::int32_t>::call>(names[0], ctrl, context, L);
+    registerCall<&wait>(names[0], ctrl, context, L);
     registerCall<&NotAvailable<getLastSceneBrowserSelectionName, std::string>::call>(names[1], ctrl, context, L);
     registerCall<&serializePlugin>(names[2], ctrl, context, L);
     registerCall<&deserializePlugin>(names[3], ctrl, context, L);
@@ -131,12 +132,11 @@ void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lu
     registerCall<&NotAvailable<openSceneBrowserName, void, std::string>::call>(names[8], ctrl, context, L);
     registerCall<&NotAvailable<openSetupName, void>::call>(names[9], ctrl, context, L);
     registerCall<&NotAvailable<openAboutName, void>::call>(names[10], ctrl, context, L);
-    registerCall<&NotAvailable<openUrlName, void, std::string>::call>(names[11], ctrl, context, L);
+    registerCall<&openUrl>(names[11], ctrl, context, L);
     registerCall<&getVersionString>(names[12], ctrl, context, L);
     registerCall<&getVersionInteger>(names[13], ctrl, context, L);
     registerCall<&queryDB>(names[14], ctrl, context, L);
-    registerCall<&NotAvailable<addTimerName, OwnResult, std::string, std::int32_t, std::int32_t>::call>(names[15], ctrl,
-                                                                                                        context, L);
+    registerCall<&addTimer>(names[15], ctrl, context, L);
     registerCall<&setPersistData>(names[16], ctrl, context, L);
     registerCall<&getPersistData>(names[17], ctrl, context, L);
     registerCall<&NotAvailable<showInputTextDlgName, std::string, std::string, std::string>::call>(names[18], ctrl,
@@ -147,10 +147,10 @@ void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lu
     registerCall<&NotAvailable<showYesNoDlgName, bool, std::string>::call>(names[22], ctrl, context, L);
     registerCall<&getBuildHash>(names[23], ctrl, context, L);
     if (reducedApi) return;
-    registerCall<&NotAvailable<openPluginName, void>::call>(names[24], ctrl, context, L);
-    registerCall<&NotAvailable<closePluginName, void>::call>(names[25], ctrl, context, L);
-    registerCall<&NotAvailable<openEditorName, void>::call>(names[26], ctrl, context, L);
-    registerCall<&NotAvailable<closeEditorName, void>::call>(names[27], ctrl, context, L);
+    registerCall<&openPlugin>(names[24], ctrl, context, L);
+    registerCall<&closePlugin>(names[25], ctrl, context, L);
+    registerCall<&openEditor>(names[26], ctrl, context, L);
+    registerCall<&closeEditor>(names[27], ctrl, context, L);
     registerCall<&isEditorOpen>(names[28], ctrl, context, L);
     registerCall<&verbose>(names[29], ctrl, context, L);
     registerCall<&setEditorExitOnClose>(names[30], ctrl, context, L);

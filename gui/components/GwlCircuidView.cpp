@@ -405,8 +405,9 @@ void GwlCircuidView::fireViewEvent(int kind, std::shared_ptr<GwlComponent> compo
 template <class Archive>
 void GwlCircuidView::save(Archive& ar, const unsigned int /*version*/) const {
     auto& view = const_cast<GwlCircuidView&>(*this);
-    CIRCUIT_VIEW_LOCK(guard, view.getLock());
+    // Announced before the lock: a listener may wait for a script that waits for this lock.
     view.fireViewEvent(GwlCircuidViewEvent::BeforeSave, nullptr);
+    CIRCUIT_VIEW_LOCK(guard, view.getLock());
     // The view is being written through this very pointer: the archive stores a reference to it.
     selfReference = getViewPtr();
     ar & selfReference;

@@ -71,7 +71,7 @@ TEST(ScriptApi, TheControllersStateHoldsTheReducedSet) {
     const auto lock = ctrl->getLock();
     const GwlFields fields = fieldsOf(ctrl->getLuaState().get());
     EXPECT_EQ(fields.functions, sortedNames(24));
-    EXPECT_TRUE(fields.others.empty());
+    EXPECT_EQ(fields.others, std::vector<std::string>{"view"});
 }
 
 TEST(ScriptApi, AFullControllerRegistersAll31) {
@@ -425,7 +425,7 @@ TEST(ScriptApi, FunctionsOfLaterWindowsSaySoClearly) {
         "_, ignored = pcall(gwl.getLastSceneBrowserSelection, {}, 1)");
     EXPECT_EQ(instance.global("ok"), "false");
     EXPECT_EQ(instance.global("message"), "messageBox: not available in this version of Gridwell");
-    EXPECT_EQ(instance.global("waitMessage"), "wait: not available in this version of Gridwell");
+    EXPECT_EQ(instance.global("waitMessage"), "nil");
     // Their arguments are checked first, by the kinds they will have.
     EXPECT_EQ(instance.global("word"), "function arguments mismatch");
     EXPECT_EQ(instance.global("one"), "function arguments mismatch");

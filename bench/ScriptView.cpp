@@ -1,0 +1,174 @@
+// What the circuit view costs a script, and how steady a script timer ticks.
+//
+// Lists: the shared circuit of the script-object tests grown to 500 circuit components (volumes
+// with their pins, knobs and connections), then gwl.view:getObjects() and gwl.view:getByType("*")
+// (each followed by a full collection that takes the new objects back) against walking the
+// content pane in C++ (every child cast to a circuit component) and against the collection alone.
+// Counters: per_call (seconds per call). Ten repetitions, reported as mean, median and p99.
+//
+// Timer: a script timer of 10 ms whose text calls a C function that stamps the time, 200 ticks,
+// alone on the timer service and beside a busy timer of the same service (every 7 ms a tick that
+// works 3 ms). Counters: the jitter (interval minus 10 ms) of the ticks in microseconds, median and
+// p99, and the mean interval.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lua5.2/lua.hpp>
+
+#include "bench/Percentiles.h"
+#include "gui/GwlComponentFactory.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "scripts/objects/LuaGwlView.h"
+#include "scripts/objects/LuaTimer.h"
+#include "scripts/testing/ScriptObjectRig.h"
+#include "tarsel/com/AsyncTimer.h"
+#include "tarsel/lua/LuaExecution.h"
+#include "tarsel/lua/LuaState.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t componentCount = 500;
+
+std::size_t circuitComponents(const std::shared_ptr<gwl::gui::components::GwlCircuidView>& view) {
+    std::size_t n = 0;
+    for (const auto& reference : view->getContentPane()->getComponents())
+        if (std::dynamic_pointer_cast<gwl::gui::components::GwlComponent>(reference.lock())) ++n;
+    return n;
+}
+
+/// The shared circuit grown to 500 circuit components, with gwl.view over it.
+struct ViewBenchRig {
+    gwl::scripts::testkit::ScriptObjectRig rig;
+
+    ViewBenchRig() {
+        const auto view = rig.circuit.view();
+        auto& factory = gwl::gui::components::GwlComponentFactory::instance(view);
+        while (circuitComponents(view) < componentCount) {
+            auto node = std::dynamic_pointer_cast<gwl::gui::components::GwlProcessorNode>(
+                factory.getProcessorCreator("internal.Volume")(view));
+            rig.circuit.control()->addProcessor(view, node);
+        }
+        const std::shared_ptr<void> held = rig.context().lockProvider();
+        tarsel::lua::runProtected(rig.L(), [view](lua_State* L) {
+            lua_getglobal(L, "gwl");
+            gwl::scripts::objects::LuaGwlView::create(L, [view] { return view; });
+            lua_setfield(L, -2, "view");
+            lua_pop(L, 1);
+        });
+    }
+
+    void run(const std::string& text) { rig.run(text); }
+};
+
+void runScript(benchmark::State& state, const std::string& text) {
+    ViewBenchRig bench;
+    bench.run("benchBody = function() " + text + " end");
+    bench.run("benchBody()");
+    for (auto _ : state) bench.run("benchBody()");
+    state.counters["per_call"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WalkContentPaneInCpp(benchmark::State& state) {
+    ViewBenchRig bench;
+    const auto view = bench.rig.circuit.view();
+    for (auto _ : state) benchmark::DoNotOptimize(circuitComponents(view));
+    state.counters["per_call"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_FullCollectionAlone(benchmark::State& state) { runScript(state, "collectgarbage()"); }
+void BM_GetObjectsOf500(benchmark::State& state) {
+    runScript(state, "local t = gwl.view:getObjects() t = nil collectgarbage()");
+}
+void BM_GetByTypeStarOf500(benchmark::State& state) {
+    runScript(state, "local t = gwl.view:getByType('*') t = nil collectgarbage()");
+}
+
+BENCHMARK(BM_WalkContentPaneInCpp)->Iterations(200)->Apply(benchkit::percentiles);
+BENCHMARK(BM_FullCollectionAlone)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_GetObjectsOf500)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_GetByTypeStarOf500)->Iterations(50)->Apply(benchkit::percentiles);
+
+// ---- the timer ---------------------------------------------------------------------------------
+
+std::mutex stampsMutex;
+std::vector<Clock::time_point> stamps;  // guarded by stampsMutex
+
+int stamp(lua_State*) {
+    std::lock_guard<std::mutex> guard(stampsMutex);
+    stamps.push_back(Clock::now());
+    return 0;
+}
+
+void timerJitter(benchmark::State& state, bool busyNeighbour) {
+    constexpr int ticks = 200;
+    constexpr int intervalMs = 10;
+    gwl::scripts::testkit::ScriptObjectRig rig;
+    std::shared_ptr<tarsel::com::AsyncTimer> busy;
+    if (busyNeighbour) {
+        busy = tarsel::com::AsyncTimer::create(7);
+        busy->setRepetitions(-1);
+        const auto work = std::chrono::milliseconds(3);
+        busy->addEventListener([work](void*, const tarsel::com::BoostTimerIIEvent&) {
+            const auto until = Clock::now() + work;
+            while (Clock::now() < until) {
+            }
+        });
+        busy->start();
+    }
+    std::vector<double> jitterUs;
+    double meanMs = 0;
+    for (auto _ : state) {
+        {
+            std::lock_guard<std::mutex> guard(stampsMutex);
+            stamps.clear();
+        }
+        std::shared_ptr<gwl::scripts::objects::LuaTimer> timer;
+        {
+            const std::shared_ptr<void> held = rig.context().lockProvider();
+            tarsel::lua::runProtected(rig.L(), [&](lua_State* L) {
+                lua_pushcfunction(L, stamp);
+                lua_setglobal(L, "stamp");
+                timer = gwl::scripts::objects::LuaTimer::create(rig.luaState(), rig.context().lockProvider, "stamp()",
+                                                                intervalMs, ticks);
+                lua_setglobal(L, "benchTimer");
+            });
+        }
+        timer->start(nullptr);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard<std::mutex> guard(stampsMutex);
+            if (stamps.size() >= static_cast<std::size_t>(ticks)) break;
+        }
+        std::lock_guard<std::mutex> guard(stampsMutex);
+        for (std::size_t i = 1; i < stamps.size(); ++i) {
+            const double us = std::chrono::duration<double, std::micro>(stamps[i] - stamps[i - 1]).count();
+            jitterUs.push_back(us - intervalMs * 1000.0);
+        }
+        meanMs = std::chrono::duration<double, std::milli>(stamps.back() - stamps.front()).count() /
+                 static_cast<double>(stamps.size() - 1);
+    }
+    if (busy) busy->stop();
+    std::sort(jitterUs.begin(), jitterUs.end());
+    state.counters["jitter_median_us"] = jitterUs[jitterUs.size() / 2];
+    state.counters["jitter_p99_us"] = jitterUs[static_cast<std::size_t>(0.99 * (jitterUs.size() - 1))];
+    state.counters["interval_mean_ms"] = meanMs;
+}
+
+void BM_ScriptTimer10msAlone(benchmark::State& state) { timerJitter(state, false); }
+void BM_ScriptTimer10msBesideABusyTick(benchmark::State& state) { timerJitter(state, true); }
+
+BENCHMARK(BM_ScriptTimer10msAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptTimer10msBesideABusyTick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
