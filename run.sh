@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # ./run.sh [input.wav]
 # Installs what is missing, builds in release mode, installs the plug-ins for this user into
-# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host on a
-# demonstration circuit (start -> Volume -> Pan -> end), processing the WAV file given (or a
-# generated test signal) into out.wav in the current folder, writing what its editor shows into
-# editor.png there (in memory without a display) and printing a summary.
+# ~/.vst/gridwell/ and runs the main job: the effect build of Gridwell in our stand-in host, whose
+# editor runs the example editor script scripts/examples/editor-circuit.lua; the script builds
+# entry -> Volume (0.5) -> Volume -> exit through gwl.view, the circuit is saved with the editor
+# open, and a second run processes the WAV file given (or a generated test signal) through it into
+# out.wav in the current folder, writing what its editor shows into editor.png there (in memory
+# without a display) and printing a summary.
 set -euo pipefail
 
 input=""
@@ -45,15 +47,31 @@ mkdir -p "$target/styles"
 cp -r styles/. "$target/styles/"
 echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge, the example scripts and the styles into $target"
 
-# The demonstration circuit start -> Volume -> Pan -> end, made through the plug-in's model
-# controller and saved as a chunk: a new instance's own circuit is empty and plays silence.
-chunk="$build_dir/demo-circuit.chunk"
-"$build_dir/demo-circuit" --volume 0.5 --pan 0.25 "$chunk"
+# The demonstration runs in a plug-in folder of its own, whose start-up script runs the example
+# editor script: the start-up script of the folder installed above stays the user's.
+demo="$build_dir/demo-plugin"
+rm -rf "$demo"
+mkdir -p "$demo/scripts"
+install -m 0755 "$build_dir/main/gridwellEffect.so" "$build_dir/main/Gridwell.bridge" "$demo/"
+cp -r scripts/examples "$demo/scripts/"
+mkdir -p "$demo/styles"
+cp -r styles/. "$demo/styles/"
+printf '%s\n' 'dofile(package.searchpath("examples.editor-circuit", package.path))' >"$demo/scripts/gridwell-init.lua"
 
+# First run: the editor opens, its script builds the circuit and turns the first volume to 0.5,
+# and the chunk is saved with the editor open (a new instance's own circuit is empty).
+chunk="$build_dir/demo-scripted.chunk"
+echo "Building the circuit with the editor script $demo/scripts/examples/editor-circuit.lua"
+"$build_dir/main/gridwell-host" -s silence -l 0.1 --editor "$build_dir/demo-scripted.png" --save-chunk "$chunk" \
+  "$demo/gridwellEffect.so" | grep -E '^(chunk|editor)'
+echo "Expected: both channels at the input's level times 0.5 (-6.0 dB): peaks 0.25 for a sine of amplitude 0.5"
+
+# Second run: the saved circuit processes the input; the editor shows it again (the script finds
+# its volumes there and builds nothing more).
 host_args=(--load-chunk "$chunk" -o "$output" --editor "$picture")
 if [ -n "$input" ]; then
   host_args+=(-i "$input")
 else
   host_args+=(-s sine:440:0.5 -l 2)
 fi
-"$build_dir/main/gridwell-host" "${host_args[@]}" "$target/gridwellEffect.so"
+"$build_dir/main/gridwell-host" "${host_args[@]}" "$demo/gridwellEffect.so"

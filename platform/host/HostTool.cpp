@@ -170,6 +170,9 @@ public:
         if (plugin.dispatch(effVendorSpecific, vst2::editorRequests::openOwnWindow) != 1)
             throw HostToolError("the plug-in's editor does not open in a window of its own");
         shown = true;
+        // As a host's loop would, the open editor gets its first turns before it is looked at:
+        // Gridwell runs its start-up script 50 ms after it shows its view.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (plugin.dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
                             const_cast<char*>(picture.c_str())) != 1)
             throw HostToolError("the plug-in's editor could not write " + picture);
