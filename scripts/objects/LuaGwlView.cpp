@@ -387,9 +387,14 @@ Loki::NullType LuaGwlView::getByName(lua_State* L, const std::string& name) {
     });
 }
 
-bool LuaGwlView::matchesTypePattern(const std::string& typeId, const std::string& pattern) {
-    if (pattern.size() > longestTypePattern)
-        throw std::runtime_error("type pattern longer than " + std::to_string(longestTypePattern) + " bytes");
+namespace {
+
+/// The script's type pattern as a regular expression over whole type ids: "gwl.gui." and the
+/// pattern, each "." literal and each "*" any (shortest) run.
+boost::regex compileTypePattern(const std::string& pattern) {
+    if (pattern.size() > LuaGwlView::longestTypePattern)
+        throw std::runtime_error("type pattern longer than " + std::to_string(LuaGwlView::longestTypePattern) +
+                                 " bytes");
     std::string expression;
     for (const char c : std::string("gwl.gui.") + pattern) {
         if (c == '.')
@@ -400,21 +405,35 @@ bool LuaGwlView::matchesTypePattern(const std::string& typeId, const std::string
             expression += c;
     }
     try {
-        const boost::regex compiled(expression, boost::regex::perl);
-        return boost::regex_match(plainTypeId(typeId), compiled);
+        return boost::regex(expression, boost::regex::perl);
     } catch (const std::exception& e) {
-        // Malformed, or a match that takes too many steps (boost gives up instead of hanging).
         throw std::runtime_error("unusable type pattern '" + pattern + "': " + e.what());
     }
+}
+
+bool matchesCompiled(const std::string& typeId, const boost::regex& compiled, const std::string& pattern) {
+    try {
+        return boost::regex_match(plainTypeId(typeId), compiled);
+    } catch (const std::exception& e) {
+        // A match that takes too many steps: boost gives up instead of hanging.
+        throw std::runtime_error("unusable type pattern '" + pattern + "': " + e.what());
+    }
+}
+
+}  // namespace
+
+bool LuaGwlView::matchesTypePattern(const std::string& typeId, const std::string& pattern) {
+    return matchesCompiled(typeId, compileTypePattern(pattern), pattern);
 }
 
 Loki::NullType LuaGwlView::getByType(lua_State* L, const std::string& pattern) {
     requireComponentThread(L);
     return guardedCall(L, "", unknownError, [&] {
         const ViewPtr view = getView();
+        const boost::regex compiled = compileTypePattern(pattern);
         std::vector<ComponentPtr> matching;
         for (const auto& component : paneComponents(view))
-            if (!component->getTypeId().empty() && matchesTypePattern(component->getTypeId(), pattern))
+            if (!component->getTypeId().empty() && matchesCompiled(component->getTypeId(), compiled, pattern))
                 matching.push_back(component);
         pushObjects(L, matching, mapOf(view));
         return Loki::NullType();
