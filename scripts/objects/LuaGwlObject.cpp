@@ -12,6 +12,7 @@
 #include "gui/components/GwlMenuLabel.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelObject.h"
+#include "scripts/objects/ScriptMenu.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/TypeName.h"
@@ -58,13 +59,6 @@ using CommonMethods =
                ObjectMethod<LuaGwlObjectBase, "getTypeId", &LuaGwlObjectBase::getTypeId>,
                ObjectMethod<LuaGwlObjectBase, "setMenu", &LuaGwlObjectBase::setMenu>,
                ObjectMethod<LuaGwlObjectBase, "getViewId", &LuaGwlObjectBase::getViewId>>;
-
-/// The text of a string or number value (a number in Lua's text form), else "".
-std::string textOf(lua_State* L, int index) {
-    std::string text;
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) tarsel::lua::readString(L, index, text);
-    return text;
-}
 
 }  // namespace
 
@@ -265,54 +259,18 @@ void LuaGwlObject::setMenu(lua_State* L) {
 
 void LuaGwlObject::addMenuEntry(const std::shared_ptr<glint::AContainer>& container, lua_State* L, int index,
                                 int depth) {
-    if (depth > maxMenuDepth) throw std::runtime_error("menu nested too deeply");
-    index = lua_absindex(L, index);
-    luaL_checkstack(L, 4, "menu");
-    std::string name;
-    std::string action;
-    std::shared_ptr<glint::Menu> submenu;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        const std::string text = textOf(L, -1);
-        if (lua_istable(L, -1)) {
-            submenu = glint::Menu::create();  // a submenu of an earlier field is dropped
-            const int inner = lua_gettop(L);
-            lua_pushnil(L);
-            while (lua_next(L, inner) != 0) {
-                if (lua_istable(L, -1)) addMenuEntry(submenu->getPopupMenu(), L, lua_gettop(L), depth + 1);
-                lua_pop(L, 1);
-            }
-        }
-        if (lua_type(L, -2) == LUA_TSTRING) {
-            const char* key = lua_tostring(L, -2);
-            if (std::strcmp(key, "name") == 0)
-                name = text;
-            else if (std::strcmp(key, "action") == 0)
-                action = text;
-        }
-        lua_pop(L, 1);
-    }
-    if (name.empty()) return;
-    if (submenu) {
-        submenu->setText(name);
-        container->add(submenu);
-        return;
-    }
-    if (action.empty()) {
-        std::shared_ptr<gui::components::GwlMenuLabel> label = gui::components::GwlMenuLabel::create();
-        label->setText(name);
-        container->add(label);
-        return;
-    }
-    std::shared_ptr<glint::MenuItem> item = glint::MenuItem::create();
-    item->setText(name);
-    std::weak_ptr<gui::components::GwlCircuidView> view =
-        getViewObject()->getFirstContainer<gui::components::GwlCircuidView>();
-    // Tracked by this object: once its table is collected (or its state closed), the item is inert.
-    item->actionEvents().addTrackedEventListener(
-        [entry = entry, action, view](void*, const glint::events::ActionEvent&) { runMenuAction(entry, action, view); },
-        std::weak_ptr<tarsel::lua::ALuaObject>(weak_from_this()));
-    container->add(item);
+    addScriptMenuEntry(container, L, index, depth,
+                       [this](const std::shared_ptr<glint::MenuItem>& item, const std::string& action) {
+                           std::weak_ptr<gui::components::GwlCircuidView> view =
+                               getViewObject()->getFirstContainer<gui::components::GwlCircuidView>();
+                           // Tracked by this object: once its table is collected (or its state
+                           // closed), the item is inert.
+                           item->actionEvents().addTrackedEventListener(
+                               [entry = entry, action, view](void*, const glint::events::ActionEvent&) {
+                                   runMenuAction(entry, action, view);
+                               },
+                               std::weak_ptr<tarsel::lua::ALuaObject>(weak_from_this()));
+                       });
 }
 
 void LuaGwlObject::runMenuAction(const ScriptStateEntry& entry, const std::string& action,

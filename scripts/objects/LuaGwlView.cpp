@@ -28,6 +28,7 @@
 #include "scripts/objects/LuaGwlObjectFactory.h"
 #include "scripts/objects/LuaGwlParameter.h"
 #include "scripts/objects/LuaGwlProcessor.h"
+#include "scripts/objects/ScriptMenu.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/TypeName.h"
@@ -79,20 +80,6 @@ constexpr const char* notAvailableBare = "view is not available";
 constexpr const char* noEditorText = "get: editor == NULL";
 constexpr const char* noViewText = "get: view == NULL";
 constexpr const char* knobTypeId = "gwl.lua.parameter.StdKnob";
-/// Submenus nested deeper than this are refused (a table may hold itself).
-constexpr int deepestMenu = 16;
-
-/// The text of a string or number value (a number in Lua's text form), else "".
-std::string valueText(lua_State* L, int index) {
-    std::string text;
-    const int type = lua_type(L, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        lua_pushvalue(L, index);  // converted in a copy: a key being walked stays as it is
-        tarsel::lua::readString(L, -1, text);
-        lua_pop(L, 1);
-    }
-    return text;
-}
 
 /// A component's type id without its argument list and indices ("" for none that parses).
 std::string plainTypeId(const std::string& typeId) {
@@ -265,12 +252,16 @@ void LuaGwlView::addParameterKnob(lua_State* L) {
     gui::GwlControl::instance(view)->addParameterKnob(view, owner->getViewObject(), std::move(parameter));
 }
 
-Loki::NullType LuaGwlView::addKnob(lua_State* L) {
-    const ViewPtr view = getViewOrRaise(L);
-    return guardedCall(L, "", unknownError, [&] {
-        ComponentPtr knob;
+namespace {
+
+/// The knob that `make` makes (a failure counts as none) added to the view, its parameter object
+/// pushed; the Lua error "creation of knob failed." without one.
+template <class Make>
+void pushNewKnob(lua_State* L, const LuaGwlView::ViewPtr& view, Make make) {
+    guardedCall(L, "", unknownError, [&] {
+        LuaGwlView::ComponentPtr knob;
         try {
-            knob = gc::GwlComponentFactory::instance(view).getParameterCreator()(view);
+            knob = make();
         } catch (...) {
             knob = nullptr;  // counts as no knob
         }
@@ -279,28 +270,25 @@ Loki::NullType LuaGwlView::addKnob(lua_State* L) {
         const auto map = mapOf(view);
         if (!map) throw std::runtime_error("creation of knob failed.");
         LuaGwlParameter::create(L, map->getModelObject(knob), map, knobTypeId);
-        return Loki::NullType();
     });
+}
+
+}  // namespace
+
+Loki::NullType LuaGwlView::addKnob(lua_State* L) {
+    const ViewPtr view = getViewOrRaise(L);
+    pushNewKnob(L, view, [&] { return gc::GwlComponentFactory::instance(view).getParameterCreator()(view); });
+    return Loki::NullType();
 }
 
 Loki::NullType LuaGwlView::addHostKnob(lua_State* L, std::int32_t index) {
     const ViewPtr view = getViewOrRaise(L);
-    return guardedCall(L, "", unknownError, [&] {
-        ComponentPtr knob;
-        try {
-            if (index >= 0)
-                knob = gc::GwlComponentFactory::instance(view).getHostParameterCreator()(
-                    view, static_cast<std::uint32_t>(index));
-        } catch (...) {
-            knob = nullptr;
-        }
-        if (!knob) throw std::runtime_error("creation of knob failed.");
-        gui::GwlControl::instance(view)->addKnob(view, knob);
-        const auto map = mapOf(view);
-        if (!map) throw std::runtime_error("creation of knob failed.");
-        LuaGwlParameter::create(L, map->getModelObject(knob), map, knobTypeId);
-        return Loki::NullType();
+    pushNewKnob(L, view, [&]() -> ComponentPtr {
+        if (index < 0) return nullptr;
+        return gc::GwlComponentFactory::instance(view).getHostParameterCreator()(view,
+                                                                                 static_cast<std::uint32_t>(index));
     });
+    return Loki::NullType();
 }
 
 // ---- removing and connecting ---------------------------------------------------------------------
@@ -636,52 +624,14 @@ void LuaGwlView::setMenu(lua_State* L) {
 
 void LuaGwlView::buildMenuEntry(const std::shared_ptr<glint::AContainer>& container, lua_State* L, int index,
                                 int depth) {
-    if (depth > deepestMenu) throw std::runtime_error("menu nested too deeply");
-    index = lua_absindex(L, index);
-    luaL_checkstack(L, 4, "menu");
-    std::string name;
-    std::string action;
-    std::shared_ptr<glint::Menu> submenu;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0) {
-        const std::string text = valueText(L, -1);
-        if (lua_istable(L, -1)) {
-            submenu = glint::Menu::create();  // a submenu of an earlier field is dropped
-            const int inner = lua_gettop(L);
-            lua_pushnil(L);
-            while (lua_next(L, inner) != 0) {
-                if (lua_istable(L, -1)) buildMenuEntry(submenu->getPopupMenu(), L, lua_gettop(L), depth + 1);
-                lua_pop(L, 1);
-            }
-        }
-        if (lua_type(L, -2) == LUA_TSTRING) {  // the key's own type: a number key is no name
-            const char* key = lua_tostring(L, -2);
-            if (std::strcmp(key, "name") == 0)
-                name = text;
-            else if (std::strcmp(key, "action") == 0)
-                action = text;
-        }
-        lua_pop(L, 1);
-    }
-    if (name.empty()) return;
-    if (submenu) {
-        submenu->setText(name);
-        container->addImpl(submenu, -1, nullptr);
-        return;
-    }
-    if (action.empty()) {
-        std::shared_ptr<gc::GwlMenuLabel> label = gc::GwlMenuLabel::create();
-        label->setText(name);
-        container->addImpl(label, -1, nullptr);
-        return;
-    }
-    std::shared_ptr<glint::MenuItem> item = glint::MenuItem::create();
-    // Tracked by this object: once its table is collected (or its state closed), the item is inert.
-    item->actionEvents().addTrackedEventListener(
-        [entry = entry, action](void*, const glint::events::ActionEvent&) { runMenuAction(entry, action); },
-        std::weak_ptr<tarsel::lua::ALuaObject>(weak_from_this()));
-    item->setText(name);
-    container->addImpl(item, -1, nullptr);
+    const std::weak_ptr<tarsel::lua::ALuaObject> owner = weak_from_this();
+    addScriptMenuEntry(
+        container, L, index, depth,
+        [entry = entry, owner](const std::shared_ptr<glint::MenuItem>& item, const std::string& action) {
+            // Tracked by this object: once its table is collected, the item is inert.
+            item->actionEvents().addTrackedEventListener(
+                [entry, action](void*, const glint::events::ActionEvent&) { runMenuAction(entry, action); }, owner);
+        });
 }
 
 void LuaGwlView::runMenuAction(const ScriptStateEntry& entry, const std::string& action) noexcept {

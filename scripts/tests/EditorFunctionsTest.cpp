@@ -1,6 +1,6 @@
 // ctest-label: subsystem-24
-// The script functions that pause, open and close the plug-in object and the editor, make timers,
-// keep persistent texts and open web pages, on an instance's own controller (the full set where
+// The script functions that pause, open and close the plug-in object and the editor, make timers
+// and open web pages (the persistent texts are ScriptApiTest's), on an instance's own controller (the full set where
 // the function is in it only).
 #include <gtest/gtest.h>
 
@@ -128,32 +128,6 @@ TEST(EditorFunctions, OpenEditorOpensTheStandAloneWindowWithinTheBound) {
     EXPECT_TRUE(rig.editor().getStandaloneWindow()->isVisible());
     ctrl->executeString("gwl.closeEditor()");
     EXPECT_FALSE(rig.editor().isOpen());
-}
-
-TEST(EditorFunctions, PersistentTextsKeepTheirOrderAndTheirKeys) {
-    ScriptedInstance instance;
-    instance.run(R"lua(
-        gwl.setPersistData("k", {"a", "b", 3, true})
-        got = table.concat(gwl.getPersistData("k"), ",")
-        n = #gwl.getPersistData("k")
-        gwl.setPersistData("e", {})
-        empty = #gwl.getPersistData("e")
-        gwl.setPersistData("k", {"before"})
-        ok, message = pcall(gwl.setPersistData, "k", 5)
-        afterMismatch = #gwl.getPersistData("k")
-        gwl.setPersistData(12, {"twelve"})
-        numbered = gwl.getPersistData("12")[1]
-        never = type(gwl.getPersistData("never set"))
-        neverCount = #gwl.getPersistData("never set")
-    )lua");
-    EXPECT_EQ(instance.global("got"), "a,b,3,");
-    EXPECT_EQ(instance.global("n"), "4");
-    EXPECT_EQ(instance.global("empty"), "0");
-    EXPECT_EQ(instance.global("message"), "arguments mismatch");
-    EXPECT_EQ(instance.global("afterMismatch"), "0");
-    EXPECT_EQ(instance.global("numbered"), "twelve");
-    EXPECT_EQ(instance.global("never"), "table");
-    EXPECT_EQ(instance.global("neverCount"), "0");
 }
 
 TEST(EditorFunctions, AddTimerTakesAFunctionsNameOrAText) {

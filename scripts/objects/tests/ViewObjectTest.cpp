@@ -57,6 +57,8 @@ TEST_F(ViewTest, AddMakesAProcessorOrAKnobOfARelatedParameter) {
         assert(not pcall(gwl.view.add, gwl.view, "internal.NoSuchProcessor"))
         local parameter = pan:getParameters()[#pan:getParameters()]
         assert(rawequal(gwl.view:add(parameter), parameter), "the table comes back")
+        fails("the object is no parameter", gwl.view.add, gwl.view,
+              {__gwltype = "gwl.lua.parameter.StdKnob", __related = pan.__tarsel_UID, __tarsel_UID = audio.__tarsel_UID})
     )lua");
     // The pan with its knobs and flags, and one knob more with its connection.
     EXPECT_GT(rig.circuit.paneCount(), before + 2);
