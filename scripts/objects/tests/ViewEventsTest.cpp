@@ -189,9 +189,15 @@ TEST_F(EventsTest, AViewStateIsWrittenWhileAnotherThreadsScriptHoldsTheLock) {
         const std::shared_ptr<void> script = rig.context().lockProvider();
         holding.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (view->getLock().try_lock_for(std::chrono::seconds(5))) {
-            gotViewLock = true;
-            view->getLock().unlock();
+        // Tried, not waited for with a deadline: ThreadSanitizer does not follow timed waits.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!gotViewLock && std::chrono::steady_clock::now() < deadline) {
+            if (view->getLock().try_lock()) {
+                gotViewLock = true;
+                view->getLock().unlock();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     });
     holding.get_future().wait();
