@@ -348,6 +348,21 @@ ColorRGBA solidColorOf(const std::shared_ptr<CairoPatternBase>& paint) {
 
 ColorRGBA CairoDrawContext::getFillColor() const { return solidColorOf(fillPattern); }
 
+void CairoDrawContext::copyPaintsTo(CairoDrawContext& destination) const {
+    destination.fillPattern = fillPattern;
+    destination.strokePattern = strokePattern;
+    destination.fillColour = fillColour;
+    destination.strokeColour = strokeColour;
+    destination.fillIsOwnColour = fillIsOwnColour;
+    destination.strokeIsOwnColour = strokeIsOwnColour;
+    destination.appliedSource = APPLIED_NONE;
+}
+
+bool CairoDrawContext::paintsAreSolidColours() const {
+    return dynamic_cast<const CairoSolidPattern*>(fillPattern.get()) != nullptr &&
+           dynamic_cast<const CairoSolidPattern*>(strokePattern.get()) != nullptr;
+}
+
 ColorRGBA CairoDrawContext::getStrokeColor() const { return solidColorOf(strokePattern); }
 
 bool CairoDrawContext::isStroked() const { return strokePattern && strokePattern->getOpacity() > 0.0; }

@@ -108,6 +108,11 @@ public:
     void deviceToUserDistance(Point2D& d) const override;
     void userToDeviceDistance(Point2D& d) const override;
 
+    /// Whether both paints are colours (not gradients, images or nothing).
+    bool paintsAreSolidColours() const;
+    /// Gives the destination this context's fill and stroke paints, the same objects.
+    void copyPaintsTo(CairoDrawContext& destination) const;
+
     /// The cairo context itself, for the window layer; no reference is taken.
     cairo_t* getCairoContext() const { return cr; }
 

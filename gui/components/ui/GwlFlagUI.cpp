@@ -62,6 +62,7 @@ void GwlFlagUI::installPopup(std::shared_ptr<AComponent> component) {
     shown->putClientProperty(GwlCircuidView::INACTIVE_PROPERTY, tarsel::com::createObject(true));
     flag = shown;
     UIManager::getInstance().getProperty("GwlFlag.style", style);
+    kept.clear();  // drawn in the new style
     // The glyphs of the flag's look are rendered now rather than on the first paint.
     const std::shared_ptr<IDrawContext> context = measuringContext();
     style.intoContext(context);
@@ -194,6 +195,32 @@ void GwlFlagUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<ACo
     if (!context || !shown) return;
     const std::shared_ptr<GwlComponent> target = shown->getTarget();
     if (!target) return;
+    // All the drawing depends on besides the style (read at installation, when the image goes):
+    // the size, the offsets, the texts and their measures, and where the target's core lies.
+    const Point2D local = target->getLocalCenter();
+    const auto node = std::dynamic_pointer_cast<GwlNode>(target);
+    tarsel::glint::KeptDrawing::Look look;
+    look.numbers = {shown->getWidth(),
+                    shown->getHeight(),
+                    target->getX() + local.x() - shown->getX(),
+                    target->getY() + local.y() - shown->getY(),
+                    node ? 1.0 : 0.0,
+                    node ? node->getCoreRadius() : 0.0,
+                    poleOffset.x(),
+                    poleOffset.y(),
+                    lineGap,
+                    upperTextSize.width,
+                    upperTextSize.height,
+                    lowerTextSize.width,
+                    lowerTextSize.height};
+    const std::string upper = target->getUpperFlagText();
+    look.text = std::to_string(upper.size()) + ":" + upper + target->getLowerFlagText();
+    kept.paint(context, shown->getWidth(), shown->getHeight(), std::move(look),
+               [&](const std::shared_ptr<IDrawContext>& on) { paintFlag(on, shown, target); });
+}
+
+void GwlFlagUI::paintFlag(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<GwlFlag>& shown,
+                          const std::shared_ptr<GwlComponent>& target) {
     const double w = shown->getWidth(), h = shown->getHeight();
     const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
     const Point2D foot(0, h), bend(poleOffset.x(), lineGap + fontSize);

@@ -21,6 +21,7 @@
 #include "gui/components/ui/GwlComponentUI.h"
 #include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/KeptDrawing.h"
 #include "tarsel/glint/svg/graphicElements/Style.h"
 
 namespace gwl::gui::components {
@@ -53,6 +54,9 @@ public:
     /// Places the flag on the first paint after installation, then draws the pole, the underline
     /// and both texts; nothing without a flag or a target.
     void paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) override;
+    /// The flag's drawing kept as an image while its size, texts and the target's place and core stay
+    /// the same.
+    const tarsel::glint::KeptDrawing& getKeptDrawing() const { return kept; }
     /// The base's menu and tooltip; then the flag leaves the hit tests, the style is read, the
     /// font cache prepared, and a flag with a target gets the offsets and its size.
     void installPopup(std::shared_ptr<AComponent> component) override;
@@ -85,6 +89,9 @@ public:
     static void drawText(const std::shared_ptr<IDrawContext>& context, const Point2D& at, const std::string& text);
 
 private:
+    /// The pole, the underline and both texts of the flag for its target.
+    void paintFlag(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<GwlFlag>& shown,
+                   const std::shared_ptr<GwlComponent>& target);
     std::shared_ptr<IDrawContext> measuringContext();
     /// Where the pole from `foot` to `bend` starts outside the core of radius `radius` around
     /// `centre` (`drawPole` false when it lies inside whole); false when a clip must keep the core
@@ -107,6 +114,7 @@ private:
     boost::signals2::scoped_connection flagPropertyConnection;
     boost::signals2::connection targetPropertyConnection;
     boost::signals2::connection targetRemovingConnection;
+    tarsel::glint::KeptDrawing kept;
 };
 
 }  // namespace gwl::gui::components::ui

@@ -2,6 +2,7 @@
 
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "gui/components/GwlIO.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
@@ -113,6 +114,7 @@ void GwlIOUI<T>::installUI(std::shared_ptr<AComponent> component) {
 
     IOLook look = loadIOLook<T>(component);
     textStyle = look.textStyle;
+    kept.clear();  // drawn in the new look
     setIcon(look.icon);
     GwlNodeUI::installUI(component);
 }
@@ -120,6 +122,36 @@ void GwlIOUI<T>::installUI(std::shared_ptr<AComponent> component) {
 template <class T>
 void GwlIOUI<T>::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) {
     if (!context || !component) return;
+    // A fading corona changes at every step of the fade: the pin is drawn as it is then (a NaN
+    // alpha counts as a corona, as the drawn node has it).
+    const auto corona = getCoronaAnimation();
+    if (corona && corona->getValue() != 0.0) {
+        paintPin(context, component);
+        return;
+    }
+    const auto pin = std::dynamic_pointer_cast<GwlIO>(component);
+    const ColorRGBA fg = component->getForegroundColor(), bg = component->getBackgroundColor();
+    tarsel::glint::KeptDrawing::Look look;
+    look.numbers = {fg[0],
+                    fg[1],
+                    fg[2],
+                    fg[3],
+                    bg[0],
+                    bg[1],
+                    bg[2],
+                    bg[3],
+                    coreRadius(component),
+                    component->getWidth(),
+                    component->getHeight(),
+                    pin && pin->isState(1) ? 1.0 : 0.0};
+    if (pin) look.text = pin->getDisplayText();
+    look.objects = {icon.get(), activePattern.get()};
+    kept.paint(context, component->getWidth(), component->getHeight(), std::move(look),
+               [&](const std::shared_ptr<IDrawContext>& on) { paintPin(on, component); });
+}
+
+template <class T>
+void GwlIOUI<T>::paintPin(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<AComponent>& component) {
     GwlNodeUI::paint(context, component);
     if (icon) {
         // The icon's translation must not move the halo and the text.

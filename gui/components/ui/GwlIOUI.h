@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "gui/components/ui/GwlNodeUI.h"
+#include "tarsel/glint/KeptDrawing.h"
 #include "tarsel/glint/svg/graphicElements/Style.h"
 
 namespace tarsel::glint {
@@ -57,7 +58,9 @@ public:
     /// The halo's gradient, the kind's colours, icon and text style, then the drawn node's
     /// installation (listeners, menu, size).
     void installUI(std::shared_ptr<AComponent> component) override;
-    /// The corona ring (while it shows), the icon or the circle, the halo, the display text.
+    /// The corona ring (while it shows), the icon or the circle, the halo, the display text. Without
+    /// a corona the pin is drawn from a kept image while its colours, radius, size, state and text
+    /// stay the same.
     void paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) override;
     /// A pin offers no entries: its menu holds only the title.
     void addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
@@ -72,10 +75,14 @@ public:
 
     const Style& getTextStyle() const { return textStyle; }
     std::shared_ptr<tarsel::glint::IPattern> getActivePattern() const { return activePattern; }
+    const tarsel::glint::KeptDrawing& getKeptDrawing() const { return kept; }
 
 private:
+    void paintPin(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<AComponent>& component);
+
     Style textStyle;
     std::shared_ptr<tarsel::glint::IPattern> activePattern;
+    tarsel::glint::KeptDrawing kept;
 };
 
 }  // namespace gwl::gui::components::ui

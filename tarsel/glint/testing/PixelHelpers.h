@@ -1,7 +1,10 @@
 // Small helpers of the drawing tests: image contexts and pixel reads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -10,6 +13,7 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/Graphics.h"
 
 namespace tarsel::glint::testing {
 
@@ -64,5 +68,40 @@ struct Canvas {
         return n;
     }
 };
+
+/// The largest difference of any channel of any pixel between two canvases of one size.
+inline int worstStep(const Canvas& a, const Canvas& b) {
+    const Rectangle size = a.image->getSize();
+    int worst = 0;
+    for (int y = 0; y < static_cast<int>(size.height); ++y)
+        for (int x = 0; x < static_cast<int>(size.width); ++x) {
+            const Pixel p = a.at(x, y), q = b.at(x, y);
+            for (int d : {p.a - q.a, p.r - q.r, p.g - q.g, p.b - q.b}) worst = std::max(worst, std::abs(d));
+        }
+    return worst;
+}
+
+/// The same within the region only.
+inline int worstStep(const Canvas& a, const Canvas& b, const Rectangle& region) {
+    int worst = 0;
+    for (int y = static_cast<int>(region.y); y < static_cast<int>(region.y + region.height); ++y)
+        for (int x = static_cast<int>(region.x); x < static_cast<int>(region.x + region.width); ++x) {
+            const Pixel p = a.at(x, y), q = b.at(x, y);
+            for (int d : {p.a - q.a, p.r - q.r, p.g - q.g, p.b - q.b}) worst = std::max(worst, std::abs(d));
+        }
+    return worst;
+}
+
+/// Paints as a container's paint walk paints a child: in a paint scope of its own, moved to `at`,
+/// clipped to the child's area there, both paints in the child's foreground colour (here black).
+inline void paintLikeAWalk(Canvas& canvas, const Point2D& at, const Dimension& area,
+                           const std::function<void(const std::shared_ptr<IDrawContext>&)>& paint) {
+    auto scope = std::make_shared<components::ScratchGraphics>(canvas.ctx);
+    scope->translate(at);
+    clipRect(*scope, Rectangle(0, 0, area.width, area.height));
+    scope->setStrokeColor(ColorRGBA(0, 0, 0, 1));
+    scope->setFillColor(ColorRGBA(0, 0, 0, 1));
+    paint(scope);
+}
 
 }  // namespace tarsel::glint::testing

@@ -42,6 +42,8 @@ using tarsel::glint::Rectangle;
 using tarsel::glint::components::AComponent;
 using tarsel::glint::components::ui::UIManager;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::paintLikeAWalk;
+using tarsel::glint::testing::worstStep;
 using Node = GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume>;
 
 class FlagUITest : public ::testing::Test {
@@ -130,6 +132,39 @@ TEST_F(FlagUITest, TheFlagIsAsLargeAsItsTexts) {
     node->setUpperFlagText("Volume");
     EXPECT_EQ(sizeEvents, 0) << "a text set to its value is not measured again";
     counting.disconnect();
+}
+
+// A flag redrawn whole comes from its kept image while its texts and its target's place stay, and
+// looks as drawn directly within one step of a channel; a new text draws anew.
+TEST_F(FlagUITest, AFlagRedrawnWholeIsDrawnFromItsKeptImage) {
+    auto node = nodeAt({100, 100}, "Volume");
+    auto flag = flagOn(node);
+    node->setLowerFlagText("0.500");
+    Canvas scratch(8, 8);
+    flag->getUI()->paint(scratch.ctx, flag);  // places it
+    const auto paint = [&](const std::shared_ptr<tarsel::glint::IDrawContext>& on) { flag->getUI()->paint(on, flag); };
+    const Point2D at(3.5, 2.25);
+    const tarsel::glint::Dimension wider(flag->getWidth() + 1, flag->getHeight() + 1);
+    Canvas direct(200, 100), first(200, 100), again(200, 100);
+    paintLikeAWalk(direct, at, wider, paint);  // a clip wider than the flag: drawn directly
+    paintLikeAWalk(first, at, flag->getSize(), paint);
+    paintLikeAWalk(again, at, flag->getSize(), paint);
+    EXPECT_EQ(delegateOf(flag)->getKeptDrawing().renderCount(), 1);
+    // The pole's foot reaches beyond the flag: the wider clip shows more of it there.
+    const Rectangle inside(5, 4, flag->getWidth() - 3, flag->getHeight() - 3);
+    EXPECT_LE(worstStep(first, direct, inside), 1);
+    EXPECT_LE(worstStep(again, direct, inside), 1);
+    EXPECT_GT(direct.inkedPixels(), 100) << "the pole, the underline and the texts";
+
+    node->setLowerFlagText("0.750");
+    paintLikeAWalk(again, at, flag->getSize(), paint);
+    EXPECT_EQ(delegateOf(flag)->getKeptDrawing().renderCount(), 2) << "a new lower text";
+    node->setLocation(node->getX() + 5, node->getY());
+    paintLikeAWalk(again, at, flag->getSize(), paint);
+    EXPECT_EQ(delegateOf(flag)->getKeptDrawing().renderCount(), 2) << "the flag moves with its target";
+    node->setUpperFlagText("Pan");
+    paintLikeAWalk(again, at, flag->getSize(), paint);
+    EXPECT_EQ(delegateOf(flag)->getKeptDrawing().renderCount(), 3) << "a new upper text";
 }
 
 TEST_F(FlagUITest, TheFlagStandsOnItsTargetsCentreAndFollowsAResize) {

@@ -35,7 +35,9 @@ using tarsel::glint::components::Panel;
 using tarsel::glint::components::events::MouseEvent;
 using tarsel::glint::components::ui::UIManager;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::paintLikeAWalk;
 using tarsel::glint::testing::Pixel;
+using tarsel::glint::testing::worstStep;
 using KnobUI = gwl::gui::components::ui::GwlKnobUI<DefaultBoundedRangeModel>;
 
 constexpr int LEFT = MouseEvent::BUTTON_LEFT;
@@ -86,6 +88,26 @@ protected:
 bool lightBlue(const Pixel& p) {
     const auto near = [](double a, double b) { return std::fabs(a - b) <= 3.0 / 255; };
     return p.a >= 128 && near(p.r / double(p.a), 0.352) && near(p.g / double(p.a), 0.76) && p.b == p.a;
+}
+
+// A knob redrawn whole comes from its kept image while its value stays, and looks as drawn directly
+// within one step of a channel; a new value draws the handle anew.
+TEST_F(GwlKnobUITest, AKnobRedrawnWholeIsDrawnFromItsKeptImage) {
+    auto knob = plugInKnob(0, 1, 0.5);
+    auto delegate = std::dynamic_pointer_cast<KnobUI>(knob->getUI());
+    ASSERT_TRUE(delegate);
+    const auto paint = [&](const std::shared_ptr<tarsel::glint::IDrawContext>& on) { knob->getUI()->paint(on, knob); };
+    const Point2D at(4.25, 6.5);
+    for (const double value : {0.5, 0.0}) {
+        knob->setValue(value);
+        Canvas direct(40, 40), first(40, 40), again(40, 40);
+        paintLikeAWalk(direct, at, Dimension(31, 31), paint);  // wider than the knob: drawn directly
+        paintLikeAWalk(first, at, knob->getSize(), paint);
+        paintLikeAWalk(again, at, knob->getSize(), paint);
+        EXPECT_LE(worstStep(first, direct), 1) << value;
+        EXPECT_LE(worstStep(again, direct), 1) << value;
+    }
+    EXPECT_EQ(delegate->getKeptDrawing().renderCount(), 2) << "once for each value";
 }
 
 TEST_F(GwlKnobUITest, ThePlugInsKnobIsALightBlueRingWithItsHandleAtTheValue) {

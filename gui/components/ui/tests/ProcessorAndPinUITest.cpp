@@ -54,8 +54,10 @@ using tarsel::glint::components::AComponent;
 using tarsel::glint::components::events::MouseEvent;
 using tarsel::glint::components::ui::UIManager;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::paintLikeAWalk;
 using tarsel::glint::testing::Pixel;
 using tarsel::glint::testing::RecordingDrawContext;
+using tarsel::glint::testing::worstStep;
 namespace ioTypes = gwl::gui::components::ioTypes;
 namespace processorTypes = gwl::gui::components::processorTypes;
 
@@ -291,6 +293,36 @@ TEST(ProcessorAndPinUITest, InputIsAnOutlinedCircleWithItsNumber) {
     Canvas numbered(45, 45);
     pin->getUI()->paint(numbered.ctx, pin);
     EXPECT_GT(whitePixelsNearCentre(numbered, 22, 6), 3) << "the number in white";
+}
+
+// A pin redrawn whole, as the circuit's redraw draws it, comes from its kept image until its number
+// or its state changes, and looks as drawn directly within one step of a channel.
+TEST(ProcessorAndPinUITest, APinRedrawnWholeIsDrawnFromItsKeptImage) {
+    DrawnNodeRig rig;
+    auto pin = rig.shown(GwlConcreteIO<ioTypes::Output>::create(), 4.5f);
+    pin->setDisplayText("3");
+    auto* delegate = dynamic_cast<GwlIOUI<ioTypes::Output>*>(&nodeUI(pin));
+    ASSERT_TRUE(delegate);
+    const auto paint = [&](const std::shared_ptr<tarsel::glint::IDrawContext>& on) { pin->getUI()->paint(on, pin); };
+    const Point2D at(7.5, 7.25);  // the pin's centre at (30, 29.75)
+    Canvas direct(60, 60), first(60, 60), again(60, 60);
+    paintLikeAWalk(direct, at, Dimension(46, 46), paint);  // a clip wider than the pin: drawn directly
+    EXPECT_EQ(delegate->getKeptDrawing().renderCount(), 0);
+    paintLikeAWalk(first, at, pin->getSize(), paint);
+    paintLikeAWalk(again, at, pin->getSize(), paint);
+    EXPECT_EQ(delegate->getKeptDrawing().renderCount(), 1);
+    EXPECT_LE(worstStep(first, direct), 1);
+    EXPECT_LE(worstStep(again, direct), 1);
+
+    pin->setDisplayText("4");
+    paintLikeAWalk(again, at, pin->getSize(), paint);
+    EXPECT_EQ(delegate->getKeptDrawing().renderCount(), 2) << "a new number";
+    pin->setState(1, true);
+    Canvas active(60, 60), activeDirect(60, 60);
+    paintLikeAWalk(active, at, pin->getSize(), paint);
+    EXPECT_EQ(delegate->getKeptDrawing().renderCount(), 3) << "the halo";
+    paintLikeAWalk(activeDirect, at, Dimension(46, 46), paint);
+    EXPECT_LE(worstStep(active, activeDirect), 1);
 }
 
 TEST(ProcessorAndPinUITest, OutputIsAFilledCircle) {
