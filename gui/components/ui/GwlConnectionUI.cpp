@@ -101,6 +101,24 @@ void GwlConnectionUI<T>::paint(std::shared_ptr<IDrawContext> context, std::share
     if (!context || !getEndPoints(connection, e)) return;
     // Exact: a NaN centre counts as unequal and is left to the context.
     if (e.ax == e.bx && e.ay == e.by) return;
+    // All the line depends on besides the styles (whose change forgets the image): where the ends
+    // lie on the connection, their cores and the hover.
+    const double ox = connection->getX(), oy = connection->getY();
+    tarsel::glint::KeptDrawing::Look look;
+    look.numbers = {e.ax - ox,
+                    e.ay - oy,
+                    e.bx - ox,
+                    e.by - oy,
+                    connectionUiDetail::coreRadiusOf(connection->getSource()),
+                    connectionUiDetail::coreRadiusOf(connection->getTarget()),
+                    hovered ? 1.0 : 0.0};
+    kept.paint(context, connection->getWidth(), connection->getHeight(), std::move(look),
+               [&](const std::shared_ptr<IDrawContext>& on) { paintLine(on, connection, e); });
+}
+
+template <class T>
+void GwlConnectionUI<T>::paintLine(const std::shared_ptr<IDrawContext>& context,
+                                   const std::shared_ptr<GwlConnection>& connection, EndPoints e) {
     currentStyle().intoContext(context);
     if (!trimEnds(connection, context, e)) return;
     const double ox = connection->getX(), oy = connection->getY();
@@ -235,6 +253,7 @@ void GwlConnectionUI<T>::loadStyles() {
     UIManager& defaults = UIManager::getInstance();
     defaults.getProperty(ConnectionLook<T>::styleKey, style);
     defaults.getProperty(ConnectionLook<T>::hoverStyleKey, hoverStyle);
+    kept.clear();  // drawn in the new styles
 }
 
 template <class T>

@@ -25,6 +25,7 @@
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/ui/GwlConnectionUIBase.h"
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/KeptDrawing.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
 #include "tarsel/glint/svg/graphicElements/Style.h"
 
@@ -103,7 +104,8 @@ public:
     /// both centres; nothing hits a connection whose centres coincide or that lacks an end.
     bool contains(std::shared_ptr<AComponent> component, const Point2D& p) override;
     /// The line between the rims of the end nodes' cores, in the current style; nothing for
-    /// coinciding centres or a missing end.
+    /// coinciding centres or a missing end. Drawn from a kept image while the ends, their cores and
+    /// the style stay the same.
     void paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) override;
     /// "remove", then the kind's own entries (`addTypeMenuItems`).
     void addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
@@ -136,8 +138,11 @@ public:
     bool isHovered() const { return hovered; }
     const Style& getStyle() const { return style; }
     const Style& getHoverStyle() const { return hoverStyle; }
+    const tarsel::glint::KeptDrawing& getKeptDrawing() const { return kept; }
 
 private:
+    void paintLine(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<GwlConnection>& connection,
+                   EndPoints e);
     /// Moves the ends of the line out of the cores of the end nodes (by the core's radius, and
     /// by half the width for a cap that reaches beyond the end); false when nothing is left.
     bool trimEnds(const std::shared_ptr<GwlConnection>& connection, const std::shared_ptr<IDrawContext>& context,
@@ -154,6 +159,7 @@ private:
     Style hoverStyle;
     // The mouse handler's connection: a second installation replaces it instead of adding one.
     boost::signals2::scoped_connection mouseConnection;
+    tarsel::glint::KeptDrawing kept;
 };
 
 extern template class GwlConnectionUI<connectionTypes::IO>;

@@ -65,7 +65,9 @@ using tarsel::glint::components::PopupMenu;
 using tarsel::glint::components::events::MouseEvent;
 using tarsel::glint::components::ui::UIManager;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::paintLikeAWalk;
 using tarsel::glint::testing::RecordingDrawContext;
+using tarsel::glint::testing::worstStep;
 namespace ct = gwl::gui::components::connectionTypes;
 using Node = GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume>;
 
@@ -449,6 +451,41 @@ TEST_F(ConnectionUITest, EnteringAConnectionThatFollowsThePointerWidensItAndRedr
     EXPECT_FALSE(delegateOf(input)->isHovered());
     EXPECT_EQ(thickness(input), before);
     EXPECT_TRUE(pane->areas.empty());
+}
+
+// A connection redrawn whole, as the circuit's redraw draws it, comes from its kept image until the
+// hover or an end changes, and looks as drawn directly within one step of a channel.
+TEST_F(ConnectionUITest, AConnectionRedrawnWholeIsDrawnFromItsKeptImage) {
+    auto lookAndFeel = GwlLookAndFeel::create();
+    auto pane = RedrawPane::create();
+    pane->setBounds(Rectangle(0, 0, 300, 200));
+    auto source = endAt({38.5, 60.25}, true), target = endAt({238, 150.5}, true);
+    pane->add(source);
+    pane->add(target);
+    auto io = connect<ct::IO>(source, target);
+    pane->add(io);
+    const auto paint = [&](const std::shared_ptr<tarsel::glint::IDrawContext>& on) { io->getUI()->paint(on, io); };
+    const auto drawn = [&](bool whole) {
+        auto canvas = std::make_shared<Canvas>(300, 200);
+        // A clip wider than the connection makes the delegate draw directly.
+        const tarsel::glint::Dimension area = io->getSize();
+        paintLikeAWalk(*canvas, io->getLocation(), whole ? area : tarsel::glint::Dimension(area.width + 1, area.height),
+                       paint);
+        return canvas;
+    };
+    const auto direct = drawn(false);
+    EXPECT_EQ(delegateOf(io)->getKeptDrawing().renderCount(), 0);
+    const auto first = drawn(true), again = drawn(true);
+    EXPECT_EQ(delegateOf(io)->getKeptDrawing().renderCount(), 1);
+    EXPECT_LE(worstStep(*first, *direct), 1);
+    EXPECT_LE(worstStep(*again, *direct), 1);
+    EXPECT_GT(direct->inkedPixels(), 300) << "the line";
+
+    deliver(io, Point2D(100, 40), 0, MouseEvent::GLINT_MOUSE_ENTERED);
+    const auto hovered = drawn(true), hoveredDirect = drawn(false);
+    EXPECT_EQ(delegateOf(io)->getKeptDrawing().renderCount(), 2) << "the hover style";
+    EXPECT_LE(worstStep(*hovered, *hoveredDirect), 1);
+    EXPECT_GT(hovered->inkedPixels(), direct->inkedPixels()) << "wider";
 }
 
 TEST_F(ConnectionUITest, ClicksReachTheControllerOnlyFromTheKindsThatFollowThePointer) {
