@@ -15,17 +15,27 @@ std::atomic<GwlControl*> liveControl{nullptr};  // the real controller while it 
 
 using ControlHolder = Loki::SingletonHolder<GwlControl, Loki::CreateUsingNew>;
 
-/// The real controller, made on first use, without owning it (the holder does, until exit).
-std::shared_ptr<IGwlControl> realControl() {
+/// The process's controller, made on first use. Only this one is live: another controller made
+/// for a while (a test's) neither takes its place nor ends it.
+GwlControl& theControl() {
     GwlControl& control = ControlHolder::Instance();
-    return std::shared_ptr<IGwlControl>(std::shared_ptr<void>(), &control);
+    liveControl.store(&control);
+    return control;
+}
+
+/// The real controller, without owning it (the holder does, until exit).
+std::shared_ptr<IGwlControl> realControl() {
+    return std::shared_ptr<IGwlControl>(std::shared_ptr<void>(), &theControl());
 }
 
 }  // namespace
 
-GwlControl::GwlControl() { liveControl.store(this); }
+GwlControl::GwlControl() = default;
 
-GwlControl::~GwlControl() { liveControl.store(nullptr); }
+GwlControl::~GwlControl() {
+    GwlControl* self = this;
+    liveControl.compare_exchange_strong(self, nullptr);
+}
 
 std::shared_ptr<IGwlControl> GwlControl::instance(std::shared_ptr<components::GwlCircuidView> view) {
     view.reset();
@@ -36,7 +46,7 @@ std::shared_ptr<IGwlControl> GwlControl::instance(std::shared_ptr<components::Gw
     return realControl();
 }
 
-void GwlControl::createInstance() { ControlHolder::Instance(); }
+void GwlControl::createInstance() { theControl(); }
 
 std::shared_ptr<IGwlControl> GwlControl::install(std::shared_ptr<IGwlControl> controller) {
     std::shared_ptr<IGwlControl> previous;

@@ -34,6 +34,7 @@ TEST(ControllerInstance, TheLastShownMenuGoesWithTheLastPluginInstance) {
     using namespace std::chrono_literals;
     auto control = std::dynamic_pointer_cast<GwlControl>(GwlControl::instance());
     ASSERT_TRUE(control);
+    { GwlControl another; }  // made and gone, as a test's own may be: the real one stays in charge
     auto circuit = std::make_unique<testkit::ShownCircuit>();
     ASSERT_TRUE(circuit->screen.show());
     ASSERT_EQ(processing::GridwellPlug::instanceCount(), 1);
