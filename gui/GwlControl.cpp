@@ -14,6 +14,7 @@
 #include "gui/ControllerMenus.h"
 #include "gui/ControllerWindows.h"
 #include "gui/ParameterKnobs.h"
+#include "gui/components/About.h"
 #include "gui/components/Formatters.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
@@ -22,10 +23,13 @@
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/SetupCtrl.h"
+#include "gui/components/SetupWindow.h"
 #include "processing/IModelController.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/ModelObject.h"
+#include "processing/GridwellPlug.h"
 #include "processing/PlugViewRegistry.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/com/TimedLock.h"
@@ -685,8 +689,41 @@ void GwlControl::removeOperatorAt(ViewPtr view, ComponentPtr connection, std::ui
 void GwlControl::openSceneBrowser(ViewPtr view, const std::string& selectionPath) {
     controllerWindows::openRememberingSceneBrowser(view, selectionPath);
 }
-void GwlControl::openSetupDialog(ViewPtr /*view*/) {}
-void GwlControl::openAboutDialog(ViewPtr /*view*/) {}
+void GwlControl::openSetupDialog(ViewPtr view) {
+    controllerWindows::requireGuiThread();
+    auto window = components::SetupWindow::create(controllerWindows::parentWindowOf(view));
+    registerWindow(window, controllerWindows::EXTRA_WINDOW_KEY);
+    controllerWindows::attachCloseTriggers(window, view, nullptr);
+    auto setup = std::make_shared<components::SetupCtrl>();
+    // Without the plug-in object behind the view the controller refuses scans and measures nothing.
+    if (processing::GridwellPlug* plug = processing::getPlugOfView(view)) {
+        setup->setHostInfo(plug->getHostInfoAdapter());
+        setup->setView(view);
+    }
+    window->setCtrl(setup);
+    window->validate();
+    window->setLocationRelativeTo(nullptr);
+    window->open();
+}
+void GwlControl::openAboutDialog(ViewPtr view) {
+    controllerWindows::requireGuiThread();
+    auto about = components::About::create(controllerWindows::parentWindowOf(view));
+    registerWindow(about, controllerWindows::EXTRA_WINDOW_KEY);
+    controllerWindows::attachCloseTriggers(about, view, nullptr);
+    about->validate();
+    about->setLocationRelativeTo(nullptr);
+    about->open();
+    // A click in the circuit closes the box too; the listener lapses with the box.
+    auto pane = view ? view->getContentPane() : nullptr;
+    if (!pane) return;
+    std::weak_ptr<components::About> weak = about;
+    pane->mouseEvents().addTrackedEventListener(
+        [weak](void*, const tarsel::glint::components::events::MouseEvent& event) {
+            if (event.getType() != tarsel::glint::components::events::MouseEvent::GLINT_MOUSE_CLICKED) return;
+            if (auto shown = weak.lock()) shown->close();
+        },
+        weak);
+}
 void GwlControl::showProcessorDetails(ViewPtr view, NodePtr node) {
     controllerWindows::openProcessorDetailsWindow(view, node);
 }

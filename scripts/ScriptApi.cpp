@@ -18,6 +18,7 @@
 #include "processing/GridwellPlug.h"
 #include "scripts/EditorFunctions.h"
 #include "scripts/PluginScriptCtrl.h"
+#include "scripts/WindowFunctions.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/cpsqlite/DataBase.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
@@ -122,16 +123,16 @@ std::string buildText() { return std::string(GRIDWELL_BUILD_REVISION) + ":" + GR
 void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L, bool reducedApi) {
     // In the order of `names`.
     registerCall<&wait>(names[0], ctrl, context, L);
-    registerCall<&NotAvailable<getLastSceneBrowserSelectionName, std::string>::call>(names[1], ctrl, context, L);
+    registerCall<&getLastSceneBrowserSelection>(names[1], ctrl, context, L);
     registerCall<&serializePlugin>(names[2], ctrl, context, L);
     registerCall<&deserializePlugin>(names[3], ctrl, context, L);
-    registerCall<&NotAvailable<messageBoxName, void, std::string>::call>(names[4], ctrl, context, L);
-    registerCall<&NotAvailable<showSelectDirectoryName, std::string, std::string>::call>(names[5], ctrl, context, L);
-    registerCall<&NotAvailable<showSelectFileDlgName, std::string, std::string>::call>(names[6], ctrl, context, L);
+    registerCall<&messageBox>(names[4], ctrl, context, L);
+    registerCall<&showSelectDirectory>(names[5], ctrl, context, L);
+    registerCall<&showSelectFileDlg>(names[6], ctrl, context, L);
     registerCall<&getGraphDelay>(names[7], ctrl, context, L);
-    registerCall<&NotAvailable<openSceneBrowserName, void, std::string>::call>(names[8], ctrl, context, L);
-    registerCall<&NotAvailable<openSetupName, void>::call>(names[9], ctrl, context, L);
-    registerCall<&NotAvailable<openAboutName, void>::call>(names[10], ctrl, context, L);
+    registerCall<&openSceneBrowser>(names[8], ctrl, context, L);
+    registerCall<&openSetup>(names[9], ctrl, context, L);
+    registerCall<&openAbout>(names[10], ctrl, context, L);
     registerCall<&openUrl>(names[11], ctrl, context, L);
     registerCall<&getVersionString>(names[12], ctrl, context, L);
     registerCall<&getVersionInteger>(names[13], ctrl, context, L);
@@ -139,12 +140,11 @@ void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lu
     registerCall<&addTimer>(names[15], ctrl, context, L);
     registerCall<&setPersistData>(names[16], ctrl, context, L);
     registerCall<&getPersistData>(names[17], ctrl, context, L);
-    registerCall<&NotAvailable<showInputTextDlgName, std::string, std::string, std::string>::call>(names[18], ctrl,
-                                                                                                   context, L);
+    registerCall<&showInputTextDlg>(names[18], ctrl, context, L);
     registerCall<&runOnUIThread>(names[19], ctrl, context, L);
     registerCall<&exec>(names[20], ctrl, context, L);
-    registerCall<&NotAvailable<showSaveFileDlgName, std::string, std::string>::call>(names[21], ctrl, context, L);
-    registerCall<&NotAvailable<showYesNoDlgName, bool, std::string>::call>(names[22], ctrl, context, L);
+    registerCall<&showSaveFileDlg>(names[21], ctrl, context, L);
+    registerCall<&showYesNoDlg>(names[22], ctrl, context, L);
     registerCall<&getBuildHash>(names[23], ctrl, context, L);
     if (reducedApi) return;
     registerCall<&openPlugin>(names[24], ctrl, context, L);

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "gui/GwlControl.h"
 #include "gui/testing/RecordedDialogs.h"
 #include "processing/GridwellPlug.h"
 #include "processing/pluginTypes/LuaImpl.h"
@@ -423,16 +424,17 @@ TEST(ScriptApi, FunctionsOfLaterWindowsSaySoClearly) {
         "_, timer = pcall(gwl.addTimer, 'tick', 100)\n"
         "_, flag = pcall(gwl.showYesNoDlg, {})\n"
         "_, ignored = pcall(gwl.getLastSceneBrowserSelection, {}, 1)");
-    EXPECT_EQ(instance.global("ok"), "false");
-    EXPECT_EQ(instance.global("message"), "messageBox: not available in this version of Gridwell");
+    // A dialog while the editor is closed shows nothing and fails nothing.
+    EXPECT_EQ(instance.global("ok"), "true");
+    EXPECT_EQ(instance.global("message"), "nil");
     EXPECT_EQ(instance.global("waitMessage"), "nil");
     // Their arguments are checked first, by the kinds they will have.
     EXPECT_EQ(instance.global("word"), "function arguments mismatch");
     EXPECT_EQ(instance.global("one"), "function arguments mismatch");
-    EXPECT_EQ(instance.global("two"), "showInputTextDlg: not available in this version of Gridwell");
+    EXPECT_EQ(instance.global("two"), "");
     EXPECT_EQ(instance.global("timer"), "function arguments mismatch");
     EXPECT_EQ(instance.global("flag"), "function arguments mismatch");
-    EXPECT_EQ(instance.global("ignored"), "getLastSceneBrowserSelection: not available in this version of Gridwell");
+    EXPECT_EQ(instance.global("ignored"), gwl::gui::lastSceneBrowserSelection()) << "its arguments are ignored";
 }
 
 TEST(ScriptApi, ALuaPluginGetsTheReducedSetBoundToItsHostsControllerAndPlug) {
