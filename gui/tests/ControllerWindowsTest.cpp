@@ -30,6 +30,7 @@
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/testing/BrowserScreen.h"
 #include "gui/testing/ControllerRig.h"
+#include "gui/testing/WindowWatchControl.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/pluginTypes/PluginInfo.h"
@@ -48,67 +49,11 @@ using components::GwlProcessorNode;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::Window;
 
-/// The real controller, with the windows it announces recorded.
-class WindowWatch final : public IGwlControl {
-public:
-    struct Announced {
-        std::weak_ptr<Window> window;
-        std::string key;
-    };
-    std::vector<Announced> announced;
-
-    /// The announced windows of class W that still exist.
-    template <class W>
-    std::vector<std::shared_ptr<W>> windows() const {
-        std::vector<std::shared_ptr<W>> found;
-        for (const Announced& a : announced)
-            if (auto w = std::dynamic_pointer_cast<W>(a.window.lock())) found.push_back(w);
-        return found;
-    }
-
-    void registerWindow(std::shared_ptr<Window> window, const std::string& key) override {
-        announced.push_back({window, key});
-        real.registerWindow(window, key);
-    }
-    void connectModelListeners(ViewPtr v, ComponentPtr c) override { real.connectModelListeners(v, c); }
-    void addProcessor(ViewPtr v, NodePtr n) override { real.addProcessor(v, n); }
-    void addKnob(ViewPtr v, ComponentPtr k) override { real.addKnob(v, k); }
-    EntryAndExit createEntryAndExit(ViewPtr v) override { return real.createEntryAndExit(v); }
-    std::shared_ptr<tarsel::glint::components::PopupMenu> createSceneMenu(ViewPtr v) override {
-        return real.createSceneMenu(v);
-    }
-    ComponentPtr connect(ViewPtr v, ComponentPtr a, ComponentPtr b) override { return real.connect(v, a, b); }
-    void handleMouseEvent(const tarsel::glint::components::events::MouseEvent& e) override { real.handleMouseEvent(e); }
-    ComponentPtr addParameterKnob(ViewPtr v, ComponentPtr o, std::shared_ptr<processing::IParameter> p) override {
-        return real.addParameterKnob(v, o, std::move(p));
-    }
-    PinPtr addInput(ViewPtr v, NodePtr n, bool h) override { return real.addInput(v, n, h); }
-    PinPtr addOutput(ViewPtr v, NodePtr n, bool h) override { return real.addOutput(v, n, h); }
-    GuardedAction createGuardedAction(ViewPtr v, ComponentPtr c, ViewAction a) override {
-        return real.createGuardedAction(v, c, std::move(a));
-    }
-    void getOperatorNames(ViewPtr v, std::list<std::string>& n) override { real.getOperatorNames(v, n); }
-    void getConnectionOperators(ViewPtr v, ComponentPtr c, OperatorEntries& o) override {
-        real.getConnectionOperators(v, c, o);
-    }
-    void removeOperatorAt(ViewPtr v, ComponentPtr c, std::uint64_t p) override { real.removeOperatorAt(v, c, p); }
-    void openSceneBrowser(ViewPtr v, const std::string& p) override { real.openSceneBrowser(v, p); }
-    void openSetupDialog(ViewPtr v) override { real.openSetupDialog(v); }
-    void openAboutDialog(ViewPtr v) override { real.openAboutDialog(v); }
-    void removeComponents(ViewPtr v, ComponentPtr c) override { real.removeComponents(v, c); }
-    void showProcessorDetails(ViewPtr v, NodePtr n) override { real.showProcessorDetails(v, n); }
-    void showConnectionDetails(ViewPtr v, ComponentPtr c) override { real.showConnectionDetails(v, c); }
-    void openCloseEditor(ViewPtr v, NodePtr n) override { real.openCloseEditor(v, n); }
-    void addOperator(ViewPtr v, ComponentPtr c, const std::string& o) override { real.addOperator(v, c, o); }
-
-private:
-    GwlControl real;
-};
+using WindowWatch = testkit::WindowWatchControl;
 
 class ControllerWindows : public ::testing::Test {
 protected:
     ControllerWindows() {
-        GwlControl::install(watch);
         circuitWindow = Window::create();
         circuitWindow->setWindowBounds(Rectangle(100, 50, 1000, 700));
         rig.view->setBounds(Rectangle(0, 0, 1000, 700));
@@ -162,7 +107,7 @@ protected:
 
     testing::BrowserScreen screen;
     testkit::ControllerRig rig;
-    std::shared_ptr<WindowWatch> watch = std::make_shared<WindowWatch>();
+    std::shared_ptr<WindowWatch> watch = WindowWatch::install();
     std::shared_ptr<Window> circuitWindow;
 };
 
