@@ -29,6 +29,7 @@
 #include "gui/components/browser/GwlDetailsBrowserCtrl.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/testing/BrowserScreen.h"
+#include "gui/testing/AddedNodes.h"
 #include "gui/testing/ControllerRig.h"
 #include "gui/testing/WindowWatchControl.h"
 #include "processing/IViewModelMap.h"
@@ -70,23 +71,11 @@ protected:
     }
 
     std::shared_ptr<IGwlControl> control() { return GwlControl::instance(rig.view); }
-    /// A built-in processor's node, added as the browser adds it.
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            components::GwlComponentFactory::instance().getProcessorCreator(type)(rig.view));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return testkit::addProcessorNode(rig.view, type);
     }
-    /// A fixture plug-in's node.
     std::shared_ptr<GwlProcessorNode> addedPlugin(const std::string& kind) {
-        ::processing::PluginInfo info;
-        info.location = ::processing::testkit::fixture(kind);
-        info.name = kind;
-        info.plugin_type = ::processing::PluginInfo::Vst2x;
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            components::GwlComponentFactory::instance().getPluginCreator()(rig.view, info));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return testkit::addPluginNode(rig.view, kind);
     }
     /// Chooses "Modify Scene..." in the view's scene menu.
     void modifyScene() {

@@ -22,6 +22,7 @@
 #include "gui/components/browser/GwlDetailsBrowserCtrl.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
+#include "gui/testing/AddedNodes.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/pluginTypes/PluginInfo.h"
@@ -45,19 +46,10 @@ protected:
     }
     std::shared_ptr<gwl::gui::IGwlControl> control() { return GwlControl::instance(rig.view); }
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            gwl::gui::components::GwlComponentFactory::instance().getProcessorCreator(type)(rig.view));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return gwl::gui::testkit::addProcessorNode(rig.view, type);
     }
     std::shared_ptr<GwlProcessorNode> addedPlugin(const std::string& kind) {
-        ::processing::PluginInfo info;
-        info.location = ::processing::testkit::fixture(kind);
-        info.plugin_type = ::processing::PluginInfo::Vst2x;
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            gwl::gui::components::GwlComponentFactory::instance().getPluginCreator()(rig.view, info));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return gwl::gui::testkit::addPluginNode(rig.view, kind);
     }
     std::shared_ptr<GwlProcessorBrowser> details(const std::shared_ptr<GwlProcessorNode>& node) {
         auto made = gwl::gui::controllerWindows::openProcessorDetailsWindow(rig.view, node);

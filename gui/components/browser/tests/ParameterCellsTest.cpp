@@ -19,6 +19,7 @@
 #include "gui/components/GwlParameterLabel.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
+#include "gui/testing/AddedNodes.h"
 #include "processing/IModelController.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
@@ -39,10 +40,7 @@ using gwl::gui::components::GwlProcessorNode;
 class ParameterCells : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
 protected:
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            gwl::gui::components::GwlComponentFactory::instance().getProcessorCreator(type)(rig.view));
-        if (node) GwlControl::instance(rig.view)->addProcessor(rig.view, node);
-        return node;
+        return gwl::gui::testkit::addProcessorNode(rig.view, type);
     }
     std::shared_ptr<gwl::processing::IParameter> hostParameter(int index) {
         return rig.model()->getHostParameter(index);

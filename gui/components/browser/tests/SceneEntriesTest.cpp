@@ -23,6 +23,7 @@
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
+#include "gui/testing/AddedNodes.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/pluginTypes/PluginInfo.h"
@@ -40,19 +41,10 @@ class SceneEntries : public ::testing::Test, public gwl::gui::testing::BrowserCt
 protected:
     std::shared_ptr<gwl::gui::IGwlControl> control() { return GwlControl::instance(rig.view); }
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            gwl::gui::components::GwlComponentFactory::instance().getProcessorCreator(type)(rig.view));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return gwl::gui::testkit::addProcessorNode(rig.view, type);
     }
     std::shared_ptr<GwlProcessorNode> addedPlugin(const std::string& kind) {
-        ::processing::PluginInfo info;
-        info.location = ::processing::testkit::fixture(kind);
-        info.plugin_type = ::processing::PluginInfo::Vst2x;
-        auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-            gwl::gui::components::GwlComponentFactory::instance().getPluginCreator()(rig.view, info));
-        if (node) control()->addProcessor(rig.view, node);
-        return node;
+        return gwl::gui::testkit::addPluginNode(rig.view, kind);
     }
     /// The knobs the controller put into the circuit, in pane order.
     std::vector<std::shared_ptr<GwlComponent>> knobs() const {

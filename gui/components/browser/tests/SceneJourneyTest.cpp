@@ -41,6 +41,7 @@
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlSvgPluginUI.h"
+#include "gui/testing/AddedNodes.h"
 #include "gui/testing/EditorRig.h"
 #include "gui/testing/SkinRig.h"
 #include "gui/testing/WindowWatchControl.h"
@@ -262,13 +263,8 @@ TEST(SceneJourney, APluginsEditorButtonOpensItsEditorWithIdleCallsAndClosesIt) {
     ASSERT_EQ(rig.open(), 1);
     rig.settle();
     auto view = rig.editor().getCurrentView();
-    ::processing::PluginInfo info;
-    info.location = ::processing::testkit::fixture("gain");
-    info.plugin_type = ::processing::PluginInfo::Vst2x;
-    auto node = std::dynamic_pointer_cast<GwlProcessorNode>(
-        gwl::gui::components::GwlComponentFactory::instance(view).getPluginCreator()(view, info));
+    auto node = gwl::gui::testkit::addPluginNode(view, "gain");
     ASSERT_TRUE(node);
-    GwlControl::instance(view)->addProcessor(view, node);
     view->getSelection()->clearSelection();
     rig.settle();
     // The node's skin carries the editor button: the pointer clicks its handle.
