@@ -1,9 +1,9 @@
 // One drag step of the selection in a circuit view of 1280 × 800 with the plug-in's look and
 // feel, headless: 50 selected pins (drawn nodes) with the 25 connections between them, moved by
 // the selection's listener as the toolkit hands it a drag event, then the window's redraw of what
-// changed. Beside it, in the same run: 50 plain components moved by the same step and the union
-// of their old and new places redrawn once, the least any group move costs. The steps alternate
-// between +1 and -1 so that the group stays where it is.
+// changed. Beside it, in the same run: 50 plain components on the same grid moved by the same
+// step and the union of their old and new places redrawn once, the least any group move costs.
+// The steps alternate between +1 and -1 so that the groups stay where they are.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,10 +88,11 @@ struct DragScene {
         gc::GwlSelection::SelectedList list(pins.begin(), pins.end());
         selection->setSelection(list);
 
-        // The plain group lies in the lower part of the view, out of the pins' way.
+        // The plain group on the same grid, between the pins: its union is as large as the
+        // selection's frame, so both redraw the same area.
         for (int i = 0; i < members; ++i) {
             auto block = AComponent::create<PlainBlock>();
-            block->setBounds(Rectangle(origin.x() + 100 + 100.0 * (i % 10), origin.y() + 600 + 15.0 * (i / 10),
+            block->setBounds(Rectangle(origin.x() + 150 + 100.0 * (i % 10), origin.y() + 150 + 100.0 * (i / 10),
                                        pins[0]->getWidth(), pins[0]->getHeight()));
             view->addComponent(block, 4.0f, false);
             blocks.push_back(block);

@@ -15,15 +15,13 @@
 #include "gui/components/GwlStatusBar.h"
 #include "gui/components/GwlTooltipManager.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
-#include "gui/testing/CircuitViewRig.h"
+#include "gui/testing/LookedCircuit.h"
 #include "gui/testing/StatusKindIcons.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/DefaultTooltipManager.h"
 #include "tarsel/glint/components/ITooltipManager.h"
 #include "tarsel/glint/components/Label.h"
-#include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/TooltipWindow.h"
-#include "tarsel/glint/components/testing/WindowRig.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
@@ -38,32 +36,22 @@ using gwl::gui::components::ui::GwlLookAndFeel;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::DefaultTooltipManager;
 using tarsel::glint::components::Label;
-using tarsel::glint::components::testing::WindowRig;
 using tarsel::glint::components::ui::UIManager;
+
+/// No tooltip-manager provider yet: the look and feel made next installs ours.
+struct NoProvider {
+    NoProvider() { tarsel::glint::components::setTooltipManagerProvider({}); }
+};
 
 /// A window of 1000 × 700 with the plug-in's look and feel: an 800 × 600 circuit view at its
 /// corner and a label with a tooltip beside the view.
-struct TooltipScreen {
-    struct Emptied {
-        Emptied() {
-            UIManager::reset();
-            tarsel::glint::components::setTooltipManagerProvider({});
-        }
-    } emptied;
-    WindowRig screen{WindowRig::Screen::Headless};
-    gwl::gui::testkit::CircuitViewRig rig;
+struct TooltipScreen : NoProvider, gwl::gui::testkit::LookedCircuit {
     gwl::gui::testkit::StatusKindIcons icons;
     tarsel::glint::IResourceManager* previousResources = tarsel::glint::components::setResourceManager(&icons);
-    std::shared_ptr<GwlLookAndFeel> lookAndFeel = GwlLookAndFeel::create();
-    std::shared_ptr<GwlCircuidView> view = rig.makeView();
     std::shared_ptr<Label> outside = Label::create();
     std::shared_ptr<Label> inside = Label::create();
-    std::shared_ptr<tarsel::glint::components::Window> window;
 
-    TooltipScreen() {
-        window = screen.makeWindow(Rectangle(0, 0, 1000, 700));
-        view->setBounds(Rectangle(0, 0, 800, 600));
-        window->getContentPane()->add(view);
+    TooltipScreen() : LookedCircuit(gwl::gui::testkit::SkinRig::Skins::None, Rectangle(0, 0, 1000, 700)) {
         outside->setText("outside");
         outside->setBounds(Rectangle(850, 100, 100, 30));
         outside->setTooltipText("tip outside");
@@ -73,17 +61,14 @@ struct TooltipScreen {
         inside->setTooltipText("tip inside");
         view->addComponent(inside, 4.0f, true);  // at (100, 100) of the visible part
         inside->setLocation(inside->getX() + 100, inside->getY() + 100);
-        UIManager::getInstance().installLookAndFeel(window->getRootPane(), lookAndFeel);
-        screen.show();
+        screen.settle();
     }
     ~TooltipScreen() {
         DefaultTooltipManager::releaseCurrentTooltipWindow();
         tarsel::glint::components::setResourceManager(previousResources);
     }
 
-    void pointAt(double x, double y) {
-        screen.headless()->movePointerTo(window->getWindowImpl()->getNativeHandle(), x, y);
-    }
+    void pointAt(double x, double y) { screen.headless()->movePointerTo(handle(), x, y); }
     std::string status() const { return view->getStatusBar()->getLabel()->getText(); }
     std::string statusKind() const { return icons.kindOf(view->getStatusBar()->getLabel()->getIcon()); }
     static bool tooltipShown() {

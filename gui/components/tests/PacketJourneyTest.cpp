@@ -25,6 +25,7 @@
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/MenuEntries.h"
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/Viewport.h"
@@ -53,14 +54,7 @@ struct DrumsDialog : com::IDialogs {
 };
 
 void choose(const std::shared_ptr<PopupMenu>& menu, const std::string& text) {
-    ASSERT_TRUE(menu);
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-            if (item->getText() == text) {
-                item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
-                return;
-            }
-    FAIL() << "no entry " << text;
+    ASSERT_TRUE(testkit::chooseEntry(menu, text)) << text;
 }
 
 template <class T>

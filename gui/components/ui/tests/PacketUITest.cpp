@@ -23,17 +23,15 @@
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlPacketUI.h"
 #include "gui/components/ui/GwlSelectionUI.h"
+#include "gui/testing/LookedCircuit.h"
+#include "gui/testing/MenuEntries.h"
 #include "gui/testing/RecordingControl.h"
 #include "gui/testing/SkinRig.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/components/ComponentWrapper.h"
-#include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/RootPane.h"
-#include "tarsel/glint/components/events/ActionEvent.h"
-#include "tarsel/glint/components/testing/WindowRig.h"
-#include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 #include "tarsel/glint/svg/graphicElements/Shapes.h"
@@ -46,7 +44,6 @@ using gwl::gui::components::GwlFlag;
 using gwl::gui::components::GwlMenuLabel;
 using gwl::gui::components::GwlPacket;
 using gwl::gui::components::ui::AGwlDualUI;
-using gwl::gui::components::ui::GwlLookAndFeel;
 using gwl::gui::components::ui::GwlPacketUI;
 using gwl::gui::components::ui::GwlSelectionUI;
 using gwl::gui::components::ui::GwlSvgPacketUI;
@@ -54,11 +51,8 @@ using gwl::gui::testkit::SkinRig;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::AComponent;
-using tarsel::glint::components::MenuItem;
 using tarsel::glint::components::PopupMenu;
 using tarsel::glint::components::events::MouseEvent;
-using tarsel::glint::components::testing::WindowRig;
-using tarsel::glint::components::ui::UIManager;
 
 /// A circuit component standing for a packed node.
 struct PackedNode : GwlComponent {};
@@ -88,25 +82,8 @@ private:
 };
 
 /// A view with the plug-in's look and feel in a headless window; skins ours or none.
-struct PacketView {
-    struct Emptied {
-        Emptied() { UIManager::reset(); }
-    } emptied;
-    WindowRig screen{WindowRig::Screen::Headless};
-    SkinRig skins;
-    std::shared_ptr<GwlLookAndFeel> lookAndFeel = GwlLookAndFeel::create();
-    std::shared_ptr<GwlCircuidView> view;
-    std::shared_ptr<tarsel::glint::components::Window> window;
-    gwl::gui::testkit::RecordedControl recorded;
-
-    explicit PacketView(SkinRig::Skins which = SkinRig::Skins::Ours) : skins(which) {
-        view = skins.view.makeView();
-        window = screen.makeWindow(Rectangle(0, 0, 800, 600));
-        view->setBounds(Rectangle(0, 0, 800, 600));
-        window->getContentPane()->add(view);
-        UIManager::getInstance().installLookAndFeel(window->getRootPane(), lookAndFeel);
-        screen.show();
-    }
+struct PacketView : gwl::gui::testkit::LookedCircuit {
+    explicit PacketView(SkinRig::Skins which = SkinRig::Skins::Ours) : LookedCircuit(which) {}
 
     std::shared_ptr<PackedNode> node(const Rectangle& bounds) {
         auto made = AComponent::create<PackedNode>();
@@ -120,26 +97,12 @@ struct PacketView {
         for (const auto& n : nodes) list.push_back(n);
         return GwlSelectionUI::makePacket(view, list);
     }
+
+    gwl::gui::testkit::RecordedControl recorded;
 };
 
-std::vector<std::string> entriesOf(const std::shared_ptr<PopupMenu>& menu) {
-    std::vector<std::string> texts;
-    for (const auto& child : menu->getComponents()) {
-        if (auto title = std::dynamic_pointer_cast<GwlMenuLabel>(child.lock()))
-            texts.push_back("title: " + title->getText());
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock())) texts.push_back(item->getText());
-    }
-    return texts;
-}
-
 void choose(const std::shared_ptr<PopupMenu>& menu, const std::string& text) {
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-            if (item->getText() == text) {
-                item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
-                return;
-            }
-    ADD_FAILURE() << "no entry " << text;
+    EXPECT_TRUE(gwl::gui::testkit::chooseEntry(menu, text)) << text;
 }
 
 TEST(PacketUI, BothDelegatesOfferRenameAndUnpackBelowThePacketsName) {
@@ -157,7 +120,8 @@ TEST(PacketUI, BothDelegatesOfferRenameAndUnpackBelowThePacketsName) {
         // The menu was built when the packet joined the view, under the name it had then.
         auto menu = packet->getComponentPopupMenu();
         ASSERT_TRUE(menu);
-        EXPECT_EQ(entriesOf(menu), (std::vector<std::string>{"title: Packet", "rename...", "unpack"}));
+        EXPECT_EQ(gwl::gui::testkit::menuEntries(menu), (std::vector<std::string>{"title", "rename...", "unpack"}));
+        EXPECT_EQ(std::dynamic_pointer_cast<GwlMenuLabel>(menu->getComponent(0))->getText(), "Packet");
     }
 }
 

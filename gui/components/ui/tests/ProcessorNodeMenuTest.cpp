@@ -22,6 +22,7 @@
 #include "gui/components/GwlSelection.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
+#include "gui/testing/MenuEntries.h"
 #include "gui/testing/RecordingControl.h"
 #include "gui/testing/ShownCircuit.h"
 #include "processing/IViewModelMap.h"
@@ -112,23 +113,11 @@ struct MenuCircuit {
 };
 
 std::vector<std::string> entriesOf(const std::shared_ptr<PopupMenu>& menu) {
-    std::vector<std::string> texts;
-    if (!menu) return texts;
-    for (const auto& child : menu->getComponents()) {
-        if (auto title = std::dynamic_pointer_cast<GwlMenuLabel>(child.lock())) texts.push_back("title");
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock())) texts.push_back(item->getText());
-    }
-    return texts;
+    return gwl::gui::testkit::menuEntries(menu);
 }
 
 void choose(const std::shared_ptr<PopupMenu>& menu, const std::string& text) {
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-            if (item->getText() == text) {
-                item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
-                return;
-            }
-    ADD_FAILURE() << "no entry " << text;
+    EXPECT_TRUE(gwl::gui::testkit::chooseEntry(menu, text)) << text;
 }
 
 std::shared_ptr<Button> editorButtonOf(const std::shared_ptr<GwlProcessorNode>& node) {

@@ -42,13 +42,6 @@ constexpr int LEFT = MouseEvent::BUTTON_LEFT;
 constexpr int RIGHT = MouseEvent::BUTTON_RIGHT;
 constexpr int MIDDLE = MouseEvent::BUTTON_MIDDLE;
 
-/// Records the clicks the controller is handed.
-class SelectionClicks final : public gwl::gui::testkit::IdleControl {
-public:
-    std::vector<MouseEvent> clicks;
-    void handleMouseEvent(const MouseEvent& event) override { clicks.push_back(event); }
-};
-
 /// A plain component standing for a selected node.
 struct Member : AComponent {};
 
@@ -56,7 +49,8 @@ struct DragView {
     WindowRig screen{WindowRig::Screen::Headless};
     gwl::gui::testkit::CircuitViewRig rig;
     std::shared_ptr<GwlCircuidView> view = rig.makeView();
-    std::shared_ptr<SelectionClicks> control = std::make_shared<SelectionClicks>();
+    std::shared_ptr<gwl::gui::testkit::ConnectRecordingControl> control =
+        std::make_shared<gwl::gui::testkit::ConnectRecordingControl>();
     std::shared_ptr<tarsel::glint::components::Window> window;
 
     DragView() {

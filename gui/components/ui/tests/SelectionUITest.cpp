@@ -24,17 +24,14 @@
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlSelectionMouseListener.h"
 #include "gui/components/ui/GwlSelectionUI.h"
-#include "gui/testing/CircuitViewRig.h"
+#include "gui/testing/LookedCircuit.h"
+#include "gui/testing/MenuEntries.h"
 #include "gui/testing/RecordingControl.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Label.h"
-#include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/Viewport.h"
-#include "tarsel/glint/components/events/ActionEvent.h"
-#include "tarsel/glint/components/testing/WindowRig.h"
-#include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/testing/RecordingDrawContext.h"
@@ -52,38 +49,19 @@ using gwl::gui::components::HorizontalFormatter;
 using gwl::gui::components::VerticalFormatter;
 using gwl::gui::components::ui::GwlCircuidViewUI;
 using gwl::gui::components::ui::GwlHoverUI;
-using gwl::gui::components::ui::GwlLookAndFeel;
 using gwl::gui::components::ui::GwlSelectionUI;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::AComponent;
-using tarsel::glint::components::MenuItem;
 using tarsel::glint::components::PopupMenu;
 using tarsel::glint::components::events::MouseEvent;
-using tarsel::glint::components::testing::WindowRig;
-using tarsel::glint::components::ui::UIManager;
 
 /// A circuit component standing for a node of the selection.
 struct SelectedNode : GwlComponent {};
 
 /// The plug-in's look and feel on a window of 1000 × 700 whose corner holds an 800 × 600 view.
-struct LookedView {
-    struct Emptied {
-        Emptied() { UIManager::reset(); }
-    } emptied;
-    WindowRig screen{WindowRig::Screen::Headless};
-    gwl::gui::testkit::CircuitViewRig rig;
-    std::shared_ptr<GwlLookAndFeel> lookAndFeel = GwlLookAndFeel::create();
-    std::shared_ptr<GwlCircuidView> view = rig.makeView();
-    std::shared_ptr<tarsel::glint::components::Window> window;
-
-    LookedView() {
-        window = screen.makeWindow(Rectangle(0, 0, 1000, 700));
-        view->setBounds(Rectangle(0, 0, 800, 600));
-        window->getContentPane()->add(view);
-        UIManager::getInstance().installLookAndFeel(window->getRootPane(), lookAndFeel);
-        screen.show();
-    }
+struct LookedView : gwl::gui::testkit::LookedCircuit {
+    LookedView() : LookedCircuit(gwl::gui::testkit::SkinRig::Skins::None, Rectangle(0, 0, 1000, 700)) {}
 
     std::shared_ptr<GwlSelection> selection() const { return view->getSelection(); }
     std::shared_ptr<GwlSelectionUI> selectionUI() const {
@@ -97,29 +75,10 @@ struct LookedView {
         view->addComponent(made, 4.0f, false);
         return made;
     }
-    /// The entry of the selection's menu with this text.
-    std::shared_ptr<MenuItem> entry(const std::string& text) const {
-        auto menu = selection()->getComponentPopupMenu();
-        if (!menu) return nullptr;
-        for (const auto& child : menu->getComponents())
-            if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-                if (item->getText() == text) return item;
-        return nullptr;
-    }
     void choose(const std::string& text) const {
-        auto item = entry(text);
-        ASSERT_TRUE(item) << text;
-        item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
+        EXPECT_TRUE(gwl::gui::testkit::chooseEntry(selection()->getComponentPopupMenu(), text)) << text;
     }
-    void* handle() const { return window->getWindowImpl()->getNativeHandle(); }
 };
-
-std::vector<std::string> textsOf(const std::shared_ptr<PopupMenu>& menu) {
-    std::vector<std::string> texts;
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock())) texts.push_back(item->getText());
-    return texts;
-}
 
 TEST(SelectionUI, TheLookAndFeelGivesViewSelectionAndHoverTheirDelegates) {
     LookedView shown;
@@ -178,7 +137,8 @@ TEST(SelectionUI, ARightClickOnTheFrameOpensTheThreeEntryMenuAndALeftDragMovesTh
     auto menu = frame->getComponentPopupMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->isPopupVisible());
-    EXPECT_EQ(textsOf(menu), (std::vector<std::string>{"flip orientation", "pack items", "remove items"}));
+    EXPECT_EQ(gwl::gui::testkit::menuEntries(menu),
+              (std::vector<std::string>{"flip orientation", "pack items", "remove items"}));
     send(MouseEvent::GLINT_MOUSE_CLICKED, MouseEvent::BUTTON_LEFT, Point2D(10, 10));
     shown.screen.pump().advance(100ms);
     EXPECT_FALSE(menu->isPopupVisible());
@@ -292,15 +252,14 @@ TEST(SelectionUI, TheMenusActionsDoNothingOnceTheirSelectionIsGone) {
     auto a = shown.node(40, 30);
     loose->getSelected().push_back(a);
     // Outside any circuit view nothing is packed or removed.
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-            item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
+    const auto chooseAll = [&menu] {
+        for (const std::string& text : gwl::gui::testkit::menuEntries(menu)) gwl::gui::testkit::chooseEntry(menu, text);
+    };
+    chooseAll();
     EXPECT_TRUE(recorded.control->removals.empty());
     EXPECT_TRUE(a->isVisible());
     loose.reset();
-    for (const auto& child : menu->getComponents())
-        if (auto item = std::dynamic_pointer_cast<MenuItem>(child.lock()))
-            item->fireActionPerformed(tarsel::glint::components::events::ActionEvent(item));
+    chooseAll();
     EXPECT_TRUE(recorded.control->removals.empty());
 }
 
