@@ -28,6 +28,7 @@
 #include "gui/testing/ShellHost.h"
 #include "platform/vst2/AudioEffect.h"
 #include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
@@ -190,6 +191,16 @@ void BM_EditorOpen100NodesSkinned(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorOpen100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(20)->Apply(benchkit::percentiles);
 
+/// The paints of every skin below the component that copied their last drawing, and those that drew.
+void countSkinPaints(const std::shared_ptr<AComponent>& component, std::size_t& copies, std::size_t& draws) {
+    if (const auto skin = std::dynamic_pointer_cast<SvgComponent>(component)) {
+        copies += skin->getDrawingCopies();
+        draws += skin->getDrawingDraws();
+    }
+    if (const auto container = std::dynamic_pointer_cast<AContainer>(component))
+        for (const auto& child : container->getComponents()) countSkinPaints(child.lock(), copies, draws);
+}
+
 /// A whole redraw of the open 100-node editor, as a scroll or a resize asks for one.
 void measureRedraw(benchmark::State& state) {
     EditorScene& s = editorScene();
@@ -198,10 +209,17 @@ void measureRedraw(benchmark::State& state) {
     auto view = s.full.editor().getCurrentView();
     auto manager = RedrawManager::currentManager(view);
     state.counters["skinned"] = skinnedComponents(s.full);
+    std::size_t copiesBefore = 0, drawsBefore = 0;
+    countSkinPaints(view, copiesBefore, drawsBefore);
     for (auto _ : state) {
         view->redraw();
         manager->paintDirtyRegions();
     }
+    std::size_t copies = 0, draws = 0;
+    countSkinPaints(view, copies, draws);
+    // The share of the skins' paints that copied their last drawing.
+    if (copies + draws > copiesBefore + drawsBefore)
+        state.counters["copied"] = double(copies - copiesBefore) / double(copies + draws - copiesBefore - drawsBefore);
     s.full.close();
     s.pump.advance(60ms);
 }

@@ -101,6 +101,7 @@ void SvgComponent::setSvgString(const std::string& text) {
 }
 
 void SvgComponent::installSvgObject(const std::shared_ptr<svg::SvgObject>& root) {
+    drawingChanged();
     removeAll();
     dummies.clear();
     // Delegates of the new document must change the graph that is shown, not the previous one.
@@ -142,6 +143,7 @@ void SvgComponent::updateZOrder() {
 
 void SvgComponent::doLayout() {
     SVG_COMPONENT_LOCK(guard);
+    drawingChanged();
     if (!hasDocument()) return;
     image->setSize(getSize(), stretch);
     updateDummies();
@@ -151,7 +153,17 @@ void SvgComponent::doLayout() {
 void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
     SVG_COMPONENT_LOCK(guard);
     if (!context || !hasDocument()) return;
-    image->draw(std::move(context));
+    const std::shared_ptr<svg::Image> shown = image;
+    const std::shared_ptr<SceneGraph> graph = shown->getSceneGraph();
+    const auto stamp = [&]() {
+        return svg::DrawingCache::Stamp{drawingChanges.load(std::memory_order_acquire), graph->changeCount()};
+    };
+    drawingCache.paint(context, getSize(), stamp, [&](const std::shared_ptr<IDrawContext>& on) { shown->draw(on); });
+}
+
+void SvgComponent::redraw(const Rectangle& r) {
+    drawingChanged();
+    AContainer::redraw(r);
 }
 
 // ---- Dummies ------------------------------------------------------------------------------------

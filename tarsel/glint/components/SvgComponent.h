@@ -16,11 +16,19 @@
 // its own. Code that holds one of these takes no other; where two are ever nested, the component's
 // comes first, then a Dummy's or the wrapper's. Lookups take no lock.
 //
+// Painting keeps the pixels of the document's drawing with the pixels it was drawn over
+// (svg::DrawingCache): a repaint over the same pixels, with nothing changed, copies them. A change
+// of the scene graph, a new document, a layout, a redraw of the component or of a Dummy draws
+// again; so whoever changes an element of the drawing other than through the scene graph asks for
+// a redraw of the component, as a change on show needs anyway.
+//
 // Without a document (before the first load, after a failed load from text) the lookups throw
 // std::runtime_error "SvgComponent::getSvgObject NULL_PTR", while painting draws nothing and layout
 // does nothing.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -32,6 +40,7 @@
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/IDrawable.h"
 #include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/svg/DrawingCache.h"
 #include "tarsel/glint/svg/graphicElements/ISceneGraph.h"
 #include "tarsel/glint/svg/graphicElements/Style.h"
 
@@ -78,8 +87,12 @@ public:
     // ---- operations of the container done differently ----------------------------------------
     /// Sets an empty layout manager, then installUICreators.
     void postConstructor() override;
-    /// Draws the document under the component's lock; nothing without a document.
+    /// Draws the document under the component's lock, or copies its last drawing where that is
+    /// exactly what drawing would give; nothing without a document.
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
+    /// Marks the area dirty; the next paint draws the document again.
+    using AContainer::redraw;
+    void redraw(const Rectangle& r) override;
     /// Fits the document to the component's size, makes and places the Dummies and numbers them,
     /// under the component's lock; nothing without a document.
     void doLayout() override;
@@ -114,7 +127,10 @@ public:
     /// again to each document loaded later.
     std::shared_ptr<ISceneGraph> getSceneGraph();
     /// When set, layout stretches the document to the component's size.
-    void setStretch(bool on) { stretch = on; }
+    void setStretch(bool on) {
+        stretch = on;
+        drawingChanged();
+    }
     bool isStretch() const { return stretch; }
 
     // ---- Dummies -----------------------------------------------------------------------------
@@ -142,6 +158,9 @@ public:
 
     /// The component's own shared pointer; empty once it is being destroyed.
     std::shared_ptr<SvgComponent> getPtr() const;
+    /// How many paints copied the last drawing, and how many drew.
+    std::size_t getDrawingCopies() const { return drawingCache.copies(); }
+    std::size_t getDrawingDraws() const { return drawingCache.draws(); }
 
 protected:
     friend class AComponent;
@@ -154,12 +173,16 @@ private:
     bool hasDocument() const;
     /// Loads through `load` into a new image, then installs its document.
     void loadInto(const std::function<void(svg::Image&)>& load);
+    /// The next paint draws the document again.
+    void drawingChanged() { drawingChanges.fetch_add(1, std::memory_order_acq_rel); }
 
     std::shared_ptr<SyncedSceneGraph> syncedSceneGraph;
     std::unordered_map<std::string, UICreator> uiCreators;
     bool stretch = false;
     std::unordered_map<Element, std::weak_ptr<Dummy>> dummies;
     std::shared_ptr<svg::Image> image;
+    svg::DrawingCache drawingCache;  // under the component's lock
+    std::atomic<std::uint64_t> drawingChanges{0};
 };
 
 /// Stands for one element of the document of its SvgComponent. It draws nothing; its delegate,

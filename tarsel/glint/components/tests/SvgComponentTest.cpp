@@ -6,6 +6,8 @@
 // models.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -13,12 +15,14 @@
 #include <vector>
 
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
+#include "tarsel/glint/svg/graphicElements/Shapes.h"
 
 namespace {
 
@@ -282,6 +286,86 @@ TEST(SvgComponentTest, TheDocumentIsPaintedAndHidingADummyHidesItsElement) {
     EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::BLUE);
     over->setVisible(true);
     EXPECT_EQ(paint(*svg).at(40, 40), tarsel::glint::testing::GREEN);
+}
+
+TEST(SvgComponentTest, EveryChangeOfTheDrawingShowsOnTheNextPaintOfTheSameSurface) {
+    // Painting again onto the same pixels copies the last drawing; each way to change it draws anew.
+    auto svg = laidOut(document(100, 100,
+                                "<rect id='under' class='glint' x='10' y='10' width='50' height='50' "
+                                "fill='#0000ff' stroke='none'/>"
+                                "<rect id='over' class='glint' x='30' y='30' width='50' height='50' "
+                                "fill='#00ff00' stroke='none'/>"
+                                "<text id='label' x='2' y='95' style='fill:#ff0000;font-size:12px'></text>"),
+                       100, 100);
+    tarsel::glint::testing::Canvas canvas(100, 100);
+    const auto repaint = [&]() {
+        canvas.ctx->save();
+        canvas.ctx->clip(Rectangle(0, 0, 100, 100));
+        svg->paintComponent(canvas.ctx);
+        canvas.ctx->restore();
+    };
+    const auto clearCanvas = [&]() {
+        cairo_t* cr = CairoDrawContext::innermost(canvas.ctx.get())->getCairoContext();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    };
+    repaint();
+    clearCanvas();
+    repaint();
+    ASSERT_EQ(svg->getDrawingCopies(), 1u);
+    EXPECT_EQ(canvas.at(40, 40), tarsel::glint::testing::GREEN);
+
+    const auto over = svg->getDummyById("#over");
+    const auto graph = svg->getSvgObject()->getSceneGraph();
+    const auto label = std::dynamic_pointer_cast<svg::graphicElements::Text>(graph->getElementById("#label"));
+    ASSERT_NE(label, nullptr);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        int x, y;
+        tarsel::glint::testing::Pixel expected;
+    };
+    const Change changes[] = {
+        {"a Dummy hidden", [&]() { over->setVisible(false); }, 40, 40, tarsel::glint::testing::BLUE},
+        {"shown again", [&]() { over->setVisible(true); }, 40, 40, tarsel::glint::testing::GREEN},
+        {"a Dummy's style",
+         [&]() {
+             Style style = over->getStyle();
+             style.setFillColor(ColorRGBA(1.0, 0.0, 0.0, 1.0));
+             over->setStyle(style);
+         },
+         40, 40, tarsel::glint::testing::RED},
+        {"the scene graph's visibility", [&]() { graph->setVisible(over->getElement(), false); }, 40, 40,
+         tarsel::glint::testing::BLUE},
+        {"an element changed in place, then a redraw",
+         [&]() {
+             label->text = "MMMMMMMM";
+             svg->redraw();
+         },
+         -1, -1, tarsel::glint::testing::TRANSPARENT},
+        {"a lower layout, stretched",
+         [&]() {
+             svg->setStretch(true);
+             svg->setSize(100, 60);
+             svg->doLayout();
+         },
+         40, 45, tarsel::glint::testing::TRANSPARENT},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int inkedBefore = canvas.inkedPixels();
+        const std::size_t draws = svg->getDrawingDraws();
+        c.change();
+        clearCanvas();
+        repaint();
+        EXPECT_EQ(svg->getDrawingDraws(), draws + 1);
+        if (c.x >= 0)
+            EXPECT_EQ(canvas.at(c.x, c.y), c.expected);
+        else
+            EXPECT_GT(canvas.inkedPixels(), inkedBefore);  // the text shows
+    }
 }
 
 TEST(SvgComponentTest, HidingAGroupsDummyHidesItsDescendants) {

@@ -187,6 +187,7 @@ bool SceneGraph::addElement(const Element& element) {
     record.kind = ELEMENT;
     record.childOrder = -1;
     impl->elements.emplace(element.get(), impl->add(std::move(record)));
+    changed();
     return true;
 }
 
@@ -196,6 +197,7 @@ bool SceneGraph::connectElements(const Element& parent, const Element& child) {
     if (p == noVertex || c == noVertex) return false;
     impl->at(c).childOrder = static_cast<int>(boost::out_degree(static_cast<GraphVertex>(p), impl->graph));
     boost::add_edge(static_cast<GraphVertex>(p), static_cast<GraphVertex>(c), impl->graph);
+    changed();
     return true;
 }
 
@@ -213,6 +215,7 @@ bool SceneGraph::addClass(const Element& element, const std::string& classKey) {
     if (boost::edge(static_cast<GraphVertex>(it->second), static_cast<GraphVertex>(v), impl->graph).second)
         return false;
     boost::add_edge(static_cast<GraphVertex>(it->second), static_cast<GraphVertex>(v), impl->graph);
+    changed();
     return true;
 }
 
@@ -220,6 +223,7 @@ bool SceneGraph::setIdName(const Element& element, const std::string& idKey) {
     const Vertex v = getRelatedVertex(element);
     if (v == noVertex) return false;
     impl->at(v).name = idKey;
+    changed();
     return impl->ids.emplace(idKey, v).second;
 }
 
@@ -228,6 +232,7 @@ void SceneGraph::setTagName(const Element& element, const std::string& tagName) 
     if (v == noVertex) return;
     impl->at(v).tagName = tagName;
     impl->tags[tagName].push_back(v);
+    changed();
 }
 
 SceneGraph::Vertex SceneGraph::getRelatedVertex(const Element& element) const {
@@ -260,6 +265,7 @@ void SceneGraph::setFlag(const Element& element, int bit, bool value) {
     std::uint32_t& word = impl->flags[v];
     const std::uint32_t mask = std::uint32_t(1) << bit;
     word = value ? (word | mask) : (word & ~mask);
+    changed();
 }
 
 std::optional<bool> SceneGraph::getFlag(const Element& element, int bit) const {
@@ -406,6 +412,7 @@ bool SceneGraph::setTransformationRef(const Element& element, std::shared_ptr<Ma
     const Vertex v = getRelatedVertex(element);
     if (!matrix || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, TRANSFORMATION);
+    changed();
     if (existing != noVertex) {
         *impl->at(existing).transformation = *matrix;
         return true;
@@ -422,6 +429,7 @@ bool SceneGraph::setStyleRef(const Element& element, std::shared_ptr<Style> styl
     const Vertex v = getRelatedVertex(element);
     if (!style || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, STYLE);
+    changed();
     if (existing != noVertex) {
         *impl->at(existing).style = *style;
         return true;
@@ -434,27 +442,39 @@ bool SceneGraph::setStyleRef(const Element& element, std::shared_ptr<Style> styl
     return true;
 }
 
-std::shared_ptr<Matrix> SceneGraph::getTransformationRef(const Element& element) const {
+std::shared_ptr<Matrix> SceneGraph::ownTransformation(const Element& element) const {
     const Vertex v = getRelatedVertex(element);
     if (v == noVertex) return nullptr;
     const Vertex s = impl->lastSource(v, TRANSFORMATION);
     return s == noVertex ? nullptr : impl->at(s).transformation;
 }
 
-Matrix SceneGraph::getTransformation(const Element& element) const {
-    const auto m = getTransformationRef(element);
-    return m ? *m : unsetMatrix();
-}
-
-std::shared_ptr<Style> SceneGraph::getStyleRef(const Element& element) const {
+std::shared_ptr<Style> SceneGraph::ownStyle(const Element& element) const {
     const Vertex v = getRelatedVertex(element);
     if (v == noVertex) return nullptr;
     const Vertex s = impl->lastSource(v, STYLE);
     return s == noVertex ? nullptr : impl->at(s).style;
 }
 
+std::shared_ptr<Matrix> SceneGraph::getTransformationRef(const Element& element) const {
+    std::shared_ptr<Matrix> own = ownTransformation(element);
+    if (own) changed();  // whoever holds it may change it in place
+    return own;
+}
+
+Matrix SceneGraph::getTransformation(const Element& element) const {
+    const auto m = ownTransformation(element);
+    return m ? *m : unsetMatrix();
+}
+
+std::shared_ptr<Style> SceneGraph::getStyleRef(const Element& element) const {
+    std::shared_ptr<Style> own = ownStyle(element);
+    if (own) changed();  // whoever holds it may change it in place
+    return own;
+}
+
 Style SceneGraph::getStyle(const Element& element) const {
-    const auto s = getStyleRef(element);
+    const auto s = ownStyle(element);
     return s ? *s : Style::getNullStyle();
 }
 
@@ -534,8 +554,8 @@ void SceneGraph::updateProcessList(ProcessList& list) const {
         stack.pop_back();
         const VertexRecord& record = impl->at(v);
         if (record.kind == ELEMENT && record.element) {
-            list.push_back(ProcessDrawable::create(record.element, leaf, getStyleRef(record.element),
-                                                   getTransformationRef(record.element), impl->patterns));
+            list.push_back(ProcessDrawable::create(record.element, leaf, ownStyle(record.element),
+                                                   ownTransformation(record.element), impl->patterns));
         }
     }
 }
@@ -593,9 +613,13 @@ void SceneGraph::draw(std::shared_ptr<IDrawContext> context) {
 void SceneGraph::invalidate() {
     processList.clear();
     impl->bounds.clear();
+    changed();
 }
 
-void SceneGraph::invalidateBounds() { impl->bounds.clear(); }
+void SceneGraph::invalidateBounds() {
+    impl->bounds.clear();
+    changed();
+}
 
 // ---- bounds ----
 

@@ -4,6 +4,7 @@
 // bounds cache. Used by one thread at a time; it only grows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     /// Empty when the element has no flag word.
     std::optional<bool> getFlag(const Element& element, int bit) const;
     std::size_t vertexCount() const;
+    /// Counts every change that may change the drawing: elements, edges, classes, ids, tags and
+    /// flags added or set, own Styles and transformations set or handed out by reference (to be
+    /// changed in place), invalidations. It only grows; any thread may read it.
+    std::uint64_t changeCount() const { return changes.load(std::memory_order_acquire); }
 
     // Selection: "*", "#id", ".class" or a tag name; an empty selector throws std::out_of_range.
     static void selectElements(const std::string& selector, const std::shared_ptr<ISceneGraph>& graph,
@@ -106,10 +111,16 @@ public:
 
 private:
     SceneGraph();
+    void changed() const { changes.fetch_add(1, std::memory_order_acq_rel); }
+    /// The own matrix or Style, for the graph's own use (handing it out counts as a change).
+    std::shared_ptr<Matrix> ownTransformation(const Element& element) const;
+    std::shared_ptr<Style> ownStyle(const Element& element) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl;
     ProcessList processList;
     std::weak_ptr<SceneGraph> self;
+    mutable std::atomic<std::uint64_t> changes{0};
 };
 
 /// Element filters of the child queries: the name compared, lower-cased, with the element's tag,

@@ -1,0 +1,284 @@
+// ctest-label: subsystem-14
+// The drawing cache against the same drawing drawn directly onto a copy of the same surface: at a
+// whole-pixel position every pixel is the same, on a first paint, a copy, a copy of part of the
+// area, over a changed background and after a change of the stamp; at a fraction of a pixel the
+// layer differs by at most one step of 8 bits. What draws again (stamp, background, position,
+// context state, a stamp moving while drawing, a throwing drawing), and what is never kept.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarsel/glint/CairoDrawContext.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/svg/DrawingCache.h"
+#include "tarsel/glint/svg/Image.h"
+
+namespace drawingCacheTest {
+
+using namespace tarsel::glint;
+using tarsel::glint::svg::DrawingCache;
+
+constexpr int side = 40;
+
+/// Overlapping translucent and opaque circles with anti-aliased edges, a dashed ring and a text.
+const std::string skin =
+    "<svg width='40' height='40' xmlns='http://www.w3.org/2000/svg'>"
+    "<circle cx='20' cy='20' r='18.3' style='fill:#ffd54a;fill-opacity:0.45;stroke:#ffd54a;stroke-width:1'/>"
+    "<circle cx='20' cy='20' r='12.7' style='fill:#2f6f9f;stroke:#c9dcef;stroke-width:2;stroke-opacity:0.7'/>"
+    "<circle cx='20' cy='20' r='9' style='fill:none;stroke:#17212b;stroke-dasharray:3,2;stroke-opacity:0.6'/>"
+    "<text x='11' y='24' style='fill:#eef3f8;stroke:none;font-size:11px;font-family:arial'>Vo</text>"
+    "</svg>";
+
+cairo_surface_t* cairoOf(const std::shared_ptr<IImageSurface>& image) {
+    return dynamic_cast<CairoSurface&>(*image).getCairoSurface();
+}
+
+/// A surface of 100 × 80 with a background of stripes and translucent squares, and a context on it.
+struct Surface {
+    Surface() : image(CairoGlintFactory::getInstance().createImageSurface(100, 80)) {
+        ctx = CairoGlintFactory::getInstance().createContext(image);
+        background(0);
+    }
+    cairo_t* cr() const { return CairoDrawContext::innermost(ctx.get())->getCairoContext(); }
+    /// Stripes whose colours `shade` moves.
+    void background(int shade) {
+        cairo_t* c = cr();
+        cairo_save(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        for (int x = 0; x < 100; x += 6) {
+            cairo_set_source_rgba(c, (x * 5 + shade) % 256 / 255.0, 0.4, (200 - x) / 255.0, 1.0);
+            cairo_rectangle(c, x, 0, 6, 80);
+            cairo_fill(c);
+        }
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(c, 1.0, 1.0, 1.0, 0.3);
+        cairo_rectangle(c, 10.5, 10.5, 30, 50);
+        cairo_fill(c);
+        cairo_restore(c);
+        cairo_surface_mark_dirty(cairoOf(image));
+    }
+    std::vector<std::uint32_t> pixels() const {
+        cairo_surface_t* s = cairoOf(image);
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                out.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x));
+        return out;
+    }
+    std::shared_ptr<IImageSurface> image;
+    std::shared_ptr<IDrawContext> ctx;
+};
+
+/// The largest difference of one channel between two images, and how many pixels differ at all.
+struct Difference {
+    int largest = 0;
+    int pixels = 0;
+};
+Difference differenceOf(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    Difference d;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++d.pixels;
+        for (int shift = 0; shift < 32; shift += 8)
+            d.largest = std::max(d.largest, std::abs(int(a[i] >> shift & 0xff) - int(b[i] >> shift & 0xff)));
+    }
+    return d;
+}
+
+/// The skin as a document, a stamp the test moves, and the paint of both into a surface at a place
+/// with a clip (by default the skin's area).
+struct DrawingCacheRig : ::testing::Test {
+    DrawingCacheRig() {
+        image = svg::Image::create();
+        image->loadString(skin);
+        image->setSize(Dimension{side, side}, false);
+    }
+    void drawInto(const std::shared_ptr<IDrawContext>& on) {
+        ++drawings;
+        image->draw(on);
+    }
+    /// Paints through the cache (or directly) at (x, y), clipped to `clip` of the skin's area.
+    void paintAt(Surface& surface, double x, double y, bool cached, Rectangle clip = Rectangle(0, 0, side, side)) {
+        surface.ctx->save();
+        surface.ctx->translate(Point2D(x, y));
+        surface.ctx->clip(clip);
+        surface.ctx->setStrokeColor(strokeColor);
+        if (cached)
+            cache.paint(
+                surface.ctx, Dimension{side, side}, [this]() { return stamp; },
+                [this](const std::shared_ptr<IDrawContext>& on) { drawInto(on); });
+        else
+            image->draw(surface.ctx);
+        surface.ctx->restore();
+    }
+    /// The cache's paint against a direct draw onto the same background.
+    Difference againstDirect(Surface& cachedOn, double x, double y, int shade,
+                             Rectangle clip = Rectangle(0, 0, side, side)) {
+        Surface direct;
+        direct.background(shade);
+        cachedOn.background(shade);
+        paintAt(cachedOn, x, y, true, clip);
+        paintAt(direct, x, y, false, clip);
+        return differenceOf(cachedOn.pixels(), direct.pixels());
+    }
+
+    std::shared_ptr<svg::Image> image;
+    DrawingCache cache;
+    DrawingCache::Stamp stamp{1, 1};
+    ColorRGBA strokeColor{0.0, 0.0, 0.0, 1.0};
+    int drawings = 0;
+};
+
+TEST_F(DrawingCacheRig, AtWholePixelsEveryPaintIsExactlyTheDirectDrawing) {
+    Surface surface;
+    struct Step {
+        const char* what;
+        double x, y;
+        int shade;
+        Rectangle clip;
+        bool copied;
+    };
+    const Rectangle whole(0, 0, side, side);
+    const Step steps[] = {
+        {"first paint draws", 7, 9, 0, whole, false},
+        {"the same again copies", 7, 9, 0, whole, true},
+        {"a part of the area copies that part", 7, 9, 0, Rectangle(5, 8, 20, 11), true},
+        {"another background draws", 7, 9, 40, whole, false},
+        {"then copies over it", 7, 9, 40, whole, true},
+        {"another place draws", 30, 2, 40, whole, false},
+        {"part outside the surface", 75, 50, 40, whole, false},
+        {"copies there too", 75, 50, 40, whole, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t copiesBefore = cache.copies();
+        const Difference d = againstDirect(surface, step.x, step.y, step.shade, step.clip);
+        EXPECT_EQ(d.pixels, 0);
+        EXPECT_EQ(cache.copies() - copiesBefore, step.copied ? 1u : 0u);
+    }
+    EXPECT_TRUE(cache.holdsPixels());
+}
+
+TEST_F(DrawingCacheRig, WhatDrawsAgain) {
+    Surface surface;
+    paintAt(surface, 4, 4, true);
+    ASSERT_EQ(drawings, 1);
+    paintAt(surface, 4, 4, true);  // over the drawing itself: another background
+    EXPECT_EQ(drawings, 2);
+
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"the stamp's first count", [this]() { ++stamp[0]; }},
+        {"the stamp's second count", [this]() { ++stamp[1]; }},
+        {"the stroke the context hands on", [this]() { strokeColor = ColorRGBA(1.0, 0.0, 0.0, 1.0); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        surface.background(0);
+        paintAt(surface, 4, 4, true);
+        surface.background(0);
+        paintAt(surface, 4, 4, true);
+        const int before = drawings;
+        c.change();
+        surface.background(0);
+        const Difference d = againstDirect(surface, 4, 4, 0);
+        EXPECT_EQ(drawings, before + 1);
+        EXPECT_EQ(d.pixels, 0);
+    }
+}
+
+TEST_F(DrawingCacheRig, AtAFractionOfAPixelTheLayerIsWithinOneStep) {
+    Surface surface;
+    const Difference first = againstDirect(surface, 7.25, 9.5, 0, Rectangle(0, 0, side, side));
+    const auto firstPixels = surface.pixels();
+    const Difference copied = againstDirect(surface, 7.25, 9.5, 0, Rectangle(0, 0, side, side));
+    EXPECT_EQ(drawings, 1);
+    EXPECT_EQ(cache.copies(), 1u);
+    EXPECT_TRUE(cache.holdsLayer());
+    EXPECT_LE(first.largest, 1) << first.pixels;
+    EXPECT_EQ(differenceOf(firstPixels, surface.pixels()).pixels, 0);  // the copy is the first paint again
+    EXPECT_LE(copied.largest, 1);
+    // Another fraction draws the layer again; a whole pixel further on the same fraction does not.
+    againstDirect(surface, 7.75, 9.5, 0);
+    EXPECT_EQ(drawings, 2);
+    const Difference moved = againstDirect(surface, 8.75, 10.5, 0);
+    EXPECT_EQ(drawings, 2);
+    EXPECT_LE(moved.largest, 1);
+}
+
+TEST_F(DrawingCacheRig, WhatIsNeverKept) {
+    Surface surface;
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"a scale", [&]() { surface.ctx->scale(Point2D(2.0, 2.0)); }},
+        {"a rotation", [&]() { surface.ctx->rotate(0.1); }},
+        {"a clip beyond the area", [&]() { surface.ctx->resetClip(); }},
+        {"another operator", [&]() { cairo_set_operator(surface.cr(), CAIRO_OPERATOR_ADD); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingCache fresh;
+        for (int i = 0; i < 2; ++i) {
+            surface.ctx->save();
+            surface.ctx->translate(Point2D(3.5, 3));
+            c.prepare();
+            fresh.paint(
+                surface.ctx, Dimension{side, side}, [this]() { return stamp; },
+                [this](const std::shared_ptr<IDrawContext>& on) { drawInto(on); });
+            surface.ctx->restore();
+        }
+        EXPECT_EQ(fresh.copies(), 0u);
+        EXPECT_EQ(fresh.draws(), 2u);
+    }
+}
+
+TEST_F(DrawingCacheRig, ADrawingThatChangesOrThrowsIsNotKept) {
+    Surface surface;
+    // The stamp moves while drawing: drawn, not kept.
+    cache.paint(
+        surface.ctx, Dimension{side, side}, [this]() { return stamp; },
+        [this](const std::shared_ptr<IDrawContext>& on) {
+            drawInto(on);
+            ++stamp[1];
+        });
+    EXPECT_FALSE(cache.holdsPixels());
+    for (const double x : {0.0, 0.5}) {
+        SCOPED_TRACE(x);
+        surface.ctx->save();
+        surface.ctx->translate(Point2D(x, 0));
+        surface.ctx->clip(Rectangle(0, 0, side, side));
+        EXPECT_THROW(cache.paint(
+                         surface.ctx, Dimension{side, side}, [this]() { return stamp; },
+                         [](const std::shared_ptr<IDrawContext>&) { throw std::runtime_error("broken"); }),
+                     std::runtime_error);
+        surface.ctx->restore();
+        EXPECT_FALSE(cache.holdsPixels());
+        EXPECT_FALSE(cache.holdsLayer());
+    }
+    // Afterwards it draws and keeps as ever.
+    surface.background(0);
+    paintAt(surface, 0, 0, true);
+    surface.background(0);
+    paintAt(surface, 0, 0, true);
+    EXPECT_EQ(cache.copies(), 1u);
+}
+
+}  // namespace drawingCacheTest
