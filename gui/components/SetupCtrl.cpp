@@ -140,7 +140,13 @@ SetupCtrl::SetupCtrl() : SetupCtrl(::com::Settings::instance()) {}
 SetupCtrl::SetupCtrl(::com::Settings& settings) : settings(&settings) {}
 
 SetupCtrl::~SetupCtrl() {
-    for (auto& [thread, control] : scans) {
+    // Joined without the lock: a scan ending meanwhile may still stop the (now empty) list.
+    std::vector<Scan> started;
+    {
+        std::lock_guard<std::mutex> guard(scansLock);
+        started.swap(scans);
+    }
+    for (auto& [thread, control] : started) {
         if (!thread.joinable()) continue;
         control->cancelled = true;
         if (thread.get_id() == std::this_thread::get_id()) {
@@ -227,6 +233,7 @@ void SetupCtrl::startScan(FileCallback onFile, CompleteCallback onComplete, Fail
                                                              "gui/components/SetupCtrl", "185");
     if (!onFile || !onComplete || !onFailure) throw std::invalid_argument("a scan needs all three callbacks");
     // Scans of this controller that have ended are joined now, without a wait.
+    std::lock_guard<std::mutex> guard(scansLock);
     std::erase_if(scans, [](Scan& scan) {
         if (!scan.second->finished.load()) return false;
         if (scan.first.joinable()) scan.first.join();
@@ -243,9 +250,12 @@ void SetupCtrl::startScan(FileCallback onFile, CompleteCallback onComplete, Fail
 
 void SetupCtrl::stopScan() {
     bool running = false;
-    for (auto& scan : scans) {
-        scan.second->cancelled = true;
-        running = running || !scan.second->finished.load();
+    {
+        std::lock_guard<std::mutex> guard(scansLock);
+        for (auto& scan : scans) {
+            scan.second->cancelled = true;
+            running = running || !scan.second->finished.load();
+        }
     }
     // Without a scan of this controller the database is not even opened.
     if (!running) return;
@@ -256,8 +266,16 @@ void SetupCtrl::stopScan() {
 }
 
 bool SetupCtrl::joinScan() {
-    if (scans.empty() || !scans.back().first.joinable()) return false;
-    scans.back().first.join();
+    std::thread* last = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(scansLock);
+        if (scans.empty() || !scans.back().first.joinable()) return false;
+        last = &scans.back().first;
+    }
+    // Joined without the lock and still listed, so that the scan's callbacks can stop it meanwhile;
+    // only this thread changes the list.
+    last->join();
+    std::lock_guard<std::mutex> guard(scansLock);
     scans.pop_back();
     return true;
 }

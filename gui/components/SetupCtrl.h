@@ -130,7 +130,9 @@ private:
     ::com::Settings* settings;
     std::shared_ptr<processing::IHostInfo> hostInfo;
     std::shared_ptr<GwlCircuidView> view;
-    // The threads this controller started and has not joined yet, the last one last; GUI thread.
+    // The threads this controller started and has not joined yet, the last one last. Started and
+    // joined on the GUI thread; a scan's own callback may stop the scans, so the list has a lock.
+    std::mutex scansLock;
     std::vector<Scan> scans;
 };
 
