@@ -1,5 +1,6 @@
 #include "gui/components/SetupWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <list>
@@ -83,7 +84,9 @@ void SetupWindow::postConstructor() {
     content->setForeground(style.getStrokePattern());
     content->setFont(style.getFont());
     setupAdd(content, createMainPanel(), BorderLayout::CENTER);
-    setupAdd(content, createButtonPanel(), BorderLayout::SOUTH);
+    const ComponentPtr buttons = createButtonPanel();
+    setupAdd(content, buttons, BorderLayout::SOUTH);
+    fitFolderListPane(tarsel::glint::Dimension(WIDTH, HEIGHT - buttons->getPreferredSize().height));
     setWindowSize(tarsel::glint::Dimension(WIDTH, HEIGHT));
     getWindowImpl()->setFlag(setupToolkit::WindowFlags::RESIZABLE, false);
 }
@@ -107,8 +110,26 @@ SetupWindow::ComponentPtr SetupWindow::createMainPanel() {
     panel->setOpaque(false);
     setupAdd(panel, createFolderPanel());
     setupAdd(panel, createFolderButtons());
-    setupAdd(panel, createSettingsPanel());
+    settingsPanel = createSettingsPanel();
+    setupAdd(panel, settingsPanel);
     return panel;
+}
+
+void SetupWindow::fitFolderListPane(const tarsel::glint::Dimension& room) {
+    if (!folderListPane || !folderButtonsPanel || !settingsPanel) return;  // a builder made other parts
+    const std::shared_ptr<setupToolkit::AComponent> folderPanel = folderListPane->getParentComponent();
+    if (!folderPanel) return;
+    // The main panel's flow puts MAIN_GAP before, between and after its rows and columns.
+    const tarsel::glint::Dimension wanted = folderListPane->getPreferredSize();
+    const tarsel::glint::Dimension folders = folderPanel->getPreferredSize();
+    const tarsel::glint::Dimension buttons = folderButtonsPanel->getPreferredSize();
+    const tarsel::glint::Dimension settings = settingsPanel->getPreferredSize();
+    const double spareWidth = room.width - 3 * MAIN_GAP - folders.width - buttons.width;
+    const double spareHeight = room.height - 3 * MAIN_GAP - std::max(folders.height, buttons.height) - settings.height;
+    folderListPane->setPreferredSize(
+        tarsel::glint::Dimension(std::max(MIN_FOLDER_LIST_WIDTH, wanted.width + std::min(0.0, spareWidth)),
+                                 std::max(MIN_FOLDER_LIST_HEIGHT, wanted.height + std::min(0.0, spareHeight))));
+    folderListPane->invalidate();
 }
 
 SetupWindow::ComponentPtr SetupWindow::createFolderPanel() {
@@ -126,7 +147,7 @@ std::shared_ptr<SetupWindow::NameList> SetupWindow::createFolderList() {
 
 std::shared_ptr<setupToolkit::ScrollPane> SetupWindow::createFolderListPane() {
     folderListPane = setupToolkit::ScrollPane::create(createFolderList());
-    folderListPane->setPreferredSize(tarsel::glint::Dimension(450, 300));
+    folderListPane->setPreferredSize(tarsel::glint::Dimension(FOLDER_LIST_WIDTH, FOLDER_LIST_HEIGHT));
     return folderListPane;
 }
 

@@ -36,6 +36,9 @@ public:
 
     static constexpr double WIDTH = 623;
     static constexpr double HEIGHT = 462;
+    /// The folder list's size when the window has room for it.
+    static constexpr double FOLDER_LIST_WIDTH = 450;
+    static constexpr double FOLDER_LIST_HEIGHT = 300;
 
     /// The window on `parent` (it closes with it), built and initialised, not open.
     static std::shared_ptr<SetupWindow> create(const std::shared_ptr<tarsel::glint::components::Window>& parent);
@@ -96,9 +99,18 @@ protected:
     explicit SetupWindow(const std::shared_ptr<tarsel::glint::components::Window>& parent);
 
 private:
+    static constexpr double MAIN_GAP = 5;  // the gaps of the main panel's flow
+    static constexpr double MIN_FOLDER_LIST_WIDTH = 150;
+    static constexpr double MIN_FOLDER_LIST_HEIGHT = 100;
+
     ComponentPtr createSettingsPanel();
     ComponentPtr createWindowSizePanel();
     ComponentPtr createLookAndFeelPanel();
+    /// Shrinks the folder list until the main panel's flow fits `room`: the folder panel beside
+    /// its buttons, the settings panel below them. The toolkit's borders take 15 on every side,
+    /// so at the window's fixed size the list at its full size would wrap the buttons below it
+    /// and push the size buttons, "Fastscan" and the styles out of the window.
+    void fitFolderListPane(const tarsel::glint::Dimension& room);
     /// A button with the text whose action runs `handler` on this window for as long as it lives.
     std::shared_ptr<tarsel::glint::components::Button> makeButton(const std::string& text,
                                                                   void (SetupWindow::*handler)());
@@ -112,6 +124,7 @@ private:
     std::shared_ptr<tarsel::glint::components::Panel> folderButtonsPanel;
     std::shared_ptr<tarsel::glint::components::Panel> buttonPanel;
     std::shared_ptr<tarsel::glint::components::Panel> previewPanel;
+    ComponentPtr settingsPanel;
     std::shared_ptr<tarsel::glint::components::Button> rescanButton;
     std::shared_ptr<NameList> folderList;
     std::shared_ptr<NameList> styleList;
