@@ -692,7 +692,8 @@ void GwlControl::openSceneBrowser(ViewPtr view, const std::string& selectionPath
 void GwlControl::openSetupDialog(ViewPtr view) {
     controllerWindows::requireGuiThread();
     auto window = components::SetupWindow::create(controllerWindows::parentWindowOf(view));
-    registerWindow(window, controllerWindows::EXTRA_WINDOW_KEY);
+    // Announced to the controller handed out, as the other windows are.
+    instance(view)->registerWindow(window, controllerWindows::EXTRA_WINDOW_KEY);
     controllerWindows::attachCloseTriggers(window, view, nullptr);
     auto setup = std::make_shared<components::SetupCtrl>();
     // Without the plug-in object behind the view the controller refuses scans and measures nothing.
@@ -708,7 +709,7 @@ void GwlControl::openSetupDialog(ViewPtr view) {
 void GwlControl::openAboutDialog(ViewPtr view) {
     controllerWindows::requireGuiThread();
     auto about = components::About::create(controllerWindows::parentWindowOf(view));
-    registerWindow(about, controllerWindows::EXTRA_WINDOW_KEY);
+    instance(view)->registerWindow(about, controllerWindows::EXTRA_WINDOW_KEY);
     controllerWindows::attachCloseTriggers(about, view, nullptr);
     about->validate();
     about->setLocationRelativeTo(nullptr);

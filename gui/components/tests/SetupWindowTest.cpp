@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "OS_Specific/linux/com/Dialogs.h"
 #include "com/Settings.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/ScanningDialog.h"
 #include "gui/components/SetupCtrl.h"
 #include "gui/components/SetupWindow.h"
 #include "gui/components/browser/testing/BrowserScreen.h"
+#include "gui/testing/AnsweringDialogs.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "processing/testing/HostingTestKit.h"
 #include "tarsel/glint/components/Button.h"
@@ -42,25 +41,6 @@ using gwl::gui::components::SetupCtrl;
 using gwl::gui::components::SetupWindow;
 namespace fs = std::filesystem;
 namespace toolkit = tarsel::glint::components;
-
-/// Answers every dialog with the next text given (confirmed), or declines;
-/// records the requests.
-struct SetupAnswers : com::IDialogs {
-    std::vector<com::DialogRequest> shown;
-    std::deque<std::string> texts;
-    com::DialogAnswer show(const com::DialogRequest& request) override {
-        shown.push_back(request);
-        if (texts.empty()) return {};
-        com::DialogAnswer answer{com::DialogAnswer::Outcome::Confirmed, texts.front()};
-        texts.pop_front();
-        return answer;
-    }
-    std::vector<std::string> titles() const {
-        std::vector<std::string> out;
-        for (const auto& request : shown) out.push_back(request.title);
-        return out;
-    }
-};
 
 class SetupWindowOnScreen : public ::testing::Test {
 protected:
@@ -124,7 +104,8 @@ protected:
     std::string previewText;
     std::shared_ptr<toolkit::FramedWindow> editor = toolkit::FramedWindow::create();
     std::shared_ptr<gwl::gui::components::GwlCircuidView> view = rig.makeView();
-    std::shared_ptr<SetupAnswers> answers = std::make_shared<SetupAnswers>();
+    std::shared_ptr<gwl::gui::testkit::AnsweringDialogs> answers =
+        std::make_shared<gwl::gui::testkit::AnsweringDialogs>();
     std::shared_ptr<SetupCtrl> ctrl = std::make_shared<SetupCtrl>();
     std::shared_ptr<SetupWindow> window;
     std::vector<std::pair<int, int>> asked;
@@ -200,7 +181,7 @@ TEST_F(SetupWindowOnScreen, ACurrentStyleNotListedSelectsTheFirstAndOkStoresIt) 
     EXPECT_EQ(window->getPreview()->getPreferredSize(), tarsel::glint::Dimension(100, 80)) << "previewed";
     click(window->getOkButton());
     ASSERT_EQ(answers->titles(), std::vector<std::string>{"Look And Feel changed!"});
-    EXPECT_EQ(answers->shown[0].text, "you need to reopen the editor.");
+    EXPECT_EQ(answers->shown()[0].text, "you need to reopen the editor.");
     EXPECT_EQ(com::Settings::instance().getStyle(), first);
     EXPECT_FALSE(window->isWindowOpen());
     com::Settings::instance().setString("style", "default");
@@ -215,7 +196,7 @@ TEST_F(SetupWindowOnScreen, NoStyleFoldersListNothingAndOkSavesTheRest) {
     EXPECT_NE(window->getPreview()->getPreferredSize(), tarsel::glint::Dimension(100, 80)) << "no preview";
     window->getFastScanBox()->setSelected(false);
     click(window->getOkButton());
-    EXPECT_TRUE(answers->shown.empty()) << "no style changed";
+    EXPECT_TRUE(answers->shown().empty()) << "no style changed";
     std::ifstream saved(rig.folder() / "gridwell.conf");
     std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("fast_scan=0"), std::string::npos) << text;
@@ -303,16 +284,17 @@ TEST_F(SetupWindowOnScreen, ARefusedChangeKeepsTheOldFolder) {
     ASSERT_EQ(list->size(), 2);
     list->setSelectedIndex(1);  // "top"
     ASSERT_EQ(list->getElementAt(1), top);
-    answers->texts.push_back(other + "/inside");  // nested in "other": refused
+    answers->answer(other + "/inside");  // nested in "other": refused
     click(window->getFolderButton(1));
-    ASSERT_EQ(answers->shown.size(), 2u);
-    EXPECT_EQ(answers->shown[0].title, "select directory");
-    EXPECT_EQ(answers->shown[0].initialFolder, top);
-    EXPECT_EQ(answers->shown[1].text, "adding folder failed: " + other + "/inside is subfolder of " + other);
+    const auto shown = answers->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, "select directory");
+    EXPECT_EQ(shown[0].initialFolder, top);
+    EXPECT_EQ(shown[1].text, "adding folder failed: " + other + "/inside is subfolder of " + other);
     EXPECT_EQ(list->getElementAt(1), top);
     EXPECT_EQ(com::Settings::instance().getScanFolders(), (std::set<std::string>{other, top}));
 
-    answers->texts.push_back((rig.folder() / "fresh").string());
+    answers->answer((rig.folder() / "fresh").string());
     click(window->getFolderButton(1));
     EXPECT_EQ(list->getElementAt(1), (rig.folder() / "fresh").string());
     click(window->getFolderButton(2));  // remove it again

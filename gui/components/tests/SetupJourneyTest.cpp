@@ -1,0 +1,220 @@
+// ctest-label: subsystem-23
+// A musician tells Gridwell where the plug-ins are, with the pointer where the toolkit takes it, in
+// the editor opened in the host's window: a right click on the circuit's background opens the scene
+// menu, "Open Setup Dialog..." the setup window, "add directory" adds a folder of fixture plug-ins
+// (the folder chooser answers with it), "Fastscan" is turned off, and "OK" stores the settings
+// and, the database not knowing the folder yet, opens the scanning dialog. It lists every file with
+// its outcome, then the report of the database's counts; its "OK" closes it. "Modify Scene..."
+// then opens the scene browser, which lists both under "Add Plugin" in that folder, the one that
+// did not load marked so.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com/Settings.h"
+#include "gui/GwlControl.h"
+#include "gui/components/GridwellEditor.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/ScanningDialog.h"
+#include "gui/components/SetupWindow.h"
+#include "gui/components/browser/BrowserComponent.h"
+#include "gui/components/browser/GwlMainBrowser.h"
+#include "gui/testing/AnsweringDialogs.h"
+#include "gui/testing/EditorRig.h"
+#include "gui/testing/WindowWatchControl.h"
+#include "processing/testing/PluginCollectionKit.h"
+#include "tarsel/glint/components/Button.h"
+#include "tarsel/glint/components/CheckBox.h"
+#include "tarsel/glint/components/MenuItem.h"
+#include "tarsel/glint/components/PopupMenu.h"
+#include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/events/MouseEvent.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gwl::gui::components::GwlMainBrowser;
+using gwl::gui::components::ScanningDialog;
+using gwl::gui::components::SetupWindow;
+using tarsel::glint::Point2D;
+namespace kit = processing::testkit;
+
+/// The pointer of the setup journey: presses and releases the first button over a component (or a
+/// point) on the headless screen, then lets the GUI run, long enough for a window it closes to go
+/// and for the browser's columns to scroll in.
+class SetupJourneyPointer {
+public:
+    explicit SetupJourneyPointer(gwl::gui::testkit::EditorRig& rig) : rig(rig) {}
+    void clickAt(const Point2D& onScreen) {
+        rig.screen.movePointer(onScreen);
+        rig.screen.pressLeft();
+        rig.screen.releaseLeft();
+        for (int turn = 0; turn < 8; ++turn) rig.settle();
+    }
+    void click(const std::shared_ptr<tarsel::glint::components::AComponent>& target) {
+        clickAt(target->pointToScreen(Point2D(target->getWidth() / 2, target->getHeight() / 2)));
+    }
+    /// The scene menu, as the circuit's background hands a right click to the controller.
+    std::shared_ptr<tarsel::glint::components::PopupMenu> sceneMenu(
+        const std::shared_ptr<gwl::gui::components::GwlCircuidView>& view) {
+        const Point2D origin = view->getViewport()->getViewPosition();
+        tarsel::glint::components::events::MouseEvent rightClick(
+            view->getContentPane(), Point2D(origin.x() + 150, origin.y() + 120),
+            tarsel::glint::components::events::MouseEvent::BUTTON_RIGHT,
+            tarsel::glint::components::events::MouseEvent::GLINT_MOUSE_CLICKED);
+        gwl::gui::GwlControl::instance(view)->handleMouseEvent(rightClick);
+        rig.settle();
+        return view->getComponentPopupMenu();
+    }
+    /// Clicks the menu's entry with that text; false without one.
+    bool choose(const std::shared_ptr<tarsel::glint::components::PopupMenu>& menu, const std::string& text) {
+        for (std::size_t i = 0; menu && i < menu->getComponentCount(); ++i) {
+            auto item = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(i));
+            if (!item || item->getText() != text) continue;
+            click(item);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    gwl::gui::testkit::EditorRig& rig;
+};
+
+/// The names in column `index` of a scene browser.
+std::vector<std::string> browserColumn(const std::shared_ptr<GwlMainBrowser>& browser, int index) {
+    std::vector<std::string> names;
+    const auto list = browser->getBrowserComponent()->getColumnView()->getList(index);
+    for (int i = 0; list && i < list->size(); ++i) names.push_back(list->getElementAt(i).value.name);
+    return names;
+}
+
+/// Where the row named `name` of column `index` shows, brought into view first; none without it.
+std::optional<Point2D> browserRow(const std::shared_ptr<GwlMainBrowser>& browser, int index, const std::string& name) {
+    const auto names = browserColumn(browser, index);
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return std::nullopt;
+    const int row = static_cast<int>(found - names.begin());
+    const auto list = browser->getBrowserComponent()->getColumnView()->getList(index);
+    list->ensureIndexIsVisible(row);
+    browser->validate();
+    const tarsel::glint::Rectangle cell = list->getCellBounds(row, row);
+    return list->pointToScreen(Point2D(cell.x + cell.width / 2, cell.y + cell.height / 2));
+}
+
+/// The journey's stage: the editor opened in the host's window, the controller that records the
+/// windows it opens, dialogs that answer the folder chooser, a folder of fixture plug-ins (one that
+/// loads, one that does not); everything put back at the end, also when the journey stops early.
+class SetupJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::copyFixture("gain", plugins / "gain.so");
+        kit::copyFixture("badmagic", plugins / "broken.so");
+        com::setDialogs(answers);
+        fastScanBefore = com::Settings::instance().getBool("fastScan");
+    }
+    void TearDown() override {
+        watch->closeAll();
+        if (auto dialog = gwl::gui::components::currentScanningDialog()) dialog->close();
+        rig.settle();
+        gwl::gui::GwlControl::install(nullptr);
+        com::setDialogs(nullptr);
+        kit::setScanFolders({});
+        kit::setFastScan(fastScanBefore);
+        boost::system::error_code ignored;
+        kit::fs::remove_all(plugins.parent_path(), ignored);
+    }
+
+    const kit::fs::path plugins =
+        kit::fs::temp_directory_path() / kit::fs::unique_path("gw-setup-journey-%%%%-%%%%") / "my plugins";
+    gwl::gui::testkit::EditorRig rig;
+    std::shared_ptr<gwl::gui::testkit::AnsweringDialogs> answers =
+        std::make_shared<gwl::gui::testkit::AnsweringDialogs>();
+    std::shared_ptr<gwl::gui::testkit::WindowWatchControl> watch = gwl::gui::testkit::WindowWatchControl::install();
+    SetupJourneyPointer pointer{rig};
+    bool fastScanBefore = true;
+};
+
+TEST_F(SetupJourney, AFolderAddedInTheSetupWindowIsScannedAndItsPluginsListedUnderAddPlugin) {
+    ASSERT_EQ(rig.open(), 1);
+    rig.settle();
+    const auto view = rig.editor().getCurrentView();
+
+    ASSERT_TRUE(pointer.choose(pointer.sceneMenu(view), "Open Setup Dialog..."));
+    const auto setups = watch->windows<SetupWindow>();
+    ASSERT_EQ(setups.size(), 1u);
+    const auto setup = setups[0];
+    ASSERT_TRUE(setup->isWindowOpen());
+    EXPECT_EQ(setup->getTitle(), "Gridwell-" + com::Settings::getVersionString() + " Setup");
+    EXPECT_EQ(setup->getFolderList()->size(), 0);
+
+    answers->answer(plugins.string());
+    pointer.click(setup->getFolderButton(0));  // "add directory"
+    ASSERT_EQ(answers->titles(), std::vector<std::string>{"select directory"});
+    ASSERT_EQ(setup->getFolderList()->size(), 1);
+    EXPECT_EQ(setup->getFolderList()->getElementAt(0), plugins.string());
+    EXPECT_EQ(com::Settings::instance().getScanFolders(), std::set<std::string>{plugins.string()});
+
+    // A full scan, which loads every plug-in to learn whether it works.
+    ASSERT_TRUE(setup->getFastScanBox()->isSelected());
+    pointer.click(setup->getFastScanBox());
+    EXPECT_FALSE(setup->getFastScanBox()->isSelected());
+
+    pointer.click(setup->getOkButton());
+    EXPECT_FALSE(setup->isWindowOpen());
+    EXPECT_FALSE(com::Settings::instance().getBool("fastScan")) << "stored by OK";
+    const auto dialog = gwl::gui::components::currentScanningDialog();
+    ASSERT_TRUE(dialog) << "the database did not know the folder: a scan";
+    EXPECT_TRUE(dialog->isWindowOpen());
+    EXPECT_EQ(dialog->getTitle(), "Scan results:");
+    // The scan runs on its own thread; the dialog shows what it found from the GUI's timers.
+    ASSERT_TRUE(rig.screen.pumpUntil([&] { return dialog->getOkButton()->isEnabled(); }, 20s, 10ms))
+        << "the report came";
+    const auto lines = dialog->getList();
+    std::vector<std::string> shown;
+    for (int i = 0; i < lines->size(); ++i) shown.push_back(lines->getElementAt(i));
+    ASSERT_EQ(shown.size(), 9u);
+    // The files in the order the system lists them, each with its outcome.
+    const std::vector<std::string> files(shown.begin(), shown.begin() + 2);
+    EXPECT_NE(std::find(files.begin(), files.end(), (plugins / "gain.so").string() + "->SUCCEED"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), (plugins / "broken.so").string() + "->FAILED"), files.end());
+    const std::string rule(53, '=');
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 2, shown.end()),
+              (std::vector<std::string>{rule, "Scan complete.", "Succeed: 1.", "Failed: 1.", "Skipped: 0.",
+                                        "Don't forget to rescan when folder content changed!", rule}));
+    EXPECT_FALSE(dialog->getCancelButton()->isEnabled());
+    pointer.click(dialog->getOkButton());
+    EXPECT_FALSE(dialog->isWindowOpen());
+    EXPECT_FALSE(gwl::gui::components::currentScanningDialog());
+
+    ASSERT_TRUE(pointer.choose(pointer.sceneMenu(view), "Modify Scene..."));
+    const auto browsers = watch->windows<GwlMainBrowser>();
+    ASSERT_EQ(browsers.size(), 1u);
+    const auto browser = browsers[0];
+    browser->validate();
+    for (const auto& [column, name] :
+         std::vector<std::pair<int, std::string>>{{0, "Main Scene"}, {1, "Plugins"}, {2, "Add Plugin"}}) {
+        const auto row = browserRow(browser, column, name);
+        ASSERT_TRUE(row) << name;
+        pointer.clickAt(*row);
+    }
+    const auto folders = browserColumn(browser, 3);
+    ASSERT_EQ(folders.size(), 1u) << "the scanned folder";
+    const auto folder = browserRow(browser, 3, folders[0]);
+    ASSERT_TRUE(folder);
+    pointer.clickAt(*folder);
+    std::vector<std::string> listed = browserColumn(browser, 4);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken.so<FAILED>", "gain.so"}))
+        << "the plug-in that loaded, and the one that did not marked so";
+}
+
+}  // namespace
