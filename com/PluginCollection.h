@@ -81,6 +81,11 @@ public:
 
     /// Set (from any thread) to end the walk of the configured folder in progress.
     std::atomic<bool> stopFlag{false};
+    /// Set (from any thread, or by a listener of `OnLoadFile`, which then leaves that file unread)
+    /// to end the whole scan: the folder in progress and every one after it. What was scanned is
+    /// kept and what was not visited stays as it was; the scan completes. Cleared when a scan
+    /// starts.
+    std::atomic<bool> cancelFlag{false};
 
     /// How long another process's scan of the same plug-in folder may go without progress before
     /// a scan waiting for it gives up (30 s; tests shorten it). Set it before scanning.

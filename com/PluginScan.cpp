@@ -206,6 +206,7 @@ std::chrono::milliseconds PluginCollection::pluginCallLimit{10000};
 void PluginCollection::scan(HostInfoPtr hostInfo) {
     std::unique_lock<std::mutex> running(scanMutex, std::try_to_lock);
     if (!running.owns_lock()) return;
+    cancelFlag.store(false, std::memory_order_release);
 
     const fs::path guardFile = settings->getInitLogPath();
     FolderScanLock folderLock(guardFile.parent_path());
@@ -298,10 +299,14 @@ void PluginCollection::scanFolders(ScanRun& run) {
     if (scanFast) executer.query("BEGIN IMMEDIATE TRANSACTION;");
     try {
         for (std::size_t i = 0; i < run.folders.size(); ++i) {
+            if (cancelFlag.load(std::memory_order_acquire)) {
+                run.cancelled = true;
+                break;
+            }
             visitor.addScanRoot(run.folders[i]);
             stopFlag.store(false, std::memory_order_release);
             for (const auto& entry : run.entries[i]) {
-                if (stopFlag.load(std::memory_order_acquire)) {
+                if (stopFlag.load(std::memory_order_acquire) || cancelFlag.load(std::memory_order_acquire)) {
                     run.cancelled = true;
                     break;
                 }
@@ -327,6 +332,8 @@ void PluginCollection::scanFolders(ScanRun& run) {
 void PluginCollection::scanFile(const fs::path& path, const FolderInfo& folder, ScanVisitor& visitor) {
     EventSender<events::OnLoadFile>::notifyListeners(this,
                                                      events::OnLoadFile(path.string(), visitor.done, visitor.total));
+    // A cancel given in answer to the announcement: the file is left as it was.
+    if (cancelFlag.load(std::memory_order_acquire)) return;
     PluginInfo record = findPlugin(path);
     const bool stored = !record.location.empty();
     const bool skipped = std::find(skipList.begin(), skipList.end(), path) != skipList.end();

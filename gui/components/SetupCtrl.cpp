@@ -38,12 +38,6 @@ namespace {
 /// Held by a scan thread for its whole run; only ever try-locked.
 std::mutex setupScanLock;
 
-/// Thrown into the collection's walk by a scan that was asked to stop: it ends the walk of every
-/// folder still to come, where the collection's own stop request ends only the folder in progress.
-struct ScanCancelled : std::runtime_error {
-    ScanCancelled() : std::runtime_error("scan cancelled") {}
-};
-
 int countToInt(std::uint64_t count) {
     return static_cast<int>(std::min<std::uint64_t>(count, std::numeric_limits<int>::max()));
 }
@@ -68,12 +62,15 @@ void runScanThread(const SetupCtrl::FileCallback& onFile, const SetupCtrl::Compl
 
         try {
             ::com::PluginCollection& scanned = *collection;
+            // A stop ends the whole scan, not only the folder in progress (the collection's own
+            // stop request, which stopScan gives at once). It is no failure: what was scanned
+            // before it is kept, also in the one transaction of a fast scan.
             const boost::signals2::scoped_connection loading =
                 collection->on<::com::events::OnLoadFile>().addEventListener(
                     [&](void*, const ::com::events::OnLoadFile& event) {
                         if (control->cancelled.load()) {
-                            scanned.stopFlag = true;
-                            throw ScanCancelled();
+                            scanned.cancelFlag = true;  // this file is left unread
+                            return;
                         }
                         std::cout << event.path << "..." << std::flush;
                         onFile(event.path, SetupCtrl::Loading);
@@ -84,7 +81,7 @@ void runScanThread(const SetupCtrl::FileCallback& onFile, const SetupCtrl::Compl
                         const SetupCtrl::FileStatus status = setupDetail::statusOfAccess(event.info.access);
                         std::cout << setupDetail::wordOfStatus(event.info.access) << std::flush;
                         onFile(event.path, status);
-                        if (control->cancelled.load()) scanned.stopFlag = true;
+                        if (control->cancelled.load()) scanned.cancelFlag = true;
                     });
             if (!control->cancelled.load()) collection->scan(hostInfo);
         } catch (...) {

@@ -2,9 +2,10 @@
 // The setup controller on a temporary plug-in folder with fixture plug-ins and its own database:
 // the per-file calls of a scan (status 0, then the outcome) and the completion with the counts of
 // the whole database, the words on standard output, a second scan while one runs ending at once,
-// joinScan without a scan, a scan without host information, the whole scan stopped, a failing
-// count query reported and the next scan working; the folder operations with their error box, the
-// settings facade and the editor size without a view.
+// joinScan without a scan, a scan without host information, the whole scan stopped (a stopped
+// fast scan keeping what it scanned and what it did not visit), a failing count query reported
+// and the next scan working; the folder operations with their error box, the settings facade and
+// the editor size without a view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +190,47 @@ TEST_F(SetupCtrlScan, StoppingEndsTheWholeScanNotOnlyTheFolderInProgress) {
     EXPECT_EQ(calls[0], name + " 0");
     EXPECT_EQ(calls[1].rfind(name + " ", 0), 0u);
     EXPECT_EQ(calls[2], "complete");
+}
+
+TEST_F(SetupCtrlScan, AStoppedFastScanKeepsWhatItScannedAndWhatItDidNotVisit) {
+    // An earlier full scan knows the second folder.
+    const path second = folder / "second";
+    for (int i = 0; i < 3; ++i) copyFixture("gain", second / ("q" + std::to_string(i) + ".so"));
+    testkit::setScanFolders({second.string()});
+    {
+        ScanLog earlier;
+        earlier.start(ctrl);
+        ASSERT_TRUE(ctrl.joinScan());
+        ASSERT_EQ(earlier.snapshot().back(), "complete 3 0 0");
+    }
+    // A fast scan of both folders, stopped after the first file: the scan runs in one
+    // transaction, and a stop is no failure that would undo it.
+    testkit::setFastScan(true);
+    testkit::setScanFolders({plugins.string(), second.string()});
+    ScanLog log;
+    std::atomic<bool> stopped{false};
+    ctrl.startScan(
+        [&](const std::string& file, SetupCtrl::FileStatus status) {
+            log.add(path(file).filename().string() + " " + std::to_string(status));
+            if (status != SetupCtrl::Loading && !stopped.exchange(true)) ctrl.stopScan();
+        },
+        [&](int succeeded, int failed, int skipped) {
+            log.add(
+                "complete " + std::to_string(succeeded) + " " + std::to_string(failed) + " " + std::to_string(skipped),
+                true);
+        },
+        [&](std::string m) { log.add("failed " + m, true); });
+    ASSERT_TRUE(ctrl.joinScan());
+    const auto calls = log.snapshot();
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string name = calls[0].substr(0, calls[0].find(' '));
+    EXPECT_EQ(calls[1], name + " 3") << "recorded without opening it";
+    EXPECT_EQ(calls[2], "complete 3 0 1") << "the scanned row and the unvisited ones";
+    EXPECT_EQ(count(" WHERE location = '" + (plugins / name).string() + "' AND access = 0"), "1")
+        << "the file scanned before the stop stays";
+    EXPECT_EQ(count(" WHERE location LIKE '" + plugins.string() + "/%'"), "1") << "the rest was not visited";
+    EXPECT_EQ(count(" WHERE location LIKE '" + second.string() + "/%' AND access = 1"), "3")
+        << "the folder not visited keeps its rows";
 }
 
 TEST_F(SetupCtrlScan, AFailingCountIsReportedAndTheNextScanWorks) {
