@@ -17,6 +17,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
+#include "scripts/WindowFunctions.h"
 #include "scripts/objects/LuaGwlWindow.h"
 #include "scripts/objects/LuaTimer.h"
 #include "tarsel/com/Exception.h"
@@ -175,23 +176,15 @@ OwnResult addTimer(const std::string& text, std::int32_t intervalMs, std::int32_
 }
 
 void openUrl(const std::string& address, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
-    if (context.state.expired()) return;
-    ctrl->logCall("openUrl");
-    GridwellEditor* editor = ctrl->getEditor();
-    if (!editor || !editor->isOpen()) return;
-    // The view belongs to the GUI thread: another thread does not read it.
-    if (!objects::mayTouchComponentsHere()) throw std::runtime_error(objects::mainThreadText);
-    const auto view = editor->getCurrentView();
-    const auto window = view ? view->getFirstContainer<tarsel::glint::components::Window>() : nullptr;
-    if (!window) return;
-    if (window->getThreadId() != std::this_thread::get_id()) throw std::runtime_error(objects::mainThreadText);
-    if (looksLikeOption(address)) throw std::runtime_error("openUrl: an address may not begin with '-'");
-    if (!isOfficialAddress(address)) {
-        const std::string question = "You are going to visit the url '" + address + "'." +
-                                     " Which is not an official Gridwell site. Do you want to proceed?";
-        if (::com::showMessageBox("Gridwell", question, 1) != 1) return;
-    }
-    openAddress(address);  // what the opener makes of it is not looked at
+    inEditorWindow("openUrl", ctrl, context, [&](const EditorWindow&) {
+        if (looksLikeOption(address)) throw std::runtime_error("openUrl: an address may not begin with '-'");
+        if (!isOfficialAddress(address)) {
+            const std::string question = "You are going to visit the url '" + address + "'." +
+                                         " Which is not an official Gridwell site. Do you want to proceed?";
+            if (::com::showMessageBox("Gridwell", question, 1) != 1) return;
+        }
+        openAddress(address);  // what the opener makes of it is not looked at
+    });
 }
 
 }  // namespace gwl::scripts::api
