@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "processing/Frames.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
@@ -40,12 +41,6 @@ std::string built(const char* relative) {
     std::string path = GRIDWELL_BINARY_DIR;
     path += relative;
     return path;
-}
-
-double percentile(std::vector<double>& values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 /// Host-like block buffers in the graph's audio memory (no copy falls into the placement trap).
@@ -129,14 +124,14 @@ void BM_Bridged(benchmark::State& state, const char* plugin) {
             });
         }
     }
-    const double bridgedMedian = percentile(bridgedUs, 0.5);
-    const double localMedian = percentile(localUs, 0.5);
+    const double bridgedMedian = benchkit::percentile(bridgedUs, 0.5);
+    const double localMedian = benchkit::percentile(localUs, 0.5);
     state.counters["bridged_median_us"] = bridgedMedian;
-    state.counters["bridged_p99_us"] = percentile(bridgedUs, 0.99);
+    state.counters["bridged_p99_us"] = benchkit::percentile(bridgedUs, 0.99);
     state.counters["local_median_us"] = localMedian;
-    state.counters["local_p99_us"] = percentile(localUs, 0.99);
-    state.counters["memcpy_median_us"] = percentile(copyUs, 0.5);
-    state.counters["memcpy_p99_us"] = percentile(copyUs, 0.99);
+    state.counters["local_p99_us"] = benchkit::percentile(localUs, 0.99);
+    state.counters["memcpy_median_us"] = benchkit::percentile(copyUs, 0.5);
+    state.counters["memcpy_p99_us"] = benchkit::percentile(copyUs, 0.99);
     state.counters["added_median_us"] = bridgedMedian - localMedian;
     const double deadlineUs = 1e6 * frames / 44'100.0;
     state.counters["over_deadline_blocks"] = static_cast<double>(

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
@@ -46,12 +47,6 @@ std::string built(const char* relative) {
     std::string path = GRIDWELL_BINARY_DIR;
     path += relative;
     return path;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 /// A plug-in, in this process or bridged, with a host parameter connected to its first parameter.
@@ -124,10 +119,10 @@ void BM_AutomatedBlock(benchmark::State& state, bool bridged) {
             ++blocks;
         }
     }
-    state.counters["automated_median_us"] = percentile(automatedUs, 0.5);
-    state.counters["automated_p99_us"] = percentile(automatedUs, 0.99);
-    state.counters["plain_median_us"] = percentile(plainUs, 0.5);
-    state.counters["plain_p99_us"] = percentile(plainUs, 0.99);
+    state.counters["automated_median_us"] = benchkit::percentile(automatedUs, 0.5);
+    state.counters["automated_p99_us"] = benchkit::percentile(automatedUs, 0.99);
+    state.counters["plain_median_us"] = benchkit::percentile(plainUs, 0.5);
+    state.counters["plain_p99_us"] = benchkit::percentile(plainUs, 0.99);
     state.counters["allocations_per_block"] =
         blocks ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0;
 }

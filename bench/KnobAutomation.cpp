@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/AutomatedBlock.h"
+#include "bench/Percentiles.h"
 #include "gui/ParameterKnobs.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteProcessor.h"
@@ -46,36 +48,8 @@ using Clock = std::chrono::steady_clock;
 namespace counter = tarsel::com::testing::allocationCounter;
 using Volume = gwl::gui::components::GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume>;
 
-constexpr int parameters = 512;
+constexpr int parameters = benchkit::automatedParameters;
 constexpr int frames = 64;
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-struct Buffers {
-    std::vector<float> in[2], out[2];
-    float* inputs[2];
-    float* outputs[2];
-    Buffers() {
-        for (int c = 0; c < 2; ++c) {
-            in[c].assign(frames, 0.25f);
-            out[c].assign(frames, 0.0f);
-            inputs[c] = in[c].data();
-            outputs[c] = out[c].data();
-        }
-    }
-};
-
-/// One block of the host: every host parameter set, then the audio. Microseconds.
-double automatedBlock(gwl::gui::testkit::ShellHost& host, Buffers& buffers, int step) {
-    const auto start = Clock::now();
-    for (int i = 0; i < parameters; ++i) host.setParameter(i, static_cast<float>((step + i) % 100) / 100.0f);
-    host.process(buffers.inputs, buffers.outputs, frames);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 void BM_KnobAutomation(benchmark::State& state) {
     tarsel::glint::components::ManualGuiPump pump;  // this thread is the GUI thread
@@ -122,7 +96,7 @@ void BM_KnobAutomation(benchmark::State& state) {
         std::atomic<bool> done{false};
         std::thread audio([&] {
             const tarsel::com::audioHandoff::AudioScope scope;
-            Buffers buffers;
+            benchkit::BlockBuffers buffers(frames);
             for (int step = 0; step < blocks; ++step) {
                 // The order rotates, so that no instance is always the one that meets what another
                 // left in the caches.
@@ -130,10 +104,10 @@ void BM_KnobAutomation(benchmark::State& state) {
                     switch ((step + k) % 3) {
                         case 0:
                             allocations += counter::countOnThisThread(
-                                [&] { withEditor.push_back(automatedBlock(editor.host, buffers, step)); });
+                                [&] { withEditor.push_back(benchkit::automatedBlock(editor.host, buffers, step)); });
                             break;
-                        case 1: withoutEditor.push_back(automatedBlock(plain, buffers, step)); break;
-                        default: withListeners.push_back(automatedBlock(listened, buffers, step));
+                        case 1: withoutEditor.push_back(benchkit::automatedBlock(plain, buffers, step)); break;
+                        default: withListeners.push_back(benchkit::automatedBlock(listened, buffers, step));
                     }
                 }
             }
@@ -151,17 +125,20 @@ void BM_KnobAutomation(benchmark::State& state) {
         }
         audio.join();
     }
-    const double editorMedian = percentile(withEditor, 0.5), editorP99 = percentile(withEditor, 0.99);
-    const double plainMedian = percentile(withoutEditor, 0.5), plainP99 = percentile(withoutEditor, 0.99);
+    const double editorMedian = benchkit::percentile(withEditor, 0.5),
+                 editorP99 = benchkit::percentile(withEditor, 0.99);
+    const double plainMedian = benchkit::percentile(withoutEditor, 0.5),
+                 plainP99 = benchkit::percentile(withoutEditor, 0.99);
     state.counters["editor_median_us"] = editorMedian;
     state.counters["editor_p99_us"] = editorP99;
     state.counters["plain_median_us"] = plainMedian;
     state.counters["plain_p99_us"] = plainP99;
-    state.counters["listened_median_us"] = percentile(withListeners, 0.5);
-    state.counters["listened_p99_us"] = percentile(withListeners, 0.99);
+    state.counters["listened_median_us"] = benchkit::percentile(withListeners, 0.5);
+    state.counters["listened_p99_us"] = benchkit::percentile(withListeners, 0.99);
     state.counters["ratio_median"] = plainMedian > 0 ? editorMedian / plainMedian : 0.0;
     state.counters["ratio_p99"] = plainP99 > 0 ? editorP99 / plainP99 : 0.0;
-    state.counters["listened_ratio_median"] = plainMedian > 0 ? percentile(withListeners, 0.5) / plainMedian : 0.0;
+    state.counters["listened_ratio_median"] =
+        plainMedian > 0 ? benchkit::percentile(withListeners, 0.5) / plainMedian : 0.0;
     state.counters["allocations_per_block"] =
         static_cast<double>(allocations) / static_cast<double>(std::max<long>(1, blocks * state.iterations()));
     state.counters["knob_refreshes"] = static_cast<double>(refreshes->load());

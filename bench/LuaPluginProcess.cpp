@@ -13,7 +13,6 @@
 // besides and timed on its own.
 #include <benchmark/benchmark.h>
 
-#include "bench/HostBuffers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/HostBuffers.h"
+#include "bench/Percentiles.h"
 #include "processing/Frames.h"
 #include "processing/pluginTypes/LuaImpl.h"
 #include "processing/testing/GraphRig.h"
@@ -38,11 +39,6 @@ constexpr int batches = 400;
 
 using benchkit::HostBuffers;
 using benchkit::PassThrough;
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
 
 void BM_LuaPassThrough(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
@@ -127,15 +123,15 @@ void BM_LuaPassThrough(benchmark::State& state) {
         }
     }
     const double samples = 2.0 * n;
-    state.counters["script_ns_median"] = percentile(scriptNs, 0.5);
-    state.counters["script_ns_p99"] = percentile(scriptNs, 0.99);
-    state.counters["graph_ns_median"] = percentile(roadNs, 0.5);
-    state.counters["graph_ns_p99"] = percentile(roadNs, 0.99);
-    state.counters["copy_ns_median"] = percentile(copyNs, 0.5);
-    state.counters["copy_ns_p99"] = percentile(copyNs, 0.99);
-    state.counters["full_gc_ns_median"] = percentile(collectNs, 0.5);
-    state.counters["script_ns_per_sample"] = percentile(scriptNs, 0.5) / samples;
-    state.counters["graph_ns_per_sample"] = percentile(roadNs, 0.5) / samples;
+    state.counters["script_ns_median"] = benchkit::percentile(scriptNs, 0.5);
+    state.counters["script_ns_p99"] = benchkit::percentile(scriptNs, 0.99);
+    state.counters["graph_ns_median"] = benchkit::percentile(roadNs, 0.5);
+    state.counters["graph_ns_p99"] = benchkit::percentile(roadNs, 0.99);
+    state.counters["copy_ns_median"] = benchkit::percentile(copyNs, 0.5);
+    state.counters["copy_ns_p99"] = benchkit::percentile(copyNs, 0.99);
+    state.counters["full_gc_ns_median"] = benchkit::percentile(collectNs, 0.5);
+    state.counters["script_ns_per_sample"] = benchkit::percentile(scriptNs, 0.5) / samples;
+    state.counters["graph_ns_per_sample"] = benchkit::percentile(roadNs, 0.5) / samples;
     state.counters["heap_allocs_after_warmup"] = static_cast<double>(allocations);
     state.counters["lua_pool_system_allocs"] = static_cast<double>(pool.systemAllocations() - poolBefore);
     state.counters["lua_kib_in_use"] = static_cast<double>(pool.bytesInUse()) / 1024.0;

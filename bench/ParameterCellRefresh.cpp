@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/AutomatedBlock.h"
+#include "bench/Percentiles.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/GwlMainBrowserCtrl.h"
@@ -38,36 +40,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace counter = tarsel::com::testing::allocationCounter;
 
-constexpr int parameters = 512;
+constexpr int parameters = benchkit::automatedParameters;
 constexpr int frames = 64;
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-struct CellBuffers {
-    std::vector<float> in[2], out[2];
-    float* inputs[2];
-    float* outputs[2];
-    CellBuffers() {
-        for (int c = 0; c < 2; ++c) {
-            in[c].assign(frames, 0.25f);
-            out[c].assign(frames, 0.0f);
-            inputs[c] = in[c].data();
-            outputs[c] = out[c].data();
-        }
-    }
-};
-
-/// One block of the host: every host parameter set, then the audio. Microseconds.
-double automatedCellBlock(gwl::gui::testkit::ShellHost& host, CellBuffers& buffers, int step) {
-    const auto start = Clock::now();
-    for (int i = 0; i < parameters; ++i) host.setParameter(i, static_cast<float>((step + i) % 100) / 100.0f);
-    host.process(buffers.inputs, buffers.outputs, frames);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 void BM_ParameterCellRefresh(benchmark::State& state) {
     auto screen = tarsel::glint::components::HeadlessBackend::create();
@@ -106,14 +80,14 @@ void BM_ParameterCellRefresh(benchmark::State& state) {
         std::atomic<bool> done{false};
         std::thread audio([&] {
             const tarsel::com::audioHandoff::AudioScope scope;
-            CellBuffers buffers;
+            benchkit::BlockBuffers buffers(frames);
             for (int step = 0; step < blocks; ++step) {
                 for (int k = 0; k < 2; ++k) {
                     if ((step + k) % 2 == 0)
                         allocations += counter::countOnThisThread(
-                            [&] { withBrowser.push_back(automatedCellBlock(shown.host, buffers, step)); });
+                            [&] { withBrowser.push_back(benchkit::automatedBlock(shown.host, buffers, step)); });
                     else
-                        withoutBrowser.push_back(automatedCellBlock(plain, buffers, step));
+                        withoutBrowser.push_back(benchkit::automatedBlock(plain, buffers, step));
                 }
             }
             done.store(true);
@@ -130,8 +104,10 @@ void BM_ParameterCellRefresh(benchmark::State& state) {
         }
         audio.join();
     }
-    const double browserMedian = percentile(withBrowser, 0.5), browserP99 = percentile(withBrowser, 0.99);
-    const double plainMedian = percentile(withoutBrowser, 0.5), plainP99 = percentile(withoutBrowser, 0.99);
+    const double browserMedian = benchkit::percentile(withBrowser, 0.5),
+                 browserP99 = benchkit::percentile(withBrowser, 0.99);
+    const double plainMedian = benchkit::percentile(withoutBrowser, 0.5),
+                 plainP99 = benchkit::percentile(withoutBrowser, 0.99);
     state.counters["browser_median_us"] = browserMedian;
     state.counters["browser_p99_us"] = browserP99;
     state.counters["plain_median_us"] = plainMedian;

@@ -13,7 +13,6 @@
 // cost) and Debian's 3-band equaliser (a real plug-in; skipped when dpf-plugins-vst is missing).
 #include <benchmark/benchmark.h>
 
-#include "bench/HostBuffers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/HostBuffers.h"
+#include "bench/Percentiles.h"
 #include "platform/host/HostedEffect.h"
 #include "processing/Frames.h"
 #include "processing/testing/GraphRig.h"
@@ -38,12 +39,6 @@ constexpr int batches = 400;  // batches of each kind per benchmark iteration
 using benchkit::HostBuffers;
 using benchkit::PassThrough;
 using benchkit::Placement;
-
-double percentile(std::vector<double>& values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    return values[at];
-}
 
 void compare(benchmark::State& state, const std::string& path) {
     if (!std::filesystem::exists(path)) {
@@ -113,16 +108,16 @@ void compare(benchmark::State& state, const std::string& path) {
             roadNs.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / batch);
         }
     }
-    const double graphMedian = percentile(graphNs, 0.5), directMedian = percentile(directNs, 0.5);
+    const double graphMedian = benchkit::percentile(graphNs, 0.5), directMedian = benchkit::percentile(directNs, 0.5);
     state.counters["graph_ns_median"] = graphMedian;
-    state.counters["graph_ns_p99"] = percentile(graphNs, 0.99);
+    state.counters["graph_ns_p99"] = benchkit::percentile(graphNs, 0.99);
     state.counters["direct_ns_median"] = directMedian;
-    state.counters["direct_ns_p99"] = percentile(directNs, 0.99);
+    state.counters["direct_ns_p99"] = benchkit::percentile(directNs, 0.99);
     state.counters["graph_over_direct"] = graphMedian / directMedian;
     state.counters["graph_over_direct_p99"] = state.counters["graph_ns_p99"] / state.counters["direct_ns_p99"];
     // The graph's road (start, pins, end node's aligned sum) with nothing in it, and what is left
     // for the plug-in node itself.
-    const double roadMedian = percentile(roadNs, 0.5);
+    const double roadMedian = benchkit::percentile(roadNs, 0.5);
     state.counters["road_ns_median"] = roadMedian;
     state.counters["node_own_ns"] = graphMedian - directMedian - roadMedian;
     state.counters["allocs_after_warmup"] = static_cast<double>(allocations);

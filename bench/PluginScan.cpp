@@ -14,6 +14,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/Percentiles.h"
 #include "com/PluginCollection.h"
 #include "com/Settings.h"
 #include "processing/testing/HostingTestKit.h"
@@ -66,11 +67,6 @@ struct Counter : tarsel::com::IWalkerVisitor {
     void visitFile(const fs::path&) override { ++entries; }
 };
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void scanAgainstWalk(benchmark::State& state, bool fresh) {
@@ -107,13 +103,13 @@ void scanAgainstWalk(benchmark::State& state, bool fresh) {
             if (fresh) collection.reset();
         }
     }
-    state.counters["walk_median_ms"] = percentile(walks, 0.5);
-    state.counters["walk_p99_ms"] = percentile(walks, 0.99);
-    state.counters["scan_median_ms"] = percentile(scans, 0.5);
-    state.counters["scan_p99_ms"] = percentile(scans, 0.99);
-    state.counters["cleanup_median_ms"] = percentile(cleanups, 0.5);
-    state.counters["cleanup_p99_ms"] = percentile(cleanups, 0.99);
-    state.counters["scan_per_walk"] = percentile(scans, 0.5) / percentile(walks, 0.5);
+    state.counters["walk_median_ms"] = benchkit::percentile(walks, 0.5);
+    state.counters["walk_p99_ms"] = benchkit::percentile(walks, 0.99);
+    state.counters["scan_median_ms"] = benchkit::percentile(scans, 0.5);
+    state.counters["scan_p99_ms"] = benchkit::percentile(scans, 0.99);
+    state.counters["cleanup_median_ms"] = benchkit::percentile(cleanups, 0.5);
+    state.counters["cleanup_p99_ms"] = benchkit::percentile(cleanups, 0.99);
+    state.counters["scan_per_walk"] = benchkit::percentile(scans, 0.5) / benchkit::percentile(walks, 0.5);
 }
 
 void BM_FirstFastScan10k(benchmark::State& state) { scanAgainstWalk(state, true); }

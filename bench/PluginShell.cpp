@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/HostBuffers.h"
+#include "bench/Percentiles.h"
 #include "gui/testing/ShellHost.h"
 #include "processing/Frames.h"
 #include "processing/GridwellPlug.h"
@@ -39,11 +40,6 @@ using gwl::gui::testkit::ShellHost;
 using Clock = std::chrono::steady_clock;
 
 constexpr int callsPerSample = 16;
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
 
 template <class Call>
 std::vector<double> sampleNs(int samples, Call&& call) {
@@ -105,7 +101,7 @@ void sweepPlacements(benchmark::State& state, std::uint32_t n, PlacedBuffers& bu
                 buffers.place(slot * 16, n);
                 for (int k = 0; k < 4; ++k) block();
                 auto ns = sampleNs(Sweep::samplesPerVisit, block);
-                sweep.visits[slot].push_back(percentile(ns, 0.5));
+                sweep.visits[slot].push_back(benchkit::percentile(ns, 0.5));
                 sweep.samples[slot].insert(sweep.samples[slot].end(), ns.begin(), ns.end());
             }
         }
@@ -115,7 +111,7 @@ void sweepPlacements(benchmark::State& state, std::uint32_t n, PlacedBuffers& bu
     std::vector<double> figure(Sweep::offsets), median(Sweep::offsets);
     for (std::size_t slot = 0; slot < Sweep::offsets; ++slot) {
         figure[slot] = *std::min_element(sweep.visits[slot].begin(), sweep.visits[slot].end());
-        median[slot] = percentile(sweep.visits[slot], 0.5);
+        median[slot] = benchkit::percentile(sweep.visits[slot], 0.5);
     }
     const auto best = std::min_element(figure.begin(), figure.end());
     const auto worst = std::max_element(figure.begin(), figure.end());
@@ -129,7 +125,7 @@ void sweepPlacements(benchmark::State& state, std::uint32_t n, PlacedBuffers& bu
         *std::max_element(median.begin(), median.end()) / *std::min_element(median.begin(), median.end());
     state.counters["median_worst_offset"] =
         static_cast<double>((std::max_element(median.begin(), median.end()) - median.begin()) * 16);
-    state.counters["worst_p99_ns"] = percentile(sweep.samples[worstSlot], 0.99);
+    state.counters["worst_p99_ns"] = benchkit::percentile(sweep.samples[worstSlot], 0.99);
 }
 
 void HostBufferPlacement(benchmark::State& state) {
@@ -196,11 +192,11 @@ void ProcessReplacing(benchmark::State& state) {
         plug.insert(plug.end(), p.begin(), p.end());
         base.insert(base.end(), m.begin(), m.end());
     }
-    state.counters["plug_median_ns"] = percentile(plug, 0.5);
-    state.counters["plug_p99_ns"] = percentile(plug, 0.99);
-    state.counters["memcpy_median_ns"] = percentile(base, 0.5);
-    state.counters["memcpy_p99_ns"] = percentile(base, 0.99);
-    state.counters["plug_over_memcpy"] = percentile(plug, 0.5) / percentile(base, 0.5);
+    state.counters["plug_median_ns"] = benchkit::percentile(plug, 0.5);
+    state.counters["plug_p99_ns"] = benchkit::percentile(plug, 0.99);
+    state.counters["memcpy_median_ns"] = benchkit::percentile(base, 0.5);
+    state.counters["memcpy_p99_ns"] = benchkit::percentile(base, 0.99);
+    state.counters["plug_over_memcpy"] = benchkit::percentile(plug, 0.5) / benchkit::percentile(base, 0.5);
 }
 BENCHMARK(ProcessReplacing)->Args({64, 0})->Args({64, 1})->Args({512, 0})->Args({512, 1})->Iterations(20);
 
