@@ -90,6 +90,8 @@ void pushValue(lua_State* L, Input& in, int depth);
 
 /// A menu table: entries with names, fixed actions, submenus (some of them the table itself).
 void pushMenu(lua_State* L, Input& in, int depth) {
+    // Lua checks no stack room on a push: each level asks for what it holds (table, entry, value).
+    luaL_checkstack(L, 3, "fuzz menu");
     lua_createtable(L, 0, 0);
     const int table = lua_gettop(L);
     const int entries = in.byte() % 5;
@@ -121,6 +123,7 @@ void pushMenu(lua_State* L, Input& in, int depth) {
 }
 
 void pushValue(lua_State* L, Input& in, int depth) {
+    luaL_checkstack(L, 3, "fuzz value");  // a forged identity holds three slots
     switch (in.byte() % 9) {
         case 0: lua_pushnumber(L, in.number()); break;
         case 1: {

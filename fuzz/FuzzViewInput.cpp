@@ -44,6 +44,9 @@ void pushAnyValue(lua_State* L, Bytes& in, int depth);
 
 /// A menu table: entries with names, fixed actions and submenus under any key.
 void pushMenuTable(lua_State* L, Bytes& in, int depth) {
+    // Lua checks no stack room on a push, and a menu nests up to twenty levels of a table and an
+    // entry each: without asking, the pushes run past the end of the state's stack.
+    luaL_checkstack(L, 3, "fuzz menu");
     lua_createtable(L, 0, 0);
     const int table = lua_gettop(L);
     const int entries = in.next() % 6;
@@ -74,6 +77,7 @@ void pushMenuTable(lua_State* L, Bytes& in, int depth) {
 }
 
 void pushAnyValue(lua_State* L, Bytes& in, int depth) {
+    luaL_checkstack(L, 1, "fuzz value");
     switch (in.next() % 7) {
         case 0: lua_pushnumber(L, static_cast<double>(static_cast<std::int8_t>(in.next())) / 4.0); break;
         case 1: {
