@@ -10,6 +10,7 @@
 #include "gui/components/ui/GwlSvgSkinCache.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/PopupMenu.h"
+#include "tarsel/glint/svg/Image.h"
 
 namespace gwl::gui::components::ui {
 
@@ -59,8 +60,9 @@ void GwlSvgComponentUI::loadSvg(std::shared_ptr<AComponent> installed) {
     if (!circuitComponent) return;
     const std::string path = skinPath(com::Settings::instance().getStylePath(), circuitComponent->getTypeId());
     circuitComponent->putClientProperty(SVG_PATH_PROPERTY, tarsel::com::createObject(path));
+    std::shared_ptr<tarsel::glint::svg::Image> document = GwlSvgSkinCache::instance().document(path);
     std::shared_ptr<SvgComponent> svg = SvgComponent::create();
-    svg->setSvgFileText(*GwlSvgSkinCache::instance().text(path), path);
+    svg->setSvgDocument(std::move(document));
     setImageComponent(std::move(svg));
 }
 

@@ -68,7 +68,10 @@ void GwlSvgIOUI::setDisplayText(const std::string& text) {
     if (!shown || !image) return;
     {
         const skinnedPin::ImageLock lock(*image);
+        if (shown->text == text) return;
         shown->text = text;
+        // The text changed in place: the next layout measures it again.
+        getSceneGraph(image)->invalidateBounds();
     }
     image->redraw();
 }
@@ -92,8 +95,9 @@ void GwlSvgIOUI::showActive(bool shown) {
     const auto graph = getSceneGraph(image);
     {
         const skinnedPin::ImageLock lock(*image);
+        // Drawing asks every element whether it is shown: neither the process list nor the
+        // bounds change.
         graph->setVisible(mark, shown);
-        graph->invalidate();
     }
     image->redraw();
 }

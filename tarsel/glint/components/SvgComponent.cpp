@@ -100,6 +100,12 @@ void SvgComponent::setSvgString(const std::string& text) {
     loadInto([&](svg::Image& into) { into.loadString(text); });
 }
 
+void SvgComponent::setSvgDocument(std::shared_ptr<svg::Image> document) {
+    if (!document || !document->getSvgObject()) throwNoDocument();
+    image = std::move(document);
+    installSvgObject(getSvgObject());
+}
+
 void SvgComponent::installSvgObject(const std::shared_ptr<svg::SvgObject>& root) {
     drawingChanged();
     removeAll();

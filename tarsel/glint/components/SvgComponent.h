@@ -111,6 +111,10 @@ public:
     /// Loads a document given as text. Text that cannot be read leaves no document on show and
     /// throws the reader's error; children, Dummies and preferred size stay as they were.
     void setSvgString(const std::string& text);
+    /// Shows a document read already, which the component then holds alone (a copy of a
+    /// document read once for many components: svg::Image::copy). An empty image or one without
+    /// a document throws "SvgComponent::getSvgObject NULL_PTR" and changes nothing.
+    void setSvgDocument(std::shared_ptr<svg::Image> document);
     /// Replaces the children and Dummies by those of the document, binds the synchronised scene
     /// graph to it, and sets the preferred size to the document size.
     void installSvgObject(const std::shared_ptr<svg::SvgObject>& root);

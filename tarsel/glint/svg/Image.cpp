@@ -29,6 +29,7 @@ void Image::loadFile(const std::string& path) {
     try {
         SvgBuilder builder;
         root = builder.buildFromFile(path);
+        laidOutAt.reset();
     } catch (...) {
         loadString(fallbackDocument());
         throw;
@@ -39,6 +40,7 @@ void Image::loadFileText(const std::string& text, const std::string& path) {
     try {
         SvgBuilder builder;
         root = builder.buildFromFileText(text, path);
+        laidOutAt.reset();
     } catch (...) {
         loadString(fallbackDocument());
         throw;
@@ -48,6 +50,19 @@ void Image::loadFileText(const std::string& text, const std::string& path) {
 void Image::loadString(const std::string& text) {
     SvgBuilder builder;
     root = builder.buildFromString(text);
+    laidOutAt.reset();  // another graph: its count says nothing of the last layout
+}
+
+std::shared_ptr<Image> Image::copy() const {
+    std::shared_ptr<Image> made = create();
+    if (root) made->root = root->copyDocument();
+    made->laidOut = laidOut;
+    made->laidOutStretched = laidOutStretched;
+    // The copy has the bounds cached for the same size: it needs no layout of its own until it changes.
+    const auto graph = getSceneGraph();
+    if (laidOutAt && graph && *laidOutAt == graph->boundsChangeCount() && made->getSceneGraph())
+        made->laidOutAt = made->getSceneGraph()->boundsChangeCount();
+    return made;
 }
 
 SvgObject::SceneGraphPtr Image::getSceneGraph() const { return root ? root->getSceneGraph() : nullptr; }
@@ -74,14 +89,19 @@ Rectangle Image::getBoundingBox(std::shared_ptr<IDrawContext>) {
 void Image::setSize(const Dimension& size, bool scaleRoot) {
     const auto graph = getSceneGraph();
     if (!graph || size.width == 0.0 || size.height == 0.0) return;
+    if (laidOutAt && *laidOutAt == graph->boundsChangeCount() && laidOutStretched == scaleRoot &&
+        laidOut.width == size.width && laidOut.height == size.height)
+        return;
     const Rectangle document = root->getBounds();
     if (scaleRoot && document.width != 0.0 && document.height != 0.0) {
         graph->setTransformation(graph->getRootElement(),
                                  tarsel::math::scale2D(size.width / document.width, size.height / document.height));
     }
     laidOut = size;
+    laidOutStretched = scaleRoot;
     graph->invalidateBounds();
     graph->update(size);
+    laidOutAt = graph->boundsChangeCount();
 }
 
 std::shared_ptr<ISurface> renderSvgFile(const std::string& path) {

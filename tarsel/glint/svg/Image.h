@@ -3,7 +3,9 @@
 // built-in 50 by 50 document of one black rectangle before the error is passed on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarsel/glint/FileResourceManager.h"
@@ -27,6 +29,9 @@ public:
     void loadFileText(const std::string& text, const std::string& path);
     /// Failures pass on; the document held before stays.
     void loadString(const std::string& text);
+    /// Another image with a copy of the document (SvgRoot::copyDocument) at the size of the last
+    /// setSize: read a document once, then give everyone who shows it a copy of their own.
+    std::shared_ptr<Image> copy() const;
 
     std::shared_ptr<SvgRoot> getSvgRoot() const { return root; }
     std::shared_ptr<SvgObject> getSvgObject() const { return root; }
@@ -41,13 +46,19 @@ public:
 
     /// Nothing for a width or height of 0. With scaleRoot the root element is stretched from the
     /// document's size to the given one (never by a document size of 0); then the bounds are
-    /// computed again for the size.
+    /// computed again for the size. Nothing either when the last call had the same size and
+    /// scaleRoot and the scene graph has had no change since that may move bounds: the bounds
+    /// would come out the same. Whoever changes an element's geometry in place invalidates the
+    /// bounds (ISceneGraph::invalidateBounds) for the next setSize to measure again.
     virtual void setSize(const Dimension& size, bool scaleRoot);
 
 private:
     Image() = default;
     std::shared_ptr<SvgRoot> root;
     Dimension laidOut{0, 0};  // the size of the last setSize; 0 by 0 before
+    bool laidOutStretched = false;
+    /// The graph's count of changes that move bounds right after the last setSize; empty before.
+    std::optional<std::uint64_t> laidOutAt;
 };
 
 /// The SVG file drawn into an image of its document size (each side at least 1 and at most

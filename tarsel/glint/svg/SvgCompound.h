@@ -15,6 +15,8 @@ public:
 
 protected:
     SvgCompound();
+    /// For a copy of a document: its copied element in place of the one made with the object.
+    void setCompound(std::shared_ptr<graphicElements::Compound> element) { compound = std::move(element); }
 
 private:
     std::shared_ptr<graphicElements::Compound> compound;

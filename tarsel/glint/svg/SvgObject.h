@@ -130,6 +130,14 @@ protected:
     /// scene graph.
     void editStyle(const std::function<void(Style&)>& change);
 
+    /// For a copy of a document: keeps the graph (which holds the element already), and takes
+    /// the declared Style and own id of the object copied.
+    void adoptSceneGraph(SceneGraphPtr graph) { sceneGraph = std::move(graph); }
+    void takeObjectState(const SvgObject& from) {
+        declared = from.declared;
+        ownIdName = from.ownIdName;
+    }
+
 private:
     /// A colour or a url(#id) reference; unreadable text leaves the paint.
     void setPaint(const std::string& text, bool fill);

@@ -26,6 +26,34 @@ std::shared_ptr<SvgRoot> SvgRoot::create(const std::shared_ptr<SvgObject>& closu
 
 SvgRoot::~SvgRoot() = default;
 
+std::shared_ptr<SvgRoot> SvgRoot::copyDocument() const {
+    std::shared_ptr<SvgRoot> copy(new SvgRoot());
+    copy->setSelf(copy);
+    copy->takeObjectState(*this);
+    graphicElements::SceneGraph::CopyMap map;
+    if (pictures) {
+        copy->pictures = pictures->copy();
+        map.stores.emplace(pictures.get(), copy->pictures);
+    }
+    if (const auto graph = getSceneGraph()) {
+        copy->adoptSceneGraph(graph->copy(map));
+        const auto element = map.elements.find(getGraphicElement().get());
+        if (element != map.elements.end())
+            copy->setCompound(std::dynamic_pointer_cast<graphicElements::Compound>(element->second));
+    }
+    copy->built = built;
+    copy->directory = directory;
+    copy->bounds = bounds;
+    copy->viewBox = viewBox;
+    copy->copied = copied;
+    copy->tilePixels = tilePixels;
+    copy->tilesReported = tilesReported;
+    copy->textUsed = textUsed;
+    copy->textReported = textReported;
+    copy->runs = runs;
+    return copy;
+}
+
 void SvgRoot::installInitialStyle() {
     const auto graph = getSceneGraph();
     if (!graph) return;

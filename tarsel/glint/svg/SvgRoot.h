@@ -36,6 +36,13 @@ public:
     static std::shared_ptr<SvgRoot> create(const std::shared_ptr<SvgObject>& closure, bool installStyle = false);
     ~SvgRoot() override;
 
+    /// A document that draws, answers and changes exactly as this one does now, and changes on
+    /// its own: the scene graph copied (SceneGraph::copy) with a picture store of its own, the
+    /// size, view box, folder and budgets taken over. The reader's objects stay with this
+    /// document: the copy holds the drawing, its lookups and its changes, and reads nothing more
+    /// (url(#id) requests are not answered). Only reads this document.
+    std::shared_ptr<SvgRoot> copyDocument() const;
+
     using SvgObject::set;
     /// Read as the two corners x1 y1 x2 y2; unusable text leaves the view box.
     virtual void set(const std::string& value, const Viewbox_tag&);

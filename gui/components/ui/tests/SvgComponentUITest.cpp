@@ -3,7 +3,8 @@
 // component gets its path and the document's size, the skin is its one last child also after a
 // second installation and none after uninstalling, a missing or unreadable file leaves nothing,
 // a type id that is no plain name reaches no file, the menu holds the title and "remove", the
-// tooltip is the class's help unless one is set, and a file is read once for many components.
+// tooltip is the class's help unless one is set, and a file is read and its document built once
+// for many components, each of which changes a copy of its own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -175,6 +176,47 @@ TEST_F(SvgComponentRig, AFileIsReadOnceForManyComponentsEachWithItsOwnDocument) 
     makeDelegate()->installUI(pin);
     EXPECT_EQ(pin->getSize(), Dimension(20, 30));
     EXPECT_EQ(GwlSvgSkinCache::instance().reads() - before, 2u);
+}
+
+TEST_F(SvgComponentRig, ADocumentIsBuiltOnceAndEveryComponentChangesItsOwnCopy) {
+    skins.writeSkin("gwl.gui.io.Exit", R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20">
+      <rect id="face" class="glint" x="2" y="3" width="20" height="10" style="fill:#ff0000"/></svg>)");
+    GwlSvgSkinCache& cache = GwlSvgSkinCache::instance();
+    const std::size_t built = cache.builds();
+    std::vector<std::shared_ptr<SvgComponent>> skinsShown;
+    for (int i = 0; i < 4; ++i) {
+        auto pin = GwlConcreteIO<ioTypes::Exit>::create();
+        auto delegate = makeDelegate();
+        delegate->installUI(pin);
+        skinsShown.push_back(delegate->getImageComponent());
+    }
+    EXPECT_EQ(cache.builds() - built, 1u);
+    // Every copy is laid out and finds its own elements.
+    for (const auto& skin : skinsShown) {
+        const auto face = skin->getDummyById("#face");
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->getBounds(), tarsel::glint::Rectangle(1.5, 2.5, 21, 11));
+    }
+    auto style = skinsShown[0]->getDummyById("#face")->getStyle();
+    style.setFillColor(tarsel::glint::ColorRGBA(0, 0, 1, 1));
+    skinsShown[0]->getDummyById("#face")->setStyle(style);
+    EXPECT_EQ(skinsShown[0]->getDummyById("#face")->getBackgroundColor(), tarsel::glint::ColorRGBA(0, 0, 1, 1));
+    for (std::size_t i = 1; i < skinsShown.size(); ++i)
+        EXPECT_EQ(skinsShown[i]->getDummyById("#face")->getBackgroundColor(), tarsel::glint::ColorRGBA(1, 0, 0, 1));
+    auto later = GwlConcreteIO<ioTypes::Exit>::create();
+    auto delegate = makeDelegate();
+    delegate->installUI(later);
+    EXPECT_EQ(delegate->getImageComponent()->getDummyById("#face")->getBackgroundColor(),
+              tarsel::glint::ColorRGBA(1, 0, 0, 1));
+
+    // A document that cannot be read is tried again at every installation, and nothing is kept.
+    skins.writeSkin("gwl.gui.io.Exit", "<svg");
+    for (int i = 0; i < 2; ++i) {
+        auto pin = GwlConcreteIO<ioTypes::Exit>::create();
+        EXPECT_ANY_THROW(makeDelegate()->installUI(pin));
+        EXPECT_EQ(skinsIn(pin), 0u);
+    }
+    EXPECT_EQ(cache.builds() - built, 1u);
 }
 
 TEST_F(SvgComponentRig, ANonCircuitComponentGetsNoSkin) {

@@ -5,7 +5,8 @@
 // texts of a connector drag, a corona drag without a jump, the connector added once at z 1.0,
 // `contains` of the core alone while the corona is hidden, a skin without its elements falling
 // back to the drawn look; pins marking their active state from installation on and showing their
-// display text, and a fallen-back or replaced delegate hearing nothing of the pin.
+// display text (measured again at the next layout), and a fallen-back or replaced delegate
+// hearing nothing of the pin.
 //
 // The timer service arms a toolkit timer started at fake time 0 at 10 ms; with an interval of 5 ms
 // its ticks come at 15, 20, ... ms, so a 150 ms fade has a tick at exactly 75 and 150 ms.
@@ -370,6 +371,24 @@ TEST_F(SvgPinRig, TheDisplayTextShowsTheNumberAlsoWithoutAMark) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->text, "3");
     EXPECT_NO_THROW(setWord(unmarked, 2u));
+}
+
+TEST_F(SvgPinRig, ANewDisplayTextIsMeasuredAtTheNextLayout) {
+    auto pin = Input::create();
+    pin->setDisplayText("1");
+    auto delegate = place<GwlSvgIOUI>(pin, Point2D(100, 100));
+    const auto image = delegate->getImageComponent();
+    const auto graph = GwlSvgIOUI::getSceneGraph(image);
+    const auto measured = [&]() {
+        image->doLayout();
+        return graph->getBoundingBox(delegate->getDisplayElement()).width;
+    };
+    const double one = measured();
+    pin->setDisplayText("1888");
+    const double four = measured();
+    EXPECT_GT(four, 2 * one);
+    pin->setDisplayText("1");
+    EXPECT_EQ(measured(), one);
 }
 
 TEST_F(SvgPinRig, AReplacedDelegateHearsNothingOfThePin) {

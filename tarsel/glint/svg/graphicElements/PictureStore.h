@@ -36,6 +36,10 @@ public:
     /// being read, when the document is one, otherwise a new one.
     static std::shared_ptr<PictureStore> forNewDocument();
 
+    /// A store of its own with what this one holds now: the document's file, the pictures read
+    /// (shared) and what they cost so far.
+    std::shared_ptr<PictureStore> copy() const { return std::make_shared<PictureStore>(*this); }
+
     /// The file of the document itself, which none of its pictures may show.
     void setDocumentFile(const std::string& path);
     /// The picture at path (a regular file, checked by the caller) for an element of the size;

@@ -42,6 +42,12 @@ Matrix3 PatternMatrices::originalOf(const std::shared_ptr<IPattern>& pattern) {
     return it->second.second;
 }
 
+std::optional<Matrix3> PatternMatrices::recorded(const std::shared_ptr<IPattern>& pattern) const {
+    const auto it = originals.find(pattern.get());
+    if (it == originals.end() || it->second.first.lock() != pattern) return std::nullopt;
+    return it->second.second;
+}
+
 std::shared_ptr<IProcessListObject> ProcessDrawable::create(std::shared_ptr<IDrawable> drawable, bool restore,
                                                             std::shared_ptr<Style> style,
                                                             std::shared_ptr<Matrix3> transformation,

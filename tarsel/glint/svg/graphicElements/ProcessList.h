@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarsel/glint/IDrawContext.h"
@@ -41,6 +42,8 @@ public:
 class PatternMatrices {
 public:
     tarsel::math::Matrix3 originalOf(const std::shared_ptr<IPattern>& pattern);
+    /// The matrix the pattern had before its first mapping; empty when it was never mapped.
+    std::optional<tarsel::math::Matrix3> recorded(const std::shared_ptr<IPattern>& pattern) const;
 
 private:
     std::map<const IPattern*, std::pair<std::weak_ptr<IPattern>, tarsel::math::Matrix3>> originals;

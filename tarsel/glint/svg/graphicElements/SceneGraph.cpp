@@ -23,6 +23,11 @@
 #include <boost/numeric/ublas/matrix.hpp>
 
 #include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/svg/graphicElements/GraphicElement.h"
+#include "tarsel/glint/svg/graphicElements/Image.h"
+#include "tarsel/glint/svg/graphicElements/PaintCopy.h"
+#include "tarsel/glint/svg/graphicElements/PictureStore.h"
+#include "tarsel/glint/svg/graphicElements/RefElement.h"
 
 namespace tarsel::glint::svg::graphicElements {
 namespace {
@@ -187,7 +192,7 @@ bool SceneGraph::addElement(const Element& element) {
     record.kind = ELEMENT;
     record.childOrder = -1;
     impl->elements.emplace(element.get(), impl->add(std::move(record)));
-    changed();
+    reshaped();
     return true;
 }
 
@@ -197,7 +202,7 @@ bool SceneGraph::connectElements(const Element& parent, const Element& child) {
     if (p == noVertex || c == noVertex) return false;
     impl->at(c).childOrder = static_cast<int>(boost::out_degree(static_cast<GraphVertex>(p), impl->graph));
     boost::add_edge(static_cast<GraphVertex>(p), static_cast<GraphVertex>(c), impl->graph);
-    changed();
+    reshaped();
     return true;
 }
 
@@ -272,6 +277,79 @@ std::optional<bool> SceneGraph::getFlag(const Element& element, int bit) const {
     const auto it = impl->flags.find(getRelatedVertex(element));
     if (it == impl->flags.end()) return std::nullopt;
     return (it->second & (std::uint32_t(1) << bit)) != 0;
+}
+
+// ---- copying ----
+
+std::shared_ptr<SceneGraph> SceneGraph::copy(CopyMap& map) const {
+    std::shared_ptr<SceneGraph> out = create();
+    Impl& to = *out->impl;
+    to.graph = impl->graph;  // vertices, edges and their order; the records still share everything
+    std::unordered_map<const IPattern*, std::shared_ptr<IPattern>> paints;
+    std::unordered_map<const Style*, std::shared_ptr<Style>> styles;
+    std::unordered_map<const Matrix*, std::shared_ptr<Matrix>> matrices;
+    const auto paintOf = [this, &paints](const std::shared_ptr<IPattern>& paint) -> std::shared_ptr<IPattern> {
+        if (!paint) return nullptr;
+        auto [at, added] = paints.try_emplace(paint.get());
+        if (added) {
+            at->second = copyPaint(paint);
+            // Drawing mapped the paint onto its shape: the copy starts from the matrix it had before.
+            const auto original = impl->patterns->recorded(paint);
+            if (original && at->second != paint) at->second->setMatrix(*original);
+        }
+        return at->second;
+    };
+    const auto storeOf = [&map](const std::shared_ptr<PictureStore>& store) -> std::shared_ptr<PictureStore> {
+        if (!store) return nullptr;
+        auto [at, added] = map.stores.try_emplace(store.get());
+        if (added) at->second = store->copy();
+        return at->second;
+    };
+    const std::size_t n = boost::num_vertices(to.graph);
+    for (Vertex v = 0; v < n; ++v) {
+        VertexRecord& record = to.at(v);
+        if (record.element) {
+            const auto source = std::dynamic_pointer_cast<GraphicElement>(record.element);
+            if (!source) throw std::logic_error("SceneGraph::copy: an element that cannot be cloned");
+            auto [at, added] = map.elements.try_emplace(record.element.get());
+            if (added) at->second = source->clone();
+            record.element = at->second;
+        }
+        if (record.style) {
+            auto [at, added] = styles.try_emplace(record.style.get());
+            if (added) {
+                at->second = std::make_shared<Style>(*record.style);
+                at->second->setFillPattern(paintOf(record.style->getFillPattern()));
+                at->second->setStrokePattern(paintOf(record.style->getStrokePattern()));
+            }
+            record.style = at->second;
+        }
+        if (record.transformation) {
+            auto [at, added] = matrices.try_emplace(record.transformation.get());
+            if (added) at->second = std::make_shared<Matrix>(*record.transformation);
+            record.transformation = at->second;
+        }
+    }
+    // Use copies show the copied elements; pictures read through the copy's store.
+    for (Vertex v = 0; v < n; ++v) {
+        const Element& element = to.at(v).element;
+        if (const auto ref = std::dynamic_pointer_cast<RefElement>(element)) {
+            const auto target = map.elements.find(ref->getReference().get());
+            if (target != map.elements.end()) ref->setReference(target->second);
+        } else if (const auto picture = std::dynamic_pointer_cast<Image>(element)) {
+            picture->store = storeOf(picture->store);
+        }
+        if (element) to.elements.emplace(element.get(), v);
+    }
+    to.ids = impl->ids;
+    to.classes = impl->classes;
+    to.tags = impl->tags;
+    to.flags = impl->flags;
+    for (const auto& [element, box] : impl->bounds) {
+        const auto copied = map.elements.find(element);
+        if (copied != map.elements.end()) to.bounds.emplace(copied->second.get(), box);
+    }
+    return out;
 }
 
 // ---- selection ----
@@ -412,7 +490,7 @@ bool SceneGraph::setTransformationRef(const Element& element, std::shared_ptr<Ma
     const Vertex v = getRelatedVertex(element);
     if (!matrix || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, TRANSFORMATION);
-    changed();
+    reshaped();
     if (existing != noVertex) {
         *impl->at(existing).transformation = *matrix;
         return true;
@@ -429,7 +507,7 @@ bool SceneGraph::setStyleRef(const Element& element, std::shared_ptr<Style> styl
     const Vertex v = getRelatedVertex(element);
     if (!style || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, STYLE);
-    changed();
+    reshaped();
     if (existing != noVertex) {
         *impl->at(existing).style = *style;
         return true;
@@ -458,7 +536,7 @@ std::shared_ptr<Style> SceneGraph::ownStyle(const Element& element) const {
 
 std::shared_ptr<Matrix> SceneGraph::getTransformationRef(const Element& element) const {
     std::shared_ptr<Matrix> own = ownTransformation(element);
-    if (own) changed();  // whoever holds it may change it in place
+    if (own) reshaped();  // whoever holds it may change it in place
     return own;
 }
 
@@ -469,7 +547,7 @@ Matrix SceneGraph::getTransformation(const Element& element) const {
 
 std::shared_ptr<Style> SceneGraph::getStyleRef(const Element& element) const {
     std::shared_ptr<Style> own = ownStyle(element);
-    if (own) changed();  // whoever holds it may change it in place
+    if (own) reshaped();  // whoever holds it may change it in place
     return own;
 }
 
@@ -613,12 +691,12 @@ void SceneGraph::draw(std::shared_ptr<IDrawContext> context) {
 void SceneGraph::invalidate() {
     processList.clear();
     impl->bounds.clear();
-    changed();
+    reshaped();
 }
 
 void SceneGraph::invalidateBounds() {
     impl->bounds.clear();
-    changed();
+    reshaped();
 }
 
 // ---- bounds ----

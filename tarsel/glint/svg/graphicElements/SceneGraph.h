@@ -10,15 +10,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/svg/graphicElements/ISceneGraph.h"
 #include "tarsel/glint/svg/graphicElements/ProcessList.h"
 
 namespace tarsel::glint::svg::graphicElements {
 
+class PictureStore;
+
 class SceneGraph : public ISceneGraph {
 public:
+    /// What a copy of a graph made of each element and picture store of the original, by the
+    /// original's address. Stores put in before copying are taken as they are.
+    struct CopyMap {
+        std::unordered_map<const IDrawable*, Element> elements;
+        std::unordered_map<const PictureStore*, std::shared_ptr<PictureStore>> stores;
+    };
+
     using Vertex = std::uint64_t;
     static constexpr Vertex noVertex = ~Vertex(0);
     enum Kind : int { ELEMENT = 0, TRANSFORMATION = 1, STYLE = 2, STYLE_CLASS = 3 };
@@ -53,6 +64,19 @@ public:
     /// flags added or set, own Styles and transformations set or handed out by reference (to be
     /// changed in place), invalidations. It only grows; any thread may read it.
     std::uint64_t changeCount() const { return changes.load(std::memory_order_acquire); }
+    /// Counts the changes among those that may move an element's bounds: elements and edges
+    /// added, own Styles and transformations set or handed out by reference, invalidations (not
+    /// flags, ids, classes or tags). It only grows; any thread may read it.
+    std::uint64_t boundsChangeCount() const { return boundsChanges.load(std::memory_order_acquire); }
+
+    /// A graph that draws, answers and changes exactly as this one does now, and changes on its
+    /// own: every element cloned, with the references of use copies and the picture stores of
+    /// images led into the copy (a store missing from the map is copied too); own Styles and
+    /// transformations copied, their paints too (copyPaint), a record or paint shared inside
+    /// this graph shared inside the copy; ids, classes, tags, flags and cached bounds taken over
+    /// for the copied elements. The process list is built anew. Only reads this graph, so
+    /// several threads may copy one graph that nobody changes.
+    std::shared_ptr<SceneGraph> copy(CopyMap& map) const;
 
     // Selection: "*", "#id", ".class" or a tag name; an empty selector throws std::out_of_range.
     static void selectElements(const std::string& selector, const std::shared_ptr<ISceneGraph>& graph,
@@ -112,6 +136,11 @@ public:
 private:
     SceneGraph();
     void changed() const { changes.fetch_add(1, std::memory_order_acq_rel); }
+    /// A change that may move bounds too.
+    void reshaped() const {
+        boundsChanges.fetch_add(1, std::memory_order_acq_rel);
+        changed();
+    }
     /// The own matrix or Style, for the graph's own use (handing it out counts as a change).
     std::shared_ptr<Matrix> ownTransformation(const Element& element) const;
     std::shared_ptr<Style> ownStyle(const Element& element) const;
@@ -121,6 +150,7 @@ private:
     ProcessList processList;
     std::weak_ptr<SceneGraph> self;
     mutable std::atomic<std::uint64_t> changes{0};
+    mutable std::atomic<std::uint64_t> boundsChanges{0};
 };
 
 /// Element filters of the child queries: the name compared, lower-cased, with the element's tag,
