@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "com/PluginStatements.h"
+#include "com/FolderNesting.h"
 #include "com/kexError/KEXError.h"
 #include "tarsel/com/DirectoryWalker.h"
 #include "tarsel/com/Exception.h"
@@ -70,22 +70,21 @@ int readSize(const std::string& text, int fallback) {
     return value <= 0 || value == INT_MAX ? fallback : value;
 }
 
-/// Whether `inner` lies inside `outer`: one of inner's parent folders is outer, as the same
-/// existing folder or, for folders that do not exist (yet), in the same normal form. A folder
-/// is not inside itself.
-bool liesInside(const fs::path& inner, const fs::path& outer) {
-    const fs::path start(statements::folderLocationText(inner));
-    const std::string outerText = statements::folderLocationText(outer);
-    for (fs::path parent = start.parent_path(); !parent.empty(); parent = parent.parent_path()) {
-        boost::system::error_code error;
-        if (fs::equivalent(parent, outer, error) && !error) return true;
-        if (parent.string() == outerText) return true;
-        if (parent == parent.root_path()) break;
-    }
-    return false;
-}
-
 bool hasLineBreak(const std::string& text) { return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos; }
+
+/// Adds `folder` (completed against the plug-in folder when relative) to `folders`, false for an
+/// empty text, one with a line break, one longer than the system lets a path be and a folder
+/// there already; SettingsException when it nests with one of them, all of which `nesting` holds.
+bool takeScanFolder(std::set<std::string>& folders, const std::string& pluginFolder, const std::string& folder,
+                    FolderNesting& nesting) {
+    if (folder.empty() || folder.size() >= PATH_MAX || hasLineBreak(folder)) return false;
+    fs::path path(folder);
+    if (!path.has_root_directory()) path = fs::path(pluginFolder) / path;
+    nesting.check(path);
+    const bool added = folders.insert(path.string()).second;
+    if (added) nesting.add(path, path.string());
+    return added;
+}
 
 struct StyleVisitor : tarsel::com::IWalkerVisitor {
     std::list<std::string>& folders;
@@ -188,6 +187,8 @@ void Settings::load() {
 }
 
 void Settings::apply(Values& values, const std::string& text) {
+    FolderNesting nesting;
+    for (const auto& known : values.scanFolders) nesting.add(known, known);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -202,7 +203,7 @@ void Settings::apply(Values& values, const std::string& text) {
         if (value.empty()) continue;
         if (key == keyScanFolder) {
             try {
-                addScanFolder(values, value);
+                takeScanFolder(values.scanFolders, values.pluginFolder, value, nesting);
             } catch (const kexError::SettingsException&) {
                 // A folder nested with one read before is left out.
             }
@@ -386,16 +387,9 @@ bool Settings::addScanFolder(const std::string& folder) {
 }
 
 bool Settings::addScanFolder(Values& values, const std::string& folder) {
-    if (folder.empty() || hasLineBreak(folder)) return false;
-    fs::path path(folder);
-    if (!path.has_root_directory()) path = fs::path(values.pluginFolder) / path;
-    for (const auto& known : values.scanFolders) {
-        if (liesInside(path, known))
-            KEX_THROW(kexError::SettingsException, path.string() + " is subfolder of " + known);
-        if (liesInside(known, path))
-            KEX_THROW(kexError::SettingsException, path.string() + " is parent folder of " + known);
-    }
-    return values.scanFolders.insert(path.string()).second;
+    FolderNesting nesting;
+    for (const auto& known : values.scanFolders) nesting.add(known, known);
+    return takeScanFolder(values.scanFolders, values.pluginFolder, folder, nesting);
 }
 
 bool Settings::removeScanFolder(const std::string& folder) {

@@ -81,9 +81,10 @@ public:
     int getMaxLogSize() const;
 
     /// Adds a folder to scan, completed against the plug-in folder when relative. False for an
-    /// empty text, a text holding a line break or NUL (it could not be written back as one line)
-    /// and a folder already there; throws SettingsException "<path> is subfolder of <f>" or
-    /// "<path> is parent folder of <f>" when it nests with a folder already there.
+    /// empty text, a text holding a line break or NUL (it could not be written back as one line),
+    /// a text longer than the system lets a path be and a folder already there; throws
+    /// SettingsException "<path> is subfolder of <f>" or "<path> is parent folder of <f>" when it
+    /// nests with a folder already there.
     bool addScanFolder(const std::string& folder);
     /// Removes exactly that text; true when it was there.
     bool removeScanFolder(const std::string& folder);

@@ -4,18 +4,21 @@
 // the whole database, the words on standard output, a second scan while one runs ending at once,
 // joinScan without a scan, a scan without host information, the whole scan stopped (a stopped
 // fast scan keeping what it scanned and what it did not visit), a failing count query reported
-// and the next scan working; the folder operations with their error box, the settings facade and
-// the editor size without a view.
+// and the next scan working; the folder operations with their error box, a settings file of many
+// folder lines, the settings facade and the editor size without a view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +311,41 @@ TEST_F(SetupCtrlFolders, AddingRefusesEmptyKnownAndNestedFoldersWithTheRightWord
         << "appended in the settings' order";
     EXPECT_TRUE(ctrl.removeFolder(top));
     EXPECT_FALSE(ctrl.removeFolder(top));
+}
+
+TEST_F(SetupCtrlFolders, AFileOfManyFolderLinesLoadsAtOnceAndKeepsTheFirstOfNestingOnes) {
+    // Tens of thousands of lines (damage, or another program's writing): each folder is checked
+    // against every one read before it, as the same text or as the same existing folder.
+    const path top = folder / "many";
+    boost::filesystem::create_directories(top / "real");
+    boost::filesystem::create_directory_symlink(top / "real", top / "link");
+    constexpr int lines = 20000;
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "in_dir=" + (top / ("f" + std::to_string(i))).string() + "\n";
+    const std::vector<path> refused{
+        top / "f7" / "inner",                 // inside a folder read before
+        top,                                  // holding folders read before
+        top / "link" / "sub",                 // inside "real" through the link, read below
+        top / "f9" / ".." / "f9" / "deeper",  // inside "f9" in its normal form
+        top / std::string(PATH_MAX, 'a')      // longer than the system lets a path be
+    };
+    text += "in_dir=" + (top / "real").string() + "\n";
+    for (const auto& nested : refused) text += "in_dir=" + nested.string() + "\n";
+    std::ofstream(folder / "gridwell.conf") << text;
+
+    com::Settings settings;
+    const auto started = std::chrono::steady_clock::now();
+    settings.init(folder.string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    SetupCtrl ctrl(settings);
+    std::list<std::string> listed;
+    ctrl.getFolders(listed);
+    EXPECT_EQ(listed.size(), lines + 1u);
+    const std::set<std::string> kept(listed.begin(), listed.end());
+    EXPECT_EQ(kept.count((top / "real").string()), 1u);
+    for (const auto& nested : refused) EXPECT_EQ(kept.count(nested.string()), 0u) << nested;
+    // Checked against each folder in turn, this file took tens of minutes.
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST_F(SetupCtrlFolders, TheFacadeForwardsAndRefusesUnknownKeys) {
