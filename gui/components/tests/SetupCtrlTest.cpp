@@ -44,6 +44,7 @@ struct ScanLog {
     std::condition_variable changed;
     std::vector<std::string> calls;
     bool ended = false;
+    std::atomic<bool> stopped{false};
 
     void add(std::string text, bool end = false) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -55,11 +56,14 @@ struct ScanLog {
         std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
-    void start(SetupCtrl& ctrl) {
+    /// Starts a scan that reports here; `stopAtFirstOutcome` stops it when the first file's
+    /// outcome came.
+    void start(SetupCtrl& ctrl, bool stopAtFirstOutcome = false) {
         ctrl.startScan(
-            [this](const std::string& file, SetupCtrl::FileStatus status) {
+            [this, &ctrl, stopAtFirstOutcome](const std::string& file, SetupCtrl::FileStatus status) {
                 const std::string name = path(file).filename().string();
                 add(status == SetupCtrl::Loading ? "load " + name : name + " " + std::to_string(status));
+                if (stopAtFirstOutcome && status != SetupCtrl::Loading && !stopped.exchange(true)) ctrl.stopScan();
             },
             [this](int succeeded, int failed, int skipped) {
                 add("complete " + std::to_string(succeeded) + " " + std::to_string(failed) + " " +
@@ -211,22 +215,11 @@ TEST_F(SetupCtrlScan, AStoppedFastScanKeepsWhatItScannedAndWhatItDidNotVisit) {
     testkit::setFastScan(true);
     testkit::setScanFolders({plugins.string(), second.string()});
     ScanLog log;
-    std::atomic<bool> stopped{false};
-    ctrl.startScan(
-        [&](const std::string& file, SetupCtrl::FileStatus status) {
-            log.add(path(file).filename().string() + " " + std::to_string(status));
-            if (status != SetupCtrl::Loading && !stopped.exchange(true)) ctrl.stopScan();
-        },
-        [&](int succeeded, int failed, int skipped) {
-            log.add(
-                "complete " + std::to_string(succeeded) + " " + std::to_string(failed) + " " + std::to_string(skipped),
-                true);
-        },
-        [&](std::string m) { log.add("failed " + m, true); });
+    log.start(ctrl, true);
     ASSERT_TRUE(ctrl.joinScan());
     const auto calls = log.snapshot();
     ASSERT_EQ(calls.size(), 3u);
-    const std::string name = calls[0].substr(0, calls[0].find(' '));
+    const std::string name = calls[0].substr(5);  // "load <name>"
     EXPECT_EQ(calls[1], name + " 3") << "recorded without opening it";
     EXPECT_EQ(calls[2], "complete 3 0 1") << "the scanned row and the unvisited ones";
     EXPECT_EQ(count(" WHERE location = '" + (plugins / name).string() + "' AND access = 0"), "1")
