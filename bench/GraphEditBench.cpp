@@ -1,14 +1,16 @@
 // What an edit costs the editing thread, and whether it grows with the circuit no faster than
 // the circuit: the time from an edit session's opening to the end of its close (rebuild made and
 // handed over) when it adds one adapter to a chain of 200, 1,000 or 4,000 nodes and wires it in
-// (an input from the chain's last pin, an output to the end node), and when it removes that
-// adapter again. The host runs 64-frame blocks; the counters give the median and the 99th
-// percentile per edit. The baseline, measured in the same run, is one 64-frame block processed
-// through the same graph.
+// (an input from the chain's last pin, an output to the end node), when it removes that adapter
+// again, and when it removes the chain's first adapter (which renumbers every later vertex and
+// moves every node's place in the order). The host runs 64-frame blocks; the counters give the
+// median and the 99th percentile per edit. The baseline, measured in the same run, is one
+// 64-frame block processed through the same graph.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -39,12 +41,14 @@ struct ChainGraph {
     std::shared_ptr<BenchHost> host = std::make_shared<BenchHost>();
     std::shared_ptr<Graph> graph = Graph::create(host);
     std::shared_ptr<ProcessorNode> last;
+    std::deque<std::shared_ptr<PassThrough>> adapters;  // in the chain's order
 
     explicit ChainGraph(std::int64_t nodes) {
         auto j = graph->getJanitor();
         last = graph->getStartNode();
         for (std::int64_t i = 0; 2 + 3 * i < nodes; ++i) {
             auto a = makePObject<PassThrough>(host);
+            adapters.push_back(a);
             j->addProcessAdapter(a);
             j->connect(last, a->getInputNode(0));
             last = a->getOutputNode(0);
@@ -109,10 +113,50 @@ void timedEdits(benchmark::State& state, Edit timed) {
     state.counters["block_us_median"] = blockMedian(chain);
 }
 
+/// The chain's first adapter removed and the start node wired to the next one (the lowest
+/// vertices go, so every later vertex is renumbered, and the whole chain is searched and timed
+/// anew), then, untimed, an adapter appended at the chain's end, so that the chain keeps its length.
+void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) {
+    ChainGraph chain(state.range(0));
+    auto& g = *chain.graph;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto first = chain.adapters.front();
+        chain.adapters.pop_front();
+        const auto begin = std::chrono::steady_clock::now();
+        {
+            auto j = g.getJanitor();
+            j->removeProcessAdapter(first);
+            j->connect(g.getStartNode(), chain.adapters.front()->getInputNode(0));
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        times.push_back(microseconds(end - begin));
+        auto a = makePObject<PassThrough>(chain.host);
+        auto j = g.getJanitor();
+        j->removeConnection(chain.last, g.getEndNode());
+        j->addProcessAdapter(a);
+        j->connect(chain.last, a->getInputNode(0));
+        j->connect(a->getOutputNode(0), g.getEndNode());
+        chain.last = a->getOutputNode(0);
+        chain.adapters.push_back(a);
+    }
+    state.counters["nodes"] = static_cast<double>(g.getNumVertices());
+    state.counters["lock_us_median"] = percentile(times, 0.5);
+    state.counters["lock_us_p99"] = percentile(times, 0.99);
+    state.counters["block_us_median"] = blockMedian(chain);
+}
+
 void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire); }
 void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal); }
 
 BENCHMARK(BM_AddOneAdapterAndWireIt)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoveOneWiredAdapter)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveTheChainsFirstAdapter)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

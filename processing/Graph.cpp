@@ -163,8 +163,33 @@ bool Graph::removeObject(const std::shared_ptr<PObject>& object) {
 
 std::uint64_t Graph::addVertex(const std::shared_ptr<ProcessorNode>& node) {
     const auto v = boost::add_vertex(Structure::NodeProperty(node), structure->adjacency);
-    if (node) node->setVertex(v);
+    if (node) {
+        node->setVertex(v);
+        // What another graph's rebuild, or one before a removal, marked means nothing here.
+        node->orderMark = {};
+        noteCountsChanged(node);
+    } else {
+        fullRebuildDue.store(true);
+    }
     return v;
+}
+
+void Graph::noteInputsChanged(const std::shared_ptr<ProcessorNode>& target, std::uint64_t kept) {
+    auto& mark = target->orderMark;
+    if (mark.keptInputs == ProcessorNode::OrderMark::none) structure->edits.inputsChanged.push_back(target);
+    mark.keptInputs = std::min(mark.keptInputs, kept);
+}
+
+void Graph::noteCountsChanged(const std::shared_ptr<ProcessorNode>& node) {
+    structure->edits.countsChanged.push_back(node);
+}
+
+std::uint64_t Graph::inputIndex(const ProcessorNode& target, const ProcessorNode& source) const {
+    const auto& adjacency = structure->adjacency;
+    std::uint64_t index = 0;
+    for (auto [edge, last] = boost::in_edges(target.getVertex(), adjacency); edge != last; ++edge, ++index)
+        if (boost::source(*edge, adjacency) == source.getVertex()) return index;
+    return index;
 }
 
 bool Graph::findEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) const {
@@ -175,12 +200,17 @@ bool Graph::findEdge(const std::shared_ptr<ProcessorNode>& source, const std::sh
 bool Graph::addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
     if (!structure->holds(source) || !structure->holds(target)) return false;
     if (findEdge(source, target)) return false;
+    // A new edge comes last among the target's inputs.
+    noteInputsChanged(target, boost::in_degree(target->getVertex(), structure->adjacency));
+    noteCountsChanged(source);
     boost::add_edge(source->getVertex(), target->getVertex(), structure->adjacency);
     return true;
 }
 
 bool Graph::removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
     if (!findEdge(source, target)) return false;
+    noteInputsChanged(target, inputIndex(*target, *source));
+    noteCountsChanged(source);
     boost::remove_edge(source->getVertex(), target->getVertex(), structure->adjacency);
     return true;
 }
@@ -189,6 +219,14 @@ void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     if (!structure->holds(node)) return;
     // Blocks may still run the node until the next commit: the edit session keeps it alive.
     const Structure::Vertex v = node->getVertex();
+    auto& adjacency = structure->adjacency;
+    for (auto [edge, last] = boost::out_edges(v, adjacency); edge != last; ++edge) {
+        const auto& target = structure->view[boost::target(*edge, adjacency)];
+        if (target) noteInputsChanged(target, inputIndex(*target, *node));
+    }
+    for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge)
+        if (const auto& from = structure->view[boost::source(*edge, adjacency)]) noteCountsChanged(from);
+    structure->edits.removed.push_back(node);
     boost::clear_vertex(v, structure->adjacency);
     boost::remove_vertex(v, structure->adjacency);
     // Only the vertices after it moved down.
@@ -256,6 +294,8 @@ void Graph::postDelayChanged() {
 }
 
 void Graph::postRebuild() {
+    // A rebuild asked for from outside an edit follows a change the edits' record does not hold.
+    fullRebuildDue.store(true);
     // One queued rebuild covers every request made before it starts.
     if (rebuildPending.exchange(true)) return;
     // Posting a task allocates: the audio thread hands that to the handoff thread.
@@ -417,19 +457,6 @@ ProcessAdapter* alignedPinAdapter(const ProcessorNode& node) {
 
 }  // namespace
 
-/// What one rebuild changes for processing: the changed nodes with their new resources, the new
-/// order, the block size and the total delay. After it was applied it holds what it replaced,
-/// which is freed with it on the editing thread.
-struct OrderCommit {
-    std::vector<ProcessorNode::Change> changes;
-    // The changed nodes' plans, one per change, given to the nodes once every change was made.
-    std::vector<ProcessorNode::Plan> plans;
-    std::vector<ProcessorNode*> order;
-    std::uint64_t block = 0;
-    std::uint64_t totalDelay = 0;
-    std::atomic<bool> done{false};
-};
-
 bool Graph::reaches(const ProcessorNode& from, const ProcessorNode& to) const {
     const auto& adjacency = structure->adjacency;
     auto& seen = structure->seen;
@@ -464,16 +491,41 @@ void Graph::rebuildOrder(bool processingHeld) {
     try {
         blockSize = getBlockSize();
     } catch (...) {
+        forgetEdits();
         dropOrder(processingHeld);
         throw;
     }
     ++rebuilds;
     const std::uint64_t before = totalDelay.load();
     const std::uint64_t block = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
-    searchOrder();
-    planStreams(block);
-    std::unique_ptr<OrderCommit> commit = prepareCommit(block);
+    // Taken before anything is read: what changes from here on asks for the next full rebuild. A
+    // session without a structural edit is one opened to have the graph looked at anew.
+    const auto& edits = structure->edits;
+    const bool edited = !edits.inputsChanged.empty() || !edits.countsChanged.empty() || !edits.removed.empty();
+    const bool full =
+        fullRebuildDue.exchange(false) || !edited || !structure->orderKnown || block != structure->orderBlock;
+    structure->orderKnown = false;  // until this rebuild's commit is in force
+    std::unique_ptr<OrderCommit> commit;
+    try {
+        if (!full) commit = updateCommit(block);
+        if (!commit) {
+            ++structure->fullRebuilds;
+            searchOrder();
+            planStreams(block);
+            commit = prepareCommit(block);
+        }
+    } catch (...) {
+        forgetEdits();
+        throw;
+    }
+    forgetEdits();
+    // Only a commit made whole tells the nodes their new plans: when making a resource throws
+    // half-way, every node keeps the plan of what it has, and the next rebuild makes it all.
+    for (std::size_t i = 0; i < commit->changes.size(); ++i)
+        std::swap(commit->changes[i].node->committed, commit->plans[i]);
     handOver(*commit, processingHeld);
+    structure->orderBlock = block;
+    structure->orderKnown = endNode && structure->holds(endNode) && !structure->nullVertex && !cycleFound;
     if (totalDelay.load() != before) postDelayChanged();
     // `commit` goes here, with the resources it replaced: off the audio thread.
 }
@@ -482,6 +534,7 @@ void Graph::dropOrder(bool processingHeld) {
     std::unique_lock<ProcessingMutex> hold(processingMutex, std::defer_lock);
     if (!processingHeld) hold.lock();
     processingOrder.clear();
+    structure->orderKnown = false;
     for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v) {
         if (!structure->view[v]) continue;
         structure->view[v]->resetRebuildState();
@@ -511,6 +564,26 @@ void Graph::searchOrder() {
     // stays inactive.
     bool endReached = false;
     std::uint64_t finishedSoFar = 0;
+    // The marks an update starts from, for the search from the end node; the later searches
+    // meet only what the order leaves out.
+    bool fromEnd = true;
+    std::uint64_t foundSoFar = 0;
+    structure->foundUnplaced.clear();
+    auto meet = [&](Structure::Vertex v, ProcessorNode* parent) {
+        ProcessorNode* node = view[v].get();
+        if (!node) return;
+        auto& mark = node->orderMark;
+        mark.searching = false;
+        mark.position = ProcessorNode::OrderMark::none;
+        if (fromEnd) {
+            mark.found = foundSoFar++;
+            mark.placedBefore = r.order.size();
+            mark.parent = parent;
+        } else {
+            mark.found = ProcessorNode::OrderMark::none;
+            mark.parent = nullptr;
+        }
+    };
     auto place = [&](Structure::Vertex v, ProcessorNode& node) {
         std::uint64_t latestInput = 0;
         for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge) {
@@ -522,6 +595,7 @@ void Graph::searchOrder() {
         // latency comes on top of that.
         r.inputDelay[v] = latestInput;
         r.delay[v] = node.getLatency() + latestInput;
+        node.orderMark.position = r.order.size();
         r.order.push_back(v);
     };
     auto finish = [&](Structure::Vertex v) {
@@ -541,9 +615,16 @@ void Graph::searchOrder() {
             r.active[v] = 1;
             place(v, *node);
         }
+        if (fromEnd) {
+            auto& mark = node->orderMark;
+            mark.foundByEnd = foundSoFar;
+            mark.placedByEnd = r.order.size();
+            if (!mark.placed()) structure->foundUnplaced.push_back(node);
+        }
     };
     auto search = [&](Structure::Vertex root) {
         r.colour[root] = 1;
+        meet(root, nullptr);
         auto [first, last] = boost::in_edges(root, adjacency);
         r.stack.push_back({root, first, last});
         while (!r.stack.empty()) {
@@ -558,6 +639,7 @@ void Graph::searchOrder() {
             ++step.next;
             if (r.colour[u] == 0) {
                 r.colour[u] = 1;
+                meet(u, view[step.vertex].get());
                 auto [uFirst, uLast] = boost::in_edges(u, adjacency);
                 r.stack.push_back({u, uFirst, uLast});
             } else if (r.colour[u] == 1) {
@@ -567,6 +649,7 @@ void Graph::searchOrder() {
     };
     if (count > 0) {
         search((endNode && structure->holds(endNode)) ? endNode->getVertex() : 0);
+        fromEnd = false;
         for (Structure::Vertex v = 0; v < count; ++v)
             if (r.colour[v] == 0) search(v);
     }
@@ -621,11 +704,19 @@ std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
     commit->order.reserve(r.order.size());
     for (Structure::Vertex v : r.order) commit->order.push_back(view[v].get());
     commit->totalDelay = endNode && structure->holds(endNode) ? r.delay[endNode->getVertex()] : 0;
+    structure->order = commit->order;
+    structure->nullVertex = false;
 
     ProcessorNode::Plan plan;
     for (Structure::Vertex v = 0; v < count; ++v) {
         ProcessorNode* node = view[v].get();
-        if (!node) continue;
+        if (!node) {
+            structure->nullVertex = true;
+            continue;
+        }
+        node->orderMark.delay = r.delay[v];
+        node->orderMark.inputDelay = r.inputDelay[v];
+        node->orderMark.outCount = r.outCount[v];
         plan.active = r.active[v] != 0;
         plan.outCount = r.outCount[v];
         plan.delay = r.delay[v];
@@ -651,53 +742,52 @@ std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
         plan.copyPrepared = plan.active && plan.outCount > 1 ? std::min(plan.outCount - 1, plan.copyCount) : 0;
         plan.copyLength = plan.copyPrepared ? block : 0;
 
-        const ProcessorNode::Plan& old = node->getCommittedPlan();
-        if (plan == old) continue;
-        ProcessorNode::Change& change = commit->changes.emplace_back();
-        change.node = node;
-        change.plan = plan;
-        change.predecessors = plan.predecessors;
-        if (plan.framesLength != old.framesLength) change.frames = std::make_unique<Frames>(plan.framesLength);
-        if (plan.hasStream != old.hasStream || plan.streamBlock != old.streamBlock ||
-            plan.streamDelay != old.streamDelay || plan.streamRoom != old.streamRoom) {
-            change.stream = std::make_unique<GenericDCStream<float>>(0, 0, true);
-            if (plan.hasStream) {
-                change.stream->allocate(plan.streamRoom);
-                change.stream->setup(plan.streamBlock, plan.streamDelay);
-            }
-        }
-        if (plan.stackCapacity != old.stackCapacity) {
-            change.stackChanged = true;
-            change.frameStack.reserve(plan.stackCapacity);
-        }
-        if (plan.copyCount != old.copyCount || plan.copyPrepared != old.copyPrepared ||
-            plan.copyLength != old.copyLength) {
-            // Only commits change the list, and they are applied one after the other: reading it
-            // here races with nothing. The audio thread copies into the blocks, never the list.
-            const auto& live = node->getCopyBuffers();
-            change.copiesChanged = true;
-            change.copyBuffers.reserve(plan.copyCount);
-            for (std::uint64_t i = 0; i < plan.copyCount; ++i) {
-                const bool keep = i < live.size() &&
-                                  (i < plan.copyPrepared ? i < old.copyPrepared && old.copyLength == plan.copyLength
-                                                         : i >= old.copyPrepared);
-                if (keep)
-                    change.copyBuffers.push_back(live[i]);
-                else
-                    change.copyBuffers.push_back(std::make_shared<Frames>(i < plan.copyPrepared ? plan.copyLength : 0));
-            }
-        }
-        if (node == endNode.get() && plan.predecessors.size() != old.predecessors.size()) {
-            change.inputsChanged = true;
-            change.inputs.reserve(plan.predecessors.size());
-        }
-        commit->plans.push_back(plan);
+        stageChange(*commit, *node, plan);
     }
-    // Only a commit made whole tells the nodes their new plans: when making a resource throws
-    // half-way, every node keeps the plan of what it has, and the next rebuild makes it all.
-    for (std::size_t i = 0; i < commit->changes.size(); ++i)
-        std::swap(commit->changes[i].node->committed, commit->plans[i]);
     return commit;
+}
+
+void Graph::stageChange(OrderCommit& commit, ProcessorNode& node, const ProcessorNode::Plan& plan) {
+    const ProcessorNode::Plan& old = node.getCommittedPlan();
+    if (plan == old) return;
+    ProcessorNode::Change& change = commit.changes.emplace_back();
+    change.node = &node;
+    change.plan = plan;
+    change.predecessors = plan.predecessors;
+    if (plan.framesLength != old.framesLength) change.frames = std::make_unique<Frames>(plan.framesLength);
+    if (plan.hasStream != old.hasStream || plan.streamBlock != old.streamBlock || plan.streamDelay != old.streamDelay ||
+        plan.streamRoom != old.streamRoom) {
+        change.stream = std::make_unique<GenericDCStream<float>>(0, 0, true);
+        if (plan.hasStream) {
+            change.stream->allocate(plan.streamRoom);
+            change.stream->setup(plan.streamBlock, plan.streamDelay);
+        }
+    }
+    if (plan.stackCapacity != old.stackCapacity) {
+        change.stackChanged = true;
+        change.frameStack.reserve(plan.stackCapacity);
+    }
+    if (plan.copyCount != old.copyCount || plan.copyPrepared != old.copyPrepared || plan.copyLength != old.copyLength) {
+        // Only commits change the list, and they are applied one after the other: reading it
+        // here races with nothing. The audio thread copies into the blocks, never the list.
+        const auto& live = node.getCopyBuffers();
+        change.copiesChanged = true;
+        change.copyBuffers.reserve(plan.copyCount);
+        for (std::uint64_t i = 0; i < plan.copyCount; ++i) {
+            const bool keep =
+                i < live.size() && (i < plan.copyPrepared ? i < old.copyPrepared && old.copyLength == plan.copyLength
+                                                          : i >= old.copyPrepared);
+            if (keep)
+                change.copyBuffers.push_back(live[i]);
+            else
+                change.copyBuffers.push_back(std::make_shared<Frames>(i < plan.copyPrepared ? plan.copyLength : 0));
+        }
+    }
+    if (&node == endNode.get() && plan.predecessors.size() != old.predecessors.size()) {
+        change.inputsChanged = true;
+        change.inputs.reserve(plan.predecessors.size());
+    }
+    commit.plans.push_back(plan);
 }
 
 bool Graph::audioRunning() const noexcept {
@@ -783,6 +873,8 @@ bool Graph::retimeDelays() noexcept {
 }
 
 void Graph::followLatency() noexcept {
+    // The next rebuild reads every latency again.
+    fullRebuildDue.store(true, std::memory_order_relaxed);
     if (retimeRefused) return;
     const std::uint64_t before = totalDelay.load();
     if (!retimeDelays()) {

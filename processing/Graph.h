@@ -199,6 +199,25 @@ private:
     void applyCommit(OrderCommit& commit) noexcept;
     /// At a block's start: takes a commit that waits.
     void takePendingCommit() noexcept;
+    /// The edits' record for the next rebuild: the target's inputs changed from its `kept`-th on;
+    /// the node's successors or copy buffers changed (or it is a new vertex).
+    void noteInputsChanged(const std::shared_ptr<ProcessorNode>& target, std::uint64_t kept);
+    void noteCountsChanged(const std::shared_ptr<ProcessorNode>& node);
+    /// The position of `source` among the target's inputs (the in-edges' order).
+    std::uint64_t inputIndex(const ProcessorNode& target, const ProcessorNode& source) const;
+    void forgetEdits();
+    /// The rebuild of a graph whose last order is known and that only the recorded edits changed:
+    /// the search starts again at the first input they changed, and only the nodes it meets again,
+    /// drops or recounts are planned. Gives exactly what the full rebuild gives, or nothing (the
+    /// full rebuild is then made) when it meets something it cannot take on (a cycle).
+    std::unique_ptr<OrderCommit> updateCommit(std::uint64_t block);
+    /// The node's plan from the order marks of the update.
+    ProcessorNode::Plan planOf(ProcessorNode& node, std::uint64_t block) const;
+    /// The adapter node that aligns the pin's input, when the pin is aligned; null otherwise.
+    ProcessorNode* aligningNode(ProcessorNode& pin) const;
+    /// Adds the node's change to the commit when its plan differs from the committed one, with the
+    /// resources the new plan needs.
+    void stageChange(OrderCommit& commit, ProcessorNode& node, const ProcessorNode::Plan& plan);
     /// Without the host's block size nothing can be sized: nothing is processed until a rebuild
     /// succeeds.
     void dropOrder(bool processingHeld);
@@ -270,6 +289,9 @@ private:
 
     /// Samples of delay beyond the last rebuild's that the aligning streams have room for.
     static constexpr std::uint64_t latencyHeadroom = 8192;
+    // Set where something the edits' record does not see may have changed what the rebuild
+    // works out (a latency, the audio set-up, a loaded graph): the next rebuild is a full one.
+    std::atomic<bool> fullRebuildDue{true};
     bool retimeRefused = false;                // a retime had no room; the rebuild asked for is due
     std::uint64_t orderBlockSize = 0;          // the block size of the last rebuild
     std::uint64_t rebuilds = 0;                // rebuilds made, for the tests

@@ -3,6 +3,7 @@
 // graph library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,11 +51,28 @@ struct Graph::Structure {
         std::vector<std::uint8_t> alignedPin;
     };
 
+    /// What the edits since the last rebuild changed, for the next one to start where they did.
+    struct Edits {
+        // Nodes whose inputs changed (each keeps how many at the front stayed in its mark).
+        std::vector<std::shared_ptr<ProcessorNode>> inputsChanged;
+        // Nodes whose successors or copy buffers changed, and new vertices.
+        std::vector<std::shared_ptr<ProcessorNode>> countsChanged;
+        // Removed vertices: the last order may still name them until the next rebuild.
+        std::vector<std::shared_ptr<ProcessorNode>> removed;
+    };
+
+    /// The scratch of an update, kept so that updates of a graph that did not grow allocate little.
+    struct Update {
+        std::vector<Rebuild::Step> stack;
+        std::vector<ProcessorNode*> path, oldTail, planning, unplaced;
+    };
+
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}
 
     /// Whether the node is the node of its vertex here.
-    bool holds(const std::shared_ptr<ProcessorNode>& node) const {
-        return node && node->getVertex() < boost::num_vertices(adjacency) && view[node->getVertex()] == node;
+    bool holds(const std::shared_ptr<ProcessorNode>& node) const { return node && holds(*node); }
+    bool holds(const ProcessorNode& node) const {
+        return node.getVertex() < boost::num_vertices(adjacency) && view[node.getVertex()].get() == &node;
     }
 
     AdjacencyList adjacency;
@@ -64,6 +82,30 @@ struct Graph::Structure {
     mutable std::vector<std::uint32_t> seen;
     mutable std::uint32_t seenMark = 0;
     mutable std::vector<Vertex> pending;
+
+    // What the last rebuild left for the next one to start from (editing side only).
+    std::vector<ProcessorNode*> order;          // the order of the last commit
+    std::vector<ProcessorNode*> foundUnplaced;  // nodes its search met but did not place (the start node)
+    bool orderKnown = false;                    // the nodes' order marks are those of `order`
+    bool nullVertex = false;                    // a vertex without a node (the marks cannot say)
+    std::uint64_t orderBlock = 0;               // the block size it planned for
+    std::uint64_t updates = 0;                  // updates made, each marking the nodes it meets
+    std::uint64_t fullRebuilds = 0;             // rebuilds made over the whole graph
+    Edits edits;
+    Update update;
+};
+
+/// What one rebuild changes for processing: the changed nodes with their new resources, the new
+/// order, the block size and the total delay. After it was applied it holds what it replaced,
+/// which is freed with it on the editing thread.
+struct OrderCommit {
+    std::vector<ProcessorNode::Change> changes;
+    // The changed nodes' plans, one per change, given to the nodes once every change was made.
+    std::vector<ProcessorNode::Plan> plans;
+    std::vector<ProcessorNode*> order;
+    std::uint64_t block = 0;
+    std::uint64_t totalDelay = 0;
+    std::atomic<bool> done{false};
 };
 
 }  // namespace processing

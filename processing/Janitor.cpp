@@ -78,6 +78,8 @@ Graph::Janitor::~Janitor() {
             if (audioSetupChanged) {
                 // The objects resize what their processing uses: no block may run meanwhile.
                 holdProcessing();
+                // What the objects change for their new set-up (latencies, pins) is read anew.
+                graph->fullRebuildDue.store(true);
                 for (const auto& object : graph->objects) {
                     // One object that cannot take the new set-up does not keep it from the others.
                     try {
@@ -95,6 +97,11 @@ Graph::Janitor::~Janitor() {
         }
         if (lockedProcessing) graph->processingMutex.unlock();
         graph->sessionLock.unlock();
+    } else {
+        // Nothing was ordered yet: the first rebuild is a full one, and what the edits removed
+        // goes now.
+        graph->fullRebuildDue.store(true);
+        graph->forgetEdits();
     }
     // What the session removed goes now that no block can run it any more, off the audio thread.
     retired.clear();

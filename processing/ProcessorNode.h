@@ -37,6 +37,9 @@ public:
 };
 
 class Graph;
+namespace testkit {
+struct GraphAccess;
+}  // namespace testkit
 
 // PObject comes first: every object of the saved state has its PObject at its own address, so a
 // damaged object number that makes the archive take one object for another still finds the one
@@ -77,6 +80,27 @@ public:
         std::vector<std::shared_ptr<Frames>> copyBuffers;
         bool inputsChanged = false;
         std::vector<Frames*> inputs;  // the end node's inputs at delay 0
+    };
+
+    /// Where the last rebuild's search met and placed the node (editing side only). The search
+    /// runs backwards from the end node; with these marks the next rebuild starts it again at the
+    /// first input an edit changed instead of at the end node, and keeps what came before.
+    struct OrderMark {
+        static constexpr std::uint64_t none = ~std::uint64_t{0};
+        std::uint64_t position = none;    // in the order; none: not in it
+        std::uint64_t found = none;       // how many nodes the search had met before this one
+        std::uint64_t placedBefore = 0;   // how many it had placed by then
+        std::uint64_t foundByEnd = 0;     // how many it had met when it was done with this one
+        std::uint64_t placedByEnd = 0;    // how many it had placed by then
+        ProcessorNode* parent = nullptr;  // the node whose input the search met this one through
+        std::uint64_t delay = 0;          // the rebuild's delay, input delay and successor count
+        std::uint64_t inputDelay = 0;
+        std::uint64_t outCount = 0;
+        std::uint64_t keptInputs = none;  // inputs unchanged at the front since the last rebuild
+        std::uint64_t visit = 0;          // the last update that met the node
+        std::uint64_t planned = 0;        // the last update that planned it
+        bool searching = false;           // on the search's path in that update
+        bool placed() const { return position != none; }
     };
 
     explicit ProcessorNode(const std::string& name = "unnamed");
@@ -198,10 +222,12 @@ protected:
     std::uint64_t storedCopyBuffers = 0;
     std::uint64_t copyBufferCount = 0;
     Plan committed;
+    OrderMark orderMark;
     // The audio thread's working values while it retimes the delays within a block.
     std::uint64_t retimedDelay = 0;
     std::uint64_t retimedInputDelay = 0;
     friend class Graph;
+    friend struct testkit::GraphAccess;
 };
 
 /// A node that passes its input on unchanged.

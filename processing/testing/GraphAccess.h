@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "processing/Graph.h"
+#include "processing/GraphStructure.h"
 
 namespace processing::testkit {
 
@@ -23,10 +27,58 @@ struct GraphAccess {
     }
     static void removeVertex(Graph& graph, const std::shared_ptr<ProcessorNode>& node) { graph.removeVertex(node); }
     static void rebuildOrder(Graph& graph) { graph.rebuildOrder(); }
+    /// The rebuild from the end node over the whole graph, whatever the edits were.
+    static void rebuildFully(Graph& graph) {
+        graph.fullRebuildDue.store(true);
+        graph.rebuildOrder();
+    }
     static void processStart(Graph& graph, Frames* input, std::uint32_t n) { graph.processStart(input, n); }
     static void processOrder(Graph& graph, float** outputs, std::uint32_t n) { graph.processOrder(outputs, n); }
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
     static std::uint64_t rebuilds(const Graph& graph) { return graph.rebuilds; }
+    /// Rebuilds over the whole graph, and the nodes the last update planned.
+    static std::uint64_t fullRebuilds(const Graph& graph) { return graph.structure->fullRebuilds; }
+    static std::size_t nodesLastPlanned(const Graph& graph) { return graph.structure->update.planning.size(); }
+
+    /// What a full rebuild would make differently from the graph as its last rebuild left it: the
+    /// vertices whose plan or order marks would differ, the order, the total delay. Empty when
+    /// nothing would; the graph is left as it was (nothing is committed).
+    static std::string fullRebuildDiffers(Graph& graph) {
+        auto& s = *graph.structure;
+        std::vector<std::pair<ProcessorNode*, ProcessorNode::OrderMark>> marks;
+        for (Graph::Structure::Vertex v = 0; v < boost::num_vertices(s.adjacency); ++v)
+            if (ProcessorNode* node = s.view[v].get()) marks.emplace_back(node, node->orderMark);
+        const auto order = s.order;
+        const auto unplaced = s.foundUnplaced;
+        const bool nullVertex = s.nullVertex;
+        const bool cycle = graph.cycleFound;
+
+        graph.searchOrder();
+        graph.planStreams(graph.orderBlockSize);
+        const auto commit = graph.prepareCommit(graph.orderBlockSize);
+        std::string differs;
+        for (const auto& change : commit->changes)
+            differs += "plan of vertex " + std::to_string(change.node->getVertex()) + "; ";
+        if (commit->order != graph.processingOrder) differs += "the order; ";
+        if (s.order != order) differs += "the editing side's order; ";
+        if (commit->totalDelay != graph.getDelay()) differs += "the total delay; ";
+        for (auto& [node, kept] : marks) {
+            const auto& full = node->orderMark;
+            const bool same = full.position == kept.position && full.found == kept.found &&
+                              (full.found == ProcessorNode::OrderMark::none ||
+                               (full.placedBefore == kept.placedBefore && full.foundByEnd == kept.foundByEnd &&
+                                full.placedByEnd == kept.placedByEnd && full.parent == kept.parent)) &&
+                              full.delay == kept.delay && full.inputDelay == kept.inputDelay &&
+                              full.outCount == kept.outCount;
+            if (!same) differs += "marks of vertex " + std::to_string(node->getVertex()) + "; ";
+            node->orderMark = kept;
+        }
+        s.order = order;
+        s.foundUnplaced = unplaced;
+        s.nullVertex = nullVertex;
+        graph.cycleFound = cycle;
+        return differs;
+    }
 };
 
 }  // namespace processing::testkit

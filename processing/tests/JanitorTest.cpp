@@ -196,8 +196,9 @@ TEST_F(JanitorFixture, AClosingRebuildThatFailsHalfWayLeavesTheNextOneEverything
         ASSERT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
     }
     // The start node comes to feed two (its copy is made first), then the end node's ring, which
-    // aligns a's output to b's, is too large to be made: the close fails half-way.
-    a->setLatency(std::uint64_t{1} << 62);
+    // aligns a's output to b's, is too large to be made: the close fails half-way. The latency is
+    // announced, as processors do: an edit's close reads the latencies of what it changed only.
+    a->announceLatency(std::uint64_t{1} << 62);
     auto b = makePObject<TestAdapter>(host, 1, 1, 0, 2.0f);
     {
         auto j = graph->getJanitor();

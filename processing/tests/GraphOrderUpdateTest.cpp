@@ -1,0 +1,203 @@
+// ctest-label: subsystem-2
+// An edit session's close searches the order again only from where its edits changed it: the
+// order, every node's plan (delays, rings, blocks, copies) and the marks the next update starts
+// from are exactly what a rebuild over the whole graph gives, after every edit of long random
+// sequences, and an edit at the end of a long chain plans a handful of nodes, not the chain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "processing/Graph.h"
+#include "processing/Janitor.h"
+#include "processing/testing/GraphAccess.h"
+#include "processing/testing/GraphKit.h"
+#include "processing/testing/HostFakes.h"
+#include "processing/testing/TestAdapter.h"
+
+namespace {
+
+using namespace processing;
+using namespace processing::testkit;
+
+/// A circuit edited at random: adapters of one to three inputs and one or two outputs with
+/// latencies, plain nodes, wires between any source and any target, unwiring (the adapters' own
+/// pin wires too), removals; one to four edits per session.
+class RandomEditor {
+public:
+    RandomEditor(const std::shared_ptr<TestHostInfo>& host, std::uint32_t seed)
+        : graph(Graph::create(host)), host(host), random(seed) {}
+
+    std::shared_ptr<Graph> graph;
+
+    void session() {
+        auto j = graph->getJanitor();
+        const int edits = pick(1, 4);
+        for (int e = 0; e < edits; ++e) edit(*j);
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    template <class T>
+    const T& any(const std::vector<T>& from) {
+        return from[static_cast<std::size_t>(pick(0, static_cast<int>(from.size()) - 1))];
+    }
+
+    std::vector<std::shared_ptr<ProcessorNode>> sources() const {
+        std::vector<std::shared_ptr<ProcessorNode>> out{graph->getStartNode()};
+        for (const auto& n : nodes) out.push_back(n);
+        for (const auto& a : adapters)
+            for (const auto& pin : a->getOutputNodes()) out.push_back(pin);
+        return out;
+    }
+    std::vector<std::shared_ptr<ProcessorNode>> targets() const {
+        std::vector<std::shared_ptr<ProcessorNode>> out{graph->getEndNode()};
+        for (const auto& n : nodes) out.push_back(n);
+        for (const auto& a : adapters)
+            for (const auto& pin : a->getInputNodes()) out.push_back(pin);
+        return out;
+    }
+
+    void edit(Graph::Janitor& j) {
+        const int what = pick(0, 99);
+        if (what < 14 || adapters.size() + nodes.size() < 3) {
+            auto a = makePObject<TestAdapter>(host, static_cast<std::uint64_t>(pick(1, 3)),
+                                              static_cast<std::uint64_t>(pick(1, 2)),
+                                              static_cast<std::uint64_t>(pick(0, 3) == 0 ? pick(1, 40) : 0));
+            ASSERT_EQ(j.addProcessAdapter(a), 0);
+            adapters.push_back(a);
+        } else if (what < 20) {
+            auto n = makePObject<NOPNode>("plain");
+            ASSERT_EQ(j.addNode(n), 0);
+            nodes.push_back(n);
+        } else if (what < 70) {
+            // Refused when it exists or would close a cycle: the refusal is an edit too.
+            j.connect(any(sources()), pick(0, 3) == 0 ? graph->getEndNode() : any(targets()));
+        } else if (what < 88) {
+            const auto edges = graph->getEdges();
+            if (edges.empty()) return;
+            const auto [from, to] = any(edges);
+            EXPECT_EQ(j.removeConnection(graph->getNode(from), graph->getNode(to)), 0);
+        } else if (what < 95 && !adapters.empty()) {
+            const auto at = adapters.begin() + pick(0, static_cast<int>(adapters.size()) - 1);
+            ASSERT_EQ(j.removeProcessAdapter(*at), 0);
+            adapters.erase(at);
+        } else if (!nodes.empty()) {
+            const auto at = nodes.begin() + pick(0, static_cast<int>(nodes.size()) - 1);
+            ASSERT_EQ(j.removeVertex(*at), 0);
+            ASSERT_EQ(j.removeObject(*at), 0);
+            nodes.erase(at);
+        }
+    }
+
+    std::shared_ptr<TestHostInfo> host;
+    std::mt19937 random;
+    std::vector<std::shared_ptr<TestAdapter>> adapters;
+    std::vector<std::shared_ptr<NOPNode>> nodes;
+};
+
+TEST(GraphOrderUpdate, EveryEditOfRandomSequencesGivesWhatTheFullRebuildGives) {
+    auto host = std::make_shared<TestHostInfo>();
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        RandomEditor editor(host, seed);
+        const std::uint64_t fullBefore = GraphAccess::fullRebuilds(*editor.graph);
+        constexpr int sessions = 400;
+        int playing = 0;  // sessions after which a circuit of several nodes reached the end node
+        for (int s = 0; s < sessions; ++s) {
+            editor.session();
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::string differs = GraphAccess::fullRebuildDiffers(*editor.graph);
+            ASSERT_EQ(differs, "") << "seed " << seed << ", session " << s;
+            if (editor.graph->getProcessingOrder().size() > 6) ++playing;
+        }
+        // The updates were made, not full rebuilds in their place (a session whose edits were all
+        // refused looks at the graph anew), and on circuits that play.
+        EXPECT_LT(GraphAccess::fullRebuilds(*editor.graph) - fullBefore, sessions / 5u) << "seed " << seed;
+        EXPECT_GT(playing, sessions / 2) << "seed " << seed;
+    }
+}
+
+TEST(GraphOrderUpdate, AnEditAtTheEndOfALongChainPlansAHandfulOfNodes) {
+    auto host = std::make_shared<TestHostInfo>();
+    auto graph = Graph::create(host);
+    std::shared_ptr<ProcessorNode> last = graph->getStartNode();
+    {
+        auto j = graph->getJanitor();
+        for (int i = 0; i < 300; ++i) {
+            auto a = makePObject<TestAdapter>(host, 1, 1, i % 7 == 0 ? 3 : 0);
+            j->addProcessAdapter(a);
+            j->connect(last, a->getInputNode(0));
+            last = a->getOutputNode(0);
+        }
+        j->connect(last, graph->getEndNode());
+    }
+    const std::uint64_t delay = graph->getDelay();
+    ASSERT_EQ(delay, 3u * 43u);
+    const std::uint64_t fullBefore = GraphAccess::fullRebuilds(*graph);
+    auto added = makePObject<TestAdapter>(host, 1, 1, 5);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(added);
+        j->connect(last, added->getInputNode(0));
+        j->connect(added->getOutputNode(0), graph->getEndNode());
+    }
+    EXPECT_EQ(GraphAccess::fullRebuilds(*graph), fullBefore);
+    // The new adapter's three vertices, the end node and the chain's last pin (a second successor).
+    EXPECT_LE(GraphAccess::nodesLastPlanned(*graph), 6u);
+    EXPECT_EQ(graph->getDelay(), delay + 5);
+    EXPECT_EQ(graph->getProcessingOrder().size(), 3u * 301u + 1u);
+    EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+
+    graph->getJanitor()->removeProcessAdapter(added);
+    EXPECT_EQ(GraphAccess::fullRebuilds(*graph), fullBefore);
+    EXPECT_LE(GraphAccess::nodesLastPlanned(*graph), 3u);
+    EXPECT_EQ(graph->getDelay(), delay);
+    EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+}
+
+TEST(GraphOrderUpdate, WhatTheEditsRecordDoesNotHoldMakesTheNextRebuildAFullOne) {
+    auto host = std::make_shared<TestHostInfo>();
+    auto graph = Graph::create(host);
+    auto a = makePObject<TestAdapter>(host, 1, 1, 4);
+    auto b = makePObject<TestAdapter>(host, 1, 1, 0);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(a);
+        j->addProcessAdapter(b);
+        j->connect(graph->getStartNode(), a->getInputNode(0));
+        j->connect(a->getOutputNode(0), b->getInputNode(0));
+        j->connect(b->getOutputNode(0), graph->getEndNode());
+    }
+    ASSERT_EQ(graph->getDelay(), 4u);
+    // A latency that changed without a word, which the processing road found and took on, then
+    // an edit elsewhere: an update would keep a's old delay in the marks it starts from.
+    const std::uint64_t fullBefore = GraphAccess::fullRebuilds(*graph);
+    a->setLatency(9);
+    std::vector<float> inL(64, 0.5f), inR(64, 0.5f), outL(64), outR(64);
+    runBlock(*graph, inL, inR, outL, outR, 64);
+    ASSERT_EQ(graph->getDelay(), 9u);
+    auto side = makePObject<NOPNode>("side");
+    {
+        auto j = graph->getJanitor();
+        j->addNode(side);
+        j->connect(graph->getStartNode(), side);
+    }
+    EXPECT_EQ(graph->getDelay(), 9u);
+    EXPECT_EQ(GraphAccess::fullRebuilds(*graph), fullBefore + 1);
+    EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+
+    // A new block size sizes everything anew.
+    host->blockSize = 128;
+    {
+        auto j = graph->getJanitor();
+        j->connect(side, graph->getEndNode());
+    }
+    EXPECT_EQ(GraphAccess::fullRebuilds(*graph), fullBefore + 2);
+    EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+}
+
+}  // namespace
