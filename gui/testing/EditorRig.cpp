@@ -5,9 +5,12 @@
 #include <iterator>
 
 #include "com/Settings.h"
+#include "gui/testing/SkinRig.h"
+#include "gui/testing/XvfbWindows.h"
 #include "platform/vst2/AudioEffect.h"
 #include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 
@@ -15,9 +18,19 @@ namespace gwl::gui::testkit {
 
 namespace fs = std::filesystem;
 
-EditorRig::EditorRig(CircuitViewRig::Background background) : circuit(background) {
+EditorRig::EditorRig(CircuitViewRig::Background background) : EditorRig(Screen::Headless, background) {}
+
+EditorRig::EditorRig(Screen on, CircuitViewRig::Background background) : screen(on), circuit(background) {
     host.start(44100.0f, 64);
-    hostWindow = screen.headless()->createHostWindow(tarsel::glint::Rectangle(100, 100, 800, 600));
+    if (screen.headless()) {
+        hostWindow = screen.headless()->createHostWindow(tarsel::glint::Rectangle(100, 100, 800, 600));
+    } else if (!screen.unavailable().empty()) {
+        why = screen.unavailable();
+    } else if (!screen.server()->movePointer(0, 0)) {
+        why = "XTest is not there (libXtst.so.6)";
+    } else {
+        hostWindow = xvfb::createHostWindow(*screen.server(), tarsel::glint::Rectangle(0, 0, 800, 600));
+    }
     std::weak_ptr<FakeScriptCtrl> weak = script;
     editor().setScriptCtrlSource([weak]() -> std::shared_ptr<processing::IScriptCtrl> { return weak.lock(); });
 }
@@ -25,8 +38,25 @@ EditorRig::EditorRig(CircuitViewRig::Background background) : circuit(background
 EditorRig::~EditorRig() {
     // Closed while the pump still runs: the toolkit lets go of closed windows 50 ms later.
     close();
-    screen.pump().advance(std::chrono::milliseconds(100));
+    if (!screen.x11()) {
+        screen.pump().advance(std::chrono::milliseconds(100));
+        return;
+    }
+    screen.pump().advance(std::chrono::milliseconds(200));
+    destroyHostWindow();
 }
+
+void EditorRig::destroyHostWindow() {
+    if (!hostWindow) return;
+    if (screen.headless()) {
+        screen.headless()->destroyWindow(hostWindow);
+    } else if (screen.server()) {
+        xvfb::destroyHostWindow(*screen.server(), hostWindow);
+    }
+    hostWindow = nullptr;
+}
+
+void EditorRig::useOurSkins() { SkinRig::copyOurStyle(circuit.folder() / "styles" / "default"); }
 
 components::GridwellEditor& EditorRig::editor() {
     auto* wrapper = static_cast<AudioEffect*>(host.effect()->object);
@@ -38,6 +68,10 @@ intptr_t EditorRig::open(void* parent) { return host.dispatch(effEditOpen, 0, 0,
 void EditorRig::close() { host.dispatch(effEditClose); }
 
 void EditorRig::settle() {
+    if (!screen.headless()) {
+        screen.settle();
+        return;
+    }
     screen.pump().advance(std::chrono::milliseconds(100));
     screen.headless()->paintPending();
 }
@@ -45,6 +79,9 @@ void EditorRig::settle() {
 std::shared_ptr<tarsel::glint::IImageSurface> EditorRig::picture() {
     auto window = editor().getMainWindow();
     if (!window || !window->getWindowImpl()) return nullptr;
+    if (!screen.headless())
+        return screen.server() ? xvfb::windowImage(*screen.server(), window->getWindowImpl()->getNativeHandle())
+                               : nullptr;
     return screen.headless()->windowImage(window->getWindowImpl()->getNativeHandle());
 }
 

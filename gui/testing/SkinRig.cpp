@@ -9,9 +9,12 @@ namespace gwl::gui::testkit {
 namespace fs = std::filesystem;
 
 SkinRig::SkinRig(Skins skins) {
-    if (skins == Skins::None) return;
+    if (skins == Skins::Ours) copyOurStyle(styleFolder());
+}
+
+void SkinRig::copyOurStyle(const fs::path& into) {
     for (const fs::directory_entry& entry : fs::directory_iterator(ourStyleFolder())) {
-        const fs::path target = styleFolder() / entry.path().filename();
+        const fs::path target = into / entry.path().filename();
         if (entry.is_regular_file() && !fs::exists(target)) fs::copy_file(entry.path(), target);
     }
 }

@@ -23,6 +23,8 @@ public:
     static std::string ourSkin(const std::string& typeId);
     /// The project's own style folder.
     static std::filesystem::path ourStyleFolder();
+    /// Every file of the project's own style folder into `into`, where it has none of that name.
+    static void copyOurStyle(const std::filesystem::path& into);
 
     CircuitViewRig view;
 };

@@ -2,9 +2,9 @@
 // The example editor script on an instance's own controller, as a musician meets it: the start-up
 // script runs scripts/examples/editor-circuit.lua from the plug-in's script folder when the editor
 // opens; it wires entry, two volumes and exit through gwl.view, turns a knob, follows the view's
-// events and gives the canvas its menu. The picture shows the circuit, a right click on the empty
-// canvas shows the script's menu and a click on an item runs its action; the chunk carries the
-// script's persistent texts into a second instance, whose start-up script reads them.
+// events and gives the canvas its menu. The picture shows the circuit, the pointer's right click
+// on the empty canvas shows the script's menu and its click on an item runs its action; the chunk
+// carries the script's persistent texts into a second instance, whose start-up script reads them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,29 +14,27 @@
 #include <string>
 #include <vector>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConnection.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/PointerJourney.h"
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
 #include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
-#include "tarsel/glint/components/events/ActionEvent.h"
-#include "tarsel/glint/components/events/MouseEvent.h"
 
 namespace editorJourneyTest {
 
 namespace fs = std::filesystem;
 using gwl::gui::testkit::EditorRig;
+using gwl::gui::testkit::PointerJourney;
 using gwl::scripts::PluginScriptCtrl;
 using gwl::scripts::testkit::globalText;
 using tarsel::glint::Point2D;
-using tarsel::glint::components::events::MouseEvent;
 using namespace std::chrono_literals;
 
 constexpr const char* runExample = "dofile(package.searchpath('examples.editor-circuit', package.path))\n";
@@ -101,11 +99,11 @@ TEST(EditorJourney, TheExampleBuildsTheCircuitGivesTheCanvasItsMenuAndCarriesIts
         EXPECT_FALSE(shown.empty());
         EXPECT_NE(shown, blank);
 
-        // A right click on the empty canvas, left of the circuit, as the canvas's mouse listener
-        // hands it to the controller: the script's menu is shown.
-        gwl::gui::GwlControl::instance(view)->handleMouseEvent(MouseEvent(
-            view->getContentPane(), Point2D(60, 60), MouseEvent::BUTTON_RIGHT, MouseEvent::GLINT_MOUSE_CLICKED));
-        rig.settle();
+        // A right click on the empty canvas, left of the circuit (the entry lies 417 pixels right
+        // of the shown area's corner): the script's menu is shown; a click on an item runs its
+        // action.
+        PointerJourney pointer(rig.screen);
+        pointer.click(PointerJourney::onShownCanvas(view, Point2D(60, 60)), PointerJourney::Button::Right);
         const auto menu = view->getComponentPopupMenu();
         ASSERT_TRUE(menu);
         ASSERT_TRUE(menu->isPopupVisible()) << "the script's menu is shown";
@@ -113,8 +111,8 @@ TEST(EditorJourney, TheExampleBuildsTheCircuitGivesTheCanvasItsMenuAndCarriesIts
         const auto add = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(1));
         ASSERT_TRUE(add);
         EXPECT_EQ(add->getText(), "Add a volume");
-        add->fireActionPerformed(tarsel::glint::components::events::ActionEvent(add));
-        rig.settle();
+        pointer.click(PointerJourney::centreOf(add));
+        EXPECT_FALSE(menu->isPopupVisible());
         EXPECT_EQ(onPane<gwl::gui::components::GwlProcessorNode>(view).size(), 3u) << "the item ran its action";
         ctrl->executeString("addedVolumes = editorCircuitAdded['internal.Volume']");
         EXPECT_EQ(scriptGlobal(ctrl, "addedVolumes"), "1") << "the view listener heard the new volume";

@@ -33,6 +33,7 @@
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/GwlMainBrowserCtrl.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/PointerJourney.h"
 #include "platform/host/WavFile.h"
 #include "processing/testing/HostingTestKit.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
@@ -75,20 +76,7 @@ public:
     }
 
     /// Clicks the row named `name` in column `index`; false when the column has no such row.
-    bool clickRow(int index, const std::string& name) {
-        auto list = window->getBrowserComponent()->getColumnView()->getList(index);
-        if (!list) return false;
-        for (int i = 0; i < list->size(); ++i) {
-            if (list->getElementAt(i).value.name != name) continue;
-            list->ensureIndexIsVisible(i);
-            window->validate();
-            const tarsel::glint::Rectangle cell = list->getCellBounds(i, i);
-            const Point2D at = list->pointToScreen(Point2D(cell.x + cell.width / 2, cell.y + cell.height / 2));
-            click(at);
-            return list->getSelectedIndex() == i;
-        }
-        return false;
-    }
+    bool clickRow(int index, const std::string& name) { return pointer.clickRow(window, index, name); }
     /// The names of column `index`.
     std::vector<std::string> column(int index) {
         std::vector<std::string> names;
@@ -96,25 +84,14 @@ public:
         for (int i = 0; list && i < list->size(); ++i) names.push_back(list->getElementAt(i).value.name);
         return names;
     }
-    void clickAdd() {
-        auto add = window->getAddButton();
-        click(add->pointToScreen(Point2D(add->getWidth() / 2, add->getHeight() / 2)));
-    }
+    void clickAdd() { pointer.click(gwl::gui::testkit::PointerJourney::centreOf(window->getAddButton())); }
     std::string status() const { return window->getStatusBar()->getLabel()->getText(); }
 
     gwl::gui::testkit::EditorRig& rig;
     std::shared_ptr<GwlCircuidView> view;
     std::shared_ptr<GwlMainBrowser> window;
     std::shared_ptr<GwlMainBrowserCtrl> ctrl;
-
-private:
-    void click(const Point2D& onScreen) {
-        rig.screen.movePointer(onScreen);
-        rig.screen.pressLeft();
-        rig.screen.releaseLeft();
-        // The row of columns scrolls to a new column in an animation: let it end.
-        for (int i = 0; i < 8; ++i) rig.settle();
-    }
+    gwl::gui::testkit::PointerJourney pointer{rig.screen};
 };
 
 template <class T>

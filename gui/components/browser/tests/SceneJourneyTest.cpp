@@ -7,9 +7,11 @@
 // is saved; gridwell-host loads the chunk into a new instance of gridwellEffect.so, plays a sine
 // through it and writes what its editor shows: the picture of the first editor and the volume's
 // gain. Then a fixture plug-in's editor button opens its editor, which gets its idle calls, and
-// closes it again.
+// closes it again. Both journeys run on the headless screen and, as real X windows with XTest's
+// pointer, on a private Xvfb (skipped where there is none).
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,15 +38,16 @@
 #include "gui/components/GwlPluginEditorCtrl.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
-#include "tarsel/glint/components/Viewport.h"
 #include "gui/components/GwlStatusBar.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlSvgPluginUI.h"
 #include "gui/testing/AddedNodes.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/PointerJourney.h"
 #include "gui/testing/SkinRig.h"
 #include "gui/testing/WindowWatchControl.h"
+#include "gui/testing/XvfbWindows.h"
 #include "platform/host/WavFile.h"
 #include "platform/vst2/EditorRequests.h"
 #include "processing/GridwellPlug.h"
@@ -55,8 +58,6 @@
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/SvgComponent.h"
-#include "tarsel/glint/components/events/MouseEvent.h"
-#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ using gwl::gui::GwlControl;
 using gwl::gui::components::GwlCircuidView;
 using gwl::gui::components::GwlMainBrowser;
 using gwl::gui::components::GwlProcessorNode;
+using gwl::gui::testkit::PointerJourney;
 using tarsel::glint::Point2D;
 using JourneyKnob = gwl::gui::components::GwlConcreteParameter<gwl::gui::components::contollerTypes::StdKnob>;
 using JourneyEntry = gwl::gui::components::GwlConcreteIO<gwl::gui::components::ioTypes::Entry>;
@@ -86,6 +88,40 @@ std::vector<char> journeyBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct JourneyPictureDifference {
+    int pixels = 0;     // pixels that differ at all
+    int worstStep = 0;  // the largest difference of a channel
+};
+
+/// How two PNG files of one size differ; every pixel when they cannot be read or differ in size.
+JourneyPictureDifference journeyPictureDifference(const fs::path& a, const fs::path& b) {
+    cairo_surface_t* first = cairo_image_surface_create_from_png(a.c_str());
+    cairo_surface_t* second = cairo_image_surface_create_from_png(b.c_str());
+    JourneyPictureDifference found;
+    const int width = cairo_image_surface_get_width(first), height = cairo_image_surface_get_height(first);
+    if (cairo_surface_status(first) != CAIRO_STATUS_SUCCESS || cairo_surface_status(second) != CAIRO_STATUS_SUCCESS ||
+        width != cairo_image_surface_get_width(second) || height != cairo_image_surface_get_height(second)) {
+        found = {std::max(width * height, 1), 255};
+    } else {
+        const unsigned char* one = cairo_image_surface_get_data(first);
+        const unsigned char* other = cairo_image_surface_get_data(second);
+        const int strideOne = cairo_image_surface_get_stride(first),
+                  strideOther = cairo_image_surface_get_stride(second);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = one + y * strideOne + 4 * x;
+                const unsigned char* q = other + y * strideOther + 4 * x;
+                int step = 0;
+                for (int c = 0; c < 4; ++c) step = std::max(step, std::abs(p[c] - q[c]));
+                if (step > 0) ++found.pixels;
+                found.worstStep = std::max(found.worstStep, step);
+            }
+    }
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    return found;
+}
+
 template <class T>
 std::vector<std::shared_ptr<T>> allOnPane(const std::shared_ptr<GwlCircuidView>& view) {
     std::vector<std::shared_ptr<T>> found;
@@ -93,49 +129,6 @@ std::vector<std::shared_ptr<T>> allOnPane(const std::shared_ptr<GwlCircuidView>&
         if (auto match = std::dynamic_pointer_cast<T>(child.lock())) found.push_back(match);
     return found;
 }
-
-/// The pointer of the journey: it clicks and drags on the headless screen, letting the GUI run.
-class JourneyPointer {
-public:
-    explicit JourneyPointer(gwl::gui::testkit::EditorRig& rig) : rig(rig) {}
-    static Point2D centreOf(const std::shared_ptr<tarsel::glint::components::AComponent>& c) {
-        return c->pointToScreen(Point2D(c->getWidth() / 2, c->getHeight() / 2));
-    }
-    void click(const Point2D& at, int button = 1) {
-        rig.screen.movePointer(at);
-        rig.settle();
-        rig.screen.headless()->pressButton(button);
-        rig.screen.headless()->releaseButton(button);
-        for (int i = 0; i < 8; ++i) rig.settle();  // columns scroll in an animation: let it end
-    }
-    void drag(const Point2D& from, const Point2D& to) {
-        rig.screen.movePointer(from);
-        rig.settle();
-        rig.screen.pressLeft();
-        for (int step = 1; step <= 4; ++step)
-            rig.screen.movePointer(
-                Point2D(from.x() + (to.x() - from.x()) * step / 4.0, from.y() + (to.y() - from.y()) * step / 4.0));
-        rig.screen.releaseLeft();
-        rig.settle();
-    }
-    /// Clicks the row of that name in column `index` of the browser.
-    bool clickRow(const std::shared_ptr<GwlMainBrowser>& window, int index, const std::string& name) {
-        auto list = window->getBrowserComponent()->getColumnView()->getList(index);
-        if (!list) return false;
-        for (int i = 0; i < list->size(); ++i) {
-            if (list->getElementAt(i).value.name != name) continue;
-            list->ensureIndexIsVisible(i);
-            window->validate();
-            const tarsel::glint::Rectangle cell = list->getCellBounds(i, i);
-            click(list->pointToScreen(Point2D(cell.x + cell.width / 2, cell.y + cell.height / 2)));
-            return list->getSelectedIndex() == i;
-        }
-        return false;
-    }
-
-private:
-    gwl::gui::testkit::EditorRig& rig;
-};
 
 /// gridwell-host loads the chunk, plays a sine into `name`.wav and writes the editor's picture into
 /// `name`.png; its exit code.
@@ -154,36 +147,38 @@ struct InstalledWatch {
     ~InstalledWatch() { GwlControl::install(nullptr); }
 };
 
-TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays) {
+/// The journeys run on each screen.
+class SceneJourney : public ::testing::TestWithParam<gwl::gui::testkit::EditorRig::Screen> {};
+
+TEST_P(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays) {
     const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
     const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
     if (!fs::exists(host) || !fs::exists(plugin)) GTEST_SKIP() << "gridwell-host or gridwellEffect.so is not built";
     SceneJourneyFolder folder;
     float gain = 0.0f;
     {
-        gwl::gui::testkit::EditorRig rig(gwl::gui::testkit::CircuitViewRig::Background::Missing);
+        gwl::gui::testkit::EditorRig rig(GetParam(), gwl::gui::testkit::CircuitViewRig::Background::Missing);
+        if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
         InstalledWatch installed;
         ASSERT_EQ(rig.open(), 1);
         rig.settle();
-        JourneyPointer pointer(rig);
+        if (rig.screen.server()) {
+            EXPECT_EQ(gwl::gui::testkit::xvfb::childWindowCount(*rig.screen.server(), rig.hostWindow), 1u)
+                << "the editor is an X window in the host's";
+        }
+        PointerJourney pointer(rig.screen);
         auto view = rig.editor().getCurrentView();
 
-        // A right click on the background, handed to the controller as the background's mouse
-        // listener hands it: the scene menu; its first entry, clicked, opens the browser.
-        const Point2D origin = view->getViewport()->getViewPosition();
-        const Point2D onPane(origin.x() + 150, origin.y() + 120);
-        tarsel::glint::components::events::MouseEvent rightClick(
-            view->getContentPane(), onPane, tarsel::glint::components::events::MouseEvent::BUTTON_RIGHT,
-            tarsel::glint::components::events::MouseEvent::GLINT_MOUSE_CLICKED);
-        GwlControl::instance(view)->handleMouseEvent(rightClick);
-        rig.settle();
+        // A right click on the background: the scene menu; its first entry, clicked, opens the
+        // browser.
+        pointer.click(PointerJourney::onShownCanvas(view, Point2D(150, 120)), PointerJourney::Button::Right);
         auto menu = view->getComponentPopupMenu();
         ASSERT_TRUE(menu);
         ASSERT_TRUE(menu->isPopupVisible());
         auto modify = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(0));
         ASSERT_TRUE(modify);
         ASSERT_EQ(modify->getText(), "Modify Scene...");
-        pointer.click(JourneyPointer::centreOf(modify));
+        pointer.click(PointerJourney::centreOf(modify));
         EXPECT_FALSE(menu->isPopupVisible());
         auto browsers = installed.watch->windows<GwlMainBrowser>();
         ASSERT_EQ(browsers.size(), 1u);
@@ -197,7 +192,7 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
         ASSERT_TRUE(pointer.clickRow(browser, 2, "Internal"));
         ASSERT_TRUE(pointer.clickRow(browser, 3, volume));
         ASSERT_TRUE(browser->getAddButton()->isEnabled());
-        pointer.click(JourneyPointer::centreOf(browser->getAddButton()));
+        pointer.click(PointerJourney::centreOf(browser->getAddButton()));
         const auto nodes = allOnPane<GwlProcessorNode>(view);
         ASSERT_EQ(nodes.size(), 1u);
         EXPECT_EQ(browser->getStatusBar()->getLabel()->getText(), "Volume added to scene.");
@@ -211,8 +206,8 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
         auto exits = allOnPane<JourneyExit>(view);
         ASSERT_EQ(entries.size(), 1u);
         ASSERT_EQ(exits.size(), 1u);
-        pointer.drag(JourneyPointer::centreOf(entries[0]), JourneyPointer::centreOf(node->getInput(0)));
-        pointer.drag(JourneyPointer::centreOf(node->getOutput(0)), JourneyPointer::centreOf(exits[0]));
+        pointer.drag(PointerJourney::centreOf(entries[0]), PointerJourney::centreOf(node->getInput(0)));
+        pointer.drag(PointerJourney::centreOf(node->getOutput(0)), PointerJourney::centreOf(exits[0]));
         const auto wires = allOnPane<AudioConnection>(view);
         ASSERT_EQ(wires.size(), 2u) << "both drags wired";
 
@@ -223,7 +218,7 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
             rig.host.plug().getViewModelMap()->getModelObject(knobs[0]));
         ASSERT_TRUE(parameter);
         const float before = parameter->getValue();
-        const Point2D knobCentre = JourneyPointer::centreOf(knobs[0]);
+        const Point2D knobCentre = PointerJourney::centreOf(knobs[0]);
         pointer.drag(knobCentre, Point2D(knobCentre.x(), knobCentre.y() + 40));
         gain = parameter->getValue();
         EXPECT_NE(gain, before) << "the drag turned the knob";
@@ -234,6 +229,10 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
         ASSERT_EQ(rig.host.dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
                                     const_cast<char*>(first.c_str())),
                   1);
+        // What the screen shows of the editor's window, read back from it.
+        const auto shown = rig.picture();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->writeToPng((folder.path / "shown.png").string()), 0);
         const std::vector<char> chunk = rig.host.getChunk();
         std::ofstream(folder.path / "saved.chunk", std::ios::binary)
             .write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
@@ -242,6 +241,12 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
     const std::vector<char> picture = journeyBytes(folder.path / "saved.png");
     ASSERT_FALSE(picture.empty());
     EXPECT_TRUE(picture == journeyBytes(folder.path / "first.png")) << "the second instance shows the first's circuit";
+    // The window was drawn in parts, as the journey changed it: the edges of a few shapes are
+    // blended a little otherwise than in one drawing of the whole.
+    const JourneyPictureDifference onScreen =
+        journeyPictureDifference(folder.path / "saved.png", folder.path / "shown.png");
+    EXPECT_LE(onScreen.worstStep, 16) << "the first instance showed the same circuit on the screen";
+    EXPECT_LT(onScreen.pixels, 800 * 600 / 200);
     const auto played = gridwell::host::WavFile::read((folder.path / "saved.wav").string());
     ASSERT_EQ(played.channels.size(), 2u);
     float peakLeft = 0.0f, peakRight = 0.0f;
@@ -253,8 +258,9 @@ TEST(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlays)
     EXPECT_NEAR(peakRight, 0.5f * gain, 1e-3f);
 }
 
-TEST(SceneJourney, APluginsEditorButtonOpensItsEditorWithIdleCallsAndClosesIt) {
-    gwl::gui::testkit::EditorRig rig;
+TEST_P(SceneJourney, APluginsEditorButtonOpensItsEditorWithIdleCallsAndClosesIt) {
+    gwl::gui::testkit::EditorRig rig(GetParam());
+    if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
     InstalledWatch installed;
     // Our skin of the plug-in node, which carries the editor button.
     const std::string skin = "gwl.gui.vst2x.Plugin.svg";
@@ -275,8 +281,8 @@ TEST(SceneJourney, APluginsEditorButtonOpensItsEditorWithIdleCallsAndClosesIt) {
     tarsel::glint::components::SvgComponent::DummyList handles;
     skinned->getImageComponent()->getDummiesByClass(".glint-button-handle", handles);
     ASSERT_EQ(handles.size(), 1u);
-    JourneyPointer pointer(rig);
-    pointer.click(JourneyPointer::centreOf(handles.front()));
+    PointerJourney pointer(rig.screen);
+    pointer.click(PointerJourney::centreOf(handles.front()));
     auto open = gwl::gui::controllerWindows::openEditorOf(node);
     ASSERT_TRUE(open) << "the click opened the plug-in's editor";
     EXPECT_EQ(open->getTitle(), node->getName() + " editor");
@@ -285,11 +291,18 @@ TEST(SceneJourney, APluginsEditorButtonOpensItsEditorWithIdleCallsAndClosesIt) {
     EXPECT_TRUE(editorCtrl->isEditorOpen());
     ASSERT_TRUE(editorCtrl->getIdleTimer());
     EXPECT_TRUE(editorCtrl->getIdleTimer()->isRunning()) << "the hosted editor gets its idle calls";
-    pointer.click(JourneyPointer::centreOf(handles.front()));
+    pointer.click(PointerJourney::centreOf(handles.front()));
     EXPECT_FALSE(gwl::gui::controllerWindows::openEditorOf(node)) << "the second click closed it";
     EXPECT_FALSE(editorCtrl->isEditorOpen());
     EXPECT_FALSE(editorCtrl->getIdleTimer()->isRunning());
     EXPECT_TRUE(rig.dialogTexts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachScreen, SceneJourney,
+                         ::testing::Values(gwl::gui::testkit::EditorRig::Screen::Headless,
+                                           gwl::gui::testkit::EditorRig::Screen::Xvfb),
+                         [](const ::testing::TestParamInfo<gwl::gui::testkit::EditorRig::Screen>& screen) {
+                             return screen.param == gwl::gui::testkit::EditorRig::Screen::Xvfb ? "Xvfb" : "Headless";
+                         });
 
 }  // namespace
