@@ -206,7 +206,10 @@ tarsel::glint::Dimension SetupCtrl::getEditorSize() const {
     if (!view) return tarsel::glint::Dimension::unset();
     const auto window = view->getFirstContainer<tarsel::glint::components::Window>();
     if (!window) return tarsel::glint::Dimension::unset();
-    const tarsel::glint::Rectangle bounds = window->getWindowBounds();
+    // The window's own size: a nested window's bounds are its host window's, which a host that
+    // leaves the resizing to the editor keeps as they were.
+    const auto native = window->getWindowImpl();
+    const tarsel::glint::Rectangle bounds = native ? native->getBounds() : window->getWindowBounds();
     return tarsel::glint::Dimension(bounds.width, bounds.height);
 }
 
