@@ -18,6 +18,7 @@
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
 #include "processing/ProcessAdapter.h"
+#include "processing/testing/GraphAccess.h"
 
 namespace {
 
@@ -81,12 +82,19 @@ double blockMedian(ChainGraph& chain) {
 }
 
 enum class Edit { addAndWire, removal };
+/// How the close rebuilds: from where the edit changed the order, or over the whole graph (as
+/// every close did before; the same run's yardstick of what the update saves).
+enum class Rebuild { update, full };
 
-void timedEdits(benchmark::State& state, Edit timed) {
+void timedEdits(benchmark::State& state, Edit timed, Rebuild rebuild) {
     ChainGraph chain(state.range(0));
     std::vector<double> times;
+    auto prepare = [&] {
+        if (rebuild == Rebuild::full) processing::testkit::GraphAccess::requestFullRebuild(*chain.graph);
+    };
     for (auto _ : state) {
         auto a = makePObject<PassThrough>(chain.host);
+        prepare();
         auto begin = std::chrono::steady_clock::now();
         {
             auto j = chain.graph->getJanitor();
@@ -99,6 +107,7 @@ void timedEdits(benchmark::State& state, Edit timed) {
             state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
             times.push_back(microseconds(end - begin));
         }
+        prepare();
         begin = std::chrono::steady_clock::now();
         chain.graph->getJanitor()->removeProcessAdapter(a);
         end = std::chrono::steady_clock::now();
@@ -116,13 +125,14 @@ void timedEdits(benchmark::State& state, Edit timed) {
 /// The chain's first adapter removed and the start node wired to the next one (the lowest
 /// vertices go, so every later vertex is renumbered, and the whole chain is searched and timed
 /// anew), then, untimed, an adapter appended at the chain's end, so that the chain keeps its length.
-void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) {
+void removeTheChainsFirstAdapter(benchmark::State& state, Rebuild rebuild) {
     ChainGraph chain(state.range(0));
     auto& g = *chain.graph;
     std::vector<double> times;
     for (auto _ : state) {
         const auto first = chain.adapters.front();
         chain.adapters.pop_front();
+        if (rebuild == Rebuild::full) processing::testkit::GraphAccess::requestFullRebuild(g);
         const auto begin = std::chrono::steady_clock::now();
         {
             auto j = g.getJanitor();
@@ -147,16 +157,27 @@ void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) {
     state.counters["block_us_median"] = blockMedian(chain);
 }
 
-void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire); }
-void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal); }
+void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire, Rebuild::update); }
+void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal, Rebuild::update); }
+void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) { removeTheChainsFirstAdapter(state, Rebuild::update); }
+void BM_AddOneAdapterAndWireItFullRebuild(benchmark::State& state) {
+    timedEdits(state, Edit::addAndWire, Rebuild::full);
+}
+void BM_RemoveOneWiredAdapterFullRebuild(benchmark::State& state) { timedEdits(state, Edit::removal, Rebuild::full); }
+void BM_RemoveTheChainsFirstAdapterFullRebuild(benchmark::State& state) {
+    removeTheChainsFirstAdapter(state, Rebuild::full);
+}
 
-BENCHMARK(BM_AddOneAdapterAndWireIt)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemoveOneWiredAdapter)->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemoveTheChainsFirstAdapter)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+/// The chain lengths, timed by hand (the edit alone, without making its adapter).
+void chainLengths(benchmark::internal::Benchmark* b) {
+    b->Arg(200)->Arg(1000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_AddOneAdapterAndWireIt)->Apply(chainLengths);
+BENCHMARK(BM_RemoveOneWiredAdapter)->Apply(chainLengths);
+BENCHMARK(BM_RemoveTheChainsFirstAdapter)->Apply(chainLengths);
+BENCHMARK(BM_AddOneAdapterAndWireItFullRebuild)->Apply(chainLengths);
+BENCHMARK(BM_RemoveOneWiredAdapterFullRebuild)->Apply(chainLengths);
+BENCHMARK(BM_RemoveTheChainsFirstAdapterFullRebuild)->Apply(chainLengths);
 
 }  // namespace

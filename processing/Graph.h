@@ -211,8 +211,8 @@ private:
     /// drops or recounts are planned. Gives exactly what the full rebuild gives, or nothing (the
     /// full rebuild is then made) when it meets something it cannot take on (a cycle).
     std::unique_ptr<OrderCommit> updateCommit(std::uint64_t block);
-    /// The node's plan from the order marks of the update.
-    ProcessorNode::Plan planOf(ProcessorNode& node, std::uint64_t block) const;
+    /// The node's plan from the order marks of the update, into `plan`.
+    void planOf(ProcessorNode& node, std::uint64_t block, ProcessorNode::Plan& plan) const;
     /// The adapter node that aligns the pin's input, when the pin is aligned; null otherwise.
     ProcessorNode* aligningNode(ProcessorNode& pin) const;
     /// Adds the node's change to the commit when its plan differs from the committed one, with the

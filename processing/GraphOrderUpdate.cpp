@@ -54,14 +54,14 @@ ProcessorNode* Graph::aligningNode(ProcessorNode& pin) const {
     return listed ? node : nullptr;
 }
 
-ProcessorNode::Plan Graph::planOf(ProcessorNode& node, std::uint64_t block) const {
+void Graph::planOf(ProcessorNode& node, std::uint64_t block, ProcessorNode::Plan& plan) const {
     const auto& adjacency = structure->adjacency;
     const auto& view = structure->view;
     const Mark& mark = node.orderMark;
     const Structure::Vertex v = node.getVertex();
     const bool start = node.isStart();
     const bool end = &node == endNode.get();
-    ProcessorNode::Plan plan;
+    plan.predecessors.clear();
     plan.active = start || mark.placed();
     plan.outCount = mark.outCount;
     plan.delay = mark.delay;
@@ -85,7 +85,6 @@ ProcessorNode::Plan Graph::planOf(ProcessorNode& node, std::uint64_t block) cons
     plan.copyCount = node.getCopyBufferCount();
     plan.copyPrepared = plan.active && plan.outCount > 1 ? std::min(plan.outCount - 1, plan.copyCount) : 0;
     plan.copyLength = plan.copyPrepared ? block : 0;
-    return plan;
 }
 
 std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
@@ -117,6 +116,13 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
             }
         }
         if (!first.node || moment.before(first)) first = moment;
+    }
+
+    // Where the search is to be taken up early in a large graph, the full rebuild, whose walks
+    // run over arrays by vertex, costs less than following the nodes again one by one.
+    if (first.node) {
+        const std::uint64_t again = s.order.size() - std::min<std::uint64_t>(first.placed, s.order.size());
+        if (again > 64 && 2 * again > boost::num_vertices(adjacency)) return nullptr;
     }
 
     const std::uint64_t update = ++s.updates;
@@ -262,7 +268,8 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
         for (auto [edge, last] = boost::out_edges(node->getVertex(), adjacency); edge != last; ++edge)
             if (view[boost::target(*edge, adjacency)]->orderMark.placed()) ++successors;
         node->orderMark.outCount = successors;
-        stageChange(*commit, *node, planOf(*node, block));
+        planOf(*node, block, u.plan);
+        stageChange(*commit, *node, u.plan);
     }
     commit->order = s.order;
     commit->totalDelay = endNode->orderMark.placed() ? endNode->orderMark.delay : 0;

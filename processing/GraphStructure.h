@@ -65,6 +65,7 @@ struct Graph::Structure {
     struct Update {
         std::vector<Rebuild::Step> stack;
         std::vector<ProcessorNode*> path, oldTail, planning, unplaced;
+        ProcessorNode::Plan plan;  // the plan being made, whose predecessor list keeps its room
     };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}

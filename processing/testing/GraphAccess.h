@@ -32,6 +32,8 @@ struct GraphAccess {
         graph.fullRebuildDue.store(true);
         graph.rebuildOrder();
     }
+    /// Makes the next rebuild a full one.
+    static void requestFullRebuild(Graph& graph) { graph.fullRebuildDue.store(true); }
     static void processStart(Graph& graph, Frames* input, std::uint32_t n) { graph.processStart(input, n); }
     static void processOrder(Graph& graph, float** outputs, std::uint32_t n) { graph.processOrder(outputs, n); }
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
