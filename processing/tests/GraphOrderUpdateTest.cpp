@@ -47,18 +47,18 @@ private:
         return from[static_cast<std::size_t>(pick(0, static_cast<int>(from.size()) - 1))];
     }
 
-    std::vector<std::shared_ptr<ProcessorNode>> sources() const {
-        std::vector<std::shared_ptr<ProcessorNode>> out{graph->getStartNode()};
-        for (const auto& n : nodes) out.push_back(n);
-        for (const auto& a : adapters)
-            for (const auto& pin : a->getOutputNodes()) out.push_back(pin);
-        return out;
-    }
-    std::vector<std::shared_ptr<ProcessorNode>> targets() const {
-        std::vector<std::shared_ptr<ProcessorNode>> out{graph->getEndNode()};
-        for (const auto& n : nodes) out.push_back(n);
-        for (const auto& a : adapters)
-            for (const auto& pin : a->getInputNodes()) out.push_back(pin);
+    /// What a wire may start from (outputs) or lead to (inputs): the start or the end node, the
+    /// plain nodes, and the adapters' pins of that side.
+    std::vector<std::shared_ptr<ProcessorNode>> wireEnds(bool outputs) const {
+        std::vector<std::shared_ptr<ProcessorNode>> out{outputs ? std::shared_ptr<ProcessorNode>(graph->getStartNode())
+                                                                : std::shared_ptr<ProcessorNode>(graph->getEndNode())};
+        out.insert(out.end(), nodes.begin(), nodes.end());
+        for (const auto& a : adapters) {
+            if (outputs)
+                out.insert(out.end(), a->getOutputNodes().begin(), a->getOutputNodes().end());
+            else
+                out.insert(out.end(), a->getInputNodes().begin(), a->getInputNodes().end());
+        }
         return out;
     }
 
@@ -76,7 +76,7 @@ private:
             nodes.push_back(n);
         } else if (what < 70) {
             // Refused when it exists or would close a cycle: the refusal is an edit too.
-            j.connect(any(sources()), pick(0, 3) == 0 ? graph->getEndNode() : any(targets()));
+            j.connect(any(wireEnds(true)), pick(0, 3) == 0 ? graph->getEndNode() : any(wireEnds(false)));
         } else if (what < 88) {
             const auto edges = graph->getEdges();
             if (edges.empty()) return;
