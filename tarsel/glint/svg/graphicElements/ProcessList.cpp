@@ -150,8 +150,7 @@ Rectangle ProcessDrawable::getBoundingBox(std::shared_ptr<IDrawContext> context)
         scratch->setStrokeWidth(1.0);
         if (measured) scratch->rect(b);
     }
-    box = scratch->pathExtents();
-    scratch->stroke();
+    box = scratch->pathExtents();  // the scratch context is thrown away: nothing is stroked on it
     const double w = context->getStrokeWidth();
     box.x -= w / 2;
     box.y -= w / 2;

@@ -23,11 +23,13 @@
 #include <boost/numeric/ublas/matrix.hpp>
 
 #include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/Shape.h"
 #include "tarsel/glint/svg/graphicElements/GraphicElement.h"
 #include "tarsel/glint/svg/graphicElements/Image.h"
 #include "tarsel/glint/svg/graphicElements/PaintCopy.h"
 #include "tarsel/glint/svg/graphicElements/PictureStore.h"
 #include "tarsel/glint/svg/graphicElements/RefElement.h"
+#include "tarsel/glint/svg/graphicElements/Shapes.h"
 
 namespace tarsel::glint::svg::graphicElements {
 namespace {
@@ -70,6 +72,15 @@ std::string lowered(std::string text) {
     const std::locale locale;
     std::use_facet<std::ctype<char>>(locale).tolower(text.data(), text.data() + text.size());
     return text;
+}
+
+bool sameNumber(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
+
+bool sameStrokeWidth(const Style& a, const Style& b) { return sameNumber(a.getStrokeWidth(), b.getStrokeWidth()); }
+
+bool sameFontOf(const Style& a, const Style& b) {
+    return sameNumber(a.getFontSize(), b.getFontSize()) && a.getFontFamily() == b.getFontFamily() &&
+           a.getFontSlant() == b.getFontSlant() && a.getFontWeight() == b.getFontWeight();
 }
 
 }  // namespace
@@ -507,11 +518,24 @@ bool SceneGraph::setStyleRef(const Element& element, std::shared_ptr<Style> styl
     const Vertex v = getRelatedVertex(element);
     if (!style || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, STYLE);
-    reshaped();
     if (existing != noVertex) {
+        // A shape without children is measured by its outline and its stroke width alone (a
+        // corona fading in changes only opacities); anything else may draw, and so measure,
+        // otherwise. What counts is the Style it draws with, its ancestors' included.
+        const bool leafShape = dynamic_cast<const tarsel::glint::Shape*>(element.get()) != nullptr &&
+                               boost::out_degree(static_cast<GraphVertex>(v), impl->graph) == 0;
+        const Style before = leafShape ? calculateStyle(element) : Style();
+        // A text is laid out in its own font alone: what its Style itself says of the font counts.
+        const bool sameFont =
+            dynamic_cast<const Text*>(element.get()) == nullptr || sameFontOf(*impl->at(existing).style, *style);
         *impl->at(existing).style = *style;
+        if (leafShape && sameFont && sameStrokeWidth(before, calculateStyle(element)))
+            changed();
+        else
+            reshaped();
         return true;
     }
+    reshaped();
     VertexRecord record;
     record.kind = STYLE;
     record.style = std::move(style);

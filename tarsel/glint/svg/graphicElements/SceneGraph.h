@@ -66,7 +66,9 @@ public:
     std::uint64_t changeCount() const { return changes.load(std::memory_order_acquire); }
     /// Counts the changes among those that may move an element's bounds: elements and edges
     /// added, own Styles and transformations set or handed out by reference, invalidations (not
-    /// flags, ids, classes or tags). It only grows; any thread may read it.
+    /// flags, ids, classes or tags, nor a Style set on a shape without children that draws it
+    /// with the same stroke width, and a text in the same font of its own). It only grows; any
+    /// thread may read it.
     std::uint64_t boundsChangeCount() const { return boundsChanges.load(std::memory_order_acquire); }
 
     /// A graph that draws, answers and changes exactly as this one does now, and changes on its

@@ -271,7 +271,48 @@ TEST(DocumentLayout, ALayoutMeasuresAgainOnlyAfterAChangeThatMayMoveBounds) {
         {"a class", [](SceneGraph& g, const Element& e) { g.addClass(e, ".more"); }, false},
         {"bounds invalidated", [](SceneGraph& g, const Element&) { g.invalidateBounds(); }, true},
         {"everything invalidated", [](SceneGraph& g, const Element&) { g.invalidate(); }, true},
-        {"a Style set", [](SceneGraph& g, const Element& e) { g.setStyle(e, g.getStyle(e)); }, true},
+        {"the same Style again", [](SceneGraph& g, const Element& e) { g.setStyle(e, g.getStyle(e)); }, false},
+        {"a shape's opacities",
+         [](SceneGraph& g, const Element& e) {
+             Style s = g.getStyle(e);
+             s.setFillOpacity(0.0);
+             s.setStrokeOpacity(0.0);
+             s.setFillColor(ColorRGBA(0, 1, 0, 1));
+             g.setStyle(e, s);
+         },
+         false},
+        {"a shape's own Style completed from its ancestors'",
+         [](SceneGraph& g, const Element& e) { g.setStyle(e, g.calculateStyle(e)); }, false},
+        {"a shape's stroke width",
+         [](SceneGraph& g, const Element& e) {
+             Style s = g.getStyle(e);
+             s.setStrokeWidth(3.0);
+             g.setStyle(e, s);
+         },
+         true},
+        {"a text's own font",
+         [](SceneGraph& g, const Element&) {
+             const Element label = g.getElementById("#label");
+             Style s = g.getStyle(label);
+             s.setFontFamily("serif");
+             g.setStyle(label, s);
+         },
+         true},
+        {"an ellipse's font, which it does not draw with",
+         [](SceneGraph& g, const Element& e) {
+             Style s = g.getStyle(e);
+             s.setFontSize(30.0);
+             g.setStyle(e, s);
+         },
+         false},
+        {"a group's opacities",
+         [](SceneGraph& g, const Element&) {
+             const Element group = g.getElementById("#knob");
+             Style s = g.getStyle(group);
+             s.setFillOpacity(0.0);
+             g.setStyle(group, s);
+         },
+         true},
         {"a Style handed out", [](SceneGraph& g, const Element& e) { g.getStyleRef(e); }, true},
         {"a transformation",
          [](SceneGraph& g, const Element& e) { g.setTransformation(e, tarsel::math::translate2D(0, 0)); }, true},
@@ -290,7 +331,7 @@ TEST(DocumentLayout, ALayoutMeasuresAgainOnlyAfterAChangeThatMayMoveBounds) {
         c.change(*graph, egg);
         const Rectangle after = eggBounds(*image);
         if (c.measures) {
-            EXPECT_NEAR(after.x, before.x - 30, 1e-9);
+            EXPECT_NEAR(after.x, before.x - 30, 2.0);  // a wider stroke grows the box a little
         } else {
             EXPECT_EQ(after, before);
         }
