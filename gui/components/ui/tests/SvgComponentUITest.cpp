@@ -9,8 +9,10 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/components/GwlIO.h"
@@ -23,6 +25,8 @@
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/svg/Image.h"
+#include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
 namespace SvgComponentUITest {
 
@@ -217,6 +221,37 @@ TEST_F(SvgComponentRig, ADocumentIsBuiltOnceAndEveryComponentChangesItsOwnCopy) 
         EXPECT_EQ(skinsIn(pin), 0u);
     }
     EXPECT_EQ(cache.builds() - built, 1u);
+}
+
+TEST_F(SvgComponentRig, DocumentsAreCopiedOnSeveralThreadsAtOnce) {
+    // Delegates are installed on the GUI thread and on script threads: copies of one document,
+    // made at the same time, are whole and each its own.
+    skins.writeSkin("gwl.gui.io.Exit", R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20">
+      <g id="all" class="glint"><rect id="face" x="2" y="3" width="20" height="10" style="fill:#ff0000"/>
+      <text id="label" x="3" y="15" style="font-size:8px">ab</text></g></svg>)");
+    GwlSvgSkinCache& cache = GwlSvgSkinCache::instance();
+    const std::string path = (skins.styleFolder() / "gwl.gui.io.Exit.svg").string();
+    const std::string expected = cache.document(path)->getSceneGraph()->toString();
+    const std::size_t built = cache.builds();
+    constexpr int threads = 4, copies = 25;
+    std::vector<std::vector<std::shared_ptr<tarsel::glint::svg::Image>>> made(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t]() {
+                for (int i = 0; i < copies; ++i) made[t].push_back(cache.document(path));
+            });
+    }
+    EXPECT_EQ(cache.builds(), built);
+    std::set<const void*> graphs;
+    for (const auto& list : made) {
+        ASSERT_EQ(list.size(), std::size_t(copies));
+        for (const auto& image : list) {
+            EXPECT_EQ(image->getSceneGraph()->toString(), expected);
+            graphs.insert(image->getSceneGraph().get());
+        }
+    }
+    EXPECT_EQ(graphs.size(), std::size_t(threads * copies));
 }
 
 TEST_F(SvgComponentRig, ANonCircuitComponentGetsNoSkin) {
