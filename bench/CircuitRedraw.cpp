@@ -6,8 +6,15 @@
 // and dashes (those from nodes to their pins and knobs too), knob rings and handles, and flag poles
 // and texts at the same places into an image of the same size over the same tiled background, in
 // the same run. Goal: the full redraw at most 8 ms and at most 1.5 times the plain
-// drawing. The empty view (every circuit component hidden) is measured too: the background's share
-// of the redraw.
+// drawing.
+//
+// The full redraw is the window painting the whole view again: with nothing changed inside it (as
+// after a menu or a tooltip closed over it), after one knob turned and after one node moved, each
+// copying the view's kept picture and drawing what changed; and with everything drawn again (the
+// background redrawn, as when it scrolls with the view). The empty view (every circuit component
+// hidden) is measured too: the background's share of the redraw. The last benchmark adds 300 long
+// connections and reports what the kept images of every component take, with and without their
+// budget.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -49,6 +56,7 @@
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/KeptDrawing.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -383,20 +391,87 @@ CircuitScene& circuitScene() {
     return *made;
 }
 
+/// The counts of the scene and the bytes its kept images and the view's picture take.
+void countScene(benchmark::State& state, const CircuitScene& s) {
+    state.counters["nodes"] = static_cast<double>(s.nodes.size());
+    state.counters["knobs"] = static_cast<double>(s.knobs.size() + s.ownKnobs.size());
+    state.counters["connections"] = static_cast<double>(s.connections.size());
+    state.counters["lines"] = static_cast<double>(s.allConnections);
+    state.counters["flags"] = static_cast<double>(s.flags.size());
+    state.counters["keptKB"] = static_cast<double>(tarsel::glint::KeptDrawing::keptBytes()) / 1024;
+    state.counters["pictureKB"] = static_cast<double>(s.view->getKeptPicture().bytes()) / 1024;
+}
+
+/// The window paints the whole view again with nothing changed inside it, as after a menu or a
+/// tooltip closed over it.
 void BM_CircuitFullRedraw(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    for (auto _ : state) {
+        s.window->getRootPane()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    countScene(state, s);
+}
+BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// The same after one knob of a node turned (one wired to nothing else: a knob wired on turns the
+/// knobs it drives as well).
+void BM_CircuitFullRedrawOneKnobTurned(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    auto parameter = std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(s.ownKnobs[45]);
+    auto knob = parameter ? std::dynamic_pointer_cast<Knob>(parameter->getKnob()) : nullptr;
+    if (!knob) throw std::runtime_error("no knob to turn");
+    const double before = knob->getValue();
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        knob->setValue(up ? 0.8 : 0.2);
+        s.window->getRootPane()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    knob->setValue(before);
+    s.manager->paintDirtyRegions();
+    countScene(state, s);
+}
+BENCHMARK(BM_CircuitFullRedrawOneKnobTurned)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// The same after one node moved with its pins (its connections follow).
+void BM_CircuitFullRedrawOneNodeMoved(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    const auto& node = s.nodes[44].node;
+    auto shift = [&node](double dx) {
+        auto move = [dx](const std::shared_ptr<AComponent>& c) { c->setLocation(c->getX() + dx, c->getY()); };
+        move(node);
+        for (const auto& pin : node->getInputs()) move(pin);
+        for (const auto& pin : node->getOutputs()) move(pin);
+    };
+    bool right = false;
+    for (auto _ : state) {
+        right = !right;
+        shift(right ? 10 : -10);
+        s.window->getRootPane()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    if (right) shift(-10);
+    s.manager->paintDirtyRegions();
+    countScene(state, s);
+}
+BENCHMARK(BM_CircuitFullRedrawOneNodeMoved)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// Everything drawn again: the background changed (as when it scrolls with the view).
+void BM_CircuitRedrawEverything(benchmark::State& state) {
     CircuitScene& s = circuitScene();
     for (auto _ : state) {
         s.view->getBackgroundComponent()->redraw();
         s.manager->paintDirtyRegions();
         benchmark::ClobberMemory();
     }
-    state.counters["nodes"] = static_cast<double>(s.nodes.size());
-    state.counters["knobs"] = static_cast<double>(s.knobs.size() + s.ownKnobs.size());
-    state.counters["connections"] = static_cast<double>(s.connections.size());
-    state.counters["lines"] = static_cast<double>(s.allConnections);
-    state.counters["flags"] = static_cast<double>(s.flags.size());
+    countScene(state, s);
 }
-BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_EmptyViewFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
@@ -552,5 +627,56 @@ void BM_PlainCairoNodesAndPins(benchmark::State& state) {
     plainDrawing(state, items, "nodes-plain.png");
 }
 BENCHMARK(BM_PlainCairoNodesAndPins)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// 300 pairs of knobs more, each pair wired by a connection of about 230 × 230 pixels (under the
+/// most pixels an image may hold), once; the bytes the kept images take then without a budget.
+double addLongConnections(CircuitScene& s) {
+    static double uncapped = -1;
+    if (uncapped >= 0) return uncapped;
+    auto& factory = gwl::gui::components::GwlComponentFactory::instance(s.view);
+    auto control = gwl::gui::GwlControl::instance(s.view);
+    const Point2D origin = s.view->getViewport()->getViewPosition();
+    for (int i = 0; i < 300; ++i) {
+        std::shared_ptr<GwlNode> ends[2];
+        for (auto& end : ends) {
+            end = std::dynamic_pointer_cast<GwlNode>(factory.getParameterCreator()(s.view));
+            if (!end) throw std::runtime_error("no knob");
+            control->addKnob(s.view, end);
+        }
+        const double x = origin.x() + 20 + (i % 30) * 34, y = origin.y() + 20 + (i / 30) * 50;
+        ends[0]->setLocation(x, y);
+        ends[1]->setLocation(x + 230, y + 230 - (i / 30) * 40);
+        if (!control->connect(s.view, ends[0], ends[1])) throw std::runtime_error("not wired");
+    }
+    s.window->validate();
+    tarsel::glint::KeptDrawing::setBudget(std::size_t(-1));
+    s.view->getBackgroundComponent()->redraw();
+    s.manager->paintDirtyRegions();
+    uncapped = static_cast<double>(tarsel::glint::KeptDrawing::keptBytes()) / 1024;
+    tarsel::glint::KeptDrawing::setBudget(tarsel::glint::KeptDrawing::defaultBudget);
+    return uncapped;
+}
+
+/// What kept images take on a circuit of hundreds of long connections, everything drawn again
+/// each time: under the default budget (0) and without one (1). Registered after the benchmarks
+/// of the circuit itself, which it changes.
+void BM_LongConnectionsRedrawEverything(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    const double uncapped = addLongConnections(s);
+    if (state.range(0) == 1) tarsel::glint::KeptDrawing::setBudget(std::size_t(-1));
+    for (auto _ : state) {
+        s.view->getBackgroundComponent()->redraw();
+        s.manager->paintDirtyRegions();
+        benchmark::ClobberMemory();
+    }
+    state.counters["uncappedKB"] = uncapped;
+    state.counters["keptKB"] = static_cast<double>(tarsel::glint::KeptDrawing::keptBytes()) / 1024;
+    tarsel::glint::KeptDrawing::setBudget(tarsel::glint::KeptDrawing::defaultBudget);
+}
+BENCHMARK(BM_LongConnectionsRedrawEverything)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(benchkit::percentiles);
 
 }  // namespace

@@ -275,9 +275,53 @@ void GwlCircuidView::postConstructor() {
 
     viewport->setViewPosition(Point2D(START_POSITION, START_POSITION));
     statusBar = GwlStatusBar::create();
+    picture.setExtent([this](const Rectangle& r) { return drawnAround(r); });
 }
 
 std::shared_ptr<AContainer> GwlCircuidView::getContentPane() const { return contentPane; }
+
+Point2D GwlCircuidView::paneOffset() const {
+    double dx = 0, dy = 0;
+    for (std::shared_ptr<AComponent> c = contentPane; c && c.get() != this; c = c->getParentComponent()) {
+        dx += c->getX();
+        dy += c->getY();
+    }
+    return Point2D(dx, dy);
+}
+
+Rectangle GwlCircuidView::drawnAround(const Rectangle& r) const {
+    if (!contentPane) return Rectangle(0, 0, getWidth(), getHeight());
+    const Point2D offset = paneOffset();
+    const double dx = offset.x(), dy = offset.y();
+    // Only the components over `r` itself: what they draw beyond it is not kept from this drawing.
+    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    const double x0 = left, y0 = top, x1 = right, y1 = bottom;
+    CIRCUIT_VIEW_LOCK(guard, contentPane->getLock());
+    for (const auto& reference : contentPane->getComponents()) {
+        const std::shared_ptr<AComponent> child = reference.lock();
+        if (!child || !child->isVisible()) continue;
+        const Rectangle b = child->getBounds();
+        const double bx = b.x + dx, by = b.y + dy;
+        // As the paint walk counts it: sharing an edge is meeting.
+        if (bx > x1 || x0 > bx + b.width || by > y1 || y0 > by + b.height) continue;
+        left = std::min(left, bx);
+        top = std::min(top, by);
+        right = std::max(right, bx + b.width);
+        bottom = std::max(bottom, by + b.height);
+    }
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
+void GwlCircuidView::paintChildren(std::shared_ptr<tarsel::glint::IDrawContext> context) {
+    const auto layers = [this](const std::shared_ptr<tarsel::glint::IDrawContext>& on, const Rectangle& kept) {
+        // Circuit components that do not meet the kept area cannot change its pixels.
+        const Point2D offset = paneOffset();
+        tarsel::glint::components::paintWalk::OnlyOverScope only(
+            *contentPane, Rectangle(kept.x - offset.x(), kept.y - offset.y(), kept.width, kept.height));
+        AContainer::paintChildren(on);
+    };
+    if (!picture.paint(context, getWidth(), getHeight(), layers)) AContainer::paintChildren(std::move(context));
+}
 
 float GwlCircuidView::zOf(const ComponentPtr& component, float missing) {
     if (!component) return missing;

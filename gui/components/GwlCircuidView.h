@@ -19,6 +19,11 @@
 // ties of depth keep their order and every component is announced and bound to its model again.
 // While the list is written or read the view carries the client property "serializing" (true).
 //
+// Painting: the view keeps a picture of its layers (the background with the circuit on it, with
+// what lies under the view), so that a repaint where nothing changed inside the view, as after a
+// menu or a tooltip closed over it, copies the picture; what changed (any redraw request, move,
+// addition or removal inside the view) is drawn again, clipped to its area.
+//
 // Threads and locks: GUI thread. `addComponent` and `remove` hold the view's component lock (30 s,
 // then DeadLockException "deadlock exception") for their whole work, events included, as do the
 // four operations of the saved form; the pane's mouse search holds the pane's lock while it walks
@@ -37,7 +42,9 @@
 
 #include "gui/components/ViewArchive.h"
 #include "tarsel/com/events/EventSender.h"
+#include "tarsel/glint/KeptPicture.h"
 #include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/PaintWalk.h"
 
 namespace boost::archive {
 class text_oarchive;
@@ -96,7 +103,8 @@ BackgroundSvg loadBackgroundSvg(const std::string& source, bool fromFile);
 std::string currentStyleFolder();
 
 class GwlCircuidView : public tarsel::glint::components::AContainer,
-                       public tarsel::com::events::EventSender<GwlCircuidViewEvent> {
+                       public tarsel::com::events::EventSender<GwlCircuidViewEvent>,
+                       public tarsel::glint::components::paintWalk::PictureKeeper {
 public:
     using ViewEventSender = tarsel::com::events::EventSender<GwlCircuidViewEvent>;
     using ComponentPtr = std::shared_ptr<tarsel::glint::components::AComponent>;
@@ -181,6 +189,17 @@ public:
         return std::dynamic_pointer_cast<GwlCircuidView>(AComponent::getPtr());
     }
 
+    /// Paints the background and the circuit from the view's kept picture where nothing changed
+    /// under it since it was kept, and draws the rest (see KeptPicture).
+    void paintChildren(std::shared_ptr<tarsel::glint::IDrawContext> context) override;
+    /// Something inside the view changed under `r`: drawn again at the next paint.
+    void pictureChanged(const tarsel::glint::Rectangle& r) override { picture.invalidate(r); }
+    /// The area (view coordinates) that holds whole `r` and every circuit component that meets
+    /// it: drawn under a clip of that area, `r` comes out as in a whole paint.
+    tarsel::glint::Rectangle drawnAround(const tarsel::glint::Rectangle& r) const;
+    /// The picture the view keeps of its layers, for measuring and tests.
+    tarsel::glint::KeptPicture& getKeptPicture() { return picture; }
+
     /// A child's "z_order", or `missing` when it has none.
     static float zOf(const ComponentPtr& component, float missing);
 
@@ -206,6 +225,9 @@ private:
     void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
+    /// Where the content pane's origin lies in the view.
+    Point2D paneOffset() const;
+
     std::shared_ptr<GwlStatusBar> statusBar;
     std::shared_ptr<tarsel::glint::components::Panel> contentPane;
     std::shared_ptr<GwlSelection> selection;
@@ -213,6 +235,8 @@ private:
     std::shared_ptr<tarsel::glint::components::Viewport> viewport;
     mutable std::weak_ptr<GwlCircuidView> selfReference;  // the saved form's link to the view itself
     std::shared_ptr<tarsel::glint::components::SvgComponent> background;
+    // Every change inside the view reaches it through pictureChanged; painted on the GUI thread.
+    tarsel::glint::KeptPicture picture;
 };
 
 GWL_VIEW_OWNED_BY_ARCHIVE(GwlCircuidView)

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
@@ -87,23 +88,195 @@ bool place(cairo_t* cr, double width, double height, Placement& at, double& phas
     return true;
 }
 
+/// Whole pixels onto whole pixels, copied without resampling. The image holds the area's clip
+/// already: under the target's clip as well, its edge pixels would be cut twice.
+void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, double deviceX, double deviceY) {
+    auto* surface = dynamic_cast<CairoSurface*>(image.get());
+    cairo_surface_t* pixels = surface ? surface->getCairoSurface() : nullptr;
+    if (!pixels) return;
+    cairo_surface_flush(pixels);
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, pixels, deviceX, deviceY);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
+
+/// The process's account of kept images: their bytes together and the list from the one painted
+/// last to the one painted longest ago.
+struct KeptImages {
+    std::mutex mutex;
+    KeptDrawing* newest = nullptr;
+    KeptDrawing* oldest = nullptr;
+    std::size_t total = 0;
+    std::size_t limit = KeptDrawing::defaultBudget;
+    std::chrono::steady_clock::duration inUse = KeptDrawing::defaultInUse;
+
+    static KeptImages& instance() {
+        static KeptImages* made = new KeptImages();  // never destroyed: drawings may outlive statics
+        return *made;
+    }
+    /// Under the lock: takes the drawing out of the list and its image out of the account.
+    void unlink(KeptDrawing& d) {
+        if (d.newer) d.newer->older = d.older;
+        if (d.older) d.older->newer = d.newer;
+        if (newest == &d) newest = d.older;
+        if (oldest == &d) oldest = d.newer;
+        d.newer = d.older = nullptr;
+        total -= d.imageBytes;
+        d.imageBytes = 0;
+    }
+    /// Under the lock: the drawing, with its image, becomes the one painted last.
+    void pushNewest(KeptDrawing& d, std::size_t bytes) {
+        d.lastPainted = std::chrono::steady_clock::now();
+        d.older = newest;
+        d.newer = nullptr;
+        if (newest) newest->newer = &d;
+        newest = &d;
+        if (!oldest) oldest = &d;
+        d.imageBytes = bytes;
+        total += bytes;
+    }
+    /// Under the lock: drops images, longest unpainted first, until the account is within the
+    /// limit; the images go to `dropped`, to be released outside the lock.
+    void trim(std::vector<std::shared_ptr<ISurface>>& dropped) {
+        while (total > limit && oldest) {
+            KeptDrawing& d = *oldest;
+            dropped.push_back(std::move(d.image));
+            d.image.reset();
+            unlink(d);
+        }
+    }
+};
+
+KeptDrawing::~KeptDrawing() {
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    if (imageBytes != 0 || newer || older || account.newest == this) account.unlink(*this);
+}
+
+KeptDrawing& KeptDrawing::operator=(const KeptDrawing& other) {
+    if (this != &other) clear();
+    return *this;
+}
+
+bool KeptDrawing::isKept() const {
+    std::lock_guard<std::mutex> guard(KeptImages::instance().mutex);
+    return image != nullptr;
+}
+
+std::size_t KeptDrawing::bytes() const {
+    std::lock_guard<std::mutex> guard(KeptImages::instance().mutex);
+    return imageBytes;
+}
+
+std::size_t KeptDrawing::keptBytes() {
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    return account.total;
+}
+
+std::size_t KeptDrawing::budget() {
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    return account.limit;
+}
+
+void KeptDrawing::setBudget(std::size_t bytes, std::chrono::milliseconds inUse) {
+    std::vector<std::shared_ptr<ISurface>> dropped;
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    account.limit = bytes;
+    account.inUse = inUse;
+    account.trim(dropped);
+}
+
+bool KeptDrawing::roomFor(std::size_t size) {
+    std::vector<std::shared_ptr<ISurface>> dropped;  // released after the lock
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    if (size > account.limit) return false;
+    // Its own image makes room for the new one.
+    const std::size_t own = imageBytes;
+    const auto now = std::chrono::steady_clock::now();
+    while (account.total - own + size > account.limit && account.oldest && account.oldest != this &&
+           now - account.oldest->lastPainted >= account.inUse) {
+        KeptDrawing& d = *account.oldest;
+        dropped.push_back(std::move(d.image));
+        d.image.reset();
+        account.unlink(d);
+    }
+    return account.total - own + size <= account.limit;
+}
+
+void KeptDrawing::keep(std::shared_ptr<ISurface> made, std::size_t size) {
+    std::vector<std::shared_ptr<ISurface>> dropped;  // released after the lock
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    dropped.push_back(std::move(image));
+    account.unlink(*this);
+    if (size > account.limit) return;  // never kept: drawn directly each time
+    image = std::move(made);
+    account.pushNewest(*this, size);
+    account.trim(dropped);
+}
+
+void KeptDrawing::touch() {
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    lastPainted = std::chrono::steady_clock::now();
+    if (account.newest == this || !image) return;
+    const std::size_t size = imageBytes;
+    account.unlink(*this);
+    account.pushNewest(*this, size);
+}
+
+KeptDrawing::Start KeptDrawing::Start::of(IDrawContext& context, _cairo* cr) {
+    Start start;
+    start.stroke = context.getStrokeColor();
+    start.fill = context.getFillColor();
+    start.stroked = context.isStroked();
+    start.filled = context.isFilled();
+    start.strokeWidth = context.getStrokeWidth();
+    start.lineCap = static_cast<int>(context.getLineCap());
+    start.lineJoin = static_cast<int>(context.getLineJoin());
+    start.miterLimit = context.getMiterLimit();
+    start.fillRule = static_cast<int>(context.getFillRule());
+    start.dash = context.getDash();
+    if (start.dash) {
+        start.dashLengths = start.dash->lengths;
+        start.dashOffset = start.dash->offset;
+    }
+    start.font = context.getCurrentFont();
+    start.antialias = static_cast<int>(cairo_get_antialias(cr));
+    start.tolerance = cairo_get_tolerance(cr);
+    start.op = static_cast<int>(cairo_get_operator(cr));
+    return start;
+}
+
+bool KeptDrawing::Start::same(const Start& b) const {
+    const Start& a = *this;
+    return sameColourBits(a.stroke, b.stroke) && sameColourBits(a.fill, b.fill) && a.stroked == b.stroked &&
+           a.filled == b.filled && a.strokeWidth == b.strokeWidth && a.lineCap == b.lineCap &&
+           a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit && a.fillRule == b.fillRule && a.dash == b.dash &&
+           sameNumbers(a.dashLengths, b.dashLengths) && a.dashOffset == b.dashOffset && a.font == b.font &&
+           a.antialias == b.antialias && a.tolerance == b.tolerance && a.op == b.op;
+}
 
 bool KeptDrawing::sameLook(const Look& a, const Look& b) {
     return sameNumbers(a.numbers, b.numbers) && a.text == b.text && a.objects == b.objects;
 }
 
 bool KeptDrawing::sameState(const State& a, const State& b) {
-    return sameColourBits(a.stroke, b.stroke) && sameColourBits(a.fill, b.fill) && a.stroked == b.stroked &&
-           a.filled == b.filled && a.strokeWidth == b.strokeWidth && a.lineCap == b.lineCap &&
-           a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit && a.fillRule == b.fillRule && a.dash == b.dash &&
-           sameNumbers(a.dashLengths, b.dashLengths) && a.dashOffset == b.dashOffset && a.font == b.font &&
-           a.antialias == b.antialias && a.tolerance == b.tolerance && a.phaseX == b.phaseX && a.phaseY == b.phaseY &&
-           a.areaWidth == b.areaWidth && a.areaHeight == b.areaHeight && a.width == b.width && a.height == b.height;
+    return a.start.same(b.start) && a.phaseX == b.phaseX && a.phaseY == b.phaseY && a.areaWidth == b.areaWidth &&
+           a.areaHeight == b.areaHeight && a.width == b.width && a.height == b.height;
 }
 
 void KeptDrawing::clear() {
-    image.reset();
+    keep(nullptr, 0);
     keptLook = Look();
 }
 
@@ -121,63 +294,51 @@ void KeptDrawing::paint(const std::shared_ptr<IDrawContext>& context, double wid
     }
     state.areaWidth = width;
     state.areaHeight = height;
-    state.stroke = context->getStrokeColor();
-    state.fill = context->getFillColor();
-    state.stroked = context->isStroked();
-    state.filled = context->isFilled();
-    state.strokeWidth = context->getStrokeWidth();
-    state.lineCap = static_cast<int>(context->getLineCap());
-    state.lineJoin = static_cast<int>(context->getLineJoin());
-    state.miterLimit = context->getMiterLimit();
-    state.fillRule = static_cast<int>(context->getFillRule());
-    state.dash = context->getDash();
-    if (state.dash) {
-        state.dashLengths = state.dash->lengths;
-        state.dashOffset = state.dash->offset;
-    }
-    state.font = context->getCurrentFont();
-    state.antialias = static_cast<int>(cairo_get_antialias(cr));
-    state.tolerance = cairo_get_tolerance(cr);
+    state.start = Start::of(*context, cr);
 
     if (!image || !sameLook(look, keptLook) || !sameState(state, keptState)) {
+        const std::size_t size = static_cast<std::size_t>(state.width) * static_cast<std::size_t>(state.height) * 4;
+        if (!roomFor(size)) {
+            // Every kept image is in use: this one is drawn directly until room is made.
+            keep(nullptr, 0);
+            draw(context);
+            return;
+        }
         // The drawing starts from the target's state, at the same fraction of a pixel.
         IGlintFactory& factory = CairoGlintFactory::getInstance();
         std::shared_ptr<ISurface> made = factory.createImageSurface(state.width, state.height);
         std::shared_ptr<IDrawContext> on = factory.createContext(made);
         CairoDrawContext* onCairo = CairoDrawContext::innermost(on.get());
         cairo->copyPaintsTo(*onCairo);
-        on->setStrokeWidth(state.strokeWidth);
-        on->setLineCap(static_cast<IDrawContext::LineCapStyle>(state.lineCap));
-        on->setLineJoin(static_cast<IDrawContext::LineJoin>(state.lineJoin));
-        on->setMiterLimit(state.miterLimit);
-        on->setFillRule(static_cast<FillRule>(state.fillRule));
-        on->setDash(state.dash);
-        on->setFont(state.font);
+        const Start& start = state.start;
+        on->setStrokeWidth(start.strokeWidth);
+        on->setLineCap(static_cast<IDrawContext::LineCapStyle>(start.lineCap));
+        on->setLineJoin(static_cast<IDrawContext::LineJoin>(start.lineJoin));
+        on->setMiterLimit(start.miterLimit);
+        on->setFillRule(static_cast<FillRule>(start.fillRule));
+        on->setDash(start.dash);
+        on->setFont(start.font);
         cairo_t* imageCr = onCairo->getCairoContext();
-        cairo_set_antialias(imageCr, static_cast<cairo_antialias_t>(state.antialias));
-        cairo_set_tolerance(imageCr, state.tolerance);
+        cairo_set_antialias(imageCr, static_cast<cairo_antialias_t>(start.antialias));
+        cairo_set_tolerance(imageCr, start.tolerance);
         on->translate(Point2D(state.phaseX, state.phaseY));
         on->clip(Rectangle(0, 0, width, height));
-        image.reset();
+        keep(nullptr, 0);
         draw(on);
         on.reset();
-        image = std::move(made);
+        keep(made, size);
         keptLook = std::move(look);
         keptState = std::move(state);
         ++renders;
+        if (!image) {
+            // Beyond the whole budget: this once from the image just made.
+            copyImageOnto(cr, made, at.deviceX, at.deviceY);
+            return;
+        }
+    } else {
+        touch();
     }
-    auto* surface = dynamic_cast<CairoSurface*>(image.get());
-    cairo_surface_t* pixels = surface ? surface->getCairoSurface() : nullptr;
-    if (!pixels) return;
-    cairo_surface_flush(pixels);
-    // Whole pixels onto whole pixels, copied without resampling. The image holds the area's clip
-    // already: under the target's clip as well, its edge pixels would be cut twice.
-    cairo_save(cr);
-    cairo_reset_clip(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, pixels, at.deviceX, at.deviceY);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    copyImageOnto(cr, image, at.deviceX, at.deviceY);
 }
 
 }  // namespace tarsel::glint

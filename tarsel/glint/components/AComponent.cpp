@@ -145,6 +145,7 @@ bool AComponent::isPainting() const {
 }
 
 void AComponent::redraw(const Rectangle& r) {
+    paintWalk::noteChange(*this, r);
     std::shared_ptr<AComponent> me = getPtr();
     if (std::shared_ptr<RedrawManager> manager = RedrawManager::currentManager(me)) manager->addDirtyRegion(me, r);
 }
@@ -724,6 +725,12 @@ void AComponent::setBounds(const Rectangle& r) {
     if (sizeChanged) invalidate();
     if (std::shared_ptr<AComponent> up = getParentComponent()) up->invalidateIfValid();
     firePropertyChange(SIZE_PROPERTY, old, r);
+    // Also where no redraw is asked for (not showing): a picture kept above must not show the old
+    // place when it is shown again.
+    if (std::shared_ptr<AComponent> up = getParentComponent()) {
+        paintWalk::noteChange(*up, old);
+        paintWalk::noteChange(*up, r);
+    }
     redrawParentIfNeeded(old);
 }
 

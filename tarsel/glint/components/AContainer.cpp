@@ -74,6 +74,7 @@ std::shared_ptr<AComponent> AContainer::addImpl(ComponentRef component, int inde
         invalidateIfValid();
         if (layoutManager) layoutManager->addLayoutComponent(component, constraints);
     }
+    paintWalk::noteChange(*this, child->getBounds());
     ContainerSender::notifyListeners(this, ContainerEvent{me, ContainerEvent::ChildAdded, child});
     child->createHierarchyEvents(HierarchyEvent::HIERARCHY_CHANGED, child, me, HierarchyEvent::PARENT_CHANGED);
     return child;
@@ -125,7 +126,10 @@ void AContainer::remove(std::size_t index) {
         descendantsCount -= count;
         passUp(-count);
     }
-    if (child) child->clearParent();
+    if (child) {
+        paintWalk::noteChange(*this, child->getBounds());
+        child->clearParent();
+    }
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
     invalidateIfValid();
     ContainerSender::notifyListeners(this, ContainerEvent{me, ContainerEvent::ChildRemoved, child});
@@ -148,6 +152,7 @@ void AContainer::removeAll() {
     if (children.empty()) return;
     std::shared_ptr<AContainer> me = getPtr();
     CONTAINER_LOCK(guard);
+    paintWalk::noteChange(*this, Rectangle(0, 0, getWidth(), getHeight()));
     if (descendantsCount != 0) {
         passUp(-descendantsCount);
         descendantsCount = 0;
@@ -417,6 +422,8 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
     const Rectangle clip = scope->clipExtents();
     const bool bounded =
         std::isfinite(clip.x) && std::isfinite(clip.y) && std::isfinite(clip.width) && std::isfinite(clip.height);
+    Rectangle only;
+    const bool limited = paintWalk::onlyOver(*this, only);
     // Looked up once for all children: they are in this container's window, or in none.
     const bool inWindow = RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -426,6 +433,10 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
         // Rectangles that share an edge meet: only one beyond the other's end is disjoint.
         if (bounded && (b.x > clip.x + clip.width || clip.x > b.x + b.width || b.y > clip.y + clip.height ||
                         clip.y > b.y + b.height)) {
+            continue;
+        }
+        if (limited && (b.x > only.x + only.width || only.x > b.x + b.width || b.y > only.y + only.height ||
+                        only.y > b.y + b.height)) {
             continue;
         }
         scope->save();

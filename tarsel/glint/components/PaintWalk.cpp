@@ -1,10 +1,17 @@
 #include "tarsel/glint/components/PaintWalk.h"
 
+#include "tarsel/glint/components/AComponent.h"
+
 namespace tarsel::glint::components::paintWalk {
 
 namespace {
 // Per thread: each thread that paints walks a tree of its own.
 thread_local const AComponent* childInWalk = nullptr;
+// The container whose walk is limited to an area, and the area.
+thread_local const AComponent* limitedContainer = nullptr;
+thread_local Rectangle limitedArea;
+// How many picture keepers live: while none does, a change walks no tree.
+std::atomic<int> keepersAlive{0};
 }  // namespace
 
 ChildDrawScope::ChildDrawScope(const AComponent& child) { childInWalk = &child; }
@@ -15,6 +22,38 @@ bool takeChildMark(const AComponent& component) {
     if (childInWalk != &component) return false;
     childInWalk = nullptr;
     return true;
+}
+
+OnlyOverScope::OnlyOverScope(const AComponent& container, const Rectangle& area) {
+    limitedContainer = &container;
+    limitedArea = area;
+}
+
+OnlyOverScope::~OnlyOverScope() { limitedContainer = nullptr; }
+
+bool onlyOver(const AComponent& container, Rectangle& area) {
+    if (limitedContainer != &container) return false;
+    area = limitedArea;
+    return true;
+}
+
+PictureKeeper::PictureKeeper() { keepersAlive.fetch_add(1, std::memory_order_relaxed); }
+
+PictureKeeper::~PictureKeeper() { keepersAlive.fetch_sub(1, std::memory_order_relaxed); }
+
+void noteChange(const AComponent& component, const Rectangle& r) {
+    if (keepersAlive.load(std::memory_order_relaxed) == 0) return;
+    Rectangle at = r;
+    const AComponent* current = &component;
+    std::shared_ptr<AComponent> held;  // keeps each ancestor alive while it hears
+    while (current) {
+        if (auto* keeper = dynamic_cast<PictureKeeper*>(const_cast<AComponent*>(current))) keeper->pictureChanged(at);
+        const Point2D location = current->getLocation();
+        at.x += location.x();
+        at.y += location.y();
+        held = current->getParentComponent();
+        current = held.get();
+    }
 }
 
 }  // namespace tarsel::glint::components::paintWalk

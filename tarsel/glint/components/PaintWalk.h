@@ -1,7 +1,15 @@
 // What a container's paint walk tells the child it draws: the container has found its window's
 // redraw manager, so the child, in the same window, need not look it up again (a walk up the
 // tree and a lock for every component of a redraw).
+//
+// And what the walk's components tell a picture keeper above them: a component that keeps a
+// picture of its drawing (copied where nothing changed) hears of every change inside it, made
+// anywhere in its subtree, whether or not it is showing or in a window.
 #pragma once
+
+#include <atomic>
+
+#include "tarsel/glint/Geometry.h"
 
 namespace tarsel::glint::components {
 
@@ -21,6 +29,38 @@ public:
 /// Whether the component is the child that a container's walk draws now, in a window; the mark
 /// is used up, so that whatever the component draws in turn looks for itself.
 bool takeChildMark(const AComponent& component);
+
+/// While it lives, the paint walk of the container draws only the children that meet `area` (in
+/// the container's coordinates) besides its clip: a drawing whose pixels are kept only there leaves
+/// out what cannot reach them. One container per thread at a time.
+class OnlyOverScope {
+public:
+    OnlyOverScope(const AComponent& container, const Rectangle& area);
+    ~OnlyOverScope();
+    OnlyOverScope(const OnlyOverScope&) = delete;
+    OnlyOverScope& operator=(const OnlyOverScope&) = delete;
+};
+
+/// The area the container's walk is limited to now; false when it is not limited.
+bool onlyOver(const AComponent& container, Rectangle& area);
+
+/// A component that keeps a picture of what it draws, told of every change inside it.
+class PictureKeeper {
+public:
+    PictureKeeper(const PictureKeeper&) = delete;
+    PictureKeeper& operator=(const PictureKeeper&) = delete;
+
+    /// What the component shows under `r` (in its coordinates) changed. Any thread.
+    virtual void pictureChanged(const Rectangle& r) = 0;
+
+protected:
+    PictureKeeper();
+    virtual ~PictureKeeper();
+};
+
+/// Tells every picture keeper among the component and its ancestors that the component's area
+/// `r` (in its coordinates) changed. Costs nothing while no keeper exists.
+void noteChange(const AComponent& component, const Rectangle& r);
 
 }  // namespace paintWalk
 }  // namespace tarsel::glint::components

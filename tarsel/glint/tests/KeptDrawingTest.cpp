@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/KeptDrawing.h"
@@ -150,6 +152,64 @@ TEST(KeptDrawing, DrawsDirectlyWhereAnImageWouldNotGiveTheSamePixels) {
                    [&](const std::shared_ptr<IDrawContext>& on) { kept.paint(on, 300, 300, {}, ringDiscAndText); });
     EXPECT_EQ(kept.renderCount(), 0);
     EXPECT_GT(large.inkedPixels(), 50);
+}
+
+// The images of all kept drawings share one budget: beyond it the images painted longest ago go
+// first, and a drawing whose image went renders again, to the same pixels, when it is painted next.
+TEST(KeptDrawing, ImagesBeyondTheBudgetGoThoseLongestUnpaintedFirst) {
+    ASSERT_EQ(KeptDrawing::keptBytes(), 0u) << "no other kept image lives in this test";
+    const std::size_t budgetBefore = KeptDrawing::budget();
+    EXPECT_EQ(budgetBefore, KeptDrawing::defaultBudget);
+    KeptCanvas c;
+    std::vector<std::unique_ptr<KeptDrawing>> drawings;
+    const auto paintOne = [&c](KeptDrawing& kept, int i) { c.draw(&kept, 10.25, 7, {{double(i)}, "", {}}); };
+    drawings.push_back(std::make_unique<KeptDrawing>());
+    paintOne(*drawings[0], 0);
+    const std::size_t one = drawings[0]->bytes();
+    ASSERT_EQ(one, 31u * 30u * 4u) << "31 × 30 pixels at a quarter pixel";
+    KeptDrawing::setBudget(3 * one, std::chrono::milliseconds(0));  // no image counts as in use
+    for (int i = 1; i < 5; ++i) {
+        drawings.push_back(std::make_unique<KeptDrawing>());
+        paintOne(*drawings[i], i);
+        EXPECT_LE(KeptDrawing::keptBytes(), 3 * one);
+    }
+    const auto kept = [&drawings] {
+        std::string which;
+        for (const auto& d : drawings) which += d && d->isKept() ? 'k' : '-';
+        return which;
+    };
+    EXPECT_EQ(kept(), "--kkk");
+    paintOne(*drawings[2], 2);  // painted from its image: now the one painted last
+    EXPECT_EQ(drawings[2]->renderCount(), 1);
+    drawings.push_back(std::make_unique<KeptDrawing>());
+    paintOne(*drawings[5], 5);
+    EXPECT_EQ(kept(), "--k-kk") << "the third one was painted after the fourth";
+    // A dropped one renders again, to the pixels of drawing directly.
+    KeptCanvas direct, again;
+    direct.draw(nullptr, 10.25, 7);
+    again.draw(drawings[0].get(), 10.25, 7, {{0.0}, "", {}});
+    EXPECT_EQ(drawings[0]->renderCount(), 2);
+    EXPECT_LE(worstStep(again, direct), 1);
+    EXPECT_EQ(kept(), "k-k--k");
+    // Destroyed and copied drawings leave the account.
+    drawings[5].reset();
+    EXPECT_EQ(KeptDrawing::keptBytes(), 2 * one);
+    KeptDrawing copy(*drawings[2]);
+    EXPECT_FALSE(copy.isKept()) << "a copy renders its own";
+    // Where the kept images are in use, a new drawing is drawn directly and takes no one's place.
+    KeptDrawing::setBudget(2 * one, std::chrono::hours(1));
+    KeptCanvas directly, notKept;
+    directly.draw(nullptr, 10.25, 7);
+    notKept.draw(drawings[1].get(), 10.25, 7, {{1.0}, "", {}});
+    EXPECT_EQ(kept(), "k-k---");
+    EXPECT_EQ(drawings[1]->renderCount(), 1) << "drawn directly, not rendered";
+    EXPECT_EQ(worstStep(notKept, directly), 0);
+    // A smaller budget drops at once, in use or not; so does a cleared drawing.
+    KeptDrawing::setBudget(one);
+    EXPECT_EQ(kept(), "k-----");
+    drawings[0]->clear();
+    EXPECT_EQ(KeptDrawing::keptBytes(), 0u);
+    KeptDrawing::setBudget(budgetBefore);
 }
 
 }  // namespace

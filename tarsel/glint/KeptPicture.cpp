@@ -1,0 +1,266 @@
+#include "tarsel/glint/KeptPicture.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "tarsel/glint/CairoDrawContext.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/IDrawContext.h"
+
+namespace tarsel::glint {
+
+namespace {
+
+cairo_surface_t* cairoPixelsOf(const std::shared_ptr<ISurface>& surface) {
+    auto* cairo = dynamic_cast<CairoSurface*>(surface.get());
+    return cairo ? cairo->getCairoSurface() : nullptr;
+}
+
+bool isWholePixel(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < INT_MAX / 2; }
+
+/// Where the area's origin lies on the target's pixels, where it is a whole pixel and nothing
+/// else keeps a copy from giving the pixels of drawing directly.
+bool wholePixelOrigin(cairo_t* cr, double width, double height, int& originX, int& originY) {
+    if (cairo_has_current_point(cr)) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1.0 || scaleY != 1.0) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0) return false;
+    const double x = m.x0 + offsetX, y = m.y0 + offsetY;
+    if (!isWholePixel(x) || !isWholePixel(y) || !isWholePixel(width) || !isWholePixel(height) || !(width > 0) ||
+        !(height > 0))
+        return false;
+    originX = static_cast<int>(x);
+    originY = static_cast<int>(y);
+    return true;
+}
+
+}  // namespace
+
+KeptPicture::KeptPicture() = default;
+
+KeptPicture::~KeptPicture() = default;
+
+KeptPicture::Span KeptPicture::meet(const Span& a, const Span& b) {
+    Span m{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    return m.empty() ? Span{} : m;
+}
+
+KeptPicture::Span KeptPicture::join(const Span& a, const Span& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+void KeptPicture::invalidate(const Rectangle& r) {
+    if (!(r.width > 0) || !(r.height > 0)) return;
+    // The whole pixels the rectangle touches; whatever lies beyond the area is cut at the paint.
+    const auto low = [](double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e9, 1.0e9)); };
+    const auto high = [](double v) { return static_cast<int>(std::clamp(std::ceil(v), -1.0e9, 1.0e9)); };
+    Span s{low(r.x), low(r.y), high(r.x + r.width), high(r.y + r.height)};
+    if (std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height))
+        s = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+    if (s.empty()) return;
+    std::lock_guard<std::mutex> guard(mutex);
+    changed = join(changed, s);
+}
+
+void KeptPicture::invalidateAll() {
+    std::lock_guard<std::mutex> guard(mutex);
+    changed = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+}
+
+void KeptPicture::clear() {
+    invalidateAll();
+    over.reset();
+    under.reset();
+    width = height = 0;
+}
+
+std::size_t KeptPicture::bytes() const {
+    return over ? 2 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0;
+}
+
+KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char* target, int stride, int originX,
+                                             int originY) {
+    Span c;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        c = meet(changed, r);
+    }
+    // Rows whose pixels underneath are not those the picture was drawn over.
+    cairo_surface_t* below = cairoPixelsOf(under);
+    const unsigned char* kept = cairo_image_surface_get_data(below);
+    const int keptStride = cairo_image_surface_get_stride(below);
+    const std::size_t rowBytes = static_cast<std::size_t>(r.x1 - r.x0) * 4;
+    int first = -1, last = -1;
+    for (int y = r.y0; y < r.y1; ++y) {
+        const unsigned char* now = target + static_cast<std::ptrdiff_t>(y + originY) * stride +
+                                   static_cast<std::ptrdiff_t>(r.x0 + originX) * 4;
+        const unsigned char* then = kept + static_cast<std::ptrdiff_t>(y) * keptStride + r.x0 * 4;
+        if (std::memcmp(now, then, rowBytes) != 0) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first >= 0) c = join(c, Span{r.x0, first, r.x1, last + 1});
+    return c;
+}
+
+void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const Span& r, const Span& onTarget,
+                            const Draw& draw, unsigned char* target, int stride, int originX, int originY) {
+    cairo_surface_flush(cairo_get_target(CairoDrawContext::innermost(context.get())->getCairoContext()));
+    const Span d = changedWithin(r, target, stride, originX, originY);
+    cairo_surface_t* above = cairoPixelsOf(over);
+    cairo_surface_t* below = cairoPixelsOf(under);
+    // Copies the rows of a span between the target and one of the images.
+    const auto copyOut = [&](cairo_surface_t* into, const Span& s) {
+        unsigned char* data = cairo_image_surface_get_data(into);
+        const int intoStride = cairo_image_surface_get_stride(into);
+        const std::size_t rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * 4;
+        for (int y = s.y0; y < s.y1; ++y)
+            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * intoStride + s.x0 * 4,
+                        target + static_cast<std::ptrdiff_t>(y + originY) * stride +
+                            static_cast<std::ptrdiff_t>(s.x0 + originX) * 4,
+                        rowBytes);
+        cairo_surface_mark_dirty_rectangle(into, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
+    };
+    if (!d.empty()) {
+        // Drawn under a clip that holds whole everything drawn over the changed area, the area comes
+        // out as in a whole paint and is kept; where the paint's clip cannot hold that much, it is
+        // drawn as a partial repaint is and stays changed.
+        Span e = d;
+        if (around) {
+            const Rectangle grown = around(Rectangle(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0));
+            const Span g{static_cast<int>(std::clamp(std::floor(grown.x), -1.0e9, 1.0e9)),
+                         static_cast<int>(std::clamp(std::floor(grown.y), -1.0e9, 1.0e9)),
+                         static_cast<int>(std::clamp(std::ceil(grown.x + grown.width), -1.0e9, 1.0e9)),
+                         static_cast<int>(std::clamp(std::ceil(grown.y + grown.height), -1.0e9, 1.0e9))};
+            e = join(d, meet(g, onTarget));
+        }
+        const bool kept = r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1;
+        if (kept) {
+            copyOut(below, d);
+            // Done before the drawing: whatever changes while it draws is drawn at the next paint.
+            // Only what lies on the target can be drawn; beyond it nothing is kept.
+            std::lock_guard<std::mutex> guard(mutex);
+            const Span left = meet(changed, onTarget);
+            if (left.empty() || (d.x0 <= left.x0 && d.y0 <= left.y0 && left.x1 <= d.x1 && left.y1 <= d.y1))
+                changed = Span{};
+        } else {
+            e = d;
+        }
+        context->save();
+        try {
+            context->clip(Rectangle(e.x0, e.y0, e.x1 - e.x0, e.y1 - e.y0));
+            draw(context, Rectangle(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0));
+        } catch (...) {
+            context->restore();
+            invalidate(Rectangle(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0));
+            throw;
+        }
+        context->restore();
+        drawn += static_cast<std::uint64_t>(d.x1 - d.x0) * static_cast<std::uint64_t>(d.y1 - d.y0);
+        if (kept) {
+            CairoDrawContext* cairo = CairoDrawContext::innermost(context.get());
+            cairo_surface_flush(cairo_get_target(cairo->getCairoContext()));
+            copyOut(above, d);
+        }
+    }
+    // The rest of the span from the picture: up to four bands around what was drawn.
+    std::vector<Span> bands;
+    if (d.empty()) {
+        bands.push_back(r);
+    } else {
+        bands.push_back({r.x0, r.y0, r.x1, d.y0});
+        bands.push_back({r.x0, d.y1, r.x1, r.y1});
+        bands.push_back({r.x0, d.y0, d.x0, d.y1});
+        bands.push_back({d.x1, d.y0, r.x1, d.y1});
+    }
+    cairo_t* cr = CairoDrawContext::innermost(context.get())->getCairoContext();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, above, 0, 0);
+    bool any = false;
+    for (const Span& band : bands) {
+        if (band.empty()) continue;
+        cairo_rectangle(cr, band.x0, band.y0, band.x1 - band.x0, band.y1 - band.y0);
+        copied += static_cast<std::uint64_t>(band.x1 - band.x0) * static_cast<std::uint64_t>(band.y1 - band.y0);
+        any = true;
+    }
+    if (any) cairo_fill(cr);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+bool KeptPicture::paint(const std::shared_ptr<IDrawContext>& context, double areaWidth, double areaHeight,
+                        const Draw& draw) {
+    if (!context) return false;
+    CairoDrawContext* cairo = CairoDrawContext::innermost(context.get());
+    cairo_t* cr = cairo ? cairo->getCairoContext() : nullptr;
+    int originX = 0, originY = 0;
+    if (!cr || !wholePixelOrigin(cr, areaWidth, areaHeight, originX, originY)) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int targetWidth = cairo_image_surface_get_width(target),
+              targetHeight = cairo_image_surface_get_height(target);
+    const int w = static_cast<int>(areaWidth), h = static_cast<int>(areaHeight);
+
+    // The clip as rectangles of whole pixels, within the area and the target.
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    if (!clips) return false;
+    std::vector<Span> spans;
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+    const Span area = meet(Span{0, 0, w, h}, Span{-originX, -originY, targetWidth - originX, targetHeight - originY});
+    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& c = clips->rectangles[i];
+        if (!isWholePixel(c.x) || !isWholePixel(c.y) || !isWholePixel(c.width) || !isWholePixel(c.height)) {
+            whole = false;
+            break;
+        }
+        const Span s = meet(area, Span{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.x + c.width),
+                                       static_cast<int>(c.y + c.height)});
+        if (!s.empty()) spans.push_back(s);
+    }
+    cairo_rectangle_list_destroy(clips);
+    if (!whole) return false;
+
+    const KeptDrawing::Start now = KeptDrawing::Start::of(*context, cr);
+    if (!over || width != w || height != h || !now.same(start)) {
+        if (!over || width != w || height != h) {
+            IGlintFactory& factory = CairoGlintFactory::getInstance();
+            over.reset();
+            under.reset();
+            over = factory.createImageSurface(w, h);
+            under = factory.createImageSurface(w, h);
+            if (!cairoPixelsOf(over) || !cairoPixelsOf(under)) {
+                over.reset();
+                under.reset();
+                return false;
+            }
+            width = w;
+            height = h;
+        }
+        start = now;
+        invalidateAll();
+    }
+    cairo_surface_flush(target);
+    unsigned char* pixels = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (!pixels) return false;
+    for (const Span& s : spans) paintSpan(context, s, area, draw, pixels, stride, originX, originY);
+    return true;
+}
+
+}  // namespace tarsel::glint

@@ -1,0 +1,101 @@
+// A picture kept of a whole area: the pixels a drawing left on a cairo image target, together
+// with the pixels it was drawn over. A repaint copies the kept pixels wherever the pixels underneath
+// are still the same and nothing inside the area was reported changed, and draws again only the
+// rest, under a clip of whole pixels. Drawing onto an image surface is a function of each pixel
+// alone, so the copy is exactly what drawing again would give: a full redraw that changed nothing
+// but one knob costs the copy of the picture and the knob's drawing.
+//
+// Cairo strokes a line under another clip a few steps apart: a changed area drawn under a clip of
+// its own would keep pixels that a whole paint does not give. So the owner names what is drawn
+// around a changed area (`setExtent`: the areas of every component drawn there); the changed area
+// is drawn under a clip of all of them, which the paint's own clip must hold, and only then kept.
+// Otherwise it is drawn under its own clip, as any partial repaint is, and stays changed, to be
+// drawn and kept by a paint that holds it.
+//
+// The owner reports every change of what the drawing shows (`invalidate`, from any thread); what
+// it does not report stays as it was kept. The picture is used only where copying gives the pixels
+// of drawing directly: a cairo image target of 32 bits per pixel, a transformation that only
+// translates by whole pixels (no device scale), no path begun, the same starting state of the
+// context as when the pixels were kept (paints, line and fill settings, font, antialiasing), and a
+// clip made of whole-pixel rectangles; anywhere else `paint` answers false and the owner draws
+// directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/KeptDrawing.h"
+
+namespace tarsel::glint {
+
+class IDrawContext;
+class ISurface;
+
+class KeptPicture {
+public:
+    /// Draws on the context; only the pixels of `kept` (in the area's coordinates) are taken from
+    /// the drawing, so it may leave out what does not meet that rectangle.
+    using Draw = std::function<void(const std::shared_ptr<IDrawContext>&, const Rectangle& kept)>;
+    /// The area (in the area's coordinates) that holds whole everything drawn over `r`.
+    using Extent = std::function<Rectangle(const Rectangle&)>;
+
+    KeptPicture();
+    ~KeptPicture();
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+    /// Paints what `draw` draws over the area (0, 0, width, height) of the context's user space:
+    /// copied from the picture where it holds the pixels, drawn (clipped to what changed) and kept
+    /// elsewhere. False, with nothing painted, where a kept picture would not give the pixels of
+    /// drawing directly. An exception of `draw` passes on; what it was drawing stays changed.
+    bool paint(const std::shared_ptr<IDrawContext>& context, double width, double height, const Draw& draw);
+    /// What the area shows under `r` (in its coordinates) changed: drawn again at the next paint.
+    /// Any thread.
+    void invalidate(const Rectangle& r);
+    /// Everything changed.
+    void invalidateAll();
+    /// Forgets the picture and frees its pixels.
+    void clear();
+    /// What is drawn around a changed area (GUI thread); without one, just the area.
+    void setExtent(Extent extent) { around = std::move(extent); }
+
+    /// The bytes of both images (0 while nothing is kept).
+    std::size_t bytes() const;
+    /// Pixels copied from the picture and pixels drawn (kept or not), over every paint so far.
+    std::uint64_t copiedPixels() const { return copied; }
+    std::uint64_t drawnPixels() const { return drawn; }
+
+private:
+    /// A rectangle of whole pixels of the area, [x0, x1) × [y0, y1).
+    struct Span {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+    };
+    static Span meet(const Span& a, const Span& b);
+    static Span join(const Span& a, const Span& b);
+
+    /// The part of the clip rectangle `r` that is changed: reported, or over different pixels.
+    Span changedWithin(const Span& r, const unsigned char* target, int stride, int originX, int originY);
+    /// Paints the clip rectangle `r`; `onTarget` is the part of the area that lies on the target.
+    void paintSpan(const std::shared_ptr<IDrawContext>& context, const Span& r, const Span& onTarget, const Draw& draw,
+                   unsigned char* target, int stride, int originX, int originY);
+
+    mutable std::mutex mutex;  // guards `changed`, which any thread may grow
+    Span changed;
+
+    // GUI thread (the painting thread) only.
+    std::shared_ptr<ISurface> over;   // the pixels the drawing left
+    std::shared_ptr<ISurface> under;  // the pixels it was drawn over
+    int width = 0, height = 0;
+    KeptDrawing::Start start;
+    std::uint64_t copied = 0;
+    std::uint64_t drawn = 0;
+    Extent around;
+};
+
+}  // namespace tarsel::glint
