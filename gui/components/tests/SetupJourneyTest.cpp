@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,13 @@
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/testing/AnsweringDialogs.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/PointerJourney.h"
 #include "gui/testing/WindowWatchControl.h"
 #include "processing/testing/PluginCollectionKit.h"
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
-#include "tarsel/glint/components/Viewport.h"
-#include "tarsel/glint/components/events/MouseEvent.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 
 namespace {
@@ -44,50 +42,28 @@ using namespace std::chrono_literals;
 using gwl::gui::components::GwlMainBrowser;
 using gwl::gui::components::ScanningDialog;
 using gwl::gui::components::SetupWindow;
+using gwl::gui::testkit::PointerJourney;
 using tarsel::glint::Point2D;
 namespace kit = processing::testkit;
 
-/// The pointer of the setup journey: presses and releases the first button over a component (or a
-/// point) on the headless screen, then lets the GUI run, long enough for a window it closes to go
-/// and for the browser's columns to scroll in.
-class SetupJourneyPointer {
-public:
-    explicit SetupJourneyPointer(gwl::gui::testkit::EditorRig& rig) : rig(rig) {}
-    void clickAt(const Point2D& onScreen) {
-        rig.screen.movePointer(onScreen);
-        rig.screen.pressLeft();
-        rig.screen.releaseLeft();
-        for (int turn = 0; turn < 8; ++turn) rig.settle();
-    }
-    void click(const std::shared_ptr<tarsel::glint::components::AComponent>& target) {
-        clickAt(target->pointToScreen(Point2D(target->getWidth() / 2, target->getHeight() / 2)));
-    }
-    /// The scene menu, as the circuit's background hands a right click to the controller.
-    std::shared_ptr<tarsel::glint::components::PopupMenu> sceneMenu(
-        const std::shared_ptr<gwl::gui::components::GwlCircuidView>& view) {
-        const Point2D origin = view->getViewport()->getViewPosition();
-        tarsel::glint::components::events::MouseEvent rightClick(
-            view->getContentPane(), Point2D(origin.x() + 150, origin.y() + 120),
-            tarsel::glint::components::events::MouseEvent::BUTTON_RIGHT,
-            tarsel::glint::components::events::MouseEvent::GLINT_MOUSE_CLICKED);
-        gwl::gui::GwlControl::instance(view)->handleMouseEvent(rightClick);
-        rig.settle();
-        return view->getComponentPopupMenu();
-    }
-    /// Clicks the menu's entry with that text; false without one.
-    bool choose(const std::shared_ptr<tarsel::glint::components::PopupMenu>& menu, const std::string& text) {
-        for (std::size_t i = 0; menu && i < menu->getComponentCount(); ++i) {
-            auto item = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(i));
-            if (!item || item->getText() != text) continue;
-            click(item);
-            return true;
-        }
-        return false;
-    }
+/// A right click on the circuit's background: the scene menu.
+std::shared_ptr<tarsel::glint::components::PopupMenu> sceneMenu(
+    PointerJourney& pointer, const std::shared_ptr<gwl::gui::components::GwlCircuidView>& view) {
+    pointer.click(PointerJourney::onShownCanvas(view, Point2D(150, 120)), PointerJourney::Button::Right);
+    return view->getComponentPopupMenu();
+}
 
-private:
-    gwl::gui::testkit::EditorRig& rig;
-};
+/// Clicks the menu's entry with that text; false without one.
+bool choose(PointerJourney& pointer, const std::shared_ptr<tarsel::glint::components::PopupMenu>& menu,
+            const std::string& text) {
+    for (std::size_t i = 0; menu && i < menu->getComponentCount(); ++i) {
+        auto item = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(i));
+        if (!item || item->getText() != text) continue;
+        pointer.click(PointerJourney::centreOf(item));
+        return true;
+    }
+    return false;
+}
 
 /// The names in column `index` of a scene browser.
 std::vector<std::string> browserColumn(const std::shared_ptr<GwlMainBrowser>& browser, int index) {
@@ -95,19 +71,6 @@ std::vector<std::string> browserColumn(const std::shared_ptr<GwlMainBrowser>& br
     const auto list = browser->getBrowserComponent()->getColumnView()->getList(index);
     for (int i = 0; list && i < list->size(); ++i) names.push_back(list->getElementAt(i).value.name);
     return names;
-}
-
-/// Where the row named `name` of column `index` shows, brought into view first; none without it.
-std::optional<Point2D> browserRow(const std::shared_ptr<GwlMainBrowser>& browser, int index, const std::string& name) {
-    const auto names = browserColumn(browser, index);
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) return std::nullopt;
-    const int row = static_cast<int>(found - names.begin());
-    const auto list = browser->getBrowserComponent()->getColumnView()->getList(index);
-    list->ensureIndexIsVisible(row);
-    browser->validate();
-    const tarsel::glint::Rectangle cell = list->getCellBounds(row, row);
-    return list->pointToScreen(Point2D(cell.x + cell.width / 2, cell.y + cell.height / 2));
 }
 
 /// The journey's stage: the editor opened in the host's window, the controller that records the
@@ -139,7 +102,7 @@ protected:
     std::shared_ptr<gwl::gui::testkit::AnsweringDialogs> answers =
         std::make_shared<gwl::gui::testkit::AnsweringDialogs>();
     std::shared_ptr<gwl::gui::testkit::WindowWatchControl> watch = gwl::gui::testkit::WindowWatchControl::install();
-    SetupJourneyPointer pointer{rig};
+    PointerJourney pointer{rig.screen};
     bool fastScanBefore = true;
 };
 
@@ -148,7 +111,7 @@ TEST_F(SetupJourney, AFolderAddedInTheSetupWindowIsScannedAndItsPluginsListedUnd
     rig.settle();
     const auto view = rig.editor().getCurrentView();
 
-    ASSERT_TRUE(pointer.choose(pointer.sceneMenu(view), "Open Setup Dialog..."));
+    ASSERT_TRUE(choose(pointer, sceneMenu(pointer, view), "Open Setup Dialog..."));
     const auto setups = watch->windows<SetupWindow>();
     ASSERT_EQ(setups.size(), 1u);
     const auto setup = setups[0];
@@ -157,7 +120,7 @@ TEST_F(SetupJourney, AFolderAddedInTheSetupWindowIsScannedAndItsPluginsListedUnd
     EXPECT_EQ(setup->getFolderList()->size(), 0);
 
     answers->answer(plugins.string());
-    pointer.click(setup->getFolderButton(0));  // "add directory"
+    pointer.click(PointerJourney::centreOf(setup->getFolderButton(0)));  // "add directory"
     ASSERT_EQ(answers->titles(), std::vector<std::string>{"select directory"});
     ASSERT_EQ(setup->getFolderList()->size(), 1);
     EXPECT_EQ(setup->getFolderList()->getElementAt(0), plugins.string());
@@ -165,10 +128,10 @@ TEST_F(SetupJourney, AFolderAddedInTheSetupWindowIsScannedAndItsPluginsListedUnd
 
     // A full scan, which loads every plug-in to learn whether it works.
     ASSERT_TRUE(setup->getFastScanBox()->isSelected());
-    pointer.click(setup->getFastScanBox());
+    pointer.click(PointerJourney::centreOf(setup->getFastScanBox()));
     EXPECT_FALSE(setup->getFastScanBox()->isSelected());
 
-    pointer.click(setup->getOkButton());
+    pointer.click(PointerJourney::centreOf(setup->getOkButton()));
     EXPECT_FALSE(setup->isWindowOpen());
     EXPECT_FALSE(com::Settings::instance().getBool("fastScan")) << "stored by OK";
     const auto dialog = gwl::gui::components::currentScanningDialog();
@@ -191,26 +154,21 @@ TEST_F(SetupJourney, AFolderAddedInTheSetupWindowIsScannedAndItsPluginsListedUnd
               (std::vector<std::string>{rule, "Scan complete.", "Succeed: 1.", "Failed: 1.", "Skipped: 0.",
                                         "Don't forget to rescan when folder content changed!", rule}));
     EXPECT_FALSE(dialog->getCancelButton()->isEnabled());
-    pointer.click(dialog->getOkButton());
+    pointer.click(PointerJourney::centreOf(dialog->getOkButton()));
     EXPECT_FALSE(dialog->isWindowOpen());
     EXPECT_FALSE(gwl::gui::components::currentScanningDialog());
 
-    ASSERT_TRUE(pointer.choose(pointer.sceneMenu(view), "Modify Scene..."));
+    ASSERT_TRUE(choose(pointer, sceneMenu(pointer, view), "Modify Scene..."));
     const auto browsers = watch->windows<GwlMainBrowser>();
     ASSERT_EQ(browsers.size(), 1u);
     const auto browser = browsers[0];
     browser->validate();
-    for (const auto& [column, name] :
-         std::vector<std::pair<int, std::string>>{{0, "Main Scene"}, {1, "Plugins"}, {2, "Add Plugin"}}) {
-        const auto row = browserRow(browser, column, name);
-        ASSERT_TRUE(row) << name;
-        pointer.clickAt(*row);
-    }
+    ASSERT_TRUE(pointer.clickRow(browser, 0, "Main Scene"));
+    ASSERT_TRUE(pointer.clickRow(browser, 1, "Plugins"));
+    ASSERT_TRUE(pointer.clickRow(browser, 2, "Add Plugin"));
     const auto folders = browserColumn(browser, 3);
     ASSERT_EQ(folders.size(), 1u) << "the scanned folder";
-    const auto folder = browserRow(browser, 3, folders[0]);
-    ASSERT_TRUE(folder);
-    pointer.clickAt(*folder);
+    ASSERT_TRUE(pointer.clickRow(browser, 3, folders[0]));
     std::vector<std::string> listed = browserColumn(browser, 4);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"broken.so<FAILED>", "gain.so"}))
