@@ -9,6 +9,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/ImageTarget.h"
 
 namespace tarsel::glint {
 
@@ -57,20 +58,12 @@ bool clippedToTheArea(cairo_t* cr, double width, double height, double left, dou
 /// image's size; false where a kept image would not give the pixels of drawing directly.
 bool place(cairo_t* cr, double width, double height, Placement& at, double& phaseX, double& phaseY, int& w, int& h) {
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_has_current_point(cr)) return false;
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (scaleX != 1.0 || scaleY != 1.0 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+    double offsetX = 0, offsetY = 0, translateX = 0, translateY = 0;
+    if (!translatedOntoImage(cr, offsetX, offsetY, translateX, translateY) || offsetX != std::floor(offsetX) ||
+        offsetY != std::floor(offsetY))
         return false;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0) return false;
     if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return false;
-    const double x = m.x0 + offsetX, y = m.y0 + offsetY;
+    const double x = translateX + offsetX, y = translateY + offsetY;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     at.left = std::floor(x);
     at.top = std::floor(y);
