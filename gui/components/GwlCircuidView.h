@@ -26,8 +26,9 @@
 //
 // Threads and locks: GUI thread. `addComponent` and `remove` hold the view's component lock (30 s,
 // then DeadLockException "deadlock exception") for their whole work, events included, as do the
-// four operations of the saved form; the pane's mouse search holds the pane's lock while it walks
-// the children.
+// four operations of the saved form, except that saving announces "on saving view state" before it
+// takes the lock (a listener may wait for a script that waits for the lock); the pane's mouse search
+// holds the pane's lock while it walks the children.
 #pragma once
 
 #include <cstdint>
