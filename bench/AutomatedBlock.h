@@ -1,11 +1,15 @@
-// What the automation benchmarks share: the host's stereo buffers of one block, and one block of a
-// host that sets every host parameter of the plug-in and then processes the audio.
+// What the automation benchmarks share: the host's stereo buffers of one block, one block of a host
+// that sets every host parameter of the plug-in and then processes the audio, and the GUI's loop
+// beside the audio thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "gui/testing/ShellHost.h"
+#include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 
 namespace benchkit {
 
@@ -34,6 +38,22 @@ inline double automatedBlock(gwl::gui::testkit::ShellHost& host, BlockBuffers& b
     for (int i = 0; i < automatedParameters; ++i) host.setParameter(i, static_cast<float>((step + i) % 100) / 100.0f);
     host.process(buffers.inputs, buffers.outputs, buffers.frames);
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+/// Runs the GUI on this thread until `done`, its clock following the real one so that its timers
+/// tick as they would; with `ticking` false the clock stands still and no timer fires.
+inline void followRealClock(tarsel::glint::components::ManualGuiPump& pump, const std::atomic<bool>& done,
+                            bool ticking = true) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!done.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
+        if (passed.count() > 0 && ticking) {
+            pump.advance(passed);
+            last += passed;
+        }
+    }
 }
 
 }  // namespace benchkit

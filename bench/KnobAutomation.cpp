@@ -44,7 +44,6 @@ TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace counter = tarsel::com::testing::allocationCounter;
 using Volume = gwl::gui::components::GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume>;
 
@@ -114,15 +113,7 @@ void BM_KnobAutomation(benchmark::State& state) {
             done.store(true);
         });
         // The GUI's clock follows the real one, so the knobs' 30 ms ticks come as they would.
-        auto last = Clock::now();
-        while (!done.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
-            if (passed.count() > 0 && guiTicks) {
-                pump.advance(passed);
-                last += passed;
-            }
-        }
+        benchkit::followRealClock(pump, done, guiTicks);
         audio.join();
     }
     const double editorMedian = benchkit::percentile(withEditor, 0.5),

@@ -37,7 +37,6 @@ TARSEL_COUNT_OPERATOR_NEW();
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace counter = tarsel::com::testing::allocationCounter;
 
 constexpr int parameters = benchkit::automatedParameters;
@@ -93,15 +92,7 @@ void BM_ParameterCellRefresh(benchmark::State& state) {
             done.store(true);
         });
         // The GUI's clock follows the real one, so the browser's 100 ms ticks come as they would.
-        auto last = Clock::now();
-        while (!done.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
-            if (passed.count() > 0) {
-                pump.advance(passed);
-                last += passed;
-            }
-        }
+        benchkit::followRealClock(pump, done);
         audio.join();
     }
     const double browserMedian = benchkit::percentile(withBrowser, 0.5),
