@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarsel/glint/Graphics.h"
@@ -208,6 +210,28 @@ TEST(KeptDrawing, ImagesBeyondTheBudgetGoThoseLongestUnpaintedFirst) {
     KeptDrawing::setBudget(one);
     EXPECT_EQ(kept(), "k-----");
     drawings[0]->clear();
+    EXPECT_EQ(KeptDrawing::keptBytes(), 0u);
+    KeptDrawing::setBudget(budgetBefore);
+}
+
+// Kept drawings destroyed on another thread leave the account while the painting thread fills it.
+TEST(KeptDrawing, DrawingsDestroyedOnAnotherThreadLeaveTheAccount) {
+    const std::size_t budgetBefore = KeptDrawing::budget();
+    KeptDrawing::setBudget(40 * 31 * 30 * 4, std::chrono::milliseconds(0));
+    std::vector<std::unique_ptr<KeptDrawing>> made;
+    KeptCanvas c;
+    for (int i = 0; i < 200; ++i) {
+        made.push_back(std::make_unique<KeptDrawing>());
+        c.draw(made.back().get(), 10.25, 7, {{double(i)}, "", {}});
+    }
+    std::vector<std::unique_ptr<KeptDrawing>> elsewhere(std::make_move_iterator(made.begin()),
+                                                        std::make_move_iterator(made.begin() + 100));
+    made.erase(made.begin(), made.begin() + 100);
+    std::thread destroyer([&elsewhere] { elsewhere.clear(); });
+    for (int i = 0; i < 100; ++i) c.draw(made[static_cast<std::size_t>(i)].get(), 10.25, 7, {{double(i + 100)}, "", {}});
+    destroyer.join();
+    EXPECT_LE(KeptDrawing::keptBytes(), KeptDrawing::budget());
+    made.clear();
     EXPECT_EQ(KeptDrawing::keptBytes(), 0u);
     KeptDrawing::setBudget(budgetBefore);
 }

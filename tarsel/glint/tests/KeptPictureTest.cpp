@@ -1,12 +1,14 @@
 // ctest-label: subsystem-9
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarsel/glint/Graphics.h"
@@ -225,6 +227,28 @@ TEST(KeptPicture, ADrawingThatThrowsLeavesItsAreaToBeDrawnAgain) {
     again.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 1);
     EXPECT_EQ(worstStep(again, *direct(scene)), 0);
+}
+
+TEST(KeptPicture, ChangesReportedFromAnotherThreadWhileItPaintsAreDrawnByTheNextPaint) {
+    Scene scene;
+    KeptPicture picture;
+    StripedCanvas canvas;
+    canvas.paint(scene, &picture);
+    std::atomic<bool> done{false};
+    std::thread reporter([&picture, &done] {
+        for (int i = 0; !done.load(); ++i) picture.invalidate(Rectangle(i % 70, (i / 70) % 50, 10, 10));
+    });
+    for (int i = 0; i < 50; ++i) {
+        StripedCanvas again;
+        again.paint(scene, &picture);
+    }
+    done = true;
+    reporter.join();
+    scene.square = ColorRGBA(0.3, 0.3, 0.9, 1);
+    picture.invalidate(Rectangle(60, 5, 12, 12));
+    StripedCanvas last;
+    last.paint(scene, &picture);
+    EXPECT_EQ(worstStep(last, *direct(scene)), 0);
 }
 
 }  // namespace keptPictureTest
