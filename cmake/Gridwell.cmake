@@ -142,7 +142,7 @@ function(gridwell_use_pch target)
     # The test programs' header belongs to a program of its own that links only GoogleTest: owned
     # by the first test program, it made every test program wait for that program's libraries.
     add_executable(gw_pch_test ${CMAKE_SOURCE_DIR}/cmake/LinkCheck.cpp)
-    target_link_libraries(gw_pch_test PRIVATE GTest::gtest GTest::gmock)
+    target_link_libraries(gw_pch_test PRIVATE GTest::gtest GTest::gmock gw_test_code)
     target_include_directories(gw_pch_test PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(gw_pch_test PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                    GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -223,6 +223,19 @@ endfunction()
 # needs no higher library (the support of a layer is only pulled by tests that call it).
 function(gridwell_testing_library)
   find_package(GTest REQUIRED)
+  # The compile options of all test code (test programs, their support, fixtures, replays). GCC's
+  # variable-tracking assignments are a fifth of an optimised test unit's compile time, spent on
+  # the locations of locals in code nobody steps through at -O2; types, functions and lines stay.
+  add_library(gw_test_code INTERFACE)
+  target_compile_options(gw_test_code INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+  # GNU ld takes twice as long as gold to link a test program and compress its debug sections, and
+  # every build links a hundred test programs; gold comes with binutils. The deliverables keep GNU
+  # ld: gold leaves weak and unique symbols global that the plug-ins' export map makes local.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold GRIDWELL_HAVE_GOLD)
+  if(GRIDWELL_HAVE_GOLD)
+    target_link_options(gw_test_code INTERFACE -fuse-ld=gold)
+  endif()
   set(srcs)
   set(areas)
   foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
@@ -239,7 +252,7 @@ function(gridwell_testing_library)
   if(srcs)
     add_library(gw_testing STATIC ${srcs})
     target_include_directories(gw_testing PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(gw_testing PUBLIC GTest::gtest GTest::gmock)
+    target_link_libraries(gw_testing PUBLIC GTest::gtest GTest::gmock gw_test_code)
     gridwell_compile_usage(gw_testing ${areas})
     target_compile_definitions(gw_testing PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                   GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -247,7 +260,7 @@ function(gridwell_testing_library)
   else()
     add_library(gw_testing INTERFACE)
     target_include_directories(gw_testing INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(gw_testing INTERFACE GTest::gtest GTest::gmock)
+    target_link_libraries(gw_testing INTERFACE GTest::gtest GTest::gmock gw_test_code)
   endif()
 endfunction()
 
