@@ -228,14 +228,6 @@ function(gridwell_testing_library)
   # the locations of locals in code nobody steps through at -O2; types, functions and lines stay.
   add_library(gw_test_code INTERFACE)
   target_compile_options(gw_test_code INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
-  # GNU ld takes twice as long as gold to link a test program and compress its debug sections, and
-  # every build links a hundred test programs; gold comes with binutils. The deliverables keep GNU
-  # ld: gold leaves weak and unique symbols global that the plug-ins' export map makes local.
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=gold GRIDWELL_HAVE_GOLD)
-  if(GRIDWELL_HAVE_GOLD)
-    target_link_options(gw_test_code INTERFACE -fuse-ld=gold)
-  endif()
   set(srcs)
   set(areas)
   foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
