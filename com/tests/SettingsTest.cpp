@@ -16,6 +16,7 @@
 #include "com/Settings.h"
 #include "com/kexError/KEXError.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ namespace fs = boost::filesystem;
 using com::Settings;
 using tarsel::com::exceptions::IllegalArgumentException;
 using tarsel::com::exceptions::IllegalStateException;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file.string(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tarsel::com::testing::fileText;
 
 void writeAll(const fs::path& file, const std::string& text) {
     std::ofstream(file.string(), std::ios::binary | std::ios::trunc) << text;
@@ -50,17 +45,9 @@ std::string messageOf(F call) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    fs::path folder;
+    const tarsel::com::testing::TempFolder made{"gw-settings"};
+    const fs::path folder = fs::canonical(made.path.string());
 
-    void SetUp() override {
-        folder = fs::temp_directory_path() / fs::unique_path("gw-settings-%%%%-%%%%-%%%%");
-        fs::create_directories(folder);
-        folder = fs::canonical(folder);
-    }
-    void TearDown() override {
-        boost::system::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
     fs::path conf() const { return folder / "gridwell.conf"; }
 
     /// Settings read from a file holding `text`.
@@ -126,9 +113,10 @@ TEST_F(SettingsTest, EveryKeyIsWrittenAndReadBack) {
     written.save();
 
     // In the key order, each line ending in a line feed but the last.
-    EXPECT_EQ(readAll(conf()), "in_dir=" + (folder / "other").string() + "\n" + "in_dir=" + (folder / "vst").string() +
-                                   "\nwindow_width=1024\nwindow_height=700\nmax_logfile_sizeKB=5\nfast_scan=0\n"
-                                   "style_path=dark blue");
+    EXPECT_EQ(fileText(conf().string()),
+              "in_dir=" + (folder / "other").string() + "\n" + "in_dir=" + (folder / "vst").string() +
+                  "\nwindow_width=1024\nwindow_height=700\nmax_logfile_sizeKB=5\nfast_scan=0\n"
+                  "style_path=dark blue");
     EXPECT_FALSE(fs::exists(conf().string() + ".new"));
 
     Settings read;
@@ -144,7 +132,7 @@ TEST_F(SettingsTest, EveryKeyIsWrittenAndReadBack) {
     read.setBool("fastScan", true);
     for (const auto& f : read.getScanFolders()) EXPECT_TRUE(read.removeScanFolder(f));
     read.save();
-    EXPECT_EQ(readAll(conf()),
+    EXPECT_EQ(fileText(conf().string()),
               "window_width=1024\nwindow_height=700\nmax_logfile_sizeKB=5\nfast_scan=1\nstyle_path=dark blue");
     Settings again;
     again.init(folder.string());

@@ -1,10 +1,7 @@
 #include "gui/testing/CircuitViewRig.h"
 
-#include <atomic>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 #include "com/Settings.h"
 #include "tarsel/glint/components/ui/UIManager.h"
@@ -13,31 +10,17 @@ namespace gwl::gui::testkit {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path freshFolder() {
-    static std::atomic<int> counter{0};
-    fs::path made =
-        fs::temp_directory_path() / ("gridwell-view-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(made);
-    fs::create_directories(made);
-    return made;
-}
-
-}  // namespace
-
 std::string CircuitViewRig::ourBackgroundPath() { return std::string(GRIDWELL_SOURCE_DIR) + "/styles/default/bg.svg"; }
 
 CircuitViewRig::CircuitViewRig(Background background, const std::string& text, double parallax,
-                               const std::string& styleName)
-    : pluginFolder(freshFolder()) {
+                               const std::string& styleName) {
     const fs::path style = pluginFolder / "styles" / "default";
     fs::create_directories(style);
     if (background == Background::Ours) fs::copy_file(ourBackgroundPath(), style / "bg.svg");
     if (background == Background::Text) std::ofstream(style / "bg.svg") << text;
     com::Settings& settings = com::Settings::instance();
     previousStyle = settings.getStyle();
-    settings.init(pluginFolder.string());
+    settings.init(pluginFolder.path.string());
     settings.setString("style", styleName);
     auto& ui = tarsel::glint::components::ui::UIManager::getInstance();
     ui.putProperty(components::GwlCircuidView::PARALLAX_KEY, parallax);
@@ -46,8 +29,6 @@ CircuitViewRig::CircuitViewRig(Background background, const std::string& text, d
 CircuitViewRig::~CircuitViewRig() {
     com::Settings::instance().setString("style", previousStyle);
     tarsel::glint::components::ui::UIManager::reset();
-    std::error_code ignored;
-    fs::remove_all(pluginFolder, ignored);
 }
 
 std::shared_ptr<components::GwlCircuidView> CircuitViewRig::makeView() { return components::GwlCircuidView::create(); }

@@ -10,6 +10,7 @@
 
 #include "gui/components/GwlCircuidView.h"
 #include "gui/testing/RecordedDialogs.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::gui::testkit {
 
@@ -28,14 +29,14 @@ public:
     /// A new view, made with the rig's settings in place.
     std::shared_ptr<components::GwlCircuidView> makeView();
 
-    const std::filesystem::path& folder() const { return pluginFolder; }
+    const std::filesystem::path& folder() const { return pluginFolder.path; }
     DialogRecorder& dialogs() { return *recorded.recorder; }
 
     /// The project's own background file.
     static std::string ourBackgroundPath();
 
 private:
-    std::filesystem::path pluginFolder;
+    const tarsel::com::testing::TempFolder pluginFolder{"gridwell-view"};
     std::string previousStyle;
     RecordedDialogs recorded;
 };

@@ -8,6 +8,7 @@
 #include "gui/testing/SkinRig.h"
 #include "gui/testing/XvfbWindows.h"
 #include "platform/vst2/AudioEffect.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
@@ -90,8 +91,8 @@ std::vector<unsigned char> EditorRig::png(const std::string& name) {
     if (!image) return {};
     const std::string path = std::string(GRIDWELL_BINARY_DIR) + "/" + name;
     if (image->writeToPng(path) != 0) return {};
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = tarsel::com::testing::fileText(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::string EditorRig::startupScriptPath() const {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host/HostedEffect.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -41,19 +42,15 @@ protected:
     static void SetUpTestSuite() {
         const std::string tool = GRIDWELL_BINARY_DIR "/demo-circuit";
         if (!fs::exists(tool) || !fs::exists(effectBuild) || !fs::exists(instrumentBuild)) return;
-        const fs::path folder = fs::temp_directory_path() / ("gw-both-builds-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
+        const tarsel::com::testing::TempFolder folder("gw-both-builds");
         for (auto [volume, pan] : {std::pair{0.5f, 0.25f}, std::pair{0.8f, 0.75f}}) {
             const fs::path file = folder / "demo.chunk";
             const std::string command = "'" + tool + "' --volume " + std::to_string(volume) + " --pan " +
                                         std::to_string(pan) + " '" + file.string() + "' > /dev/null 2>&1";
             const int status = std::system(command.c_str());
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-            std::ifstream in(file, std::ios::binary);
-            demos().push_back({volume, pan, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
+            demos().push_back({volume, pan, tarsel::com::testing::fileBytes(file)});
         }
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
     static std::vector<DemoChunk>& demos() {
         static std::vector<DemoChunk> chunks;

@@ -26,6 +26,7 @@
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/parameter/Parameter.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::gui {
 namespace journeyTest {
@@ -36,18 +37,7 @@ using Knob = components::GwlConcreteParameter<components::contollerTypes::StdKno
 
 constexpr float volume = 0.5f, pan = 0.25f;
 
-struct Folder {
-    const fs::path path = fs::temp_directory_path() / ("gw-journey-" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-void writeFile(const fs::path& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using tarsel::com::testing::TempFolder;
 
 /// gridwell-host plays the chunk over a sine into `out`; its exit code.
 int play(const fs::path& chunk, const fs::path& out) {
@@ -69,7 +59,7 @@ TEST(ControllerJourney, ACircuitMadeThroughTheControllerSoundsLikeOneMadeOnTheMo
     const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
     const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
     if (!fs::exists(host) || !fs::exists(plugin)) GTEST_SKIP() << "gridwell-host or gridwellEffect.so is not built";
-    Folder folder;
+    TempFolder folder("gw-journey");
 
     std::vector<char> drawnChunk;
     {
@@ -108,8 +98,8 @@ TEST(ControllerJourney, ACircuitMadeThroughTheControllerSoundsLikeOneMadeOnTheMo
     }
     ASSERT_FALSE(drawnChunk.empty());
     ASSERT_FALSE(modelChunk.empty());
-    writeFile(folder.path / "drawn.chunk", drawnChunk);
-    writeFile(folder.path / "model.chunk", modelChunk);
+    folder.write("drawn.chunk", drawnChunk);
+    folder.write("model.chunk", modelChunk);
     ASSERT_EQ(play(folder.path / "drawn.chunk", folder.path / "drawn.wav"), 0);
     ASSERT_EQ(play(folder.path / "model.chunk", folder.path / "model.wav"), 0);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/HostedEffect.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -26,13 +27,8 @@ namespace fs = std::filesystem;
 struct DemoRig {
     const std::string tool = GRIDWELL_BINARY_DIR "/demo-circuit";
     const std::string plugin = GRIDWELL_BINARY_DIR "/main/gridwellEffect.so";
-    const fs::path folder = fs::temp_directory_path() / ("gw-demo-circuit-" + std::to_string(::getpid()));
+    const tarsel::com::testing::TempFolder folder{"gw-demo-circuit"};
 
-    DemoRig() { fs::create_directories(folder); }
-    ~DemoRig() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
     bool built() const { return fs::exists(tool) && fs::exists(plugin); }
 
     /// Runs the tool with `arguments`; its exit code, its report in `report`.
@@ -40,16 +36,12 @@ struct DemoRig {
         const fs::path out = folder / "report.txt";
         const std::string command = "'" + tool + "' " + arguments + " > '" + out.string() + "' 2>&1";
         const int status = std::system(command.c_str());
-        std::ifstream in(out);
-        report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        report = tarsel::com::testing::fileText(out);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
-std::vector<char> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tarsel::com::testing::fileBytes;
 
 TEST(DemoCircuit, TheSavedCircuitPlaysTheInputAtTheGainsOfItsVolumeAndPan) {
     DemoRig rig;

@@ -18,6 +18,7 @@
 #include "gui/GridwellResourceManager.h"
 #include "tarsel/com/EmbeddedResource.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoSurface.h"
 
 namespace {
@@ -140,14 +141,13 @@ TEST_F(EmbeddedImages, ASecondInstanceLeavesEveryNameResolvable) {
 
 TEST_F(EmbeddedImages, EverythingButImagesComesFromThePluginFolder) {
     namespace fs = boost::filesystem;
-    const fs::path folder = fs::temp_directory_path() / fs::unique_path("gw-gridres-%%%%-%%%%");
+    const tarsel::com::testing::TempFolder made("gw-gridres");
+    const fs::path folder = made.path.string();
     fs::create_directories(folder / "styles");
     std::ofstream((folder / "styles" / "note.txt").string()) << "first\nsecond";
     com::Settings::initialize(folder.string());
     EXPECT_EQ(GridwellResourceManager::instance().getText("styles/note.txt"), "first\nsecond\n");
     EXPECT_EQ(tarsel::glint::FileResourceManager::getInstance().getText("styles/note.txt"), "first\nsecond\n");
-    boost::system::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "processing/StateTrailer.h"
 #include "processing/ViewModelMap.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::gui {
 namespace pluginNodeChunkTest {
@@ -93,9 +94,8 @@ TEST(PluginNodeChunk, AChunkWithAShownPluginNodeLoadsIntoASecondInstanceAndBack)
 TEST(PluginNodeChunk, AnEarlierStateWithDisplacedGroupNodesStillLoads) {
     // Written by the earlier form of a processor's groups, with the gain fixture's location as a
     // mark; that form named nodes of the "midi config" group through pointers.
-    std::ifstream file(std::string(GRIDWELL_SOURCE_DIR) + "/gui/tests/data/state-with-displaced-groups.chunk",
-                       std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = tarsel::com::testing::fileText(std::string(GRIDWELL_SOURCE_DIR) +
+                                                      "/gui/tests/data/state-with-displaced-groups.chunk");
     ASSERT_FALSE(text.empty());
     const std::string location = fixture("gain");
     const std::string mark = "@GAIN@";

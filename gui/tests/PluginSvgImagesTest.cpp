@@ -15,6 +15,7 @@
 #include "com/Settings.h"
 #include "gui/GridwellInstanceFactory.h"
 #include "gui/GridwellResourceManager.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoSurface.h"
 
 namespace {
@@ -28,7 +29,8 @@ std::uint32_t svgImagePixel(const std::shared_ptr<tarsel::glint::ISurface>& imag
 
 TEST(PluginSvgImages, TheResourceManagerDrawsAnSvgImageOfItsStyleFolder) {
     namespace fs = boost::filesystem;
-    const fs::path folder = fs::temp_directory_path() / fs::unique_path("gw-svgimages-%%%%-%%%%");
+    const tarsel::com::testing::TempFolder made("gw-svgimages");
+    const fs::path folder = made.path.string();
     gwl::gui::initEmbeddedImages();
     com::Settings::initialize(folder.string());
     const std::string style = com::Settings::instance().getStyle();
@@ -47,9 +49,6 @@ TEST(PluginSvgImages, TheResourceManagerDrawsAnSvgImageOfItsStyleFolder) {
     EXPECT_EQ(svgImagePixel(image, 35, 10), 0xff0000ffu);
     EXPECT_TRUE(manager.loadImage("skin", name));
     EXPECT_ANY_THROW(manager.loadImage("missing", "styles/" + style + "/missing.svg"));
-
-    boost::system::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 }  // namespace

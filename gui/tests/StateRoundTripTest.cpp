@@ -34,6 +34,7 @@
 #include "processing/ViewModelMap.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -213,9 +214,8 @@ TEST(StateRoundTrip, AConnectionTheMapLetGoIsNotSaved) {
 
 TEST(StateRoundTrip, AStateOfAnEarlierBuildStillLoads) {
     // Written before the map kept model objects: no map, no view version after the scripts' data.
-    std::ifstream file(std::string(GRIDWELL_SOURCE_DIR) + "/gui/tests/data/state-before-model-list.chunk",
-                       std::ios::binary);
-    const std::vector<char> old((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<char> old = tarsel::com::testing::fileBytes(std::string(GRIDWELL_SOURCE_DIR) +
+                                                                  "/gui/tests/data/state-before-model-list.chunk");
     ASSERT_FALSE(old.empty());
     RecordedDialogs dialogs;
     ShellHost host;

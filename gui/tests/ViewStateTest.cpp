@@ -34,6 +34,7 @@
 #include "processing/ModelArchiveTypes.h"
 #include "processing/ViewModelMap.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace viewstatetest {
 
@@ -293,9 +294,8 @@ TEST(ViewState, TheClassNumbersOfTheViewStateAreTheStoredOne) {
     const std::string written = gwl::gui::testkit::writeEveryView(gwl::gui::testkit::makeEveryView());
     const std::string path = std::string(GRIDWELL_SOURCE_DIR) + "/gui/tests/data/saved-view-class-order.txt";
     if (std::getenv("GRIDWELL_WRITE_STORED_ARCHIVES")) std::ofstream(path, std::ios::binary) << written;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(std::ifstream(path)) << path;
+    const std::string stored = tarsel::com::testing::fileText(path);
     EXPECT_EQ(written, stored);
     const EveryView read = gwl::gui::testkit::readEveryView(stored);
     ASSERT_EQ(read.components.size(), 26u);

@@ -13,6 +13,7 @@
 #include "processing/pluginTypes/LuaImpl.h"
 #include "processing/testing/HostingTestKit.h"
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/lua/LuaState.h"
 
 namespace processing::testkit {
@@ -31,22 +32,9 @@ inline std::string luaExample(const std::string& name) {
 
 /// A script file of the test's own in a fresh folder, rewritten by `write`.
 struct TempScript {
-    explicit TempScript(const std::string& name) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("gridwell-lua-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(folder);
-        path = (folder / name).string();
-    }
-    ~TempScript() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    explicit TempScript(const std::string& name) : path(folder.file(name)) {}
     void write(const std::string& code) const { std::ofstream(path) << code; }
-    static int& counter() {
-        static int value = 0;
-        return value;
-    }
-    std::filesystem::path folder;
+    const tarsel::com::testing::TempFolder folder{"gridwell-lua"};
     std::string path;
 };
 

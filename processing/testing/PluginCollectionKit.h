@@ -20,6 +20,7 @@
 #include "com/PluginCollection.h"
 #include "com/Settings.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace processing::testkit {
 
@@ -63,13 +64,12 @@ struct ScriptedDialogs : com::IDialogs {
 /// A plug-in folder of its own with settings and dialogs installed, removed at the end.
 class CollectionTest : public ::testing::Test {
 public:
+    const tarsel::com::testing::TempFolder made{"gw-plugdb"};
     fs::path folder;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
 
     void SetUp() override {
-        folder = fs::temp_directory_path() / fs::unique_path("gw-plugdb-%%%%-%%%%-%%%%");
-        fs::create_directories(folder);
-        folder = fs::canonical(folder);
+        folder = fs::canonical(made.path.string());
         setScanFolders({});
         setFastScan(true);
         usePluginFolder(folder);
@@ -79,8 +79,6 @@ public:
         setScanFolders({});
         setFastScan(true);
         com::setDialogs(nullptr);
-        boost::system::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     fs::path databaseFile() const { return com::Settings::instance().getDatabasePath(); }

@@ -49,6 +49,7 @@
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/testing/HostFakes.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace modelarchivetest {
 
@@ -210,9 +211,8 @@ TEST(ModelArchiveTypes, TheClassNumbersOfTheSavedStateAreTheStoredOne) {
     const std::string written = writeWith([](auto& out) { registerModelTypes(out, 2); });
     const std::string path = std::string(GRIDWELL_SOURCE_DIR) + "/processing/tests/data/saved-class-order.txt";
     if (std::getenv("GRIDWELL_WRITE_STORED_ARCHIVES")) std::ofstream(path, std::ios::binary) << written;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(std::ifstream(path)) << path;
+    const std::string stored = tarsel::com::testing::fileText(path);
     EXPECT_EQ(written, stored);
 }
 

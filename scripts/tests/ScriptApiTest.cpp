@@ -22,6 +22,7 @@
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/ScriptApi.h"
 #include "scripts/testing/ScriptRig.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 
 namespace {
@@ -439,7 +440,8 @@ TEST(ScriptApi, FunctionsOfLaterWindowsSaySoClearly) {
 
 TEST(ScriptApi, ALuaPluginGetsTheReducedSetBoundToItsHostsControllerAndPlug) {
     ScriptedInstance instance;
-    const auto script = std::filesystem::temp_directory_path() / "gridwell-api-plugin.lua";
+    const tarsel::com::testing::TempFolder folder("gw-script-api");
+    const auto script = folder / "gridwell-api-plugin.lua";
     std::ofstream(script) << "gpConfig = { type = 'gwl_lua_plugin', name = 'api' }\n"
                              "version = gwl.getVersionString()\n"
                              "hash = gwl.getBuildHash()\n"

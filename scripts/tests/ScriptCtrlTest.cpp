@@ -31,6 +31,7 @@
 #include "scripts/testing/ScriptRig.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/testing/LockTimeouts.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/lua/LuaException.h"
 
 namespace {
@@ -103,7 +104,8 @@ TEST(ScriptCtrl, RunsShareOneStateAndFailuresLeaveItUsable) {
     EXPECT_THROW(instance.run("counter = 20 +"), tarsel::lua::ExecutionFailed);
     EXPECT_EQ(instance.global("counter"), "10");  // a syntax error runs nothing
 
-    const auto file = std::filesystem::temp_directory_path() / "gridwell-script-ctrl-test.lua";
+    const tarsel::com::testing::TempFolder folder("gw-script-ctrl");
+    const auto file = folder / "gridwell-script-ctrl-test.lua";
     std::ofstream(file) << "fromFile = 'yes'\n";
     instance.ctrl()->executeFile(file.string());
     EXPECT_EQ(instance.global("fromFile"), "yes");
@@ -196,7 +198,8 @@ TEST(ScriptLock, GetLockFailsAtTheDeadlineWithItsOwnText) {
 
 TEST(ScriptCtrl, AModuleFolderComesFirstWhateverItsName) {
     ScriptedInstance instance;
-    const auto folder = std::filesystem::temp_directory_path() / "gridwell 'quoted\\ folder\"";
+    const tarsel::com::testing::TempFolder parent("gw-script-modules");
+    const auto folder = parent / "gridwell 'quoted\\ folder\"";  // a quote last, too
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "gwltestmodule.lua") << "return { answer = 42 }\n";
     instance.ctrl()->addModuleFolder(folder.string());
@@ -204,7 +207,6 @@ TEST(ScriptCtrl, AModuleFolderComesFirstWhateverItsName) {
                  ")\nanswer = require('gwltestmodule').answer");
     EXPECT_EQ(instance.global("firstPath"), folder.string() + "/?.lua");
     EXPECT_EQ(instance.global("answer"), "42");
-    std::filesystem::remove_all(folder);
 }
 
 // ---- the persistent pairs ----

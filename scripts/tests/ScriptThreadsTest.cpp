@@ -18,6 +18,7 @@
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/ScriptApi.h"
 #include "scripts/testing/ScriptRig.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ using gwl::scripts::testkit::ScriptedInstance;
 TEST(ScriptThreads, PairsFromTheGuiATimerAndALuaPluginAtOnce) {
     ScriptedInstance instance;
     auto ctrl = instance.ctrl();
-    const auto script = std::filesystem::temp_directory_path() / "gridwell-threads-plugin.lua";
+    const tarsel::com::testing::TempFolder folder("gw-script-threads");
+    const auto script = folder / "gridwell-threads-plugin.lua";
     std::ofstream(script) << "gpConfig = { type = 'gwl_lua_plugin', name = 'threads' }\n";
     auto impl = gwl::processing::LuaImpl::create(instance.plug().getHostInfoAdapter(), nullptr, script.string());
     std::filesystem::remove(script);

@@ -21,6 +21,7 @@
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST(StartupScript, APluginFolderNamedWithAQuoteAndABackslashStillComesFirst) {
     EditorRig rig;
     auto ctrl = useRealController(rig);
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("gridwell 'odd\\ \"folder\"]] " + std::to_string(::getpid()));
-    fs::remove_all(folder);
+    const tarsel::com::testing::TempFolder odd("gridwell 'odd\\ \"folder\"]] ");
+    const fs::path folder = odd.path;
     fs::create_directories(folder / "scripts");
     fs::copy(rig.circuit.folder() / "styles", folder / "styles", fs::copy_options::recursive);
     std::ofstream(folder / "scripts" / "gridwell-init.lua")
@@ -92,7 +93,6 @@ TEST(StartupScript, APluginFolderNamedWithAQuoteAndABackslashStillComesFirst) {
     com::Settings::instance().init(rig.circuit.folder().string());
     EXPECT_EQ(global(ctrl, "first"), expected);
     EXPECT_EQ(global(ctrl, "answer"), "from the odd folder");
-    fs::remove_all(folder);
 }
 
 TEST(StartupScript, ASyntaxErrorIsShownOnceAndNothingRuns) {

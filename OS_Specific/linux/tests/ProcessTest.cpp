@@ -11,19 +11,17 @@
 
 #include "OS_Specific/linux/com/Process.h"
 #include "OS_Specific/linux/com/win_one4All.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 using namespace std::chrono_literals;
 
+// The shared temporary folder, its path as the process helpers' boost paths.
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / fs::unique_path("gw-proc-%%%%-%%%%-%%%%");
-    TempDir() { fs::create_directory(path); }
-    ~TempDir() {
-        boost::system::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
+    tarsel::com::testing::TempFolder made{"gw-proc"};
+    const fs::path path{made.path.string()};
 };
 
 /// The started program's exit code, waited for at most 20 s.

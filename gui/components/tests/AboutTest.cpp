@@ -20,6 +20,7 @@
 #include "gui/components/About.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/testing/CircuitViewRig.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/IResourceManager.h"
@@ -162,8 +163,7 @@ TEST_F(AboutOnScreen, TheBackgroundMovesBetweenTwoTicks) {
         const std::string path = std::string(GRIDWELL_BINARY_DIR) + "/" + name;
         const auto image = rig.headless()->windowImage(handle);
         if (!image || image->writeToPng(path) != 0) return std::string();
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return tarsel::com::testing::fileText(path);
     };
     const std::string first = shown("about-tick-1.png");
     rig.pump().advance(About::ANIMATION_INTERVAL_MS * 1ms * 4);

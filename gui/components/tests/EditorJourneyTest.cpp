@@ -33,6 +33,7 @@
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/parameter/Parameter.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::gui::editorJourneyTest {
 
@@ -44,23 +45,8 @@ using Exit = components::GwlConcreteIO<components::ioTypes::Exit>;
 
 constexpr float volume = 0.5f, pan = 0.25f;
 
-struct JourneyFolder {
-    const fs::path path = fs::temp_directory_path() / ("gw-editor-journey-" + std::to_string(::getpid()));
-    JourneyFolder() { fs::create_directories(path); }
-    ~JourneyFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::vector<char> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using tarsel::com::testing::fileBytes;
+using tarsel::com::testing::TempFolder;
 
 /// gridwell-host loads the chunk, plays a sine into `name`.wav and writes the editor's picture into
 /// `name`.png; its exit code.
@@ -94,7 +80,7 @@ TEST(EditorJourney, ACircuitBuiltInTheEditorComesBackInANewInstanceSavedOpenOrCl
     const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
     const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
     if (!fs::exists(host) || !fs::exists(plugin)) GTEST_SKIP() << "gridwell-host or gridwellEffect.so is not built";
-    JourneyFolder folder;
+    TempFolder folder("gw-editor-journey");
     {
         // The background of the plug-in's own folder in the build, which has no styles: the
         // built-in one, as gridwell-host's instances show it.
@@ -123,10 +109,10 @@ TEST(EditorJourney, ACircuitBuiltInTheEditorComesBackInANewInstanceSavedOpenOrCl
         ASSERT_EQ(rig.host.dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
                                     const_cast<char*>(first.c_str())),
                   1);
-        writeBytes(folder.path / "open.chunk", rig.host.getChunk());
+        folder.write("open.chunk", rig.host.getChunk());
         EXPECT_TRUE(rig.editor().isOpen());
         rig.close();
-        writeBytes(folder.path / "closed.chunk", rig.host.getChunk());
+        folder.write("closed.chunk", rig.host.getChunk());
     }
     for (const char* name : {"open", "closed"}) {
         ASSERT_EQ(replay(folder.path, name), 0) << name;

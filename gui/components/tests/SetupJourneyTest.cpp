@@ -30,6 +30,7 @@
 #include "gui/testing/PointerJourney.h"
 #include "gui/testing/WindowWatchControl.h"
 #include "processing/testing/PluginCollectionKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/MenuItem.h"
@@ -92,12 +93,10 @@ protected:
         com::setDialogs(nullptr);
         kit::setScanFolders({});
         kit::setFastScan(fastScanBefore);
-        boost::system::error_code ignored;
-        kit::fs::remove_all(plugins.parent_path(), ignored);
     }
 
-    const kit::fs::path plugins =
-        kit::fs::temp_directory_path() / kit::fs::unique_path("gw-setup-journey-%%%%-%%%%") / "my plugins";
+    const tarsel::com::testing::TempFolder made{"gw-setup-journey"};
+    const kit::fs::path plugins = kit::fs::path(made.path.string()) / "my plugins";
     gwl::gui::testkit::EditorRig rig;
     std::shared_ptr<gwl::gui::testkit::AnsweringDialogs> answers =
         std::make_shared<gwl::gui::testkit::AnsweringDialogs>();

@@ -26,6 +26,7 @@
 #include "gui/testing/AnsweringDialogs.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/CheckBox.h"
 #include "tarsel/glint/components/RootPane.h"
@@ -197,8 +198,7 @@ TEST_F(SetupWindowOnScreen, NoStyleFoldersListNothingAndOkSavesTheRest) {
     window->getFastScanBox()->setSelected(false);
     click(window->getOkButton());
     EXPECT_TRUE(answers->shown().empty()) << "no style changed";
-    std::ifstream saved(rig.folder() / "gridwell.conf");
-    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    const std::string text = tarsel::com::testing::fileText(rig.folder() / "gridwell.conf");
     EXPECT_NE(text.find("fast_scan=0"), std::string::npos) << text;
     EXPECT_NE(text.find("style_path=default"), std::string::npos) << text;
 }

@@ -45,6 +45,7 @@
 #include "processing/GridwellPlug.h"
 #include "processing/StateTrailer.h"
 #include "processing/ViewModelMap.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/Label.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -433,8 +434,7 @@ namespace {
 TEST_F(KeptViewDamage, OneTextFromAFile) {
     const char* path = std::getenv("GRIDWELL_DAMAGE_VIEW");
     if (!path) GTEST_SKIP() << "GRIDWELL_DAMAGE_VIEW names no file";
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = tarsel::com::testing::fileText(path);
     ViewTally tally;
     attempt(text, tally);
     report(path, tally);

@@ -32,6 +32,7 @@
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "processing/testing/HostFakes.h"
 #include "processing/testing/TestAdapter.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ std::string storedPath(const std::string& name) {
 bool writingStoredArchives() {
     const char* flag = std::getenv("GRIDWELL_WRITE_STORED_ARCHIVES");
     return flag && std::string(flag) == "1";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
 }
 
 // The host info, then the payload, as the plug-in writes its state.
@@ -142,7 +136,7 @@ void checkStored(const std::string& name, const std::function<std::string()>& wr
         std::ofstream(path, std::ios::binary) << writeNow();
         GTEST_SKIP() << "written " << path;
     }
-    const std::string stored = readFile(path);
+    const std::string stored = tarsel::com::testing::fileText(path);
     ASSERT_FALSE(stored.empty()) << "no stored archive at " << path;
     EXPECT_EQ(readAndWriteAgain<Payload>(stored), stored)
         << name << ": the saved form changed; states saved by earlier builds no longer read the same";

@@ -46,6 +46,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/testing/GraphKit.h"
 #include "processing/testing/SavedCircuit.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 // ---------------------------------------------------------------------------------------------
 // Heap use of this program: the bytes in use and their peak, counted by operator new.
@@ -476,8 +477,7 @@ TEST_F(Campaign, AChunkThatPointsIntoTheVariableItIsReadIntoIsRefused) {
 TEST_F(Campaign, OneChunkFromAFile) {
     const char* path = std::getenv("GRIDWELL_DAMAGE_CHUNK");
     if (!path) GTEST_SKIP() << "GRIDWELL_DAMAGE_CHUNK names no file";
-    std::ifstream in(path, std::ios::binary);
-    const std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string chunk = tarsel::com::testing::fileText(path);
     Tally tally;
     attempt(chunk, tally);
     report(path, tally);

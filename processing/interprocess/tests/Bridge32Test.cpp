@@ -20,6 +20,7 @@
 #include "processing/pluginTypes/PluginFactory.h"
 #include "processing/testing/GraphRig.h"
 #include "processing/testing/PeerProcess.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ const std::string twin64 = builtFile("/fixtures/bridge/twin.so");
 const std::string bridge32 = builtFile("/main/Gridwell.bridge32");
 
 bool mapsFile(const std::string& path) {
-    std::ifstream maps("/proc/self/maps");
-    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-    return text.find(path) != std::string::npos;
+    return tarsel::com::testing::fileText("/proc/self/maps").find(path) != std::string::npos;
 }
 
 class Bridge32 : public ::testing::Test {

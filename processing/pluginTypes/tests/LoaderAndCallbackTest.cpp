@@ -17,6 +17,7 @@
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/pluginTypes/VstHostCallback.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/dsp/MidiEvents.h"
 
 namespace {
@@ -73,8 +74,7 @@ TEST(PluginLoading, NullEffectIsHarmless) {
 // A file of another class or machine is refused before it is loaded; anything that is no ELF
 // file passes the check (the load then decides).
 TEST(PluginLoading, ArchitectureCheck) {
-    const auto dir = std::filesystem::temp_directory_path() / ("gw-arch-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const tarsel::com::testing::TempFolder dir("gw-arch");
     auto write = [&](const std::string& name, unsigned char elfClass, std::uint16_t machine, std::size_t size = 64) {
         std::vector<unsigned char> bytes(size, 0);
         if (size >= 20) {
@@ -107,7 +107,6 @@ TEST(PluginLoading, ArchitectureCheck) {
         EXPECT_NO_THROW(OS_VSTPlugNode2x::checkArchitecture(path)) << path;
     OS_VSTPlugNode2x node(own);
     EXPECT_FALSE(node.load({nullptr, nullptr}));  // passes the check, fails to load
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PluginLoading, LocationCarriesTheShellId) {

@@ -14,6 +14,7 @@
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/testing/GraphRig.h"
 #include "tarsel/com/ArbitraryType.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/dsp/MidiEvents.h"
 #include "tarsel/glint/Geometry.h"
 
@@ -441,7 +442,8 @@ TEST(PluginFactory, TypesAndPaths) {
 // A plug-in of another architecture runs bridged; inside the bridge process it is refused.
 TEST(PluginFactory, ArchitectureMismatchGoesToTheBridge) {
     using gwl::processing::PluginFactory;
-    const auto path = std::filesystem::temp_directory_path() / ("gw-x86-" + std::to_string(::getpid()) + ".so");
+    const tarsel::com::testing::TempFolder folder("gw-x86");
+    const auto path = folder / "x86.so";
     {
         std::vector<unsigned char> bytes(64, 0);
         bytes[0] = 0x7F, bytes[1] = 'E', bytes[2] = 'L', bytes[3] = 'F', bytes[4] = 1, bytes[5] = 1, bytes[18] = 3;
@@ -471,7 +473,6 @@ TEST(PluginFactory, ArchitectureMismatchGoesToTheBridge) {
     }
     factory.setBridgeProcess(false);
     factory.setBridgeCreator({});
-    std::filesystem::remove(path);
 }
 
 TEST(PluginNode, NoImplementationIsRefused) {

@@ -19,6 +19,7 @@
 #include "processing/pluginTypes/PluginInfo.h"
 #include "scripts/objects/LuaGwlProcessor.h"
 #include "scripts/objects/tests/ObjectTestPrelude.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::scripts::objects {
 namespace processorObjectTest {
@@ -113,8 +114,7 @@ TEST_F(ProcessorTest, AHostedPluginAnswersNothingAndALuaPluginRunsTheText) {
     const std::string gain = (fs::path(GRIDWELL_BINARY_DIR) / "fixtures" / "vst" / "gain.so").string();
     const auto hosted = addPlugin(rig, gain, ::processing::PluginInfo::Vst2x);
     ASSERT_TRUE(hosted);
-    const fs::path folder = fs::temp_directory_path() / ("gwl-objects-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const tarsel::com::testing::TempFolder folder("gwl-objects");
     const fs::path script = folder / "echo.lua";
     std::ofstream(script) << "gpConfig = {type = 'gwl_lua_plugin', name = 'echo', numInChannels = 2, "
                              "numOutChannels = 2}\nfunction lcProcess(frames) end\n";
@@ -135,7 +135,6 @@ TEST_F(ProcessorTest, AHostedPluginAnswersNothingAndALuaPluginRunsTheText) {
         assert(not ok and message:find("inside the plug-in", 1, true), tostring(message))
         same(seen, nil, "not in the editor's state")
     )lua");
-    fs::remove_all(folder);
 }
 
 TEST_F(ProcessorTest, OpenCloseEditorAsksTheControllerForTheNodeEachTime) {

@@ -3,6 +3,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/FileHandler.h"
 #include "tarsel/com/Win32ResourceHandler.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 // Compiled into this test program from tests/resources/resources.list.
 namespace tarsel::com::resources {
@@ -23,24 +25,12 @@ using tarsel::com::FileHandler;
 using tarsel::com::IDataHandler;
 using tarsel::com::Win32ResourceHandler;
 using tarsel::com::exceptions::IllegalStateException;
+using tarsel::com::testing::fileText;
+using tarsel::com::testing::TempFolder;
 
 const fs::path resourceFolder = fs::path(GRIDWELL_SOURCE_DIR) / "tarsel/com/tests/resources";
 
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string rest(std::istream& in) { return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}; }
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / fs::unique_path("gw-data-%%%%-%%%%-%%%%");
-    TempDir() { fs::create_directory(path); }
-    ~TempDir() {
-        boost::system::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 TEST(Win32ResourceHandler, FindsAnEmbeddedResourceByTypeAndId) {
     auto module = tarsel::com::resources::dataHandlerTest();
@@ -53,7 +43,7 @@ TEST(Win32ResourceHandler, FindsAnEmbeddedResourceByTypeAndId) {
         ASSERT_TRUE(handler);
         auto stream = handler->getDataStream();
         ASSERT_TRUE(stream);
-        const std::string expected = fileBytes(resourceFolder / c.file);
+        const std::string expected = fileText((resourceFolder / c.file).string());
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(rest(*stream), expected) << c.id;  // every byte, NUL, CR and LF included
     }
@@ -91,7 +81,7 @@ TEST(Win32ResourceHandler, ThePluginModuleIsLinkedIn) {
 }
 
 TEST(DataHandlers, EveryCallGivesTheSameStream) {
-    TempDir dir;
+    TempFolder dir("gw-data");
     std::ofstream((dir.path / "f").string(), std::ios::binary) << "0123456789";
     std::shared_ptr<IDataHandler> handlers[] = {
         Win32ResourceHandler::create(tarsel::com::resources::dataHandlerTest(), 8),
@@ -107,10 +97,10 @@ TEST(DataHandlers, EveryCallGivesTheSameStream) {
 }
 
 TEST(FileHandler, ReadsFilesAsTheyAre) {
-    TempDir dir;
+    TempFolder dir("gw-data");
     const std::string content("a\r\nb\0c\x1a\n\r", 9);
     std::ofstream((dir.path / "data.bin").string(), std::ios::binary) << content;
-    fs::create_symlink(dir.path / "data.bin", dir.path / "link.bin");
+    std::filesystem::create_symlink(dir.path / "data.bin", dir.path / "link.bin");
 
     for (const char* name : {"data.bin", "link.bin"}) {
         auto handler = FileHandler::create((dir.path / name).string());
@@ -118,7 +108,7 @@ TEST(FileHandler, ReadsFilesAsTheyAre) {
         EXPECT_EQ(rest(*handler->getDataStream()), content) << name;
     }
     EXPECT_FALSE(FileHandler::create((dir.path / "missing").string()));
-    fs::create_symlink(dir.path / "missing", dir.path / "dangling");
+    std::filesystem::create_symlink(dir.path / "missing", dir.path / "dangling");
     EXPECT_FALSE(FileHandler::create((dir.path / "dangling").string()));
 
     // A folder exists but is no file: the reader sees the failure.
@@ -130,7 +120,7 @@ TEST(FileHandler, ReadsFilesAsTheyAre) {
 }
 
 TEST(FileHandler, StreamOutlivesTheHandler) {
-    TempDir dir;
+    TempFolder dir("gw-data");
     std::ofstream((dir.path / "f").string(), std::ios::binary) << "kept";
     std::shared_ptr<std::istream> stream;
     {

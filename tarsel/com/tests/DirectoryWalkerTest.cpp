@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarsel/com/DirectoryWalker.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -21,13 +22,10 @@ namespace fs = boost::filesystem;
 using tarsel::com::IWalkerVisitor;
 using tarsel::com::walkDirectory;
 
+// The walked folder: the shared temporary folder, its path as the walker's boost path.
 struct WalkedTree {
-    fs::path path = fs::temp_directory_path() / fs::unique_path("gw-walk-%%%%-%%%%-%%%%");
-    WalkedTree() { fs::create_directory(path); }
-    ~WalkedTree() {
-        boost::system::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
+    tarsel::com::testing::TempFolder made{"gw-walk"};
+    const fs::path path{made.path.string()};
     void file(const std::string& relative) const {
         fs::create_directories((path / relative).parent_path());
         std::ofstream((path / relative).string()) << relative;

@@ -11,6 +11,7 @@
 
 #include "tarsel/com/FileHandler.h"
 #include "tarsel/com/IDataHandler.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/SmallPng.h"
 
@@ -21,17 +22,8 @@ using namespace tarsel::glint::testing;
 
 IGlintFactory& pngFactory() { return CairoGlintFactory::getInstance(); }
 
-/// A folder of its own for each test (the tests run in parallel).
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path =
-            std::filesystem::temp_directory_path() / ("glint-png-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using tarsel::com::testing::fileText;
+using tarsel::com::testing::TempFolder;
 
 /// Bytes from memory through a buffer that counts seeks (a PNG reader must not need any).
 struct CountingBuffer : std::stringbuf {
@@ -70,8 +62,7 @@ std::string samplePng(const std::filesystem::path& dir) {
     c.ctx->fill();
     const auto file = dir / "sample.png";
     EXPECT_EQ(c.image->writeToPng(file.string()), 0);
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return fileText(file);
 }
 
 std::string failureText(const std::shared_ptr<tarsel::com::IDataHandler>& handler) {
@@ -84,7 +75,7 @@ std::string failureText(const std::shared_ptr<tarsel::com::IDataHandler>& handle
 }
 
 TEST(Png, WrittenAndReadBackFromAFile) {
-    TempDir dir;
+    TempFolder dir("glint-png");
     samplePng(dir.path);
     auto handler = tarsel::com::FileHandler::create((dir.path / "sample.png").string());
     ASSERT_TRUE(handler);
@@ -97,7 +88,7 @@ TEST(Png, WrittenAndReadBackFromAFile) {
 }
 
 TEST(Png, ReadsOnWithoutSeekingAndAsksForTheStreamPerRead) {
-    TempDir dir;
+    TempFolder dir("glint-png");
     auto handler = std::make_shared<MemoryHandler>(samplePng(dir.path));
     auto image = pngFactory().createImageSurface(handler);
     ASSERT_TRUE(image);
@@ -107,7 +98,7 @@ TEST(Png, ReadsOnWithoutSeekingAndAsksForTheStreamPerRead) {
 }
 
 TEST(Png, TruncatedDataFailsWithTheReadError) {
-    TempDir dir;
+    TempFolder dir("glint-png");
     const std::string bytes = samplePng(dir.path);
     for (std::size_t keep : {std::size_t{0}, std::size_t{8}, bytes.size() / 2, bytes.size() - 1}) {
         auto handler = std::make_shared<MemoryHandler>(bytes.substr(0, keep));

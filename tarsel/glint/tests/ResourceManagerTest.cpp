@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/ISurface.h"
@@ -24,35 +25,15 @@ using tarsel::glint::FileResourceManager;
 using tarsel::glint::ISurface;
 using tarsel::glint::Win32IntResourceManager;
 
-// A folder of its own per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "gw-resources-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const {
-        fs::create_directories(fs::path(file(name)).parent_path());
-        std::ofstream(file(name), std::ios::binary) << bytes;
-    }
+// A folder of its own per test, removed afterwards, that also takes PNG files.
+struct ResourceHome : tarsel::com::testing::TempFolder {
+    ResourceHome() : TempFolder("gw-resources") {}
     void writePng(const std::string& name, int width, int height) const {
         fs::create_directories(fs::path(file(name)).parent_path());
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         ASSERT_EQ(cairo_surface_write_to_png(s, file(name).c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_destroy(s);
     }
-
-    std::string path;
 };
 
 // The message of the in-house exception `call` throws, or "" when it throws none.
@@ -70,8 +51,8 @@ tarsel::glint::Rectangle sizeOf(const std::shared_ptr<ISurface>& s) { return s->
 
 class FileResources : public ::testing::Test {
 protected:
-    void SetUp() override { manager.setHomeDir(home.path); }
-    TempFolder home;
+    void SetUp() override { manager.setHomeDir(home.path.string()); }
+    ResourceHome home;
     FileResourceManager manager;
 };
 

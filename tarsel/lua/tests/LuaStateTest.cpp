@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/lua/LuaState.h"
 #include "tarsel/lua/LuaTable.h"
 
@@ -69,7 +70,8 @@ TEST(LuaState, WhatWouldEndTheHostIsRefused) {
               std::string::npos);
     EXPECT_NE(run(state.get(), "assert(load(string.dump(function() end), 'x', 'b'))").find("binary chunk"),
               std::string::npos);
-    const auto file = std::filesystem::temp_directory_path() / "gridwell-binary-chunk.luac";
+    const tarsel::com::testing::TempFolder folder("gw-lua-binary");
+    const auto file = folder / "gridwell-binary-chunk.luac";
     {
         std::string code;
         tarsel::lua::runProtected(state.get(), [&](lua_State* s) {
@@ -86,7 +88,6 @@ TEST(LuaState, WhatWouldEndTheHostIsRefused) {
                   "package.path = '" + file.parent_path().string() + "/?.luac'; require('gridwell-binary-chunk')")
                   .find("binary chunk"),
               std::string::npos);
-    std::filesystem::remove(file);
     // Source text still loads.
     EXPECT_EQ(run(state.get(), "assert(load('return 1')() == 1)"), "");
     EXPECT_EQ(run(state.get(),

@@ -14,6 +14,7 @@
 
 #include <tinyxml.h>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/xml/DocumentShape.h"
 #include "tarsel/xml/XmlDocument.h"
 
@@ -122,7 +123,8 @@ TEST(DocumentShape, TheLimitsAreWhereTheySay) {
 
     const std::string large = "<g>" + std::string(XmlDocument::maximalSize, ' ') + "</g>";
     EXPECT_THROW(document.parse(large), XmlException);
-    const auto file = std::filesystem::temp_directory_path() / ("gw-xml-large-" + std::to_string(::getpid()) + ".svg");
+    const tarsel::com::testing::TempFolder folder("gw-xml-large");
+    const auto file = folder / "large.svg";
     std::ofstream(file, std::ios::binary) << large;
     try {
         tarsel::xml::readRegularFile(file.string());
@@ -130,7 +132,6 @@ TEST(DocumentShape, TheLimitsAreWhereTheySay) {
     } catch (const XmlException& e) {
         EXPECT_EQ(std::string(e.what()), "xml: " + file.string() + ": larger than 1 MB");
     }
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -12,25 +12,19 @@
 
 #include <tinyxml.h>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/xml/XmlDocument.h"
 
 namespace {
 
 using tarsel::xml::XmlDocument;
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A document whose name ends inside a four-byte UTF-8 character (found by fuzzing): the parser
 // steps over the terminating zero. Its input is placed at the very end of a readable page, before
 // one that cannot be read, so a read past the input faults instead of passing unseen.
 TEST(XmlDocument, TextEndingInsideAMultiByteCharacterIsNotReadPastItsEnd) {
-    const std::string text =
-        readFile(std::filesystem::path(GRIDWELL_SOURCE_DIR) / "fuzz/corpus/fuzz_svg_document/name_cut_inside_utf8");
+    const std::string text = tarsel::com::testing::fileText(std::filesystem::path(GRIDWELL_SOURCE_DIR) /
+                                                            "fuzz/corpus/fuzz_svg_document/name_cut_inside_utf8");
     ASSERT_FALSE(text.empty());
     const std::string input = XmlDocument::parserText(text);
     const long page = sysconf(_SC_PAGESIZE);

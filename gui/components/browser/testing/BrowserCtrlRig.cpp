@@ -77,16 +77,12 @@ std::string BrowserCtrlRig::status() const { return window->getStatusBar()->getL
 std::size_t BrowserCtrlRig::paneChildren() const { return rig.view->getContentPane()->getComponentCount(); }
 
 BrowserDatabase::BrowserDatabase() {
-    home = fs::temp_directory_path() / fs::unique_path("gw-browser-%%%%-%%%%");
-    fs::create_directories(home);
     com::Settings::instance().init(home.string());
     collection = com::PluginCollection::instance();
 }
 
 BrowserDatabase::~BrowserDatabase() {
-    collection.reset();
-    boost::system::error_code ignored;
-    fs::remove_all(home, ignored);
+    collection.reset();  // the database is closed before its folder goes
 }
 
 void BrowserDatabase::run(const std::string& sql) { collection->getDataBase()->getExecuter()->query(sql); }

@@ -18,6 +18,7 @@
 #include "gui/testing/ControllerRig.h"
 #include "gui/testing/RecordedDialogs.h"
 #include "OS_Specific/linux/com/Dialogs.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::gui::testing {
 
@@ -67,7 +68,8 @@ public:
     /// The number of history rows.
     int historyRows();
 
-    boost::filesystem::path home;
+    const tarsel::com::testing::TempFolder made{"gw-browser"};
+    const boost::filesystem::path home{made.path.string()};
     std::shared_ptr<com::PluginCollection> collection;
 };
 

@@ -36,6 +36,7 @@
 #include "gui/testing/PointerJourney.h"
 #include "platform/host/WavFile.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST(BrowserJourney, VolumeFromInternalShowsInTheEditor) {
 TEST(BrowserJourney, ADebianPluginFromAScannedFolderIsHeard) {
     const fs::path original = "/usr/lib/vst/MaFreeverb-vst.so";
     if (!fs::exists(original)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
-    const fs::path folder = fs::temp_directory_path() / ("gw-browser-journey-" + std::to_string(::getpid()));
+    const tarsel::com::testing::TempFolder folder("gw-browser-journey");
     const fs::path plugins = folder / "reverbs";
     fs::create_directories(plugins);
     fs::copy_file(original, plugins / original.filename());
@@ -247,9 +248,7 @@ TEST(BrowserJourney, ADebianPluginFromAScannedFolderIsHeard) {
         chunk = rig.host.getChunk();
     }
     ASSERT_FALSE(chunk.empty());
-    expectHeardInTheStandInHost(folder, chunk);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    expectHeardInTheStandInHost(folder.path, chunk);
 }
 
 }  // namespace

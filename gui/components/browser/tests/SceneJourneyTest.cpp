@@ -55,6 +55,7 @@
 #include "processing/ModelInterfaces.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/MenuItem.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/SvgComponent.h"
@@ -74,19 +75,8 @@ using JourneyEntry = gwl::gui::components::GwlConcreteIO<gwl::gui::components::i
 using JourneyExit = gwl::gui::components::GwlConcreteIO<gwl::gui::components::ioTypes::Exit>;
 using AudioConnection = gwl::gui::components::GwlConcreteConnection<gwl::gui::components::connectionTypes::IO>;
 
-struct SceneJourneyFolder {
-    const fs::path path = fs::temp_directory_path() / ("gw-scene-journey-" + std::to_string(::getpid()));
-    SceneJourneyFolder() { fs::create_directories(path); }
-    ~SceneJourneyFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::vector<char> journeyBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarsel::com::testing::fileBytes;
+using tarsel::com::testing::TempFolder;
 
 struct JourneyPictureDifference {
     int pixels = 0;     // pixels that differ at all
@@ -154,7 +144,7 @@ TEST_P(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlay
     const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
     const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
     if (!fs::exists(host) || !fs::exists(plugin)) GTEST_SKIP() << "gridwell-host or gridwellEffect.so is not built";
-    SceneJourneyFolder folder;
+    TempFolder folder("gw-scene-journey");
     float gain = 0.0f;
     {
         gwl::gui::testkit::EditorRig rig(GetParam(), gwl::gui::testkit::CircuitViewRig::Background::Missing);
@@ -234,13 +224,12 @@ TEST_P(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlay
         ASSERT_TRUE(shown);
         ASSERT_EQ(shown->writeToPng((folder.path / "shown.png").string()), 0);
         const std::vector<char> chunk = rig.host.getChunk();
-        std::ofstream(folder.path / "saved.chunk", std::ios::binary)
-            .write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        folder.write("saved.chunk", chunk);
     }
     ASSERT_EQ(replayJourney(folder.path, "saved"), 0);
-    const std::vector<char> picture = journeyBytes(folder.path / "saved.png");
+    const std::vector<char> picture = fileBytes(folder.path / "saved.png");
     ASSERT_FALSE(picture.empty());
-    EXPECT_TRUE(picture == journeyBytes(folder.path / "first.png")) << "the second instance shows the first's circuit";
+    EXPECT_TRUE(picture == fileBytes(folder.path / "first.png")) << "the second instance shows the first's circuit";
     // The window was drawn in parts, as the journey changed it: the edges of a few shapes are
     // blended a little otherwise than in one drawing of the whole.
     const JourneyPictureDifference onScreen =

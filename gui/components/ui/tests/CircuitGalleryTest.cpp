@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tarsel/com/testing/TestFiles.h"
+
 namespace CircuitGalleryTest {
 
 struct Pixel {
@@ -92,12 +94,8 @@ protected:
         const std::string plugin = std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/gain.so";
         ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is built with the test";
         ASSERT_TRUE(std::filesystem::exists(plugin)) << plugin << " is built with the test";
-        png = (std::filesystem::temp_directory_path() / ("circuit-gallery-" + std::to_string(::getpid()) + ".png"))
-                  .string();
         // The drawn look: a style of the background and the lines alone, without node skins.
         namespace fs = std::filesystem;
-        drawnStyles = fs::temp_directory_path() / ("circuit-gallery-styles-" + std::to_string(::getpid()));
-        fs::remove_all(drawnStyles);
         fs::create_directories(drawnStyles / "default");
         for (const char* file : {"bg.svg", "gwl.gui.default.Misc.svg"})
             fs::copy_file(fs::path(GRIDWELL_SOURCE_DIR) / "styles" / "default" / file, drawnStyles / "default" / file);
@@ -130,14 +128,9 @@ protected:
             ASSERT_FALSE(in.fail()) << line;
         }
     }
-    void TearDown() override {
-        std::filesystem::remove(png);
-        std::error_code ignored;
-        std::filesystem::remove_all(drawnStyles, ignored);
-    }
-
-    std::string png;
-    std::filesystem::path drawnStyles;
+    const tarsel::com::testing::TempFolder folder{"circuit-gallery"};
+    const std::string png = folder.file("gallery.png");
+    const std::filesystem::path drawnStyles = folder / "styles";
     std::map<std::string, Node> nodes;
     std::string coronaType;
     double coronaAlpha = -1;

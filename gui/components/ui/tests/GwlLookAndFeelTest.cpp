@@ -21,6 +21,7 @@
 #include "gui/GridwellResourceManager.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "tarsel/com/EmbeddedResource.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/IPattern.h"
@@ -86,14 +87,10 @@ void expectSameStyle(const Style& actual, const Style& expected) {
 class LookAndFeelRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> made{0};
-        folder =
-            fs::temp_directory_path() / ("gridwell-laf-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
-        fs::remove_all(folder);
         fs::create_directories(folder / "styles");
         com::Settings& settings = com::Settings::instance();
         previousStyle = settings.getStyle();
-        settings.init(folder.string());
+        settings.init(folder.path.string());
         gwl::GridwellResourceManager::instance().init(tarsel::com::resources::plugin());
         previousManager = tarsel::glint::components::setResourceManager(&gwl::GridwellResourceManager::instance());
         UIManager::reset();
@@ -103,8 +100,6 @@ protected:
         UIManager::reset();
         tarsel::glint::components::setResourceManager(previousManager);
         com::Settings::instance().setString("style", previousStyle);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     /// A style folder named `name`, with a Misc file of `text` unless `text` is empty.
@@ -114,7 +109,7 @@ protected:
     }
     void chooseStyle(const std::string& name) { com::Settings::instance().setString("style", name); }
 
-    fs::path folder;
+    const tarsel::com::testing::TempFolder folder{"gridwell-laf"};
     std::string previousStyle;
     tarsel::glint::IResourceManager* previousManager = nullptr;
 };
@@ -353,11 +348,6 @@ const char* const flagOnly = R"(<?xml version="1.0"?>
 </svg>
 )";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 /// What one Misc key is expected to hold: its fallback text, or a style with these values.
 struct MiscExpectation {
     bool fallback = true;
@@ -374,7 +364,8 @@ struct MiscCase {
 };
 
 std::string ourFile() {
-    return readFile(std::string(GRIDWELL_SOURCE_DIR) + "/styles/default/gwl.gui.default.Misc.svg");
+    return tarsel::com::testing::fileText(std::string(GRIDWELL_SOURCE_DIR) +
+                                          "/styles/default/gwl.gui.default.Misc.svg");
 }
 
 /// Our own file: stroke widths and opacities as it writes them.

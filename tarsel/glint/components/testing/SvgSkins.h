@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
 
@@ -18,12 +19,7 @@ inline std::string skinPath(const std::string& name) {
     return std::string(GRIDWELL_SOURCE_DIR) + "/tarsel/glint/components/tests/skins/" + name;
 }
 
-inline std::string readSkin(const std::string& name) {
-    std::ifstream in(skinPath(name));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string readSkin(const std::string& name) { return tarsel::com::testing::fileText(skinPath(name)); }
 
 /// An SVG document of the given size around `body`.
 inline std::string document(double width, double height, const std::string& body) {

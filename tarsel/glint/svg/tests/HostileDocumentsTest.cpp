@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/svg/SvgBuilder.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -33,18 +34,7 @@ constexpr bool hostileUnderSanitizer = true;  // shadow memory and slower code: 
 constexpr bool hostileUnderSanitizer = false;
 #endif
 
-struct HostileFolder {
-    fs::path path = fs::temp_directory_path() / ("gw-svg-hostile-" + std::to_string(::getpid()));
-    HostileFolder() { fs::create_directories(path); }
-    ~HostileFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return (path / name).string();
-    }
-};
+using HostileFolder = tarsel::com::testing::TempFolder;
 
 std::string times(const std::string& part, int count) {
     std::string out;
@@ -240,7 +230,7 @@ TEST(HostileSvgDocuments, EachIsRefusedOrReadWithinOneSecondAnd64MB) {
     const auto target = factory.createImageSurface(256, 256);
     std::printf("| document | outcome | processor time | wall time | peak memory |\n|---|---|---|---|---|\n");
     for (const HostileCase& c : hostileCases()) {
-        HostileFolder folder;
+        HostileFolder folder("gw-svg-hostile");
         const std::string file = c.write(folder);
         malloc_trim(0);  // what earlier cases freed is given back, so that this one's use shows
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here

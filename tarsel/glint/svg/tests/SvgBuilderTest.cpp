@@ -11,6 +11,7 @@
 #include <set>
 #include <fstream>
 
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/svg/Image.h"
@@ -35,26 +36,8 @@ using namespace tarsel::glint::svg::graphicElements;
 using tarsel::glint::testing::Canvas;
 namespace fs = std::filesystem;
 
-/// A folder of its own below the system's temporary folder, removed at the end.
-struct Folder {
-    fs::path path;
-    Folder() {
-        path = fs::temp_directory_path() / ("gw-svg-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        const fs::path file = path / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file.string();
-    }
-};
+using Folder = tarsel::com::testing::TempFolder;
+using tarsel::com::testing::fileText;
 
 std::shared_ptr<SvgRoot> read(const std::string& text) { return SvgBuilder().buildFromString(text); }
 
@@ -755,10 +738,9 @@ TEST(SvgHugeArcs, EnormousRadiiDrawAsLargeOnesDo) {
 
 // The document the fuzzer found (committed to its seed corpus as well) draws at once.
 TEST(SvgHugeArcs, TheFuzzersDocumentDrawsAtOnce) {
-    std::ifstream in(std::string(GRIDWELL_SOURCE_DIR) + "/fuzz/corpus/fuzz_svg_document/huge_arc_radius",
-                     std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text =
+        fileText(std::string(GRIDWELL_SOURCE_DIR) + "/fuzz/corpus/fuzz_svg_document/huge_arc_radius");
+    ASSERT_FALSE(text.empty());
     ASSERT_NE(text.find("A55555555555555555555555555555555555555555"), std::string::npos);
     const auto start = std::chrono::steady_clock::now();
     const Canvas c = drawn(read(text), 64, 64);

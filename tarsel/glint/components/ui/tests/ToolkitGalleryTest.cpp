@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "tarsel/com/testing/TestFiles.h"
+
 namespace {
 
 struct GalleryPixel {
@@ -72,8 +74,6 @@ protected:
     void SetUp() override {
         const std::string tool = std::string(GRIDWELL_BINARY_DIR) + "/toolkit-gallery";
         ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is built with the test";
-        png = (std::filesystem::temp_directory_path() / ("toolkit-gallery-" + std::to_string(::getpid()) + ".png"))
-                  .string();
         FILE* out = ::popen((tool + " " + png).c_str(), "r");
         ASSERT_NE(out, nullptr);
         std::string text;
@@ -87,9 +87,8 @@ protected:
             boxes[name] =
                 GalleryBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
     }
-    void TearDown() override { std::filesystem::remove(png); }
-
-    std::string png;
+    const tarsel::com::testing::TempFolder folder{"toolkit-gallery"};
+    const std::string png = folder.file("gallery.png");
     std::map<std::string, GalleryBox> boxes;
 };
 
