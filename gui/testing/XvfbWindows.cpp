@@ -45,6 +45,31 @@ unsigned int childWindowCount(XvfbServer& server, void* window) {
     return count;
 }
 
+std::vector<void*> childWindows(XvfbServer& server, void* window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync(server.display(), False);
+    std::vector<void*> found;
+    if (!XQueryTree(server.display(), idOf(window), &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i)
+        found.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(children[i])));
+    if (children) XFree(children);
+    return found;
+}
+
+void* topLevelWindowCalled(XvfbServer& server, const std::string& title) {
+    Display* x = server.display();
+    for (void* child :
+         childWindows(server, reinterpret_cast<void*>(static_cast<std::uintptr_t>(DefaultRootWindow(x))))) {
+        char* name = nullptr;
+        if (!XFetchName(x, idOf(child), &name) || !name) continue;
+        const bool match = title == name;
+        XFree(name);
+        if (match) return child;
+    }
+    return nullptr;
+}
+
 tarsel::glint::Rectangle shownBounds(XvfbServer& server, void* window) {
     Display* x = server.display();
     XSync(x, False);

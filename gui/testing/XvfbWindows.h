@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tarsel/glint/Geometry.h"
 
@@ -28,6 +30,11 @@ void* createHostWindow(XvfbServer& server, const tarsel::glint::Rectangle& bound
 void destroyHostWindow(XvfbServer& server, void* window);
 /// How many X windows the server has directly under `window`.
 unsigned int childWindowCount(XvfbServer& server, void* window);
+/// The X windows the server has directly under `window`, bottom first.
+std::vector<void*> childWindows(XvfbServer& server, void* window);
+/// The top-level window (one directly under the root window) named `title`; null when there is
+/// none.
+void* topLevelWindowCalled(XvfbServer& server, const std::string& title);
 /// Where a window lies on the screen and its size, as the server has it; all zero when the
 /// server has no such window or does not show it (not mapped, or under an unmapped parent).
 tarsel::glint::Rectangle shownBounds(XvfbServer& server, void* window);

@@ -1,5 +1,4 @@
 // ctest-label: subsystem-17
-// unity-build: off (Xlib's Window would meet the toolkit's under other files' using-directives)
 // The stand-in host's editor on a display: gridwellEffect.so, loaded as gridwell-host loads it and
 // asked for its editor in a window of its own, shows a real top-level X window titled with the
 // version, with the editor's window nested in it at the configured size; its picture is the one
@@ -7,69 +6,32 @@
 // display, and closing the editor takes both X windows away. Skips without Xvfb or the plug-in.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "com/Settings.h"
 #include "gui/testing/DisplayVariable.h"
+#include "gui/testing/XvfbWindows.h"
 #include "platform/host/HostedEffect.h"
 #include "platform/vst2/EditorRequests.h"
+#include "tarsel/com/testing/TestFiles.h"
+#include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct PictureFolder {
-    const fs::path path = fs::temp_directory_path() / ("gw-host-editor-x11-" + std::to_string(::getpid()));
-    PictureFolder() { fs::create_directories(path); }
-    ~PictureFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::vector<char> bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<::Window> xChildren(Display* display, ::Window window) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XSync(display, False);
-    std::vector<::Window> found;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return found;
-    found.assign(children, children + count);
-    if (children) XFree(children);
-    return found;
-}
-
-/// The top-level window called `title`, or 0.
-::Window topLevelCalled(Display* display, const std::string& title) {
-    for (::Window child : xChildren(display, DefaultRootWindow(display))) {
-        char* name = nullptr;
-        if (!XFetchName(display, child, &name) || !name) continue;
-        const bool match = title == name;
-        XFree(name);
-        if (match) return child;
-    }
-    return 0;
-}
+using tarsel::com::testing::fileBytes;
+using tarsel::com::testing::TempFolder;
+namespace xvfb = gwl::gui::testkit::xvfb;
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -96,16 +58,15 @@ TEST(HostEditorOnXvfb, TheEditorOfItsOwnWindowIsNestedInARealXWindowAndDrawsAsWi
     if (!fs::exists(plugin) || !fs::exists(host)) GTEST_SKIP() << "gridwellEffect.so or gridwell-host is not built";
     tarsel::glint::components::testing::XvfbServer server;
     if (!server.available()) GTEST_SKIP() << server.reason();
-    Display* x = server.display();
-    PictureFolder folder;
+    TempFolder folder("gw-host-editor-x11");
 
     // Without a display, as ./run.sh runs on a machine without one.
     ASSERT_EQ(hostWritesEditor("", folder.path / "headless.png"), 0);
-    const std::vector<char> headless = bytesOf(folder.path / "headless.png");
+    const std::vector<char> headless = fileBytes(folder.path / "headless.png");
     ASSERT_FALSE(headless.empty());
     // gridwell-host on the display writes the same picture.
     ASSERT_EQ(hostWritesEditor(server.name(), folder.path / "display.png"), 0);
-    EXPECT_TRUE(bytesOf(folder.path / "display.png") == headless) << "not the picture drawn without a display";
+    EXPECT_TRUE(fileBytes(folder.path / "display.png") == headless) << "not the picture drawn without a display";
 
     // The same requests in this process, where the X server can be looked at while it shows.
     gwl::gui::testkit::DisplayVariable display(server.name());  // the plug-in finds it there
@@ -117,18 +78,19 @@ TEST(HostEditorOnXvfb, TheEditorOfItsOwnWindowIsNestedInARealXWindowAndDrawsAsWi
         ASSERT_EQ(effect->dispatch(effVendorSpecific, vst2::editorRequests::openOwnWindow), 1);
 
         const std::string title = "Gridwell " + com::Settings::getVersionString();
-        ::Window own = 0;
-        ASSERT_TRUE(waitFor([&] { return (own = topLevelCalled(x, title)) != 0; }, 5s)) << "no window " << title;
-        std::vector<::Window> nested;
-        ASSERT_TRUE(waitFor([&] { return (nested = xChildren(x, own)).size() == 1; }, 5s))
+        void* own = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (own = xvfb::topLevelWindowCalled(server, title)) != nullptr; }, 5s))
+            << "no window " << title;
+        std::vector<void*> nested;
+        ASSERT_TRUE(waitFor([&] { return (nested = xvfb::childWindows(server, own)).size() == 1; }, 5s))
             << "the editor's window is not nested in its own window";
-        XWindowAttributes outer{}, inner{};
-        ASSERT_TRUE(XGetWindowAttributes(x, own, &outer));
-        ASSERT_TRUE(XGetWindowAttributes(x, nested[0], &inner));
-        EXPECT_EQ(outer.map_state, IsViewable);
-        EXPECT_EQ(inner.map_state, IsViewable);
-        EXPECT_EQ(inner.x, 0);
-        EXPECT_EQ(inner.y, 0);
+        // Both shown (the bounds of a window that is not are empty), the editor's filling its own.
+        const tarsel::glint::Rectangle outer = xvfb::shownBounds(server, own);
+        const tarsel::glint::Rectangle inner = xvfb::shownBounds(server, nested[0]);
+        EXPECT_NE(outer, tarsel::glint::Rectangle()) << "its own window is not shown";
+        EXPECT_NE(inner, tarsel::glint::Rectangle()) << "the editor's window is not shown";
+        EXPECT_EQ(inner.x, outer.x);
+        EXPECT_EQ(inner.y, outer.y);
         EXPECT_EQ(inner.width, outer.width);
         EXPECT_EQ(inner.height, outer.height);
         EXPECT_EQ(inner.width, 800) << "the default editor size";
@@ -138,10 +100,11 @@ TEST(HostEditorOnXvfb, TheEditorOfItsOwnWindowIsNestedInARealXWindowAndDrawsAsWi
         ASSERT_EQ(effect->dispatch(effVendorSpecific, vst2::editorRequests::writePicture, 0,
                                    const_cast<char*>(picture.c_str())),
                   1);
-        EXPECT_TRUE(bytesOf(picture) == headless);
+        EXPECT_TRUE(fileBytes(picture) == headless);
 
         effect->dispatch(effEditClose);
-        EXPECT_TRUE(waitFor([&] { return topLevelCalled(x, title) == 0; }, 5s)) << "the editor's window stays";
+        EXPECT_TRUE(waitFor([&] { return xvfb::topLevelWindowCalled(server, title) == nullptr; }, 5s))
+            << "the editor's window stays";
     }
 }
 

@@ -1,5 +1,4 @@
 // ctest-label: subsystem-17
-// unity-build: off (Xlib's Window would meet the toolkit's under other files' using-directives)
 // A real plug-in's editor (Debian's dpf-plugins-vst) in its editor window on a private Xvfb: it
 // opens inside the window's X window, the window takes the editor's size, and closing the window
 // takes the editor out again. Skips without Xvfb or without the package.
@@ -15,6 +14,7 @@
 #include "gui/components/GwlPluginEditor.h"
 #include "gui/components/GwlPluginEditorCtrl.h"
 #include "gui/testing/DisplayVariable.h"
+#include "gui/testing/XvfbWindows.h"
 #include "processing/ModelFactory.h"
 #include "processing/ModelTypeRegistry.h"
 #include "processing/Plugin.h"
@@ -25,8 +25,6 @@
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/X11Backend.h"
 
-#include <X11/Xlib.h>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,23 +34,12 @@ using tarsel::glint::components::testing::WindowRig;
 
 const char* const dpfPlugin = "/usr/lib/vst/3BandEQ-vst.so";
 
-/// The number of child windows the X server has under `window`.
-unsigned int childrenOf(Display* display, std::uintptr_t window) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XSync(display, False);
-    if (!XQueryTree(display, static_cast<::Window>(window), &root, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
-    return count;
-}
-
 TEST(PluginEditorOnXvfb, ARealPluginsEditorOpensInsideItsWindow) {
     if (!std::filesystem::exists(dpfPlugin)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
     WindowRig rig(WindowRig::Screen::Xvfb);
     if (!rig.unavailable().empty()) GTEST_SKIP() << rig.unavailable();
     // The plug-in opens its own connection to the display it finds in DISPLAY: the test's server.
     gwl::gui::testkit::DisplayVariable display(rig.server()->name());
-    Display* x = rig.server()->display();
 
     gwl::processing::registerModelFactoryTypes();
     auto host = std::make_shared<processing::testkit::TestHost>();
@@ -76,7 +63,9 @@ TEST(PluginEditorOnXvfb, ARealPluginsEditorOpensInsideItsWindow) {
     const std::uintptr_t handle = window->getSystemHandle();
     ASSERT_NE(handle, 0u);
     // The plug-in made its view inside our X window, and the window took the editor's size.
-    EXPECT_TRUE(rig.pumpUntil([&] { return childrenOf(x, handle) > 0; }, 10s, 10ms));
+    EXPECT_TRUE(rig.pumpUntil(
+        [&] { return gwl::gui::testkit::xvfb::childWindowCount(*rig.server(), reinterpret_cast<void*>(handle)) > 0; },
+        10s, 10ms));
     EXPECT_TRUE(rig.pumpUntil([&] { return window->getWindowBounds().width > 100; }, 5s, 10ms))
         << "the window keeps " << window->getWindowBounds().width;
     rig.pumpUntil([] { return false; }, 300ms, 10ms);  // the editor runs on its idle calls a while

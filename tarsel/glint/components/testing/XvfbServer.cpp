@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +46,21 @@ const XTest& xtest() {
     return loaded;
 }
 
+// The child's side of the start: only calls that are safe between fork and exec in a process
+// with threads. The server gets SIGTERM when the thread that started it ends, so a test that
+// crashes or is killed outright (and never runs the destructor) leaves no server behind.
+[[noreturn]] void startServer(const char* xvfb, char* const argv[], int displayWrite, pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(127);
+    // dup2 onto itself would keep close-on-exec: the server must inherit the pipe.
+    if (displayWrite == 3 ? ::fcntl(3, F_SETFD, 0) != 0 : ::dup2(displayWrite, 3) != 3) ::_exit(127);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0 || ::dup2(quiet, 1) != 1 || ::dup2(quiet, 2) != 2) ::_exit(127);
+    // Nor does it keep the test's other descriptors (pipes a parent waits on to close) open.
+    ::close_range(4, ~0U, 0);
+    ::execve(xvfb, argv, environ);
+    ::_exit(127);
+}
+
 // X errors of the test's own connection (a window already gone) are expected; they are not fatal.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -68,15 +83,11 @@ XvfbServer::XvfbServer() {
                 geometry = "1280x1024x24", noListen = "-nolisten", tcp = "tcp";
     char* argv[] = {argv0.data(),    displayFd.data(), fdText.data(), screenArg.data(), screen0.data(),
                     geometry.data(), noListen.data(),  tcp.data(),    nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawn(&pid, xvfb, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid == 0) startServer(xvfb, argv, fds[1], parent);
     ::close(fds[1]);
-    if (failed) {
+    if (pid < 0) {
         ::close(fds[0]);
         pid = -1;
         why = "Xvfb could not be started";

@@ -1,5 +1,7 @@
 // A private X server for a test: Xvfb started on a free display number (never the desktop's
-// $DISPLAY), and XTest's fake input loaded at run time. Tests skip when either is missing.
+// $DISPLAY), and XTest's fake input loaded at run time. Tests skip when either is missing. The
+// server ends with the object, and also with the thread that made it when the test crashes or is
+// killed before the destructor runs: make it on the test's own thread.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +24,8 @@ public:
 
     bool available() const { return pid > 0 && client; }
     const std::string& reason() const { return why; }
+    /// The server's process id while it runs (-1 when it does not).
+    pid_t processId() const { return pid; }
     /// ":N", the display of the server.
     const std::string& name() const { return displayName; }
     /// A connection of the test's own (the "host" side, and the fake input).
