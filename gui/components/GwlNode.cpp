@@ -84,28 +84,81 @@ void GwlNode::attachComponent(const ComponentPtr& child) {
     }
 }
 
-double GwlNode::getCoreRadius() {
-    // The drawn delegate knows its radius, directly or through the dual that uses it now.
-    std::shared_ptr<tarsel::glint::components::ui::AComponentUI> drawn = getUI();
-    if (auto dual = std::dynamic_pointer_cast<ui::AGwlDualUI>(drawn)) drawn = dual->getCurrentUI();
-    if (auto node = std::dynamic_pointer_cast<ui::GwlNodeUI>(drawn)) return node->coreRadius(getPtr());
+void GwlNode::clientPropertyChanged(const std::string& key, const tarsel::com::ArbitraryPtr& oldValue,
+                                    const tarsel::com::ArbitraryPtr& newValue) {
+    GwlComponent::clientPropertyChanged(key, oldValue, newValue);
+    if (key != IMAGE_COMPONENT_PROPERTY) return;
+    coreLookup.skinFound = false;
+    coreLookup.skin.reset();
+    coreLookup.core.reset();
+}
+
+// Named, not anonymous: the folder is compiled as one unit.
+namespace nodeCore {
+
+template <class A, class B>
+bool sameOwner(const std::weak_ptr<A>& kept, const std::shared_ptr<B>& now) {
+    return !kept.owner_before(now) && !now.owner_before(kept);
+}
+
+}  // namespace nodeCore
+
+ui::GwlNodeUI* GwlNode::drawnDelegate(const UIPtr& installed) {
+    CoreLookup& kept = coreLookup;
+    if (!nodeCore::sameOwner(kept.installed, installed)) {
+        kept.installed = installed;
+        kept.dual = std::dynamic_pointer_cast<ui::AGwlDualUI>(installed) != nullptr;
+        kept.current.reset();
+        kept.drawn = nullptr;
+    }
+    // A dual may switch to its fallback at any call: ask it every time, compare what it gives.
+    // The dual holds what it gives, and the caller holds the dual: the pointer kept stays good.
+    UIPtr current = kept.dual ? static_cast<ui::AGwlDualUI&>(*installed).getCurrentUI() : installed;
+    if (!nodeCore::sameOwner(kept.current, current)) {
+        kept.current = current;
+        kept.drawn = dynamic_cast<ui::GwlNodeUI*>(current.get());
+    }
+    return kept.drawn;
+}
+
+std::shared_ptr<SvgComponent> GwlNode::skinComponent() {
+    if (coreLookup.skinFound) return coreLookup.skin.lock();
     std::shared_ptr<SvgComponent> skin;
-    tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), skin);
+    const tarsel::com::ArbitraryPtr stored = getClientProperty(IMAGE_COMPONENT_PROPERTY);
+    tarsel::com::getValue(stored, skin);
     if (!skin) {
         std::weak_ptr<SvgComponent> weakSkin;
-        tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), weakSkin);
+        tarsel::com::getValue(stored, weakSkin);
         skin = weakSkin.lock();
     }
     if (!skin) {
         // The skinned delegates keep it as a component.
         std::weak_ptr<AComponent> weakComponent;
-        tarsel::com::getValue(getClientProperty(IMAGE_COMPONENT_PROPERTY), weakComponent);
+        tarsel::com::getValue(stored, weakComponent);
         skin = std::dynamic_pointer_cast<SvgComponent>(weakComponent.lock());
     }
+    coreLookup.skinFound = true;
+    coreLookup.skin = skin;
+    coreLookup.core.reset();
+    return skin;
+}
+
+double GwlNode::getCoreRadius() {
+    // The drawn delegate knows its radius, directly or through the dual that uses it now.
+    const UIPtr installed = getUI();
+    if (ui::GwlNodeUI* drawn = drawnDelegate(installed)) return drawn->coreRadius(getPtr());
+    const std::shared_ptr<SvgComponent> skin = skinComponent();
     if (!skin) return 0.0;
+    const std::uint64_t document = skin->getDocumentCount();
+    if (document == coreLookup.document)
+        if (const auto core = coreLookup.core.lock()) return core->getWidth() / 2;
     try {
         // A skin without a "#core" element is malformed: it counts as no skin.
-        if (auto core = skin->getDummyById("#core")) return core->getWidth() / 2;
+        if (auto core = skin->getDummyById("#core")) {
+            coreLookup.document = document;
+            coreLookup.core = core;
+            return core->getWidth() / 2;
+        }
     } catch (const std::exception&) {
         // A skin without a document: no core either.
     }

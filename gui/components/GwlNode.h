@@ -6,17 +6,31 @@
 // Saved form (class version 0): the component base only; the attached children's listeners are
 // not saved.
 //
+// The core radius is asked for at every paint of a connection or flag at the node, so what its
+// search found (the delegate in use, the skin, the skin's core element) is kept and looked up again
+// only when the delegate, the "imageComponent" property or the skin's document changes.
+//
 // GUI thread only; no lock of its own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include <boost/signals2/connection.hpp>
 
 #include "gui/components/GwlComponent.h"
 
+namespace tarsel::glint::components {
+class SvgComponent;
+}
+
 namespace gwl::gui::components {
+
+namespace ui {
+class GwlNodeUI;
+}
 
 class GwlNode : public GwlComponent {
 public:
@@ -59,12 +73,37 @@ protected:
     friend class tarsel::glint::components::AComponent;
     friend class boost::serialization::access;
     GwlNode();
+    /// Forgets the skin found for the core radius when "imageComponent" changes.
+    void clientPropertyChanged(const std::string& key, const tarsel::com::ArbitraryPtr& oldValue,
+                               const tarsel::com::ArbitraryPtr& newValue) override;
 
 private:
+    using UIPtr = std::shared_ptr<tarsel::glint::components::ui::AComponentUI>;
+    using WeakUI = std::weak_ptr<tarsel::glint::components::ui::AComponentUI>;
+
+    /// What the last search for the core found. The weak pointers pin their control blocks, so
+    /// one that still shares its owner with a living pointer names the very same object.
+    struct CoreLookup {
+        WeakUI installed;                // the node's delegate
+        bool dual = false;               // whether it is a dual delegate
+        WeakUI current;                  // the delegate in use then
+        ui::GwlNodeUI* drawn = nullptr;  // `current` as a drawn node delegate, else nothing
+        bool skinFound = false;          // whether `skin` holds what "imageComponent" names
+        std::weak_ptr<tarsel::glint::components::SvgComponent> skin;
+        std::uint64_t document = 0;  // the skin's document the core was found in
+        std::weak_ptr<tarsel::glint::components::AComponent> core;
+    };
+
+    /// The drawn node delegate in use now, or nothing.
+    ui::GwlNodeUI* drawnDelegate(const UIPtr& installed);
+    /// The skin "imageComponent" names, or nothing.
+    std::shared_ptr<tarsel::glint::components::SvgComponent> skinComponent();
+
     template <class Archive>
     void serialize(Archive& ar, const unsigned int version);
 
     ListenerMap listenerMap;
+    CoreLookup coreLookup;
 };
 
 }  // namespace gwl::gui::components

@@ -300,4 +300,46 @@ TEST(NodeTest, TheCoreRadiusComesFromTheSkinsCoreElement) {
     EXPECT_EQ(node->getCoreRadius(), 0.0) << "a skin without a core";
 }
 
+TEST(NodeTest, TheCoreRadiusFollowsTheSkinsDocumentLayoutAndProperty) {
+    auto node = processorNode("N", Rectangle(0, 0, 60, 60));
+    const auto document = [](double r) {
+        return R"(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="60"><circle id="core" class="glint" cx="30" cy="30" r=")" +
+               std::to_string(r) + R"("/></svg>)";
+    };
+    auto skin = tarsel::glint::components::SvgComponent::create();
+    skin->setSvgString(document(17));
+    skin->setSize(60, 60);
+    skin->doLayout();
+    // Kept weakly, as the skinned delegates keep it.
+    node->putClientProperty(GwlNode::IMAGE_COMPONENT_PROPERTY,
+                            tarsel::com::createObject(std::weak_ptr<AComponent>(skin)));
+    const double first = node->getCoreRadius();
+    EXPECT_NEAR(first, 17.0, 1.0);
+    EXPECT_EQ(node->getCoreRadius(), first) << "asked again, the same";
+
+    skin->setSvgString(document(8));  // a new document in the same skin: new elements
+    skin->setSize(60, 60);
+    skin->doLayout();
+    EXPECT_NEAR(node->getCoreRadius(), 8.0, 1.0);
+
+    skin->setStretch(true);  // the same document laid out twice as large
+    skin->setSize(120, 120);
+    skin->doLayout();
+    EXPECT_NEAR(node->getCoreRadius(), 16.0, 2.0);
+
+    auto other = tarsel::glint::components::SvgComponent::create();
+    other->setSvgString(document(25));
+    other->setSize(60, 60);
+    other->doLayout();
+    node->putClientProperty(GwlNode::IMAGE_COMPONENT_PROPERTY, tarsel::com::createObject(other));
+    EXPECT_NEAR(node->getCoreRadius(), 25.0, 1.0) << "another skin";
+    node->putClientProperty(GwlNode::IMAGE_COMPONENT_PROPERTY, nullptr);
+    EXPECT_EQ(node->getCoreRadius(), 0.0) << "no skin any more";
+    node->putClientProperty(GwlNode::IMAGE_COMPONENT_PROPERTY,
+                            tarsel::com::createObject(std::weak_ptr<AComponent>(other)));
+    EXPECT_NEAR(node->getCoreRadius(), 25.0, 1.0);
+    other.reset();
+    EXPECT_EQ(node->getCoreRadius(), 0.0) << "the skin is gone";
+}
+
 }  // namespace

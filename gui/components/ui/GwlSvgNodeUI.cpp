@@ -73,7 +73,6 @@ void GwlSvgNodeUI::installPopup(std::shared_ptr<AComponent> installed) {
     // A corona whose opacity the skin leaves open is fully opaque, as SVG draws it.
     savedCoronaOpacity = std::isnan(style.getFillOpacity()) ? 1.0 : style.getFillOpacity();
     style.setFillOpacity(0.0);
-    ring->setStyle(style);
     style.setStrokeOpacity(0.0);
     ring->setStyle(style);
     ring->setVisible(false);

@@ -1,6 +1,7 @@
 #include "gui/components/ui/GwlSvgSkinCache.h"
 
-#include <system_error>
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "tarsel/glint/svg/Image.h"
@@ -8,26 +9,25 @@
 
 namespace gwl::gui::components::ui {
 
-namespace fs = std::filesystem;
-
 GwlSvgSkinCache& GwlSvgSkinCache::instance() {
     static GwlSvgSkinCache cache;
     return cache;
 }
 
 GwlSvgSkinCache::Entry GwlSvgSkinCache::current(const std::string& path, bool& stamped) {
-    std::error_code error;
-    const fs::file_time_type changed = fs::last_write_time(path, error);
-    const std::uintmax_t size = error ? 0 : fs::file_size(path, error);
-    stamped = !error;
+    struct stat status {};
+    stamped = ::stat(path.c_str(), &status) == 0;
+    Stamp stamp;
+    if (stamped)
+        stamp = Stamp{static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_size)};
     if (stamped) {
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = entries.find(path);
-        if (found != entries.end() && found->second.changed == changed && found->second.size == size)
-            return found->second;
+        if (found != entries.end() && found->second.stamp == stamp) return found->second;
     }
     // A file that cannot even be looked at is read all the same, for the reader's own error.
-    Entry read{changed, size, std::make_shared<const std::string>(tarsel::xml::readRegularFile(path)), nullptr};
+    Entry read{stamp, std::make_shared<const std::string>(tarsel::xml::readRegularFile(path)), nullptr};
     std::lock_guard<std::mutex> lock(mutex);
     ++readCount;
     if (stamped) {

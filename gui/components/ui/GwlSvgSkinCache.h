@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,9 +43,14 @@ public:
     void clear();
 
 private:
+    /// When the file changed last, and its size: one look at the file per installation.
+    struct Stamp {
+        std::int64_t seconds = 0, nanoseconds = 0;
+        std::int64_t size = 0;
+        bool operator==(const Stamp&) const = default;
+    };
     struct Entry {
-        std::filesystem::file_time_type changed;
-        std::uintmax_t size = 0;
+        Stamp stamp;
         std::shared_ptr<const std::string> text;
         std::shared_ptr<const tarsel::glint::svg::Image> document;  // empty until asked for
     };

@@ -407,8 +407,12 @@ void RedrawManager::addInvalidComponent(const std::shared_ptr<AComponent>& compo
     if (!component) return;
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     std::erase_if(invalidComponents, [](const std::weak_ptr<AComponent>& entry) { return entry.expired(); });
-    const bool known = std::any_of(invalidComponents.begin(), invalidComponents.end(),
-                                   [&](const std::weak_ptr<AComponent>& entry) { return entry.lock() == component; });
+    // The expired entries are gone: sharing the owner is being the component. Comparing owners
+    // takes no reference per entry, which an open adding thousands of components would pay often.
+    const bool known =
+        std::any_of(invalidComponents.begin(), invalidComponents.end(), [&](const std::weak_ptr<AComponent>& entry) {
+            return !entry.owner_before(component) && !component.owner_before(entry);
+        });
     if (!known) invalidComponents.push_back(component);
 }
 

@@ -1,6 +1,5 @@
 #include "tarsel/glint/components/SvgComponent.h"
 
-#include <sstream>
 #include <stdexcept>
 
 #include <boost/regex.hpp>
@@ -108,6 +107,7 @@ void SvgComponent::setSvgDocument(std::shared_ptr<svg::Image> document) {
 
 void SvgComponent::installSvgObject(const std::shared_ptr<svg::SvgObject>& root) {
     drawingChanged();
+    ++documentCount;
     removeAll();
     dummies.clear();
     // Delegates of the new document must change the graph that is shown, not the previous one.
@@ -169,6 +169,7 @@ void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
 
 void SvgComponent::redraw(const Rectangle& r) {
     drawingChanged();
+    if (redrawsHeld.load(std::memory_order_acquire) > 0) return;
     AContainer::redraw(r);
 }
 
@@ -206,12 +207,10 @@ std::shared_ptr<SvgComponent::Dummy> SvgComponent::createDummy(const Element& el
     dummy->setElement(element);
     std::list<std::string> classes;
     graph->getClassNames(element, classes);
-    std::ostringstream name;
-    name << "<" << graph->getTagName(element) << " id='" << graph->getIdName(element) << "' "
-         << "class='";
-    for (const std::string& c : classes) name << c << " ";
-    name << "'/>";
-    dummy->setName(name.str());
+    std::string name = "<" + graph->getTagName(element) + " id='" + graph->getIdName(element) + "' class='";
+    for (const std::string& c : classes) name.append(c).append(" ");
+    name += "'/>";
+    dummy->setName(name);
     return dummy;
 }
 

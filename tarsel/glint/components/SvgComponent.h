@@ -127,6 +127,8 @@ public:
     std::shared_ptr<svg::SvgObject> getSvgObject() const;
     /// The document's width and height.
     Dimension getSvgSize() const;
+    /// How many documents were installed so far; a new one has new elements and Dummies.
+    std::uint64_t getDocumentCount() const { return documentCount; }
     /// The synchronised wrapper of the document's scene graph, made on the first call and bound
     /// again to each document loaded later.
     std::shared_ptr<ISceneGraph> getSceneGraph();
@@ -179,6 +181,20 @@ private:
     void loadInto(const std::function<void(svg::Image&)>& load);
     /// The next paint draws the document again.
     void drawingChanged() { drawingChanges.fetch_add(1, std::memory_order_acq_rel); }
+    /// While one lives, redraws of parts of the component only mark the drawing changed: the one
+    /// who holds them redraws the whole component when it is done.
+    class RedrawHold {
+    public:
+        explicit RedrawHold(SvgComponent& held) : component(held) {
+            component.redrawsHeld.fetch_add(1, std::memory_order_acq_rel);
+        }
+        ~RedrawHold() { component.redrawsHeld.fetch_sub(1, std::memory_order_acq_rel); }
+        RedrawHold(const RedrawHold&) = delete;
+        RedrawHold& operator=(const RedrawHold&) = delete;
+
+    private:
+        SvgComponent& component;
+    };
 
     std::shared_ptr<SyncedSceneGraph> syncedSceneGraph;
     std::unordered_map<std::string, UICreator> uiCreators;
@@ -187,6 +203,9 @@ private:
     std::shared_ptr<svg::Image> image;
     svg::DrawingCache drawingCache;  // under the component's lock
     std::atomic<std::uint64_t> drawingChanges{0};
+    std::uint64_t documentCount = 0;
+    // A redraw dropped on another thread meanwhile is inside the holder's whole redraw after it.
+    std::atomic<int> redrawsHeld{0};
 };
 
 /// Stands for one element of the document of its SvgComponent. It draws nothing; its delegate,

@@ -52,15 +52,19 @@ void SvgComponent::Dummy::setStyle(Style style) {
                           tarsel::com::LockFailure::InHouse);
         graph->setStyle(e, style);
     }
-    std::shared_ptr<IPattern> fill = style.getFillPattern();
-    if (fill != AComponent::getBackground()) {
-        AComponent::setBackground(fill);
-        backgroundCache = fill;
-    }
-    std::shared_ptr<IPattern> stroke = style.getStrokePattern();
-    if (stroke != AComponent::getForeground()) {
-        AComponent::setForeground(stroke);
-        foregroundCache = stroke;
+    {
+        // The whole component is redrawn below: the Dummy's own redraws would only repeat a part.
+        const RedrawHold hold(*parent);
+        std::shared_ptr<IPattern> fill = style.getFillPattern();
+        if (fill != AComponent::getBackground()) {
+            AComponent::setBackground(fill);
+            backgroundCache = fill;
+        }
+        std::shared_ptr<IPattern> stroke = style.getStrokePattern();
+        if (stroke != AComponent::getForeground()) {
+            AComponent::setForeground(stroke);
+            foregroundCache = stroke;
+        }
     }
     parent->redraw();
 }
@@ -113,6 +117,10 @@ void SvgComponent::Dummy::redraw(const Rectangle& r) {
         AContainer::redraw(r);
         return;
     }
+    if (parent->redrawsHeld.load(std::memory_order_acquire) > 0) {
+        parent->drawingChanged();
+        return;
+    }
     // From the Dummy's coordinates to the component's, through any containers between them.
     Rectangle area = r;
     for (std::shared_ptr<AComponent> c = getPtr(); c && c != parent; c = c->getParentComponent()) {
@@ -126,8 +134,12 @@ void SvgComponent::Dummy::setVisible(bool on) {
     if (on == isVisible()) return;
     const std::shared_ptr<SvgComponent> parent = getSvgParent();
     parent->getPlainSceneGraph()->setVisible(element.lock(), on);
+    {
+        // The Dummy's and the component's redraws of parts, all inside the whole redrawn below.
+        const RedrawHold hold(*parent);
+        AContainer::setVisible(on);
+    }
     parent->redraw();
-    AContainer::setVisible(on);
 }
 
 }  // namespace tarsel::glint::components

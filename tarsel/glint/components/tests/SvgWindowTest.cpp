@@ -3,7 +3,8 @@
 // shows the skins' colours; the pointer over the button shows its rollover colour, a press its
 // pressed colour, and a click counts once; a press, drag and release on the knob's handle turns the
 // knob and its handle's pixels; a wheel notch turns it by one step. Skips without Xvfb. On the
-// headless screen: a Dummy's repaint repaints the drawing under it.
+// headless screen: a Dummy's repaint repaints the drawing under it, and a change of its style or
+// visibility asks for one repaint of the whole component.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
+#include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/components/testing/WindowRig.h"
@@ -173,6 +175,54 @@ TEST(SvgHeadlessWindowTest, ARepaintOfADummyRepaintsTheDrawingUnderIt) {
     dummy->redraw();
     rig.settle();
     EXPECT_EQ(rig.pixel(x + 20, y + 15), 0xff0000u);
+}
+
+TEST(SvgHeadlessWindowTest, ADummysStyleOrVisibilityChangeAsksForTheWholeComponentOnly) {
+    WindowRig rig{WindowRig::Screen::Headless};
+    auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
+    auto svg = SvgComponent::create();
+    svg->setSvgString(tarsel::glint::components::testing::document(
+        100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
+    svg->setBounds(30, 20, 100, 60);
+    window->getContentPane()->add(svg);
+    ASSERT_TRUE(rig.show());
+    const auto dummy = svg->getDummyById("#r");
+    ASSERT_TRUE(dummy);
+    const Rectangle d = dummy->getBounds();
+    const int x = 30 + static_cast<int>(d.x), y = 20 + static_cast<int>(d.y);
+    ASSERT_EQ(rig.pixel(x + 20, y + 15), 0x0000ffu);
+    const auto manager = RedrawManager::currentManager(svg);
+    ASSERT_TRUE(manager);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::uint32_t shown;
+    };
+    const Change changes[] = {
+        {"a style",
+         [&]() {
+             auto style = dummy->getStyle();
+             style.setFillColor(ColorRGBA(1, 0, 0, 1));
+             dummy->setStyle(style);
+         },
+         0xff0000u},
+        {"hidden", [&]() { dummy->setVisible(false); }, rig.pixel(5, 5)},
+        {"shown", [&]() { dummy->setVisible(true); }, 0xff0000u},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        rig.settle();
+        c.change();
+        // One request for the whole component, none for a part of it through the Dummy.
+        const Rectangle dirty = manager->getDirtyRegion(svg);
+        EXPECT_EQ(dirty.x, 0.0);
+        EXPECT_EQ(dirty.y, 0.0);
+        EXPECT_EQ(dirty.width, 100.0);
+        EXPECT_EQ(dirty.height, 60.0);
+        EXPECT_EQ(manager->getDirtyRegion(dummy).width, 0.0);
+        rig.settle();
+        EXPECT_EQ(rig.pixel(x + 20, y + 15), c.shown);
+    }
 }
 
 }  // namespace
