@@ -3,7 +3,8 @@
 // laid out and painted once. The same on an empty circuit (entry and exit only) in the same run.
 // Goal: the 100-node open at most 150 ms. Each close, between two opens, is not measured.
 // The 100-node open once more with our skins in the style folder, and a whole redraw of the open
-// editor with the skins and with the drawn look (goal 8 ms), in the same run.
+// editor with the skins and with the drawn look (goal 8 ms), in the same run: of the view, as a
+// scroll asks for, and of the window over the unchanged view, as after a menu closed over it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "gui/testing/ShellHost.h"
 #include "platform/vst2/AudioEffect.h"
 #include "tarsel/glint/components/RedrawManager.h"
+#include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/Window.h"
@@ -201,18 +203,28 @@ void countSkinPaints(const std::shared_ptr<AComponent>& component, std::size_t& 
         for (const auto& child : container->getComponents()) countSkinPaints(child.lock(), copies, draws);
 }
 
-/// A whole redraw of the open 100-node editor, as a scroll or a resize asks for one.
-void measureRedraw(benchmark::State& state) {
+/// What a redraw asks to paint again.
+enum class RedrawOf {
+    view,    // the view itself, as a scroll or a resize asks: everything in it is drawn again
+    window,  // the window over an unchanged view, as after a menu or a tooltip closed over it
+};
+
+/// A whole redraw of the open 100-node editor.
+void measureRedraw(benchmark::State& state, RedrawOf what) {
     EditorScene& s = editorScene();
     s.full.open();
     s.full.firstPaint();
     auto view = s.full.editor().getCurrentView();
+    auto window = s.full.editor().getMainWindow();
     auto manager = RedrawManager::currentManager(view);
     state.counters["skinned"] = skinnedComponents(s.full);
     std::size_t copiesBefore = 0, drawsBefore = 0;
     countSkinPaints(view, copiesBefore, drawsBefore);
     for (auto _ : state) {
-        view->redraw();
+        if (what == RedrawOf::view)
+            view->redraw();
+        else
+            window->getRootPane()->redraw();
         manager->paintDirtyRegions();
     }
     std::size_t copies = 0, draws = 0;
@@ -226,11 +238,20 @@ void measureRedraw(benchmark::State& state) {
 
 void BM_Redraw100NodesSkinned(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
-    measureRedraw(state);
+    measureRedraw(state, RedrawOf::view);
 }
 BENCHMARK(BM_Redraw100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
 
-void BM_Redraw100NodesDrawn(benchmark::State& state) { measureRedraw(state); }
+void BM_Redraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::view); }
 BENCHMARK(BM_Redraw100NodesDrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+
+void BM_WindowRedraw100NodesSkinned(benchmark::State& state) {
+    const OurSkins skins(editorScene().rig.folder());
+    measureRedraw(state, RedrawOf::window);
+}
+BENCHMARK(BM_WindowRedraw100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+
+void BM_WindowRedraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::window); }
+BENCHMARK(BM_WindowRedraw100NodesDrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
 
 }  // namespace
