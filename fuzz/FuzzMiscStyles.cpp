@@ -8,10 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "com/Settings.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -21,17 +20,12 @@ namespace {
 /// A plug-in folder of this process whose style "fuzz" holds the Misc file; made once.
 const std::filesystem::path& miscFile() {
     static const std::filesystem::path file = [] {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("gridwell-fuzz-misc-" + std::to_string(::getpid()));
+        // Removed when the process exits.
+        static const tarsel::com::testing::TempFolder folder("gridwell-fuzz-misc");
         std::filesystem::create_directories(folder / "styles" / "fuzz");
         com::Settings& settings = com::Settings::instance();
-        settings.init(folder.string());
+        settings.init(folder.path.string());
         settings.setString("style", "fuzz");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("gridwell-fuzz-misc-" + std::to_string(::getpid())), ignored);
-        });
         return folder / "styles" / "fuzz" / gwl::gui::components::ui::MISC_STYLES_FILE;
     }();
     return file;

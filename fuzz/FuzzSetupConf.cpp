@@ -12,24 +12,19 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "com/Settings.h"
 #include "gui/components/SetupCtrl.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-/// The fuzzer's own plug-in folder, made once per process.
+/// The fuzzer's own plug-in folder, made once per process and removed when it exits.
 const fs::path& confFuzzFolder() {
-    static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("gridwell-fuzz-conf-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return folder;
+    static const tarsel::com::testing::TempFolder folder("gridwell-fuzz-conf");
+    return folder.path;
 }
 
 struct ConfRead {

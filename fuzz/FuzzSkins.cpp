@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "com/Settings.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
@@ -38,15 +37,12 @@ const char* const typeIds[] = {"gwl.gui.io.Output", "gwl.gui.internal.Volume", "
 /// A plug-in folder of this process whose style "fuzz" holds the skins; made once.
 const fs::path& styleFolder() {
     static const fs::path folder = [] {
-        const fs::path plugin = fs::temp_directory_path() / ("gridwell-fuzz-skins-" + std::to_string(::getpid()));
+        // Removed when the process exits.
+        static const tarsel::com::testing::TempFolder plugin("gridwell-fuzz-skins");
         fs::create_directories(plugin / "styles" / "fuzz");
         com::Settings& settings = com::Settings::instance();
-        settings.init(plugin.string());
+        settings.init(plugin.path.string());
         settings.setString("style", "fuzz");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(fs::temp_directory_path() / ("gridwell-fuzz-skins-" + std::to_string(::getpid())), ignored);
-        });
         return plugin / "styles" / "fuzz";
     }();
     return folder;
