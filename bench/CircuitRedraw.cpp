@@ -10,11 +10,12 @@
 //
 // The full redraw is the window painting the whole view again: with nothing changed inside it (as
 // after a menu or a tooltip closed over it), after one knob turned and after one node moved, each
-// copying the view's kept picture and drawing what changed; and with everything drawn again (the
-// background redrawn, as when it scrolls with the view). The empty view (every circuit component
-// hidden) is measured too: the background's share of the redraw. The last benchmark adds 300 long
-// connections and reports what the kept images of every component take, with and without their
-// budget.
+// copying the view's kept picture and drawing what changed; with the background drawn again under
+// the circuit, which is composited from its kept layer; and with everything drawn again, nothing
+// taken from the view's picture or the circuit's layer (as after the view scrolled). The empty view
+// (every circuit component hidden) is measured too: the background's share of the redraw. The last
+// benchmark adds 300 long connections and reports what the kept images of every component take,
+// with and without their budget.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -391,6 +393,20 @@ CircuitScene& circuitScene() {
     return *made;
 }
 
+/// The pixels of the view's picture and of the circuit's layer drawn again per redraw, from the
+/// counts at the start of a benchmark.
+struct DrawnPixels {
+    explicit DrawnPixels(CircuitScene& s)
+        : scene(s), view(s.view->getKeptPicture().drawnPixels()), circuit(s.view->getKeptLayer().drawnPixels()) {}
+    void count(benchmark::State& state) const {
+        const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["viewDrawnPx"] = static_cast<double>(scene.view->getKeptPicture().drawnPixels() - view) / n;
+        state.counters["circuitDrawnPx"] = static_cast<double>(scene.view->getKeptLayer().drawnPixels() - circuit) / n;
+    }
+    CircuitScene& scene;
+    std::uint64_t view, circuit;
+};
+
 /// The counts of the scene and the bytes its kept images and the view's picture take.
 void countScene(benchmark::State& state, const CircuitScene& s) {
     state.counters["nodes"] = static_cast<double>(s.nodes.size());
@@ -400,17 +416,20 @@ void countScene(benchmark::State& state, const CircuitScene& s) {
     state.counters["flags"] = static_cast<double>(s.flags.size());
     state.counters["keptKB"] = static_cast<double>(tarsel::glint::KeptDrawing::keptBytes()) / 1024;
     state.counters["pictureKB"] = static_cast<double>(s.view->getKeptPicture().bytes()) / 1024;
+    state.counters["layerKB"] = static_cast<double>(s.view->getKeptLayer().bytes()) / 1024;
 }
 
 /// The window paints the whole view again with nothing changed inside it, as after a menu or a
 /// tooltip closed over it.
 void BM_CircuitFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
     for (auto _ : state) {
         s.window->getRootPane()->redraw();
         s.manager->paintDirtyRegions();
         benchmark::ClobberMemory();
     }
+    drawn.count(state);
     countScene(state, s);
 }
 BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
@@ -419,6 +438,7 @@ BENCHMARK(BM_CircuitFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::
 /// knobs it drives as well).
 void BM_CircuitFullRedrawOneKnobTurned(benchmark::State& state) {
     CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
     auto parameter = std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(s.ownKnobs[45]);
     auto knob = parameter ? std::dynamic_pointer_cast<Knob>(parameter->getKnob()) : nullptr;
     if (!knob) throw std::runtime_error("no knob to turn");
@@ -433,6 +453,7 @@ void BM_CircuitFullRedrawOneKnobTurned(benchmark::State& state) {
     }
     knob->setValue(before);
     s.manager->paintDirtyRegions();
+    drawn.count(state);
     countScene(state, s);
 }
 BENCHMARK(BM_CircuitFullRedrawOneKnobTurned)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
@@ -440,6 +461,7 @@ BENCHMARK(BM_CircuitFullRedrawOneKnobTurned)->Unit(benchmark::kMicrosecond)->App
 /// The same after one node moved with its pins (its connections follow).
 void BM_CircuitFullRedrawOneNodeMoved(benchmark::State& state) {
     CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
     const auto& node = s.nodes[44].node;
     auto shift = [&node](double dx) {
         auto move = [dx](const std::shared_ptr<AComponent>& c) { c->setLocation(c->getX() + dx, c->getY()); };
@@ -457,21 +479,46 @@ void BM_CircuitFullRedrawOneNodeMoved(benchmark::State& state) {
     }
     if (right) shift(-10);
     s.manager->paintDirtyRegions();
+    drawn.count(state);
     countScene(state, s);
 }
 BENCHMARK(BM_CircuitFullRedrawOneNodeMoved)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
-/// Everything drawn again: the background changed (as when it scrolls with the view).
+/// Everything drawn again, nothing taken from the view's picture or the circuit's layer (as after
+/// the view scrolled, or the style changed).
+void redrawEverything(CircuitScene& s) {
+    s.view->getKeptPicture().invalidateAll();
+    s.view->getKeptLayer().invalidateAll();
+    s.view->getBackgroundComponent()->redraw();
+    s.manager->paintDirtyRegions();
+}
+
 void BM_CircuitRedrawEverything(benchmark::State& state) {
     CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
+    for (auto _ : state) {
+        redrawEverything(s);
+        benchmark::ClobberMemory();
+    }
+    drawn.count(state);
+    countScene(state, s);
+}
+BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+
+/// The background drawn again under the circuit, which did not change (as when the background's
+/// pattern moves on its own).
+void BM_CircuitRedrawBackgroundChanged(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
     for (auto _ : state) {
         s.view->getBackgroundComponent()->redraw();
         s.manager->paintDirtyRegions();
         benchmark::ClobberMemory();
     }
+    drawn.count(state);
     countScene(state, s);
 }
-BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+BENCHMARK(BM_CircuitRedrawBackgroundChanged)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 
 void BM_EmptyViewFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
@@ -489,14 +536,12 @@ void BM_NodesAndPinsFullRedraw(benchmark::State& state) {
     CircuitScene& s = circuitScene();
     s.showNodesAndPinsOnly(true);
     for (auto _ : state) {
-        s.view->getBackgroundComponent()->redraw();
-        s.manager->paintDirtyRegions();
+        redrawEverything(s);
         benchmark::ClobberMemory();
     }
     s.savePng("nodes-redraw.png");
     s.showNodesAndPinsOnly(false);
-    s.view->getBackgroundComponent()->redraw();
-    s.manager->paintDirtyRegions();
+    redrawEverything(s);
     s.savePng("circuit-redraw.png");
 }
 BENCHMARK(BM_NodesAndPinsFullRedraw)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
@@ -650,8 +695,7 @@ double addLongConnections(CircuitScene& s) {
     }
     s.window->validate();
     tarsel::glint::KeptDrawing::setBudget(std::size_t(-1));
-    s.view->getBackgroundComponent()->redraw();
-    s.manager->paintDirtyRegions();
+    redrawEverything(s);
     uncapped = static_cast<double>(tarsel::glint::KeptDrawing::keptBytes()) / 1024;
     tarsel::glint::KeptDrawing::setBudget(tarsel::glint::KeptDrawing::defaultBudget);
     return uncapped;
@@ -665,8 +709,7 @@ void BM_LongConnectionsRedrawEverything(benchmark::State& state) {
     const double uncapped = addLongConnections(s);
     if (state.range(0) == 1) tarsel::glint::KeptDrawing::setBudget(std::size_t(-1));
     for (auto _ : state) {
-        s.view->getBackgroundComponent()->redraw();
-        s.manager->paintDirtyRegions();
+        redrawEverything(s);
         benchmark::ClobberMemory();
     }
     state.counters["uncappedKB"] = uncapped;

@@ -51,7 +51,28 @@ namespace {
 /// The content pane: transparent over the background, it passes its redraws to the background
 /// under it, skips children marked inactive in its mouse search, and scrolls the background's
 /// pattern with the parallax factor.
-class BgPane : public Panel {
+/// The area (the pane's coordinates) that holds whole `r` and every visible child of the pane that
+/// meets it: drawn under a clip of that area, `r` comes out as in a whole paint.
+Rectangle childrenAround(AContainer& pane, const Rectangle& r) {
+    // Only the components over `r` itself: what they draw beyond it is not kept from this drawing.
+    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    const double x0 = left, y0 = top, x1 = right, y1 = bottom;
+    CIRCUIT_VIEW_LOCK(guard, pane.getLock());
+    for (const auto& reference : pane.getComponents()) {
+        const std::shared_ptr<AComponent> child = reference.lock();
+        if (!child || !child->isVisible()) continue;
+        const Rectangle b = child->getBounds();
+        // As the paint walk counts it: sharing an edge is meeting.
+        if (b.x > x1 || x0 > b.x + b.width || b.y > y1 || y0 > b.y + b.height) continue;
+        left = std::min(left, b.x);
+        top = std::min(top, b.y);
+        right = std::max(right, b.x + b.width);
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
+class BgPane : public Panel, public tarsel::glint::components::paintWalk::PictureKeeper {
 public:
     static std::shared_ptr<BgPane> create() { return AComponent::create<BgPane>(); }
 
@@ -61,10 +82,37 @@ public:
     }
     ~BgPane() override = default;
 
+    /// The circuit is kept in `kept`, which this pane paints and tells of every change of its
+    /// children.
+    void keepCircuitIn(std::shared_ptr<tarsel::glint::KeptLayer> kept) {
+        layer = std::move(kept);
+        // Called only from the paint of this pane, which is alive then.
+        layer->setExtent([this](const Rectangle& r) { return childrenAround(*this, r); });
+    }
+    void pictureChanged(const Rectangle& r) override {
+        if (layer) layer->invalidate(r);
+    }
+
+    /// The children over the part of the pane the viewport shows, from the kept layer where it
+    /// can be composited.
+    void paintChildren(std::shared_ptr<tarsel::glint::IDrawContext> context) override {
+        auto port = std::dynamic_pointer_cast<Viewport>(getParentComponent());
+        if (layer && port) {
+            const Rectangle shown(-getX(), -getY(), port->getWidth(), port->getHeight());
+            const auto children = [this](const std::shared_ptr<tarsel::glint::IDrawContext>& on, const Rectangle& kept) {
+                tarsel::glint::components::paintWalk::OnlyOverScope only(*this, kept);
+                Panel::paintChildren(on);
+            };
+            if (layer->paint(context, shown, children)) return;
+        }
+        Panel::paintChildren(std::move(context));
+    }
+
     using Panel::redraw;
     /// The background under the rectangle is drawn again (and the children there with it); the
     /// rest of the background stays as it is.
     void redraw(const Rectangle& r) override {
+        if (layer) layer->invalidate(r);
         Rectangle inBackground = r;
         std::shared_ptr<AComponent> current = getPtr();
         while (current && !std::dynamic_pointer_cast<SvgComponent>(current)) {
@@ -117,6 +165,7 @@ public:
         if (auto backgroundSvg = getFirstContainer<SvgComponent>()) backgroundSvg->redraw();
     }
 
+    std::shared_ptr<tarsel::glint::KeptLayer> layer;
     double parallax = 0.0;
     tarsel::math::Matrix3 initialTransformation = tarsel::math::translate2D(0.0, 0.0);
     bool captured = false;
@@ -248,6 +297,7 @@ void GwlCircuidView::postConstructor() {
     main->addImpl(viewport, -1, nullptr);
 
     auto pane = BgPane::create();
+    pane->keepCircuitIn(circuitLayer);
     contentPane = pane;
     pane->setSize(PANE_SIZE, PANE_SIZE);
     pane->setPreferredSize(Dimension(PANE_SIZE, PANE_SIZE));
@@ -292,24 +342,15 @@ Point2D GwlCircuidView::paneOffset() const {
 Rectangle GwlCircuidView::drawnAround(const Rectangle& r) const {
     if (!contentPane) return Rectangle(0, 0, getWidth(), getHeight());
     const Point2D offset = paneOffset();
-    const double dx = offset.x(), dy = offset.y();
-    // Only the components over `r` itself: what they draw beyond it is not kept from this drawing.
-    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
-    const double x0 = left, y0 = top, x1 = right, y1 = bottom;
-    CIRCUIT_VIEW_LOCK(guard, contentPane->getLock());
-    for (const auto& reference : contentPane->getComponents()) {
-        const std::shared_ptr<AComponent> child = reference.lock();
-        if (!child || !child->isVisible()) continue;
-        const Rectangle b = child->getBounds();
-        const double bx = b.x + dx, by = b.y + dy;
-        // As the paint walk counts it: sharing an edge is meeting.
-        if (bx > x1 || x0 > bx + b.width || by > y1 || y0 > by + b.height) continue;
-        left = std::min(left, bx);
-        top = std::min(top, by);
-        right = std::max(right, bx + b.width);
-        bottom = std::max(bottom, by + b.height);
-    }
-    return Rectangle(left, top, right - left, bottom - top);
+    const Rectangle onPane =
+        childrenAround(*contentPane, Rectangle(r.x - offset.x(), r.y - offset.y(), r.width, r.height));
+    return Rectangle(onPane.x + offset.x(), onPane.y + offset.y(), onPane.width, onPane.height);
+}
+
+void GwlCircuidView::redraw(const Rectangle& r) {
+    const Point2D offset = paneOffset();
+    circuitLayer->invalidate(Rectangle(r.x - offset.x(), r.y - offset.y(), r.width, r.height));
+    AContainer::redraw(r);
 }
 
 void GwlCircuidView::paintChildren(std::shared_ptr<tarsel::glint::IDrawContext> context) {

@@ -22,7 +22,10 @@
 // Painting: the view keeps a picture of its layers (the background with the circuit on it, with
 // what lies under the view), so that a repaint where nothing changed inside the view, as after a
 // menu or a tooltip closed over it, copies the picture; what changed (any redraw request, move,
-// addition or removal inside the view) is drawn again, clipped to its area.
+// addition or removal inside the view) is drawn again, clipped to its area. The circuit itself is
+// kept apart as a layer over transparent pixels: where only the background changed, the kept
+// circuit is composited onto the new background instead of being drawn again. A redraw request of
+// the view itself counts as a change of both.
 //
 // Threads and locks: GUI thread. `addComponent` and `remove` hold the view's component lock (30 s,
 // then DeadLockException "deadlock exception") for their whole work, events included, as do the
@@ -43,6 +46,7 @@
 
 #include "gui/components/ViewArchive.h"
 #include "tarsel/com/events/EventSender.h"
+#include "tarsel/glint/KeptLayer.h"
 #include "tarsel/glint/KeptPicture.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/PaintWalk.h"
@@ -195,11 +199,17 @@ public:
     void paintChildren(std::shared_ptr<tarsel::glint::IDrawContext> context) override;
     /// Something inside the view changed under `r`: drawn again at the next paint.
     void pictureChanged(const tarsel::glint::Rectangle& r) override { picture.invalidate(r); }
+    using AContainer::redraw;
+    /// Draws the view again under `r`, the circuit there included.
+    void redraw(const tarsel::glint::Rectangle& r) override;
     /// The area (view coordinates) that holds whole `r` and every circuit component that meets
     /// it: drawn under a clip of that area, `r` comes out as in a whole paint.
     tarsel::glint::Rectangle drawnAround(const tarsel::glint::Rectangle& r) const;
     /// The picture the view keeps of its layers, for measuring and tests.
     tarsel::glint::KeptPicture& getKeptPicture() { return picture; }
+    /// The layer the view keeps of the circuit on its pane (in the pane's coordinates), for
+    /// measuring and tests.
+    tarsel::glint::KeptLayer& getKeptLayer() { return *circuitLayer; }
 
     /// A child's "z_order", or `missing` when it has none.
     static float zOf(const ComponentPtr& component, float missing);
@@ -238,6 +248,8 @@ private:
     std::shared_ptr<tarsel::glint::components::SvgComponent> background;
     // Every change inside the view reaches it through pictureChanged; painted on the GUI thread.
     tarsel::glint::KeptPicture picture;
+    // The pane's children over transparent pixels; shared with the pane, which hears their changes.
+    std::shared_ptr<tarsel::glint::KeptLayer> circuitLayer = std::make_shared<tarsel::glint::KeptLayer>();
 };
 
 GWL_VIEW_OWNED_BY_ARCHIVE(GwlCircuidView)

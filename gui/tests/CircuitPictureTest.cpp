@@ -25,6 +25,7 @@
 #include "processing/ModelInterfaces.h"
 #include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/testing/PixelHelpers.h"
@@ -85,9 +86,12 @@ struct PictureScene {
     }
 
     /// The window drawn into a new image: through the view's picture unless `afresh`, which forgets
-    /// the picture first.
+    /// the picture and the circuit's layer first.
     std::shared_ptr<Canvas> drawWindow(bool afresh) {
-        if (afresh) view->getKeptPicture().clear();
+        if (afresh) {
+            view->getKeptPicture().clear();
+            view->getKeptLayer().clear();
+        }
         auto canvas = std::make_shared<Canvas>(width, height);
         circuit.screen.window()->validate();
         circuit.screen.window()->getRootPane()->draw(canvas->ctx);
@@ -177,6 +181,25 @@ TEST(CircuitPicture, AfterEveryKindOfChangeThePictureShowsWhatDrawingAfreshShows
         EXPECT_GT(differingPixels(*before, *fresh, 8), 0) << "the change shows";
         EXPECT_EQ(differingPixels(*kept, *fresh), 0);
     }
+}
+
+TEST(CircuitPicture, ANewBackgroundIsDrawnUnderTheKeptCircuitWithoutDrawingTheCircuitAgain) {
+    PictureScene scene;
+    scene.drawWindow(false);
+    const auto& layer = scene.view->getKeptLayer();
+    const auto& picture = scene.view->getKeptPicture();
+    const auto circuitDrawn = layer.drawnPixels();
+    ASSERT_GT(circuitDrawn, 0u) << "the circuit is kept as a layer";
+    const auto viewDrawn = picture.drawnPixels();
+    scene.view->getBackgroundComponent()->redraw();
+    const auto kept = scene.drawWindow(false);
+    EXPECT_EQ(picture.drawnPixels() - viewDrawn, std::uint64_t{width} * height) << "the whole view drawn again";
+    EXPECT_EQ(layer.drawnPixels(), circuitDrawn) << "the circuit composited, not drawn";
+    EXPECT_EQ(differingPixels(*kept, *scene.drawWindow(true)), 0);
+    // A redraw of the view itself draws the circuit there again too.
+    scene.view->redraw(Rectangle(100, 100, 50, 40));
+    scene.drawWindow(false);
+    EXPECT_GE(layer.drawnPixels() - circuitDrawn, 50u * 40u);
 }
 
 }  // namespace circuitPictureTest

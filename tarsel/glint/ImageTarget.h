@@ -3,6 +3,12 @@
 
 #include <cairo.h>
 
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "tarsel/glint/CairoSurface.h"
+
 namespace tarsel::glint {
 
 /// True when `cr` draws onto a 32-bit image surface at device scale 1 with a transformation that
@@ -23,5 +29,14 @@ inline bool translatedOntoImage(cairo_t* cr, double& offsetX, double& offsetY, d
     translateY = m.y0;
     return true;
 }
+
+/// The cairo surface of a surface of ours, or null for another kind.
+inline cairo_surface_t* cairoPixelsOf(const std::shared_ptr<ISurface>& surface) {
+    auto* cairo = dynamic_cast<CairoSurface*>(surface.get());
+    return cairo ? cairo->getCairoSurface() : nullptr;
+}
+
+/// A whole number of pixels, far enough from the ends of int to be moved and summed.
+inline bool isWholePixel(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < INT_MAX / 2; }
 
 }  // namespace tarsel::glint

@@ -259,6 +259,22 @@ bool KeptDrawing::Start::same(const Start& b) const {
            a.antialias == b.antialias && a.tolerance == b.tolerance && a.op == b.op;
 }
 
+void KeptDrawing::Start::startOn(const CairoDrawContext& from, IDrawContext& on) const {
+    CairoDrawContext* onCairo = CairoDrawContext::innermost(&on);
+    if (!onCairo) return;
+    from.copyPaintsTo(*onCairo);
+    on.setStrokeWidth(strokeWidth);
+    on.setLineCap(static_cast<IDrawContext::LineCapStyle>(lineCap));
+    on.setLineJoin(static_cast<IDrawContext::LineJoin>(lineJoin));
+    on.setMiterLimit(miterLimit);
+    on.setFillRule(static_cast<FillRule>(fillRule));
+    on.setDash(dash);
+    on.setFont(font);
+    cairo_t* onCr = onCairo->getCairoContext();
+    cairo_set_antialias(onCr, static_cast<cairo_antialias_t>(antialias));
+    cairo_set_tolerance(onCr, tolerance);
+}
+
 bool KeptDrawing::sameLook(const Look& a, const Look& b) {
     return sameNumbers(a.numbers, b.numbers) && a.text == b.text && a.objects == b.objects;
 }
@@ -301,19 +317,7 @@ void KeptDrawing::paint(const std::shared_ptr<IDrawContext>& context, double wid
         IGlintFactory& factory = CairoGlintFactory::getInstance();
         std::shared_ptr<ISurface> made = factory.createImageSurface(state.width, state.height);
         std::shared_ptr<IDrawContext> on = factory.createContext(made);
-        CairoDrawContext* onCairo = CairoDrawContext::innermost(on.get());
-        cairo->copyPaintsTo(*onCairo);
-        const Start& start = state.start;
-        on->setStrokeWidth(start.strokeWidth);
-        on->setLineCap(static_cast<IDrawContext::LineCapStyle>(start.lineCap));
-        on->setLineJoin(static_cast<IDrawContext::LineJoin>(start.lineJoin));
-        on->setMiterLimit(start.miterLimit);
-        on->setFillRule(static_cast<FillRule>(start.fillRule));
-        on->setDash(start.dash);
-        on->setFont(start.font);
-        cairo_t* imageCr = onCairo->getCairoContext();
-        cairo_set_antialias(imageCr, static_cast<cairo_antialias_t>(start.antialias));
-        cairo_set_tolerance(imageCr, start.tolerance);
+        state.start.startOn(*cairo, *on);
         on->translate(Point2D(state.phaseX, state.phaseY));
         on->clip(Rectangle(0, 0, width, height));
         keep(nullptr, 0);

@@ -37,6 +37,7 @@ struct _cairo;
 
 namespace tarsel::glint {
 
+class CairoDrawContext;
 class IDrawContext;
 class ISurface;
 
@@ -75,6 +76,9 @@ public:
         static Start of(IDrawContext& context, _cairo* cr);
         /// Exactly the same state (a NaN never matches).
         bool same(const Start& other) const;
+        /// Gives a new context on an image this state, with the paints of `from` (the context it
+        /// was read from), so that drawing there starts as it would on `from`.
+        void startOn(const CairoDrawContext& from, IDrawContext& on) const;
     };
 
     /// The most pixels of an image kept (256 KB); larger drawings are drawn directly.

@@ -17,13 +17,6 @@ namespace tarsel::glint {
 
 namespace {
 
-cairo_surface_t* cairoPixelsOf(const std::shared_ptr<ISurface>& surface) {
-    auto* cairo = dynamic_cast<CairoSurface*>(surface.get());
-    return cairo ? cairo->getCairoSurface() : nullptr;
-}
-
-bool isWholePixel(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < INT_MAX / 2; }
-
 /// Where the area's origin lies on the target's pixels, where it is a whole pixel and nothing
 /// else keeps a copy from giving the pixels of drawing directly.
 bool wholePixelOrigin(cairo_t* cr, double width, double height, int& originX, int& originY) {
@@ -45,33 +38,17 @@ KeptPicture::KeptPicture() = default;
 
 KeptPicture::~KeptPicture() = default;
 
-KeptPicture::Span KeptPicture::meet(const Span& a, const Span& b) {
-    Span m{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    return m.empty() ? Span{} : m;
-}
-
-KeptPicture::Span KeptPicture::join(const Span& a, const Span& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 void KeptPicture::invalidate(const Rectangle& r) {
-    if (!(r.width > 0) || !(r.height > 0)) return;
     // The whole pixels the rectangle touches; whatever lies beyond the area is cut at the paint.
-    const auto low = [](double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e9, 1.0e9)); };
-    const auto high = [](double v) { return static_cast<int>(std::clamp(std::ceil(v), -1.0e9, 1.0e9)); };
-    Span s{low(r.x), low(r.y), high(r.x + r.width), high(r.y + r.height)};
-    if (std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height))
-        s = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+    const Span s = Span::touchedBy(r);
     if (s.empty()) return;
     std::lock_guard<std::mutex> guard(mutex);
-    changed = join(changed, s);
+    changed = Span::join(changed, s);
 }
 
 void KeptPicture::invalidateAll() {
     std::lock_guard<std::mutex> guard(mutex);
-    changed = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+    changed = Span::everything();
 }
 
 void KeptPicture::clear() {
@@ -90,7 +67,7 @@ KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char*
     Span c;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        c = meet(changed, r);
+        c = Span::meet(changed, r);
     }
     // Rows whose pixels underneath are not those the picture was drawn over.
     cairo_surface_t* below = cairoPixelsOf(under);
@@ -107,7 +84,7 @@ KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char*
             last = y;
         }
     }
-    if (first >= 0) c = join(c, Span{r.x0, first, r.x1, last + 1});
+    if (first >= 0) c = Span::join(c, Span{r.x0, first, r.x1, last + 1});
     return c;
 }
 
@@ -136,11 +113,8 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
         Span e = d;
         if (around) {
             const Rectangle grown = around(Rectangle(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0));
-            const Span g{static_cast<int>(std::clamp(std::floor(grown.x), -1.0e9, 1.0e9)),
-                         static_cast<int>(std::clamp(std::floor(grown.y), -1.0e9, 1.0e9)),
-                         static_cast<int>(std::clamp(std::ceil(grown.x + grown.width), -1.0e9, 1.0e9)),
-                         static_cast<int>(std::clamp(std::ceil(grown.y + grown.height), -1.0e9, 1.0e9))};
-            e = join(d, meet(g, onTarget));
+            const Span g = Span::touchedBy(grown);
+            e = Span::join(d, Span::meet(g, onTarget));
         }
         const bool kept = r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1;
         if (kept) {
@@ -148,7 +122,7 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
             // Done before the drawing: whatever changes while it draws is drawn at the next paint.
             // Only what lies on the target can be drawn; beyond it nothing is kept.
             std::lock_guard<std::mutex> guard(mutex);
-            const Span left = meet(changed, onTarget);
+            const Span left = Span::meet(changed, onTarget);
             if (left.empty() || (d.x0 <= left.x0 && d.y0 <= left.y0 && left.x1 <= d.x1 && left.y1 <= d.y1))
                 changed = Span{};
         } else {
@@ -214,14 +188,14 @@ bool KeptPicture::paint(const std::shared_ptr<IDrawContext>& context, double are
     if (!clips) return false;
     std::vector<Span> spans;
     bool whole = clips->status == CAIRO_STATUS_SUCCESS;
-    const Span area = meet(Span{0, 0, w, h}, Span{-originX, -originY, targetWidth - originX, targetHeight - originY});
+    const Span area = Span::meet(Span{0, 0, w, h}, Span{-originX, -originY, targetWidth - originX, targetHeight - originY});
     for (int i = 0; whole && i < clips->num_rectangles; ++i) {
         const cairo_rectangle_t& c = clips->rectangles[i];
         if (!isWholePixel(c.x) || !isWholePixel(c.y) || !isWholePixel(c.width) || !isWholePixel(c.height)) {
             whole = false;
             break;
         }
-        const Span s = meet(area, Span{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.x + c.width),
+        const Span s = Span::meet(area, Span{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.x + c.width),
                                        static_cast<int>(c.y + c.height)});
         if (!s.empty()) spans.push_back(s);
     }

@@ -30,6 +30,7 @@
 
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/KeptDrawing.h"
+#include "tarsel/glint/PixelSpan.h"
 
 namespace tarsel::glint {
 
@@ -71,13 +72,8 @@ public:
     std::uint64_t drawnPixels() const { return drawn; }
 
 private:
-    /// A rectangle of whole pixels of the area, [x0, x1) × [y0, y1).
-    struct Span {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool empty() const { return x0 >= x1 || y0 >= y1; }
-    };
-    static Span meet(const Span& a, const Span& b);
-    static Span join(const Span& a, const Span& b);
+    /// A rectangle of whole pixels of the area.
+    using Span = PixelSpan;
 
     /// The part of the clip rectangle `r` that is changed: reported, or over different pixels.
     Span changedWithin(const Span& r, const unsigned char* target, int stride, int originX, int originY);

@@ -24,12 +24,16 @@ bool takeChildMark(const AComponent& component) {
     return true;
 }
 
-OnlyOverScope::OnlyOverScope(const AComponent& container, const Rectangle& area) {
+OnlyOverScope::OnlyOverScope(const AComponent& container, const Rectangle& area)
+    : outerContainer(limitedContainer), outerArea(limitedArea) {
     limitedContainer = &container;
     limitedArea = area;
 }
 
-OnlyOverScope::~OnlyOverScope() { limitedContainer = nullptr; }
+OnlyOverScope::~OnlyOverScope() {
+    limitedContainer = outerContainer;
+    limitedArea = outerArea;
+}
 
 bool onlyOver(const AComponent& container, Rectangle& area) {
     if (limitedContainer != &container) return false;

@@ -32,13 +32,18 @@ bool takeChildMark(const AComponent& component);
 
 /// While it lives, the paint walk of the container draws only the children that meet `area` (in
 /// the container's coordinates) besides its clip: a drawing whose pixels are kept only there leaves
-/// out what cannot reach them. One container per thread at a time.
+/// out what cannot reach them. One container per thread at a time: a scope inside another takes its
+/// place until it ends.
 class OnlyOverScope {
 public:
     OnlyOverScope(const AComponent& container, const Rectangle& area);
     ~OnlyOverScope();
     OnlyOverScope(const OnlyOverScope&) = delete;
     OnlyOverScope& operator=(const OnlyOverScope&) = delete;
+
+private:
+    const AComponent* outerContainer;
+    Rectangle outerArea;
 };
 
 /// The area the container's walk is limited to now; false when it is not limited.

@@ -232,6 +232,9 @@ TEST(KeptPicture, ADrawingThatThrowsLeavesItsAreaToBeDrawnAgain) {
 TEST(KeptPicture, ChangesReportedFromAnotherThreadWhileItPaintsAreDrawnByTheNextPaint) {
     Scene scene;
     KeptPicture picture;
+    // The shapes cross the whole area: a part drawn again while changes come in is drawn under a
+    // clip of all of it, or its strokes would be kept a few steps apart.
+    picture.setExtent([](const Rectangle&) { return Rectangle(0, 0, 80, 60); });
     StripedCanvas canvas;
     canvas.paint(scene, &picture);
     std::atomic<bool> done{false};

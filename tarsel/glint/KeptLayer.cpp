@@ -1,0 +1,193 @@
+#include "tarsel/glint/KeptLayer.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "tarsel/glint/CairoDrawContext.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/ImageTarget.h"
+
+namespace tarsel::glint {
+
+namespace {
+
+/// Whether the clip of the context is made of rectangles of whole pixels of the target, whose
+/// device space lies at (dx, dy) in user space: compositing under a clip of partial pixels would
+/// weigh the layer's edge once more.
+bool clipOfWholePixels(cairo_t* cr, double dx, double dy) {
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    if (!clips) return false;
+    bool whole = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& c = clips->rectangles[i];
+        whole = isWholePixel(c.x + dx) && isWholePixel(c.y + dy) && isWholePixel(c.width) && isWholePixel(c.height);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return whole;
+}
+
+}  // namespace
+
+KeptLayer::KeptLayer() = default;
+
+KeptLayer::~KeptLayer() = default;
+
+void KeptLayer::invalidate(const Rectangle& r) {
+    const PixelSpan s = PixelSpan::touchedBy(r);
+    if (s.empty()) return;
+    std::lock_guard<std::mutex> guard(mutex);
+    changed = PixelSpan::join(changed, s);
+}
+
+void KeptLayer::invalidateAll() {
+    std::lock_guard<std::mutex> guard(mutex);
+    changed = PixelSpan::everything();
+}
+
+void KeptLayer::clear() {
+    invalidateAll();
+    pixels.reset();
+    scratch.reset();
+    width = height = 0;
+}
+
+std::size_t KeptLayer::bytes() const {
+    const std::size_t one = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    return (pixels ? one : 0) + (scratch ? one : 0);
+}
+
+PixelSpan KeptLayer::onLayer(const Rectangle& r) const {
+    return PixelSpan::touchedBy(Rectangle(r.x - cornerX, r.y - cornerY, r.width, r.height));
+}
+
+Rectangle KeptLayer::inUserSpace(const PixelSpan& s) const {
+    return Rectangle(s.x0 + cornerX, s.y0 + cornerY, s.width(), s.height());
+}
+
+namespace {
+
+/// Sets the pixels of a span of an image to transparent.
+void clearSpan(cairo_surface_t* image, const PixelSpan& s) {
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = s.y0; y < s.y1; ++y)
+        std::memset(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(s.x0) * 4, 0,
+                    static_cast<std::size_t>(s.width()) * 4);
+    cairo_surface_mark_dirty_rectangle(image, s.x0, s.y0, s.width(), s.height());
+}
+
+/// Copies the pixels of a span between two images of one size.
+void copySpan(cairo_surface_t* from, cairo_surface_t* into, const PixelSpan& s) {
+    cairo_surface_flush(from);
+    cairo_surface_flush(into);
+    const unsigned char* source = cairo_image_surface_get_data(from);
+    const int sourceStride = cairo_image_surface_get_stride(from);
+    unsigned char* target = cairo_image_surface_get_data(into);
+    const int targetStride = cairo_image_surface_get_stride(into);
+    for (int y = s.y0; y < s.y1; ++y)
+        std::memcpy(target + static_cast<std::ptrdiff_t>(y) * targetStride + static_cast<std::ptrdiff_t>(s.x0) * 4,
+                    source + static_cast<std::ptrdiff_t>(y) * sourceStride + static_cast<std::ptrdiff_t>(s.x0) * 4,
+                    static_cast<std::size_t>(s.width()) * 4);
+    cairo_surface_mark_dirty_rectangle(into, s.x0, s.y0, s.width(), s.height());
+}
+
+}  // namespace
+
+void KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw) {
+    const PixelSpan bounds{0, 0, width, height};
+    PixelSpan e = d;
+    if (around) e = PixelSpan::join(d, PixelSpan::meet(onLayer(around(inUserSpace(d))), bounds));
+    // Where the clip reaches beyond the changed part, the drawing goes to pixels of its own: drawn
+    // on the layer, what lies around the part would be drawn twice. Drawing over a pixel depends on
+    // that pixel alone, so only the part needs to start transparent there.
+    const bool inPlace = e.holds(d) && d.holds(e);
+    if (!inPlace && !scratch) {
+        scratch = CairoGlintFactory::getInstance().createImageSurface(width, height);
+        if (!cairoPixelsOf(scratch)) {
+            scratch.reset();
+            invalidate(inUserSpace(d));
+            throw std::runtime_error("no pixels for a part of a kept layer");
+        }
+    }
+    const std::shared_ptr<ISurface>& onto = inPlace ? pixels : scratch;
+    clearSpan(cairoPixelsOf(onto), d);
+    std::shared_ptr<IDrawContext> on = CairoGlintFactory::getInstance().createContext(onto);
+    start.startOn(from, *on);
+    // The same fraction of a pixel as on the target.
+    on->translate(Point2D(-cornerX, -cornerY));
+    on->clip(inUserSpace(e));
+    try {
+        draw(on, inUserSpace(d));
+    } catch (...) {
+        invalidate(inUserSpace(d));
+        throw;
+    }
+    on.reset();
+    if (!inPlace) copySpan(cairoPixelsOf(scratch), cairoPixelsOf(pixels), d);
+    drawn += static_cast<std::uint64_t>(d.width()) * static_cast<std::uint64_t>(d.height());
+}
+
+bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectangle& area, const Draw& draw) {
+    if (!context) return false;
+    CairoDrawContext* cairo = CairoDrawContext::innermost(context.get());
+    cairo_t* cr = cairo ? cairo->getCairoContext() : nullptr;
+    if (!cr || !cairo->paintsAreSolidColours() || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+        cairo_has_current_point(cr))
+        return false;
+    double offsetX = 0, offsetY = 0, translateX = 0, translateY = 0;
+    if (!translatedOntoImage(cr, offsetX, offsetY, translateX, translateY)) return false;
+    // The layer's pixels are the target's whole pixels that the area touches.
+    const double dx = translateX + offsetX, dy = translateY + offsetY;
+    const double left = std::floor(area.x + dx), top = std::floor(area.y + dy);
+    const double right = std::ceil(area.x + area.width + dx), bottom = std::ceil(area.y + area.height + dy);
+    if (!isWholePixel(left) || !isWholePixel(top) || !isWholePixel(right) || !isWholePixel(bottom) ||
+        !(right > left) || !(bottom > top) || (right - left) * (bottom - top) > maxPixels ||
+        !clipOfWholePixels(cr, dx, dy))
+        return false;
+    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    const double x = left - dx, y = top - dy;
+    const KeptDrawing::Start now = KeptDrawing::Start::of(*context, cr);
+    if (!pixels || width != w || height != h || !(cornerX == x) || !(cornerY == y) || !now.same(start)) {
+        if (!pixels || width != w || height != h) {
+            pixels.reset();
+            scratch.reset();
+            pixels = CairoGlintFactory::getInstance().createImageSurface(w, h);
+            if (!cairoPixelsOf(pixels)) {
+                pixels.reset();
+                return false;
+            }
+            width = w;
+            height = h;
+        }
+        cornerX = x;
+        cornerY = y;
+        start = now;
+        invalidateAll();
+    }
+
+    PixelSpan d;
+    {
+        // Taken before the drawing: whatever changes while it draws is drawn at the next paint.
+        // Changes beyond the area are not kept: the area cannot move without everything drawn again.
+        std::lock_guard<std::mutex> guard(mutex);
+        d = PixelSpan::meet(onLayer(changed.rectangle()), PixelSpan{0, 0, width, height});
+        changed = PixelSpan{};
+    }
+    if (!d.empty()) redrawPart(*cairo, d, draw);
+
+    cairo_save(cr);
+    cairo_set_source_surface(cr, cairoPixelsOf(pixels), cornerX, cornerY);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, cornerX, cornerY, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+}  // namespace tarsel::glint

@@ -1,0 +1,97 @@
+// A layer kept apart from what lies under it: the drawing of a group of components (a circuit's
+// nodes and connections) over transparent pixels, composited onto whatever the target holds at each
+// paint. When only what lies under the layer changed (a background drawn again), a paint costs the
+// composite of the kept pixels instead of every stroke, fill and text of the group.
+//
+// Compositing the layer gives the pixels of drawing directly where one shape of the group covers a
+// pixel (its coverage lands on transparent pixels exactly as it would on any other); where shapes
+// overlap, each channel may be a step apart, as a kept drawing's image is. A layer drawn afresh and
+// a layer kept give the same pixels exactly.
+//
+// Cairo strokes a line under another clip a few steps apart, so a changed part of the layer is
+// drawn under a clip of everything drawn around it (`setExtent`, as for KeptPicture), on pixels of
+// its own where that clip reaches beyond the changed part; only the changed part is kept.
+//
+// The owner reports every change of what the group shows (`invalidate`, from any thread); what it
+// does not report stays as it was kept. The layer is used only where a composite gives those
+// pixels: a cairo image target of 32 bits per pixel, a transformation that only translates (no
+// device scale), the OVER operator, solid paints, no path begun and a clip made of rectangles of
+// whole pixels of the target; anywhere else `paint` answers false and the owner draws directly. The
+// layer holds the target's whole pixels that the area touches, at the fraction of a pixel the
+// area lies at, which is part of what it was kept for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/KeptDrawing.h"
+#include "tarsel/glint/PixelSpan.h"
+
+namespace tarsel::glint {
+
+class CairoDrawContext;
+class IDrawContext;
+class ISurface;
+
+class KeptLayer {
+public:
+    /// Draws the group on the context (in the user space of the paint); only the pixels of `kept`
+    /// are taken, so it may leave out what does not meet that rectangle.
+    using Draw = std::function<void(const std::shared_ptr<IDrawContext>&, const Rectangle& kept)>;
+    /// The area (user space) that holds whole everything drawn over `r`.
+    using Extent = std::function<Rectangle(const Rectangle&)>;
+
+    KeptLayer();
+    ~KeptLayer();
+    KeptLayer(const KeptLayer&) = delete;
+    KeptLayer& operator=(const KeptLayer&) = delete;
+
+    /// Composites what `draw` draws over `area` (the context's user space) onto the context, under
+    /// its clip: the kept pixels where nothing was reported changed, drawn again and kept elsewhere.
+    /// False, with nothing painted, where a composite would not give the pixels of drawing
+    /// directly. An exception of `draw` passes on; what it was drawing stays changed.
+    bool paint(const std::shared_ptr<IDrawContext>& context, const Rectangle& area, const Draw& draw);
+    /// What the group shows under `r` (user space) changed: drawn again at the next paint. Any
+    /// thread.
+    void invalidate(const Rectangle& r);
+    /// Everything changed.
+    void invalidateAll();
+    /// Forgets the layer and frees its pixels.
+    void clear();
+    /// What is drawn around a changed part (GUI thread); without one, just the part.
+    void setExtent(Extent extent) { around = std::move(extent); }
+
+    /// The most pixels of a layer (a 4K screen); over a larger area the group is drawn directly.
+    static constexpr double maxPixels = 3840.0 * 2160.0;
+
+    /// The bytes of the layer's pixels and of those where its parts are drawn (0 while nothing is
+    /// kept).
+    std::size_t bytes() const;
+    /// Pixels of the layer drawn again, over every paint so far.
+    std::uint64_t drawnPixels() const { return drawn; }
+
+private:
+    /// The layer's pixels that a rectangle of user space touches, and a span of them in user space.
+    PixelSpan onLayer(const Rectangle& r) const;
+    Rectangle inUserSpace(const PixelSpan& s) const;
+    /// Draws the changed part `d` (layer pixels) of the group again and keeps it.
+    void redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw);
+
+    mutable std::mutex mutex;  // guards `changed` (user space), which any thread may grow
+    PixelSpan changed;
+
+    // GUI thread (the painting thread) only.
+    std::shared_ptr<ISurface> pixels;
+    std::shared_ptr<ISurface> scratch;  // where parts are drawn under a wider clip, made when first needed
+    int width = 0, height = 0;
+    double cornerX = 0, cornerY = 0;  // the layer's corner in user space, on a whole pixel of the target
+    KeptDrawing::Start start;
+    std::uint64_t drawn = 0;
+    Extent around;
+};
+
+}  // namespace tarsel::glint
