@@ -142,7 +142,7 @@ function(gridwell_use_pch target)
     # The test programs' header belongs to a program of its own that links only GoogleTest: owned
     # by the first test program, it made every test program wait for that program's libraries.
     add_executable(gw_pch_test ${CMAKE_SOURCE_DIR}/cmake/LinkCheck.cpp)
-    target_link_libraries(gw_pch_test PRIVATE GTest::gtest GTest::gmock gw_test_code)
+    target_link_libraries(gw_pch_test PRIVATE GTest::gtest GTest::gmock gw_test_program)
     target_include_directories(gw_pch_test PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_definitions(gw_pch_test PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                    GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -228,6 +228,12 @@ function(gridwell_testing_library)
   # the locations of locals in code nobody steps through at -O2; types, functions and lines stay.
   add_library(gw_test_code INTERFACE)
   target_compile_options(gw_test_code INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-var-tracking-assignments>)
+  # The test programs' own units (not their support library, which the benchmarks link too) are
+  # optimised at -O1 in the default build: a quarter less compile time than -O2. The code under
+  # test keeps its libraries' -O2, and the tests already pass in the far slower sanitizer builds.
+  add_library(gw_test_program INTERFACE)
+  target_link_libraries(gw_test_program INTERFACE gw_test_code)
+  target_compile_options(gw_test_program INTERFACE $<$<CONFIG:RelWithDebInfo>:-O1>)
   set(srcs)
   set(areas)
   foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
@@ -297,7 +303,7 @@ function(gridwell_collect_tests)
     endif()
     set(exe test_${group})
     add_executable(${exe} ${files})
-    target_link_libraries(${exe} PRIVATE gw_testing ${libs} gw_host GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE gw_test_program gw_testing ${libs} gw_host GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE GRIDWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe} TEST)

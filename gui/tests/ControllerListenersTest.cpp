@@ -98,7 +98,11 @@ TEST(ControllerListeners, TheSameChangeTwiceBeforeATickIsServedOnce) {
 
 TEST(ControllerListeners, TheAnnouncingThreadNeitherAllocatesNorTouchesTheView) {
     SwitchBoard b;
-    const bool counted = tarsel::com::testing::allocationCounter::countOnThisThread([] { delete new int(1); }) > 0;
+    // Through a volatile pointer: the compiler may drop a new whose result is deleted unused.
+    const bool counted = tarsel::com::testing::allocationCounter::countOnThisThread([] {
+        int* volatile probe = new int(1);
+        delete probe;
+    }) > 0;
     if (!counted) GTEST_SKIP() << "this program does not count allocations";
     // The events are made before: what is measured is the announcement alone.
     const std::vector<PropertyChanged> events = {switched({true, 0}, {true, 1}), switched({true, 1}, {true, 2}),
