@@ -508,8 +508,11 @@ TEST_F(RedrawTest, FourThreadsRequestingRedrawsWhileTheWindowPaints) {
         pump.advance(5ms);
         screen->paintPending();
         ++steps;
+        // On two busy cores this thread could take all its steps before the others ran at all.
+        std::this_thread::yield();
     };
-    while (steps < 30 || (requests.load() < 400 && steps < 4000)) step();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (steps < 30 || (requests.load() < 400 && std::chrono::steady_clock::now() < deadline)) step();
     // On a loaded machine the threads may make all their requests within the last step; the
     // deferred repaint they ask for comes 33 ms of fake time later.
     for (int i = 0; i < 10; ++i) step();
