@@ -375,8 +375,9 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
     lastBlockStart.store(steadyNanoseconds(), std::memory_order_relaxed);
     TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
-    // An edit's new order comes in here, between two blocks.
+    // An edit's new order comes in here, between two blocks, and a save's copy is made here.
     takePendingCommit();
+    takePendingCapture();
     // Asked under the lock: an edit session clears and sets the active flags while it rebuilds,
     // and a block that saw them half-way would go silent in the middle of a circuit that plays.
     if (!isEndNodeActive()) {

@@ -54,6 +54,8 @@ public:
     class Janitor;
     /// The graph's queue of asynchronous tasks on the timer service.
     class IdleHandler;
+    /// The running state of the circuit copied at one block boundary, for a save (its own unit).
+    class RunningCapture;
 
     /// A working graph: start node at vertex 0, end node at vertex 1, the 512 host parameters
     /// "host par. 1" to "host par. 512", all in the objects list.
@@ -199,6 +201,11 @@ private:
     void applyCommit(OrderCommit& commit) noexcept;
     /// At a block's start: takes a commit that waits.
     void takePendingCommit() noexcept;
+    /// Lists and copies the circuit's running state at the next block's start (here, holding
+    /// processing, when no block runs); empty when an object could not copy its state.
+    std::unique_ptr<RunningCapture> captureRunningState();
+    /// At a block's start: makes a capture that waits.
+    void takePendingCapture() noexcept;
     /// The edits' record for the next rebuild: the target's inputs changed from its `kept`-th on;
     /// the node's successors or copy buffers changed (or it is a new vertex).
     void noteInputsChanged(const std::shared_ptr<ProcessorNode>& target, std::uint64_t kept);
@@ -301,6 +308,8 @@ private:
     // nanoseconds): an editing thread waits for the audio thread to take its commit only while
     // blocks run.
     std::atomic<OrderCommit*> pendingCommit{nullptr};
+    // A save's capture that waits for the audio thread, handed over the same way.
+    std::atomic<RunningCapture*> pendingCapture{nullptr};
     std::atomic<std::int64_t> lastBlockStart{0};
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
     // entry and the forwarding). A replaced list is freed once no reader is inside it.

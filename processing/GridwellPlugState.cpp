@@ -21,6 +21,7 @@
 #include "processing/BoundedArchiveInput.h"
 #include "processing/CheckedTextIArchive.h"
 #include "processing/Graph.h"
+#include "processing/GraphRunningCapture.h"
 #include "processing/GridwellPlug.h"
 #include "processing/HostInfoAdapter.h"
 #include "processing/IModelController.h"
@@ -134,11 +135,18 @@ void GridwellPlug::saveState(std::ostream& stream) {
     registerModelTypes(ar, stateVersion);
     const std::shared_ptr<IHostInfo> info = hostInfo;
     const std::shared_ptr<pp::Graph> current = graph.load();
-    // The graph is written inside an edit session: no block runs and no edit is made meanwhile,
-    // so what the audio thread steps (fades, counters, envelopes) is written as it stood between
-    // two blocks, and the map's model objects name the graph's objects as they are.
+    // The graph is written inside an edit session: no edit is made meanwhile, so the map's model
+    // objects name the graph's objects as they are. What the blocks change (parameter values,
+    // fades, counters, envelopes) is copied at one block boundary and written from the copies
+    // while blocks go on, so the state is the one the circuit had between two blocks. When an
+    // object cannot copy its state, no block runs while the graph is written.
     const std::shared_ptr<pp::Graph::Janitor> session = current ? current->getJanitor() : nullptr;
-    if (session) session->holdProcessing();
+    std::unique_ptr<pp::Graph::RunningCapture> capture;
+    if (session) {
+        capture = session->captureRunningState();
+        if (!capture) session->holdProcessing();
+    }
+    const pp::RunningState::CapturedWriting writing(capture != nullptr);
     ar << info;
     ar << current;
     saveEditorState(ar, editor);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "processing/GraphRunningCapture.h"
 #include "processing/GraphStructure.h"
 #include "tarsel/com/TimedLock.h"
 
@@ -69,6 +70,17 @@ void Graph::Janitor::holdProcessing() {
     if (!keep || lockedProcessing) return;
     graph->processingMutex.lock();
     lockedProcessing = true;
+}
+
+std::unique_ptr<Graph::RunningCapture> Graph::Janitor::captureRunningState() {
+    if (!keep) return nullptr;
+    try {
+        return graph->captureRunningState();
+    } catch (const std::exception& e) {
+        // The save still succeeds, holding processing while it writes.
+        std::cerr << "graph: the running state could not be listed for a save: " << e.what() << std::endl;
+    }
+    return nullptr;
 }
 
 Graph::Janitor::~Janitor() {

@@ -74,6 +74,10 @@ public:
     /// circuit between two blocks. Waits for a running block to end. An owned graph only.
     void holdProcessing();
     bool holdsProcessing() const { return lockedProcessing; }
+    /// For a save that writes while blocks go on: every parameter and every object's running
+    /// state copied at the next block boundary (see RunningCapture), or empty when an object could
+    /// not copy its state or the graph is not owned (the save then holds processing instead).
+    std::unique_ptr<RunningCapture> captureRunningState();
 
     Graph* getGraph() const { return graph; }
     bool isAudioSetupChanged() const { return audioSetupChanged; }

@@ -27,6 +27,7 @@
 #include "processing/concreteAdapter/dspTools.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
+#include "processing/parameter/RunningState.h"
 
 namespace processing {
 
@@ -78,15 +79,21 @@ public:
     ParameterPtr getHold() const { return hold; }
     ParameterPtr getMode() const { return mode; }
 
+    /// What the blocks step, for a save between two blocks (the audio thread alone steps it).
+    void captureEnvelope() noexcept { captured.capture(running()); }
+    void releaseEnvelope() noexcept { captured.release(); }
+
     template <class Archive>
     void save(Archive& ar, const unsigned int /*version*/) const {
-        ar << hostInfo;
-        ar << stage;
-        for (int k = 0; k < stageCount; ++k) ar << durations[k] << levels[k] << slopeTypes[k];
-        ar << mode << threshold << fade << parameters;
-        ar << reserved << lastLevel << maxSeconds;
-        ar << gate << segmentDone;
-        ar << hold << holdCounter << relativeFactor;
+        // The copy and the live fields are both members: the archive meets every object it writes
+        // at an address of its own, never at a temporary's.
+        if (captured.inForce()) {
+            const Running& c = captured.value();
+            saveWith(ar, c.stage, c.fade, c.reserved, c.lastLevel, c.gate, c.segmentDone, c.holdCounter,
+                     c.relativeFactor);
+        } else {
+            saveWith(ar, stage, fade, reserved, lastLevel, gate, segmentDone, holdCounter, relativeFactor);
+        }
     }
     template <class Archive>
     void load(Archive& ar, const unsigned int /*version*/) {
@@ -103,6 +110,32 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:
+    struct Running {
+        std::int32_t stage = 0;
+        FadeValue fade;
+        float reserved = 0.0f;
+        float lastLevel = 0.0f;
+        float relativeFactor = 0.0f;
+        ClockEdge gate;
+        ClockEdge segmentDone;
+        std::int32_t holdCounter = 0;
+    };
+    Running running() const noexcept {
+        return {stage, fade, reserved, lastLevel, relativeFactor, gate, segmentDone, holdCounter};
+    }
+    template <class Archive>
+    void saveWith(Archive& ar, const std::int32_t& atStage, const FadeValue& atFade, const float& atReserved,
+                  const float& atLastLevel, const ClockEdge& atGate, const ClockEdge& atSegmentDone,
+                  const std::int32_t& atHoldCounter, const float& atRelativeFactor) const {
+        ar << hostInfo;
+        ar << atStage;
+        for (int k = 0; k < stageCount; ++k) ar << durations[k] << levels[k] << slopeTypes[k];
+        ar << mode << threshold << atFade << parameters;
+        ar << atReserved << atLastLevel << maxSeconds;
+        ar << atGate << atSegmentDone;
+        ar << hold << atHoldCounter << atRelativeFactor;
+    }
+
     // Handlers of the parameters' value-changed signals.
     void onSlopeTypeChanged(parameter::Parameter* sender, float value);
     void onDurationChanged(parameter::Parameter* sender, float value);
@@ -147,6 +180,7 @@ private:
     std::array<std::atomic<std::uint64_t>, stageCount> levelRequests{};
     std::array<std::uint32_t, stageCount> levelRequestsSeen{};
 
+    CapturedCopy<Running> captured;
     // The handlers' connections; the parameters may outlive the envelope.
     std::vector<com::events::ValueChangedConnection> connections;
 };

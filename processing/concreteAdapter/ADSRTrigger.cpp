@@ -35,6 +35,15 @@ ADSRTrigger::ADSRTrigger() = default;
 
 ADSRTrigger::~ADSRTrigger() = default;
 
+bool ADSRTrigger::captureRunning() noexcept {
+    if (adsr) adsr->captureEnvelope();
+    return true;
+}
+
+void ADSRTrigger::releaseRunning() noexcept {
+    if (adsr) adsr->releaseEnvelope();
+}
+
 void ADSRTrigger::onAudioSetupChanged() {
     if (adsr) adsr->updateAudioSetup();
 }

@@ -20,8 +20,12 @@ namespace processing {
 class ADSRTrigger : public ProcessAdapter,
                     public parameter::HasParameter,
                     public parameter::HasOutParameter,
-                    public com::Serializable {
+                    public com::Serializable,
+                    public RunningState {
 public:
+    bool captureRunning() noexcept override;
+    void releaseRunning() noexcept override;
+
     /// The samples between two updates of the output parameter.
     static constexpr std::uint32_t outputInterval = 2048;
 

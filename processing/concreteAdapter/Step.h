@@ -68,12 +68,25 @@ public:
     void setRemaining(std::int32_t value) { remaining = value; }
     void setOnSwitched(SwitchedFunction function) { onSwitched = std::move(function); }
 
+    /// The fades, the selection and the count-down for a save between two blocks (the owner holds
+    /// its state lock).
+    bool captureStep() noexcept {
+        capturedCount.capture({stepCount, remaining});
+        return captureFades();
+    }
+    void releaseStep() noexcept {
+        releaseFades();
+        capturedCount.release();
+    }
+
     template <class Archive>
     void save(Archive& ar, const unsigned int /*version*/) const {
         ar << boost::serialization::base_object<Switch>(*this);
         ValueTranslator* t = getTranslator();
         ar << t;
-        ar << stepCount << remaining;
+        const CountDown live{stepCount, remaining};
+        const CountDown saved = capturedCount.savedOr(live);
+        ar << saved.stepCount << saved.remaining;
         ar << durations;
     }
     template <class Archive>
@@ -94,6 +107,11 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 private:
+    struct CountDown {
+        std::int32_t stepCount = 0;
+        std::int32_t remaining = 0;
+    };
+
     void addDuration(std::size_t i);
     void connectDisplayHandler(const ParameterPtr& p);
     void afterLoading();
@@ -102,6 +120,7 @@ private:
     std::int32_t stepCount = 0;
     std::int32_t remaining = 0;
     std::vector<ParameterPtr> durations;
+    CapturedCopy<CountDown> capturedCount;
     SwitchedFunction onSwitched;
     // The display handlers on the durations; the parameters may outlive the step.
     std::vector<com::events::ValueChangedConnection> displayConnections;

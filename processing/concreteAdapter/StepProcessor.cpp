@@ -1,5 +1,7 @@
 #include "processing/concreteAdapter/StepProcessor.h"
 
+#include <chrono>
+#include <mutex>
 #include <string>
 
 #include "com/kexError/KEXError.h"
@@ -40,6 +42,25 @@ StepProcessor<side>::StepProcessor() = default;
 
 template <PinSide side>
 StepProcessor<side>::~StepProcessor() = default;
+
+template <PinSide side>
+void StepProcessor<side>::reserveRunning() {
+    GWL_STATE_LOCK(lock, stateMutex);
+    if (step) step->reserveFadesCopy();
+}
+
+template <PinSide side>
+bool StepProcessor<side>::captureRunning() noexcept {
+    // The lock the block itself takes next; a change of step holds it only briefly.
+    std::unique_lock<StateMutex> lock(stateMutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::microseconds(200))) return false;
+    return !step || step->captureStep();
+}
+
+template <PinSide side>
+void StepProcessor<side>::releaseRunning() noexcept {
+    if (step) step->releaseStep();
+}
 
 template <PinSide side>
 void StepProcessor<side>::appendStepParameters(std::size_t i) {

@@ -38,11 +38,16 @@ class StepProcessor : public ProcessAdapter,
                       public parameter::HasParameter,
                       public com::Serializable,
                       public std::conditional_t<side == PinSide::input, VariableInputAdapter, VariableOutputAdapter>,
-                      public com::IHasState {
+                      public com::IHasState,
+                      public RunningState {
 public:
     using ParameterPtr = std::shared_ptr<parameter::Parameter>;
 
     ~StepProcessor() override;
+
+    void reserveRunning() override;
+    bool captureRunning() noexcept override;
+    void releaseRunning() noexcept override;
 
     /// The translators and the fades take the host's sample rate.
     void onAudioSetupChanged() override;
@@ -80,6 +85,11 @@ protected:
         ar.template register_type<SyncTranslator>();
         ar << boost::serialization::base_object<ProcessAdapter>(self);
         ar << self.parameters << self.stepType;
+        if (RunningState::writingCaptured()) {
+            // The count-down and the fades come from the copy of the block boundary.
+            ar << self.fixTime << self.sync << self.step;
+            return;
+        }
         // A change of step made on another thread meanwhile would tear the count-down being written.
         GWL_STATE_LOCK(lock, self.stateMutex);
         ar << self.fixTime << self.sync << self.step;

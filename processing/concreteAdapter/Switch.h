@@ -20,6 +20,7 @@
 
 #include "com/events/ListenerList.h"
 #include "processing/concreteAdapter/Tweens.h"
+#include "processing/parameter/RunningState.h"
 #include "processing/parameter/HasParameter.h"
 #include "processing/parameter/Parameter.h"
 
@@ -72,13 +73,28 @@ public:
     FadeValue& getFade(std::size_t k) { return fades.at(k); }
     const FadeValue& getFade(std::size_t k) const { return fades.at(k); }
 
+    // The fades and the selection for a save between two blocks (the owner holds its state lock
+    // for the capture): room first, off the audio thread, so that the copy allocates nothing.
+    void reserveFadesCopy() { capturedFades.storage().reserve(fades.size()); }
+    /// False when there was no room (a channel came after the reserve).
+    bool captureFades() noexcept {
+        if (capturedFades.storage().capacity() < fades.size()) return false;
+        capturedFades.capture(fades);
+        capturedCurrent.capture(getCurrent());
+        return true;
+    }
+    void releaseFades() noexcept {
+        capturedFades.release();
+        capturedCurrent.release();
+    }
+
     template <class Archive>
     void save(Archive& ar, const unsigned int /*version*/) const {
         std::uint64_t stored = count;
         ar << stored;
-        ar << fades;
+        ar << capturedFades.savedOr(fades);
         ar << fadeInDurations << fadeOutDurations << fadeInCurveTypes << fadeOutCurveTypes << parameters;
-        std::uint64_t selected = getCurrent();
+        std::uint64_t selected = capturedCurrent.savedOr(getCurrent());
         ar << selected;
     }
     template <class Archive>
@@ -111,6 +127,8 @@ private:
     /// display handlers again; the stored display texts stay until the next value change.
     void afterLoading(std::uint64_t storedCount, std::uint64_t selected);
 
+    CapturedCopy<std::vector<FadeValue>> capturedFades;
+    CapturedCopy<std::size_t> capturedCurrent;
     // The display handlers on the channels' parameters; the parameters may outlive the switch.
     std::vector<com::events::ValueChangedConnection> displayConnections;
 };

@@ -1,5 +1,7 @@
 #include "processing/concreteAdapter/SwitchProcessor.h"
 
+#include <chrono>
+#include <mutex>
 #include <string>
 
 #include "com/kexError/KEXError.h"
@@ -34,6 +36,25 @@ SwitchProcessor<side>::SwitchProcessor() = default;
 
 template <PinSide side>
 SwitchProcessor<side>::~SwitchProcessor() = default;
+
+template <PinSide side>
+void SwitchProcessor<side>::reserveRunning() {
+    GWL_STATE_LOCK(lock, mutex);
+    reserveFadesCopy();
+}
+
+template <PinSide side>
+bool SwitchProcessor<side>::captureRunning() noexcept {
+    // The lock the block itself takes next; a selection holds it only for a fade restart.
+    std::unique_lock<StateMutex> lock(mutex, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::microseconds(200))) return false;
+    return captureFades();
+}
+
+template <PinSide side>
+void SwitchProcessor<side>::releaseRunning() noexcept {
+    releaseFades();
+}
 
 template <PinSide side>
 void SwitchProcessor<side>::appendChannelParameters(std::size_t k) {

@@ -36,9 +36,14 @@ class SwitchProcessor : public ProcessAdapter,
                         public com::Serializable,
                         public Switch,
                         public std::conditional_t<side == PinSide::input, VariableInputAdapter, VariableOutputAdapter>,
-                        public com::IHasState {
+                        public com::IHasState,
+                        public RunningState {
 public:
     ~SwitchProcessor() override;
+
+    void reserveRunning() override;
+    bool captureRunning() noexcept override;
+    void releaseRunning() noexcept override;
 
     /// The fades take the host's sample rate.
     void onAudioSetupChanged() override;
@@ -71,7 +76,10 @@ protected:
     template <class Archive, class Concrete>
     static void saveSwitch(Archive& ar, const Concrete& self) {
         ar << boost::serialization::base_object<ProcessAdapter>(self);
-        {
+        if (RunningState::writingCaptured()) {
+            // The fades come from the copy of the block boundary: blocks go on meanwhile.
+            ar << boost::serialization::base_object<Switch>(self);
+        } else {
             // A selection made on another thread meanwhile would tear the fades being written.
             GWL_STATE_LOCK(lock, self.mutex);
             ar << boost::serialization::base_object<Switch>(self);

@@ -81,17 +81,25 @@ private:
 /// The curve slope^(1 - x) from 0..1 onto slope..1 (forward of the exponential operator, inverse of
 /// the logarithmic one), its inverse clamped to 0..1 the other way. k is cached from the slope.
 /// Not a class of the archive: each leaf writes its fields after the operator base itself.
-class SlopeOperator : public ConnectionOperator, public HasParameter {
+class SlopeOperator : public ConnectionOperator, public HasParameter, public processing::RunningState {
 public:
     std::shared_ptr<Parameter> getParameter(std::uint64_t) override { return slope; }
     std::uint64_t numParameters() override { return 1; }
     float getK() const { return k->load(std::memory_order_relaxed); }
 
+    // k follows the slope on whatever thread sets it (automation among them): it is saved as it
+    // stood with the slope's value.
+    bool captureRunning() noexcept override {
+        capturedK.capture(getK());
+        return true;
+    }
+    void releaseRunning() noexcept override { capturedK.release(); }
+
 protected:
     // The archive body of both leaf classes after their base: k, then the slope.
     template <class Archive>
     void saveFields(Archive& ar) const {
-        const float cached = getK();
+        const float cached = capturedK.savedOr(getK());
         ar << cached;
         ar << slope;
     }
@@ -119,6 +127,7 @@ private:
     std::shared_ptr<Parameter> slope;
     // Shared with the slope's listener, which may run while the operator goes.
     std::shared_ptr<std::atomic<float>> k = std::make_shared<std::atomic<float>>(0.0f);
+    processing::CapturedCopy<float> capturedK;
     com::events::ScopedValueChangedConnection slopeListener;
 };
 
@@ -220,7 +229,7 @@ private:
 /// operators are held only by shared pointers, and one whose read fails in its class information
 /// would otherwise be left without an owner.
 template <class Archive, class T>
-    requires std::derived_from<T, ConnectionOperator>
+requires std::derived_from<T, ConnectionOperator>
 void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
     constructOwnedByArchive(ar, object);
 }

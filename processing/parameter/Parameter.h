@@ -14,6 +14,7 @@
 #include "com/Serializable.h"
 #include "com/events/ValueChangedSender.h"
 #include "processing/PObject.h"
+#include "processing/parameter/RunningState.h"
 
 namespace processing::parameter {
 
@@ -46,6 +47,11 @@ public:
     std::int32_t getIndex() const { return index; }
     std::int32_t getNumber() const { return number; }
 
+    /// The value as it stands now, for a save that writes the circuit as it stood between two
+    /// blocks (see RunningState); cheap enough for every parameter of a large circuit at once.
+    void captureValue() noexcept { captured.capture(getValue()); }
+    void releaseValue() noexcept { captured.release(); }
+
     /// The live parameters of the process.
     static std::int32_t getLiveCount() { return liveCount.load(); }
 
@@ -72,9 +78,9 @@ public:
         }
         ar & min;
         ar & max;
-        float v = getValue();
-        ar & v;
         // A save only reads: automation may set the value on the audio thread meanwhile.
+        float v = captured.savedOr(getValue());
+        ar & v;
         if (Archive::is_loading::value) value.store(v, std::memory_order_relaxed);
         ar & number;
         ar & index;
@@ -87,6 +93,7 @@ private:
     static std::atomic<std::int32_t> liveCount;
 
     std::atomic<float> value{0.0f};
+    CapturedCopy<float> captured;  // the value at a save's block boundary
     std::int32_t number;
     std::int32_t index;
     std::string group;

@@ -114,3 +114,47 @@ TEST(Parameter, ArchiveKeepsFieldsAsLoadedWithoutNotifying) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The value an archive of p holds, written inside a captured writing or not.
+float archivedValue(const std::shared_ptr<Parameter>& p, bool captured) {
+    std::stringstream text;
+    {
+        const processing::RunningState::CapturedWriting writing(captured);
+        boost::archive::text_oarchive out(text);
+        processing::registerGraphArchiveClasses(out);
+        out << p;
+    }
+    std::shared_ptr<Parameter> back;
+    boost::archive::text_iarchive in(text);
+    processing::registerGraphArchiveClasses(in);
+    in >> back;
+    return back->getValue();
+}
+
+TEST(Parameter, ASaveFromTheCopyWritesTheValueOfTheCaptureAndOnlyThatSaveDoes) {
+    // Captured at 0.25, set to 0.75 afterwards (a block went on meanwhile).
+    struct Case {
+        bool capture, release, capturedWriting;
+        float written;
+    };
+    const Case cases[] = {
+        {true, false, true, 0.25f},   // the save that captured writes the copy
+        {true, false, false, 0.75f},  // another writing meanwhile (a copy of a node) writes the live value
+        {true, true, true, 0.75f},    // after the capture's end the live value again
+        {false, false, true, 0.75f},  // nothing captured: the live value
+    };
+    for (const Case& c : cases) {
+        auto p = Parameter::create(1);
+        p->setValue(0.25f);
+        if (c.capture) p->captureValue();
+        p->setValue(0.75f);
+        if (c.release) p->releaseValue();
+        EXPECT_EQ(archivedValue(p, c.capturedWriting), c.written)
+            << "capture " << c.capture << " release " << c.release << " captured writing " << c.capturedWriting;
+        EXPECT_EQ(p->getValue(), 0.75f);
+    }
+}
+
+}  // namespace

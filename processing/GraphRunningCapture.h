@@ -1,0 +1,47 @@
+// What blocks change of a circuit's saved state, copied at one block boundary, so that a save
+// writes the circuit as it stood between two blocks while blocks go on. Made in an edit session
+// (the structure cannot change meanwhile): it lists every parameter and every object with a
+// running state; the audio thread copies them at the start of its next block (or the saving
+// thread does, holding processing, when no block runs); the objects write their copies inside a
+// `RunningState::CapturedWriting`; the capture's end lets them write their live state again.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "processing/Graph.h"
+#include "processing/parameter/RunningState.h"
+
+namespace processing {
+
+class Graph::RunningCapture {
+public:
+    /// Lists what the graph's objects and parameter connections hold; may allocate and throw.
+    explicit RunningCapture(Graph& graph);
+    /// The objects write their live state again.
+    ~RunningCapture();
+    RunningCapture(const RunningCapture&) = delete;
+    RunningCapture& operator=(const RunningCapture&) = delete;
+
+    /// Copies every listed value; between two blocks. Allocates nothing.
+    void take() noexcept;
+    /// Whether the copy was made (by the audio thread or under the processing lock).
+    bool isTaken() const noexcept { return taken.load(std::memory_order_acquire); }
+    /// Whether every object could copy its state without waiting.
+    bool isComplete() const noexcept { return complete; }
+
+    std::size_t numParameters() const { return parameters.size(); }
+    std::size_t numObjects() const { return objects.size(); }
+
+private:
+    void addParameter(parameter::Parameter* parameter);
+    void addRunning(RunningState* object);
+
+    std::vector<parameter::Parameter*> parameters;
+    std::vector<RunningState*> objects;
+    bool complete = true;
+    std::atomic<bool> taken{false};
+};
+
+}  // namespace processing
