@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/HostBuffers.h"
+#include "bench/Percentiles.h"
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
 #include "processing/ProcessAdapter.h"
@@ -58,12 +59,6 @@ struct ChainGraph {
     }
 };
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 double microseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
@@ -78,7 +73,7 @@ double blockMedian(ChainGraph& chain) {
         chain.graph->processBlock(&input, io.out, frames);
         times.push_back(microseconds(std::chrono::steady_clock::now() - begin));
     }
-    return percentile(times, 0.5);
+    return benchkit::percentile(times, 0.5);
 }
 
 enum class Edit { addAndWire, removal };
@@ -117,8 +112,8 @@ void timedEdits(benchmark::State& state, Edit timed, Rebuild rebuild) {
         }
     }
     state.counters["nodes"] = static_cast<double>(chain.graph->getNumVertices());
-    state.counters["lock_us_median"] = percentile(times, 0.5);
-    state.counters["lock_us_p99"] = percentile(times, 0.99);
+    state.counters["lock_us_median"] = benchkit::percentile(times, 0.5);
+    state.counters["lock_us_p99"] = benchkit::percentile(times, 0.99);
     state.counters["block_us_median"] = blockMedian(chain);
 }
 
@@ -152,8 +147,8 @@ void removeTheChainsFirstAdapter(benchmark::State& state, Rebuild rebuild) {
         chain.adapters.push_back(a);
     }
     state.counters["nodes"] = static_cast<double>(g.getNumVertices());
-    state.counters["lock_us_median"] = percentile(times, 0.5);
-    state.counters["lock_us_p99"] = percentile(times, 0.99);
+    state.counters["lock_us_median"] = benchkit::percentile(times, 0.5);
+    state.counters["lock_us_p99"] = benchkit::percentile(times, 0.99);
     state.counters["block_us_median"] = blockMedian(chain);
 }
 

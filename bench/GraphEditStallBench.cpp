@@ -1,5 +1,6 @@
 // What an edit costs the audio thread: a real-time audio thread (SCHED_FIFO when the system
-// permits it, else a normal thread; both pinned to cores of their own) wakes for one block of 64
+// permits it, else a normal thread; both pinned to the last two cores, or together to the one
+// GRIDWELL_BENCH_CORE names) wakes for one block of 64
 // or 512 frames every 100 µs per 64 frames through a chain of 200 or 1,000 nodes while an editing
 // thread of normal priority adds an adapter and wires it in, or removes it again, every 2 ms. Each
 // block is timed, lock included, and counted as one that met an edit when an edit was under way at
@@ -11,11 +12,6 @@
 // end of its close, as all of them did before edits handed a new order over.
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
-#include <sched.h>
-#include <time.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +20,7 @@
 #include <vector>
 
 #include "bench/HostBuffers.h"
+#include "bench/RealTimeThreads.h"
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
 #include "processing/ProcessAdapter.h"
@@ -48,25 +45,6 @@ private:
     std::uint32_t frames;
 };
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-void pin(unsigned core) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
-    pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
-}
-
-bool makeRealTime() {
-    sched_param param{};
-    param.sched_priority = 80;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-}
-
 void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
     const auto frames = static_cast<std::uint32_t>(state.range(1));
     const bool held = state.range(2) == 0;
@@ -84,8 +62,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
         }
         j->connect(last, graph->getEndNode());
     }
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    const unsigned audioCore = cores - 1, editCore = cores - 2;
+    const unsigned audioCore = benchkit::benchCore(0), editCore = benchkit::benchCore(1);
     bool realTime = false;
 
     for (auto _ : state) {
@@ -95,21 +72,12 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
         met.reserve(40000);
         clean.reserve(40000);
         std::thread audio([&] {
-            pin(audioCore);
-            realTime = makeRealTime();
+            benchkit::pinTo(audioCore);
+            realTime = benchkit::makeRealTime();
             benchkit::HostBuffers io(frames);
-            // Asleep between blocks as under a sound card's interrupt: a real-time thread that spun
-            // all the time would be throttled by the kernel for 50 ms of every second.
-            timespec next{};
-            clock_gettime(CLOCK_MONOTONIC, &next);
+            benchkit::BlockClock clock(frames);
             while (!stop.load(std::memory_order_relaxed)) {
-                next.tv_nsec += 100'000 * static_cast<long>(frames / 64);
-                if (next.tv_nsec >= 1'000'000'000) {
-                    next.tv_nsec -= 1'000'000'000;
-                    ++next.tv_sec;
-                }
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-                }
+                clock.waitForNextBlock();
                 Frames input(io.in, frames);
                 const std::uint64_t before = edits.load(std::memory_order_seq_cst);
                 const auto begin = Clock::now();
@@ -121,7 +89,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
             }
         });
         std::thread editor([&] {
-            pin(editCore);
+            benchkit::pinTo(editCore);
             const auto until = Clock::now() + std::chrono::seconds(3);
             std::shared_ptr<PassThrough> added;
             while (Clock::now() < until) {
@@ -146,15 +114,7 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
         });
         editor.join();
         audio.join();
-        state.counters["met_median_us"] = percentile(met, 0.5);
-        state.counters["met_p999_us"] = percentile(met, 0.999);
-        state.counters["met_max_us"] = percentile(met, 1.0);
-        state.counters["clean_median_us"] = percentile(clean, 0.5);
-        state.counters["clean_p999_us"] = percentile(clean, 0.999);
-        state.counters["clean_max_us"] = percentile(clean, 1.0);
-        state.counters["added_p999_us"] = percentile(met, 0.999) - percentile(clean, 0.999);
-        state.counters["blocks_met"] = static_cast<double>(met.size());
-        state.counters["blocks_clean"] = static_cast<double>(clean.size());
+        benchkit::reportStall(state, met, clean);
     }
     state.counters["realtime"] = realTime ? 1.0 : 0.0;
     state.counters["nodes"] = static_cast<double>(graph->getNumVertices());

@@ -14,52 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "gui/testing/ShellHost.h"
-#include "processing/GridwellPlug.h"
-#include "processing/IModelController.h"
-#include "processing/ModelInterfaces.h"
-#include "processing/ProcessorAdapter.h"
-#include "processing/ViewModelMap.h"
-#include "processing/parameter/HasParameter.h"
+#include "bench/Percentiles.h"
+#include "bench/StateCircuit.h"
 
 namespace {
 
 using gwl::gui::testkit::ShellHost;
 using StateClock = std::chrono::steady_clock;
-namespace model = gwl::processing;
-
-double statePercentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-void buildStateCircuit(ShellHost& host, int nodes) {
-    auto controller = host.plug().getModelController();
-    auto map = std::dynamic_pointer_cast<model::ViewModelMap>(host.plug().getViewModelMap());
-    auto previous = controller->getEntryNode();
-    for (int i = 0; i < nodes; ++i) {
-        auto processor =
-            controller->createNode(i % 2 ? "gwl.processing.internal.Pan" : "gwl.processing.internal.Volume", false);
-        controller->connectNodes(previous, processor->getInput(0));
-        previous = processor->getOutput(0);
-        if (i % 10 == 0) {
-            auto adapter = std::dynamic_pointer_cast<model::ProcessorAdapter>(processor);
-            auto owner = std::dynamic_pointer_cast<::processing::parameter::HasParameter>(adapter->getProcessAdapter());
-            auto connection = controller->connectParameters(controller->getHostParameter(i / 10 % 512),
-                                                            adapter->getParameterAdapter(owner->getParameter(0)));
-            controller->addOperator(connection, "Offset Operator");
-            map->keep(connection);
-        }
-    }
-    controller->connectNodes(previous, controller->getExitNode());
-}
 
 struct StateRig {
     ShellHost host;
     std::vector<char> chunk;
     explicit StateRig(int nodes) {
         host.start(48000.0f, 512);
-        buildStateCircuit(host, nodes);
+        benchkit::buildStateCircuit(host, nodes);
         chunk = host.getChunk();
     }
 };
@@ -72,8 +40,8 @@ void sampleState(benchmark::State& state, std::size_t bytes, Call&& call) {
         call();
         ns.push_back(std::chrono::duration<double, std::nano>(StateClock::now() - begin).count());
     }
-    state.counters["median_us"] = statePercentile(ns, 0.5) / 1000.0;
-    state.counters["p99_us"] = statePercentile(ns, 0.99) / 1000.0;
+    state.counters["median_us"] = benchkit::percentile(ns, 0.5) / 1000.0;
+    state.counters["p99_us"] = benchkit::percentile(ns, 0.99) / 1000.0;
     state.counters["chunk_KB"] = static_cast<double>(bytes) / 1024.0;
 }
 

@@ -202,8 +202,9 @@ private:
     /// At a block's start: takes a commit that waits.
     void takePendingCommit() noexcept;
     /// Lists and copies the circuit's running state at the next block's start (here, holding
-    /// processing, when no block runs); empty when an object could not copy its state.
-    std::unique_ptr<RunningCapture> captureRunningState();
+    /// processing, when no block runs or the caller holds it); empty when an object could not copy
+    /// its state.
+    std::unique_ptr<RunningCapture> captureRunningState(bool processingHeld);
     /// At a block's start: makes a capture that waits.
     void takePendingCapture() noexcept;
     /// The edits' record for the next rebuild: the target's inputs changed from its `kept`-th on;

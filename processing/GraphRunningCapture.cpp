@@ -31,14 +31,17 @@ Graph::RunningCapture::RunningCapture(Graph& graph) {
     auto addOnce = [&](parameter::Parameter* p) {
         if (p && seen.insert(p).second) addParameter(p);
     };
+    auto addRunningOnce = [&](RunningState* running) {
+        if (running && seen.insert(running).second) addRunning(running);
+    };
     for (const auto& object : graph.objects) {
         if (auto* p = dynamic_cast<parameter::Parameter*>(object.get())) addOnce(p);
         eachOfferedParameter(object.get(), addOnce);
-        if (auto* running = dynamic_cast<RunningState*>(object.get()); running && seen.insert(running).second)
-            addRunning(running);
+        addRunningOnce(dynamic_cast<RunningState*>(object.get()));
     }
-    if (!graph.connections) return;
-    for (const auto& connection : graph.connections->getConnections()) {
+    const auto connections = graph.connections ? graph.connections->getConnections()
+                                               : std::vector<std::shared_ptr<parameter::ParameterConnection>>{};
+    for (const auto& connection : connections) {
         if (!connection) continue;
         addOnce(connection->getSource().get());
         addOnce(connection->getTarget().get());
@@ -50,10 +53,10 @@ Graph::RunningCapture::RunningCapture(Graph& graph) {
             if (auto* taking = dynamic_cast<parameter::HasParameter*>(op.get()))
                 for (std::uint64_t i = 0, n = taking->numParameters(); i < n; ++i)
                     addOnce(taking->getParameter(i).get());
-            if (auto* running = dynamic_cast<RunningState*>(op.get()); running && seen.insert(running).second)
-                addRunning(running);
+            addRunningOnce(dynamic_cast<RunningState*>(op.get()));
         }
     }
+    values.assign(parameters.size(), 0.0f);
 }
 
 void Graph::RunningCapture::addParameter(parameter::Parameter* parameter) { parameters.push_back(parameter); }
@@ -64,25 +67,38 @@ void Graph::RunningCapture::addRunning(RunningState* object) {
 }
 
 Graph::RunningCapture::~RunningCapture() {
-    for (parameter::Parameter* p : parameters) p->releaseValue();
     for (RunningState* object : objects) object->releaseRunning();
 }
 
 void Graph::RunningCapture::take() noexcept {
-    // One pass over flat lists: the whole copy of a large circuit stays within a few microseconds.
-    for (parameter::Parameter* p : parameters) p->captureValue();
+    // The values go into one array: the reads are independent of each other and the writes
+    // sequential, so a circuit of a thousand processors is copied within a few microseconds.
+    const std::size_t n = parameters.size();
+    for (std::size_t i = 0; i < n; ++i) values[i] = parameters[i]->getValue();
     for (RunningState* object : objects)
         if (!object->captureRunning()) complete = false;
     taken.store(true, std::memory_order_release);
+}
+
+void Graph::RunningCapture::indexValues() {
+    byParameter.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) byParameter.emplace(parameters[i], values[i]);
+}
+
+const float* Graph::RunningCapture::find(const void* owner) const noexcept {
+    const auto found = byParameter.find(owner);
+    return found == byParameter.end() ? nullptr : &found->second;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The hand-over, as an edit's commit is handed over: the audio thread takes it at its next
 // block's start and never waits for the saving thread.
 
-std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState() {
+std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processingHeld) {
     auto capture = std::make_unique<RunningCapture>(*this);
-    if (audioRunning()) {
+    if (processingHeld) {
+        capture->take();
+    } else if (audioRunning()) {
         pendingCapture.store(capture.get(), std::memory_order_release);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!capture->isTaken() && audioRunning() && std::chrono::steady_clock::now() < giveUp)
@@ -95,6 +111,7 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState() {
         if (!capture->isTaken()) capture->take();
     }
     if (!capture->isComplete()) return nullptr;
+    capture->indexValues();
     return capture;
 }
 

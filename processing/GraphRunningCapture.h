@@ -2,12 +2,14 @@
 // writes the circuit as it stood between two blocks while blocks go on. Made in an edit session
 // (the structure cannot change meanwhile): it lists every parameter and every object with a
 // running state; the audio thread copies them at the start of its next block (or the saving
-// thread does, holding processing, when no block runs); the objects write their copies inside a
-// `RunningState::CapturedWriting`; the capture's end lets them write their live state again.
+// thread does, holding processing, when no block runs); the objects write their copies (and the
+// parameters the capture's values) inside a `RunningState::CapturedWriting` that names the
+// capture; the capture's end lets them write their live state again.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "processing/Graph.h"
@@ -15,17 +17,20 @@
 
 namespace processing {
 
-class Graph::RunningCapture {
+class Graph::RunningCapture : public RunningState::CapturedValues {
 public:
     /// Lists what the graph's objects and parameter connections hold; may allocate and throw.
     explicit RunningCapture(Graph& graph);
     /// The objects write their live state again.
-    ~RunningCapture();
+    ~RunningCapture() override;
     RunningCapture(const RunningCapture&) = delete;
     RunningCapture& operator=(const RunningCapture&) = delete;
 
     /// Copies every listed value; between two blocks. Allocates nothing.
     void take() noexcept;
+    /// After the copy, on the saving thread: the copied values by their parameters.
+    void indexValues();
+    const float* find(const void* owner) const noexcept override;
     /// Whether the copy was made (by the audio thread or under the processing lock).
     bool isTaken() const noexcept { return taken.load(std::memory_order_acquire); }
     /// Whether every object could copy its state without waiting.
@@ -39,6 +44,8 @@ private:
     void addRunning(RunningState* object);
 
     std::vector<parameter::Parameter*> parameters;
+    std::vector<float> values;  // the parameters' values at the boundary, in the list's order
+    std::unordered_map<const void*, float> byParameter;
     std::vector<RunningState*> objects;
     bool complete = true;
     std::atomic<bool> taken{false};

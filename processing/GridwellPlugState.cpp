@@ -146,7 +146,7 @@ void GridwellPlug::saveState(std::ostream& stream) {
         capture = session->captureRunningState();
         if (!capture) session->holdProcessing();
     }
-    const pp::RunningState::CapturedWriting writing(capture != nullptr);
+    const pp::RunningState::CapturedWriting writing(capture != nullptr, capture.get());
     ar << info;
     ar << current;
     saveEditorState(ar, editor);

@@ -75,7 +75,7 @@ void Graph::Janitor::holdProcessing() {
 std::unique_ptr<Graph::RunningCapture> Graph::Janitor::captureRunningState() {
     if (!keep) return nullptr;
     try {
-        return graph->captureRunningState();
+        return graph->captureRunningState(lockedProcessing);
     } catch (const std::exception& e) {
         // The save still succeeds, holding processing while it writes.
         std::cerr << "graph: the running state could not be listed for a save: " << e.what() << std::endl;

@@ -84,9 +84,13 @@ public:
         ar << boost::serialization::base_object<Switch>(*this);
         ValueTranslator* t = getTranslator();
         ar << t;
-        const CountDown live{stepCount, remaining};
-        const CountDown saved = capturedCount.savedOr(live);
-        ar << saved.stepCount << saved.remaining;
+        if (capturedCount.inForce()) {
+            // The count-down as it stood at the block boundary; the live one runs on meanwhile.
+            const CountDown& saved = capturedCount.value();
+            ar << saved.stepCount << saved.remaining;
+        } else {
+            ar << stepCount << remaining;
+        }
         ar << durations;
     }
     template <class Archive>

@@ -1,6 +1,5 @@
 #include "processing/concreteAdapter/StepProcessor.h"
 
-#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -52,8 +51,8 @@ void StepProcessor<side>::reserveRunning() {
 template <PinSide side>
 bool StepProcessor<side>::captureRunning() noexcept {
     // The lock the block itself takes next; a change of step holds it only briefly.
-    std::unique_lock<StateMutex> lock(stateMutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::microseconds(200))) return false;
+    if (!lockStateBriefly(stateMutex)) return false;
+    const std::lock_guard<StateMutex> lock(stateMutex, std::adopt_lock);
     return !step || step->captureStep();
 }
 

@@ -1,6 +1,5 @@
 #include "processing/concreteAdapter/SwitchProcessor.h"
 
-#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -46,8 +45,8 @@ void SwitchProcessor<side>::reserveRunning() {
 template <PinSide side>
 bool SwitchProcessor<side>::captureRunning() noexcept {
     // The lock the block itself takes next; a selection holds it only for a fade restart.
-    std::unique_lock<StateMutex> lock(mutex, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::microseconds(200))) return false;
+    if (!lockStateBriefly(mutex)) return false;
+    const std::lock_guard<StateMutex> lock(mutex, std::adopt_lock);
     return captureFades();
 }
 

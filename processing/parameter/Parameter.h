@@ -47,11 +47,6 @@ public:
     std::int32_t getIndex() const { return index; }
     std::int32_t getNumber() const { return number; }
 
-    /// The value as it stands now, for a save that writes the circuit as it stood between two
-    /// blocks (see RunningState); cheap enough for every parameter of a large circuit at once.
-    void captureValue() noexcept { captured.capture(getValue()); }
-    void releaseValue() noexcept { captured.release(); }
-
     /// The live parameters of the process.
     static std::int32_t getLiveCount() { return liveCount.load(); }
 
@@ -78,8 +73,10 @@ public:
         }
         ar & min;
         ar & max;
-        // A save only reads: automation may set the value on the audio thread meanwhile.
-        float v = captured.savedOr(getValue());
+        // A save only reads: automation may set the value on the audio thread meanwhile. A save
+        // of a playing circuit writes the value copied at a block boundary.
+        const float* copied = Archive::is_saving::value ? RunningState::capturedValueOf(this) : nullptr;
+        float v = copied ? *copied : getValue();
         ar & v;
         if (Archive::is_loading::value) value.store(v, std::memory_order_relaxed);
         ar & number;
@@ -93,7 +90,6 @@ private:
     static std::atomic<std::int32_t> liveCount;
 
     std::atomic<float> value{0.0f};
-    CapturedCopy<float> captured;  // the value at a save's block boundary
     std::int32_t number;
     std::int32_t index;
     std::string group;

@@ -4,14 +4,24 @@ namespace processing {
 
 namespace {
 thread_local bool capturedWriting = false;
+thread_local const RunningState::CapturedValues* capturedValues = nullptr;
 }  // namespace
 
 bool RunningState::writingCaptured() noexcept { return capturedWriting; }
 
-RunningState::CapturedWriting::CapturedWriting(bool captured) noexcept : before(capturedWriting) {
-    capturedWriting = captured;
+const float* RunningState::capturedValueOf(const void* owner) noexcept {
+    return capturedWriting && capturedValues ? capturedValues->find(owner) : nullptr;
 }
 
-RunningState::CapturedWriting::~CapturedWriting() { capturedWriting = before; }
+RunningState::CapturedWriting::CapturedWriting(bool captured, const CapturedValues* values) noexcept
+    : before(capturedWriting), valuesBefore(capturedValues) {
+    capturedWriting = captured;
+    capturedValues = captured ? values : nullptr;
+}
+
+RunningState::CapturedWriting::~CapturedWriting() {
+    capturedWriting = before;
+    capturedValues = valuesBefore;
+}
 
 }  // namespace processing

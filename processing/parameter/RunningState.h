@@ -19,20 +19,33 @@ public:
     /// After the save: the copy is not written any more.
     virtual void releaseRunning() noexcept = 0;
 
+    /// The parameters' values copied at the boundary, kept apart from the parameters: the audio
+    /// thread reads a parameter's value on every block, and a copy written beside it would make
+    /// it fetch that memory from the saving thread's core.
+    class CapturedValues {
+    public:
+        virtual ~CapturedValues() = default;
+        /// The copied value of the parameter at `owner`, or null.
+        virtual const float* find(const void* owner) const noexcept = 0;
+    };
+
     /// Whether this thread writes a save from the copies (inside a `CapturedWriting`). Other
     /// writings meanwhile (a copy of a node, the editor's clone) write the live values.
     static bool writingCaptured() noexcept;
+    /// Inside a captured writing: the copied value of the parameter at `owner`, or null.
+    static const float* capturedValueOf(const void* owner) noexcept;
 
     /// Marks this thread's writing as one from the copies while it lives.
     class CapturedWriting {
     public:
-        explicit CapturedWriting(bool captured) noexcept;
+        explicit CapturedWriting(bool captured, const CapturedValues* values = nullptr) noexcept;
         ~CapturedWriting();
         CapturedWriting(const CapturedWriting&) = delete;
         CapturedWriting& operator=(const CapturedWriting&) = delete;
 
     private:
         bool before;
+        const CapturedValues* valuesBefore;
     };
 };
 

@@ -145,7 +145,7 @@ struct CountingCircuit {
         auto session = graph->getJanitor();
         const std::unique_ptr<Graph::RunningCapture> capture = session->captureRunningState();
         EXPECT_TRUE(capture);
-        const RunningState::CapturedWriting writing(capture != nullptr);
+        const RunningState::CapturedWriting writing(capture != nullptr, capture.get());
         return write();
     }
     /// The host info and the graph, as this thread writes them now.
@@ -232,7 +232,7 @@ TEST(GraphSaveWhilePlaying, WithoutBlocksTheSaveCopiesTheStateItselfAndTheCopyEn
         EXPECT_EQ(capture->numObjects(), 2u);
         // A change after the copy (another thread's) is not written by this save.
         circuit.automate(7);
-        const RunningState::CapturedWriting writing(true);
+        const RunningState::CapturedWriting writing(true, capture.get());
         const auto back = loadCounting(circuit.write());
         ASSERT_TRUE(back);
         for (CountingAdapter* adapter : countingAdapters(*back)) {
@@ -245,6 +245,32 @@ TEST(GraphSaveWhilePlaying, WithoutBlocksTheSaveCopiesTheStateItselfAndTheCopyEn
     ASSERT_TRUE(back);
     for (CountingAdapter* adapter : countingAdapters(*back))
         EXPECT_EQ(adapter->getParameter(0)->getValue(), gainOfBlock(7));
+}
+
+TEST(GraphSaveWhilePlaying, ASessionThatHoldsProcessingCopiesAtOnceWhileBlocksAreWaiting) {
+    CountingCircuit circuit(1, false);
+    std::atomic<bool> playing{true};
+    std::atomic<std::uint64_t> done{0};
+    std::thread audio([&] {
+        std::vector<float> inL(64), inR(64), outL(64), outR(64);
+        while (playing.load()) {
+            processing::testkit::runBlock(*circuit.graph, inL, inR, outL, outR, 64);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    });
+    while (done.load(std::memory_order_acquire) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        auto session = circuit.graph->getJanitor();
+        session->holdProcessing();
+        // No block can take the copy now: the session makes it itself, without waiting for one.
+        const auto begin = std::chrono::steady_clock::now();
+        const auto capture = session->captureRunningState();
+        ASSERT_TRUE(capture);
+        EXPECT_TRUE(capture->isTaken());
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+    }
+    playing.store(false);
+    audio.join();
 }
 
 }  // namespace

@@ -16,6 +16,21 @@ namespace {
 
 using processing::parameter::Parameter;
 
+/// What an archive of p reads back as.
+std::shared_ptr<Parameter> archivedCopy(const std::shared_ptr<Parameter>& p) {
+    std::stringstream text;
+    {
+        boost::archive::text_oarchive out(text);
+        processing::registerGraphArchiveClasses(out);
+        out << p;
+    }
+    std::shared_ptr<Parameter> back;
+    boost::archive::text_iarchive in(text);
+    processing::registerGraphArchiveClasses(in);
+    in >> back;
+    return back;
+}
+
 TEST(Parameter, NewParametersAreNumberedByTheLiveCount) {
     int live = Parameter::getLiveCount();
     auto a = Parameter::create(4);
@@ -87,18 +102,7 @@ TEST(Parameter, ArchiveKeepsFieldsAsLoadedWithoutNotifying) {
     p->setValue(2.0f);
     p->max = 1.0f;  // the stored value stays 2 until the next setValue
     p->setReadOnly(true);
-    std::stringstream text;
-    {
-        boost::archive::text_oarchive out(text);
-        processing::registerGraphArchiveClasses(out);
-        out << p;
-    }
-    std::shared_ptr<Parameter> back;
-    {
-        boost::archive::text_iarchive in(text);
-        processing::registerGraphArchiveClasses(in);
-        in >> back;
-    }
+    const std::shared_ptr<Parameter> back = archivedCopy(p);
     EXPECT_EQ(back->getName(), "cutoff");
     EXPECT_EQ(back->getGroup(), "filter");
     EXPECT_EQ(back->getUnit(), "Hz");
@@ -117,44 +121,50 @@ TEST(Parameter, ArchiveKeepsFieldsAsLoadedWithoutNotifying) {
 
 namespace {
 
-/// The value an archive of p holds, written inside a captured writing or not.
-float archivedValue(const std::shared_ptr<Parameter>& p, bool captured) {
-    std::stringstream text;
-    {
-        const processing::RunningState::CapturedWriting writing(captured);
-        boost::archive::text_oarchive out(text);
-        processing::registerGraphArchiveClasses(out);
-        out << p;
-    }
-    std::shared_ptr<Parameter> back;
-    boost::archive::text_iarchive in(text);
-    processing::registerGraphArchiveClasses(in);
-    in >> back;
-    return back->getValue();
-}
+/// The values of a save's copy: one parameter's.
+struct OneCopiedValue : processing::RunningState::CapturedValues {
+    const void* owner = nullptr;
+    float value = 0.0f;
+    const float* find(const void* p) const noexcept override { return p == owner ? &value : nullptr; }
+};
 
-TEST(Parameter, ASaveFromTheCopyWritesTheValueOfTheCaptureAndOnlyThatSaveDoes) {
-    // Captured at 0.25, set to 0.75 afterwards (a block went on meanwhile).
+TEST(Parameter, ASaveFromTheCopyWritesTheCopiedValueAndOnlyThatSaveDoes) {
+    // Copied at 0.25, set to 0.75 afterwards (a block went on meanwhile).
     struct Case {
-        bool capture, release, capturedWriting;
+        bool copiedForIt;      // the copy holds this parameter (else another one)
+        bool capturedWriting;  // the writing is the save's (else another, as a copy of a node)
         float written;
     };
     const Case cases[] = {
-        {true, false, true, 0.25f},   // the save that captured writes the copy
-        {true, false, false, 0.75f},  // another writing meanwhile (a copy of a node) writes the live value
-        {true, true, true, 0.75f},    // after the capture's end the live value again
-        {false, false, true, 0.75f},  // nothing captured: the live value
+        {true, true, 0.25f},   // the save that copied writes the copy
+        {true, false, 0.75f},  // another writing meanwhile writes the live value
+        {false, true, 0.75f},  // a parameter the copy does not hold: the live value
     };
     for (const Case& c : cases) {
         auto p = Parameter::create(1);
+        auto other = Parameter::create(2);
         p->setValue(0.25f);
-        if (c.capture) p->captureValue();
+        OneCopiedValue copy;
+        copy.owner = c.copiedForIt ? static_cast<const void*>(p.get()) : other.get();
+        copy.value = p->getValue();
         p->setValue(0.75f);
-        if (c.release) p->releaseValue();
-        EXPECT_EQ(archivedValue(p, c.capturedWriting), c.written)
-            << "capture " << c.capture << " release " << c.release << " captured writing " << c.capturedWriting;
+        std::shared_ptr<Parameter> back;
+        {
+            const processing::RunningState::CapturedWriting writing(c.capturedWriting, &copy);
+            back = archivedCopy(p);
+        }
+        EXPECT_EQ(back->getValue(), c.written)
+            << "copied for it " << c.copiedForIt << " captured writing " << c.capturedWriting;
         EXPECT_EQ(p->getValue(), 0.75f);
     }
+    // Once the writing ended, even the same copy is not used.
+    auto p = Parameter::create(3);
+    OneCopiedValue copy;
+    copy.owner = p.get();
+    copy.value = 0.5f;
+    { const processing::RunningState::CapturedWriting writing(true, &copy); }
+    p->setValue(0.125f);
+    EXPECT_EQ(archivedCopy(p)->getValue(), 0.125f);
 }
 
 }  // namespace
