@@ -124,7 +124,7 @@ void SvgComponent::installSvgObject(const std::shared_ptr<svg::SvgObject>& root)
 void SvgComponent::updateDummies() {
     const auto graph = getPlainSceneGraph();
     ElementList selected;
-    resolveSelector(DUMMY_SELECTOR, graph, selected);
+    SceneGraph::selectElements(DUMMY_SELECTOR, graph, selected);  // one simple selector
     for (const Element& element : selected) {
         std::shared_ptr<Dummy> dummy = getOrCreateDummy(element);
         if (!dummy) continue;

@@ -247,6 +247,8 @@ public:
     void setForeground(std::shared_ptr<IPattern> pattern) override;
     /// Draws nothing.
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
+    /// Nothing at all without children and border; else as any container.
+    void draw(std::shared_ptr<IDrawContext> context) override;
     /// Marks the area in the enclosing SvgComponent dirty: the Dummy draws nothing, so a repaint of
     /// the Dummy alone would leave the drawing under it as it was. Outside one, as any component.
     using AContainer::redraw;

@@ -3,6 +3,7 @@
 
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/glint/IPattern.h"
+#include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -110,6 +111,16 @@ void SvgComponent::Dummy::setForeground(std::shared_ptr<IPattern> pattern) {
 }
 
 void SvgComponent::Dummy::paintComponent(std::shared_ptr<IDrawContext>) {}
+
+void SvgComponent::Dummy::draw(std::shared_ptr<IDrawContext> context) {
+    // Its component draws the element; a skin has several Dummies over each node, pin and knob,
+    // and a walk into one that holds nothing would only set up a context for nothing.
+    if (getComponentCount() == 0 && !getBorder()) {
+        paintWalk::takeChildMark(*this);
+        return;
+    }
+    AContainer::draw(std::move(context));
+}
 
 void SvgComponent::Dummy::redraw(const Rectangle& r) {
     std::shared_ptr<SvgComponent> parent = getFirstContainer<SvgComponent>();

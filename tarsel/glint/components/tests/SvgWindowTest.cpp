@@ -4,7 +4,7 @@
 // pressed colour, and a click counts once; a press, drag and release on the knob's handle turns the
 // knob and its handle's pixels; a wheel notch turns it by one step. Skips without Xvfb. On the
 // headless screen: a Dummy's repaint repaints the drawing under it, and a change of its style or
-// visibility asks for one repaint of the whole component.
+// visibility asks for one repaint of the whole component; its children and border show over it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 
 #include "tarsel/glint/components/DefaultBoundedRangeModel.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
+#include "tarsel/glint/components/IBorder.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/testing/SvgSkins.h"
@@ -223,6 +224,60 @@ TEST(SvgHeadlessWindowTest, ADummysStyleOrVisibilityChangeAsksForTheWholeCompone
         rig.settle();
         EXPECT_EQ(rig.pixel(x + 20, y + 15), c.shown);
     }
+}
+
+/// Paints its whole area green.
+struct GreenPatch : AComponent {
+    void paintComponent(std::shared_ptr<IDrawContext> context) override {
+        context->rect(Rectangle(0, 0, getWidth(), getHeight()));
+        context->setFillColor(ColorRGBA(0, 1, 0, 1));
+        context->fill();
+    }
+};
+
+/// Strokes the edge of what it surrounds red.
+struct RedEdge : IBorder {
+    Rectangle getBorderInsets(std::shared_ptr<AComponent>) override { return {}; }
+    bool isBorderOpaque() override { return false; }
+    void paintBorder(std::shared_ptr<AComponent>, std::shared_ptr<IDrawContext> context, const Rectangle& r) override {
+        context->rect(Rectangle(r.x + 1, r.y + 1, r.width - 2, r.height - 2));
+        context->setStrokeWidth(2);
+        context->setStrokeColor(ColorRGBA(1, 0, 0, 1));
+        context->stroke();
+    }
+};
+
+TEST(SvgHeadlessWindowTest, ADummysChildrenAndBorderArePaintedOverTheDrawing) {
+    WindowRig rig{WindowRig::Screen::Headless};
+    auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
+    auto svg = SvgComponent::create();
+    svg->setSvgString(tarsel::glint::components::testing::document(
+        100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
+    svg->setBounds(30, 20, 100, 60);
+    window->getContentPane()->add(svg);
+    ASSERT_TRUE(rig.show());
+    const auto dummy = svg->getDummyById("#r");
+    ASSERT_TRUE(dummy);
+    const Rectangle d = dummy->getBounds();
+    const int x = 30 + static_cast<int>(d.x), y = 20 + static_cast<int>(d.y);
+    const int midX = x + static_cast<int>(d.width / 2), midY = y + static_cast<int>(d.height / 2);
+    EXPECT_EQ(rig.pixel(midX, midY), 0x0000ffu) << "a Dummy alone leaves the drawing as it is";
+
+    auto patch = AComponent::create<GreenPatch>();
+    patch->setBounds(static_cast<int>(d.width / 2) - 4, static_cast<int>(d.height / 2) - 4, 8, 8);
+    dummy->add(patch);
+    dummy->setBorder(std::make_shared<RedEdge>());
+    svg->redraw();
+    rig.settle();
+    EXPECT_EQ(rig.pixel(midX, midY), 0x00ff00u) << "the child";
+    EXPECT_EQ(rig.pixel(x + 1, midY), 0xff0000u) << "the border";
+
+    dummy->remove(patch);
+    dummy->setBorder(nullptr);
+    svg->redraw();
+    rig.settle();
+    EXPECT_EQ(rig.pixel(midX, midY), 0x0000ffu);
+    EXPECT_EQ(rig.pixel(x + 1, midY), 0x0000ffu);
 }
 
 }  // namespace
