@@ -149,19 +149,33 @@ TEST_F(SvgWindowTest, ADragOnTheHandleTurnsTheKnobAndAWheelNotchStepsIt) {
     EXPECT_EQ(rig.x11()->errorCount(), 0);
 }
 
-TEST(SvgHeadlessWindowTest, ARepaintOfADummyRepaintsTheDrawingUnderIt) {
+/// On the headless screen: a blue rectangle with its Dummy in a component at (30, 20).
+class SvgHeadlessWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = rig.makeWindow(Rectangle(0, 0, 200, 120));
+        svg = SvgComponent::create();
+        svg->setSvgString(tarsel::glint::components::testing::document(
+            100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
+        svg->setBounds(30, 20, 100, 60);
+        window->getContentPane()->add(svg);
+        ASSERT_TRUE(rig.show());
+        dummy = svg->getDummyById("#r");
+        ASSERT_TRUE(dummy);
+        d = dummy->getBounds();
+        x = 30 + static_cast<int>(d.x);
+        y = 20 + static_cast<int>(d.y);
+    }
+
     WindowRig rig{WindowRig::Screen::Headless};
-    auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
-    auto svg = SvgComponent::create();
-    svg->setSvgString(tarsel::glint::components::testing::document(
-        100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
-    svg->setBounds(30, 20, 100, 60);
-    window->getContentPane()->add(svg);
-    ASSERT_TRUE(rig.show());
-    const auto dummy = svg->getDummyById("#r");
-    ASSERT_TRUE(dummy);
-    const Rectangle d = dummy->getBounds();
-    const int x = 30 + static_cast<int>(d.x), y = 20 + static_cast<int>(d.y);
+    std::shared_ptr<Window> window;
+    std::shared_ptr<SvgComponent> svg;
+    std::shared_ptr<SvgComponent::Dummy> dummy;
+    Rectangle d;       // the Dummy's bounds in the component
+    int x = 0, y = 0;  // its top-left corner on the screen
+};
+
+TEST_F(SvgHeadlessWindowTest, ARepaintOfADummyRepaintsTheDrawingUnderIt) {
     EXPECT_EQ(rig.pixel(x + 20, y + 15), 0x0000ffu);
     // The element turns red behind the component's back; its Dummy asks for a repaint of its
     // top-left corner, then of the whole.
@@ -178,19 +192,7 @@ TEST(SvgHeadlessWindowTest, ARepaintOfADummyRepaintsTheDrawingUnderIt) {
     EXPECT_EQ(rig.pixel(x + 20, y + 15), 0xff0000u);
 }
 
-TEST(SvgHeadlessWindowTest, ADummysStyleOrVisibilityChangeAsksForTheWholeComponentOnly) {
-    WindowRig rig{WindowRig::Screen::Headless};
-    auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
-    auto svg = SvgComponent::create();
-    svg->setSvgString(tarsel::glint::components::testing::document(
-        100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
-    svg->setBounds(30, 20, 100, 60);
-    window->getContentPane()->add(svg);
-    ASSERT_TRUE(rig.show());
-    const auto dummy = svg->getDummyById("#r");
-    ASSERT_TRUE(dummy);
-    const Rectangle d = dummy->getBounds();
-    const int x = 30 + static_cast<int>(d.x), y = 20 + static_cast<int>(d.y);
+TEST_F(SvgHeadlessWindowTest, ADummysStyleOrVisibilityChangeAsksForTheWholeComponentOnly) {
     ASSERT_EQ(rig.pixel(x + 20, y + 15), 0x0000ffu);
     const auto manager = RedrawManager::currentManager(svg);
     ASSERT_TRUE(manager);
@@ -247,19 +249,7 @@ struct RedEdge : IBorder {
     }
 };
 
-TEST(SvgHeadlessWindowTest, ADummysChildrenAndBorderArePaintedOverTheDrawing) {
-    WindowRig rig{WindowRig::Screen::Headless};
-    auto window = rig.makeWindow(Rectangle(0, 0, 200, 120));
-    auto svg = SvgComponent::create();
-    svg->setSvgString(tarsel::glint::components::testing::document(
-        100, 60, "<rect id='r' class='glint' x='10' y='10' width='40' height='30' fill='#0000ff' stroke='none'/>"));
-    svg->setBounds(30, 20, 100, 60);
-    window->getContentPane()->add(svg);
-    ASSERT_TRUE(rig.show());
-    const auto dummy = svg->getDummyById("#r");
-    ASSERT_TRUE(dummy);
-    const Rectangle d = dummy->getBounds();
-    const int x = 30 + static_cast<int>(d.x), y = 20 + static_cast<int>(d.y);
+TEST_F(SvgHeadlessWindowTest, ADummysChildrenAndBorderArePaintedOverTheDrawing) {
     const int midX = x + static_cast<int>(d.width / 2), midY = y + static_cast<int>(d.height / 2);
     EXPECT_EQ(rig.pixel(midX, midY), 0x0000ffu) << "a Dummy alone leaves the drawing as it is";
 
