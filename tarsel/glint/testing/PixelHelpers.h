@@ -104,4 +104,29 @@ inline void paintLikeAWalk(Canvas& canvas, const Point2D& at, const Dimension& a
     paint(scope);
 }
 
+/// A canvas of 100 × 80 over stripes of two colours (the first of the given shade), with an area
+/// of 80 × 60 at (10, 7) that the kept-drawing tests paint into.
+struct StripedCanvas : Canvas {
+    explicit StripedCanvas(double shade = 0.2) : Canvas(100, 80) {
+        for (int y = 0; y < 80; y += 8) {
+            ctx->setFillColor(ColorRGBA(shade, 0.1, 0.3, 1));
+            ctx->rect(Rectangle(0, y, 100, 4));
+            ctx->fill();
+            ctx->setFillColor(ColorRGBA(0.1, shade, 0.1, 0.8));
+            ctx->rect(Rectangle(0, y + 4, 100, 4));
+            ctx->fill();
+        }
+        ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));
+        ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+    }
+    /// A paint scope moved to the area and clipped to it, `prepare`d when given.
+    std::shared_ptr<IDrawContext> areaScope(const std::function<void(IDrawContext&)>& prepare = {}) {
+        auto scope = std::make_shared<components::ScratchGraphics>(ctx);
+        scope->translate(Point2D(10, 7));
+        clipRect(*scope, Rectangle(0, 0, 80, 60));
+        if (prepare) prepare(*scope);
+        return scope;
+    }
+};
+
 }  // namespace tarsel::glint::testing

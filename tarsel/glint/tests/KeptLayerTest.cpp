@@ -19,6 +19,7 @@ namespace keptLayerTest {
 
 using namespace tarsel::glint;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::StripedCanvas;
 using tarsel::glint::testing::worstStep;
 
 /// What the layer holds: a line at fractions of a pixel, a text and a square whose colour the test
@@ -51,28 +52,13 @@ struct Group {
     }
 };
 
-/// A canvas of 100 × 80 over stripes of two colours, with the layer's area of 80 × 60 at (10, 7).
-struct Ground : Canvas {
-    explicit Ground(double shade = 0.2) : Canvas(100, 80) {
-        for (int y = 0; y < 80; y += 8) {
-            ctx->setFillColor(ColorRGBA(shade, 0.1, 0.3, 1));
-            ctx->rect(Rectangle(0, y, 100, 4));
-            ctx->fill();
-            ctx->setFillColor(ColorRGBA(0.1, shade, 0.1, 0.8));
-            ctx->rect(Rectangle(0, y + 4, 100, 4));
-            ctx->fill();
-        }
-        ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));
-        ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
-    }
-    /// Paints the group in a paint scope moved to the area and clipped to it: through the layer
-    /// (what `paint` answered goes to `usedLayer`) or directly.
+/// The striped canvas, painting the group in its area.
+struct Ground : StripedCanvas {
+    using StripedCanvas::StripedCanvas;
+    /// Through the layer (what `paint` answered goes to `usedLayer`) or directly.
     void paint(Group& group, KeptLayer* layer, bool* usedLayer = nullptr,
                const std::function<void(IDrawContext&)>& prepare = {}) {
-        auto scope = std::make_shared<components::ScratchGraphics>(ctx);
-        scope->translate(Point2D(10, 7));
-        clipRect(*scope, Rectangle(0, 0, 80, 60));
-        if (prepare) prepare(*scope);
+        const auto scope = areaScope(prepare);
         const auto draw = [&group](const std::shared_ptr<IDrawContext>& on, const Rectangle&) { group.draw(on); };
         const bool used = layer && layer->paint(scope, Rectangle(0, 0, 80, 60), draw);
         if (usedLayer) *usedLayer = used;

@@ -19,6 +19,7 @@ namespace keptPictureTest {
 
 using namespace tarsel::glint;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::StripedCanvas;
 using tarsel::glint::testing::worstStep;
 
 /// What the kept area shows: overlapping translucent discs and a line at fractions of a pixel, a
@@ -47,28 +48,13 @@ struct Scene {
     }
 };
 
-/// A canvas of 100 × 80 over stripes of two colours, with the area of 80 × 60 at (10, 7).
-struct StripedCanvas : Canvas {
-    explicit StripedCanvas(double shade = 0.2) : Canvas(100, 80) {
-        for (int y = 0; y < 80; y += 8) {
-            ctx->setFillColor(ColorRGBA(shade, 0.1, 0.3, 1));
-            ctx->rect(Rectangle(0, y, 100, 4));
-            ctx->fill();
-            ctx->setFillColor(ColorRGBA(0.1, shade, 0.1, 0.8));
-            ctx->rect(Rectangle(0, y + 4, 100, 4));
-            ctx->fill();
-        }
-        ctx->setStrokeColor(ColorRGBA(0, 0, 0, 1));
-        ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
-    }
-    /// Paints the scene in a paint scope moved to the area and clipped to it: from the picture
-    /// (what `paint` answered goes to `usedPicture`) or directly.
+/// The striped canvas, painting the scene in its area.
+struct PictureCanvas : StripedCanvas {
+    using StripedCanvas::StripedCanvas;
+    /// From the picture (what `paint` answered goes to `usedPicture`) or directly.
     void paint(Scene& scene, KeptPicture* picture, bool* usedPicture = nullptr,
                const std::function<void(IDrawContext&)>& prepare = {}) {
-        auto scope = std::make_shared<components::ScratchGraphics>(ctx);
-        scope->translate(Point2D(10, 7));
-        clipRect(*scope, Rectangle(0, 0, 80, 60));
-        if (prepare) prepare(*scope);
+        const auto scope = areaScope(prepare);
         const auto draw = [&scene](const std::shared_ptr<IDrawContext>& on, const Rectangle&) { scene.draw(on); };
         const bool used = picture && picture->paint(scope, 80, 60, draw);
         if (usedPicture) *usedPicture = used;
@@ -77,8 +63,8 @@ struct StripedCanvas : Canvas {
 };
 
 /// Drawn directly, as a reference.
-std::unique_ptr<StripedCanvas> direct(Scene scene, double shade = 0.2) {
-    auto canvas = std::make_unique<StripedCanvas>(shade);
+std::unique_ptr<PictureCanvas> direct(Scene scene, double shade = 0.2) {
+    auto canvas = std::make_unique<PictureCanvas>(shade);
     canvas->paint(scene, nullptr);
     return canvas;
 }
@@ -86,7 +72,7 @@ std::unique_ptr<StripedCanvas> direct(Scene scene, double shade = 0.2) {
 TEST(KeptPicture, ARepaintWhereNothingChangedCopiesExactlyWhatDrawingGives) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas first;
+    PictureCanvas first;
     bool used = false;
     first.paint(scene, &picture, &used);
     ASSERT_TRUE(used);
@@ -94,7 +80,7 @@ TEST(KeptPicture, ARepaintWhereNothingChangedCopiesExactlyWhatDrawingGives) {
     EXPECT_EQ(picture.drawnPixels(), 80u * 60u);
     EXPECT_EQ(worstStep(first, *direct(scene)), 0);
 
-    StripedCanvas second;
+    PictureCanvas second;
     second.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 1) << "copied, not drawn";
     EXPECT_EQ(picture.copiedPixels(), 80u * 60u);
@@ -105,23 +91,23 @@ TEST(KeptPicture, ARepaintWhereNothingChangedCopiesExactlyWhatDrawingGives) {
 TEST(KeptPicture, WhatIsReportedChangedIsDrawnAgainAndOnlyThat) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas canvas;
+    PictureCanvas canvas;
     canvas.paint(scene, &picture);
     scene.square = ColorRGBA(0.1, 0.9, 0.3, 1);
     // Unreported, a change stays unseen: the picture is what was kept.
-    StripedCanvas unreported;
+    PictureCanvas unreported;
     unreported.paint(scene, &picture);
     EXPECT_GT(worstStep(unreported, *direct(scene)), 100);
     // Reported, the square's area is drawn again, whole pixels around it.
     picture.invalidate(Rectangle(59.5, 4.5, 13, 13));
     const auto drawnBefore = picture.drawnPixels();
-    StripedCanvas reported;
+    PictureCanvas reported;
     reported.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 2);
     EXPECT_EQ(picture.drawnPixels() - drawnBefore, 14u * 14u);
     EXPECT_EQ(worstStep(reported, *direct(scene)), 0);
     // And the next repaint copies again.
-    StripedCanvas next;
+    PictureCanvas next;
     next.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 2);
     EXPECT_EQ(worstStep(next, *direct(scene)), 0);
@@ -130,15 +116,15 @@ TEST(KeptPicture, WhatIsReportedChangedIsDrawnAgainAndOnlyThat) {
 TEST(KeptPicture, NewPixelsUnderneathAreDrawnOverAgain) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas canvas;
+    PictureCanvas canvas;
     canvas.paint(scene, &picture);
     // Rows 20 .. 29 of the canvas (13 .. 22 of the area) lie over other pixels now.
-    StripedCanvas changed;
+    PictureCanvas changed;
     changed.ctx->setFillColor(ColorRGBA(0.7, 0.7, 0.0, 1));
     changed.ctx->rect(Rectangle(0, 20, 100, 10));
     changed.ctx->fill();
     changed.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
-    StripedCanvas reference;
+    PictureCanvas reference;
     reference.ctx->setFillColor(ColorRGBA(0.7, 0.7, 0.0, 1));
     reference.ctx->rect(Rectangle(0, 20, 100, 10));
     reference.ctx->fill();
@@ -149,7 +135,7 @@ TEST(KeptPicture, NewPixelsUnderneathAreDrawnOverAgain) {
     EXPECT_EQ(picture.drawnPixels() - drawnBefore, 80u * 10u) << "the changed rows of the area only";
     EXPECT_EQ(worstStep(changed, reference), 0);
     // A whole new background: everything again.
-    StripedCanvas darker(0.6);
+    PictureCanvas darker(0.6);
     darker.paint(scene, &picture);
     EXPECT_EQ(worstStep(darker, *direct(scene, 0.6)), 0);
 }
@@ -157,13 +143,13 @@ TEST(KeptPicture, NewPixelsUnderneathAreDrawnOverAgain) {
 TEST(KeptPicture, AnotherStartingStateOfTheContextDrawsEverythingAgain) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas canvas;
+    PictureCanvas canvas;
     canvas.paint(scene, &picture);
-    StripedCanvas red;
+    PictureCanvas red;
     const auto redStroke = [](IDrawContext& on) { on.setStrokeColor(ColorRGBA(1, 0, 0, 1)); };
     red.paint(scene, &picture, nullptr, redStroke);
     EXPECT_EQ(scene.draws, 2);
-    StripedCanvas reference;
+    PictureCanvas reference;
     reference.paint(scene, nullptr, nullptr, redStroke);
     EXPECT_EQ(worstStep(red, reference), 0);
 }
@@ -171,18 +157,18 @@ TEST(KeptPicture, AnotherStartingStateOfTheContextDrawsEverythingAgain) {
 TEST(KeptPicture, UnderAPartialClipOnlyTheClipIsPaintedAndTheRestStaysToBeDrawn) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas half;
+    PictureCanvas half;
     const auto leftHalf = [](IDrawContext& on) { on.clip(Rectangle(0, 0, 40, 60)); };
     half.paint(scene, &picture, nullptr, leftHalf);
     // Cairo strokes a line under another clip a few steps apart: the reference is drawn under the
     // same clip.
-    StripedCanvas halfDirect;
+    PictureCanvas halfDirect;
     Scene same = scene;
     halfDirect.paint(same, nullptr, nullptr, leftHalf);
     EXPECT_EQ(worstStep(half, halfDirect), 0);
     const auto reference = direct(scene);
-    EXPECT_EQ(worstStep(half, StripedCanvas(), Rectangle(50, 0, 50, 80)), 0) << "nothing painted beyond the clip";
-    StripedCanvas whole;
+    EXPECT_EQ(worstStep(half, PictureCanvas(), Rectangle(50, 0, 50, 80)), 0) << "nothing painted beyond the clip";
+    PictureCanvas whole;
     whole.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 2) << "what was never painted is drawn";
     EXPECT_EQ(worstStep(whole, *reference), 0) << "everything again: nothing of the area was kept whole";
@@ -204,7 +190,7 @@ TEST(KeptPicture, DeclinesWhereACopyWouldNotGiveThePixelsOfDrawing) {
         SCOPED_TRACE(what);
         Scene scene;
         KeptPicture picture;
-        StripedCanvas canvas;
+        PictureCanvas canvas;
         bool used = true;
         canvas.paint(scene, &picture, &used, prepare);
         EXPECT_FALSE(used);
@@ -215,7 +201,7 @@ TEST(KeptPicture, DeclinesWhereACopyWouldNotGiveThePixelsOfDrawing) {
 TEST(KeptPicture, ADrawingThatThrowsLeavesItsAreaToBeDrawnAgain) {
     Scene scene;
     KeptPicture picture;
-    StripedCanvas canvas;
+    PictureCanvas canvas;
     auto scope = std::make_shared<components::ScratchGraphics>(canvas.ctx);
     scope->translate(Point2D(10, 7));
     clipRect(*scope, Rectangle(0, 0, 80, 60));
@@ -223,7 +209,7 @@ TEST(KeptPicture, ADrawingThatThrowsLeavesItsAreaToBeDrawnAgain) {
         picture.paint(scope, 80, 60,
                       [](const std::shared_ptr<IDrawContext>&, const Rectangle&) { throw std::runtime_error("x"); }),
         std::runtime_error);
-    StripedCanvas again;
+    PictureCanvas again;
     again.paint(scene, &picture);
     EXPECT_EQ(scene.draws, 1);
     EXPECT_EQ(worstStep(again, *direct(scene)), 0);
@@ -235,21 +221,21 @@ TEST(KeptPicture, ChangesReportedFromAnotherThreadWhileItPaintsAreDrawnByTheNext
     // The shapes cross the whole area: a part drawn again while changes come in is drawn under a
     // clip of all of it, or its strokes would be kept a few steps apart.
     picture.setExtent([](const Rectangle&) { return Rectangle(0, 0, 80, 60); });
-    StripedCanvas canvas;
+    PictureCanvas canvas;
     canvas.paint(scene, &picture);
     std::atomic<bool> done{false};
     std::thread reporter([&picture, &done] {
         for (int i = 0; !done.load(); ++i) picture.invalidate(Rectangle(i % 70, (i / 70) % 50, 10, 10));
     });
     for (int i = 0; i < 50; ++i) {
-        StripedCanvas again;
+        PictureCanvas again;
         again.paint(scene, &picture);
     }
     done = true;
     reporter.join();
     scene.square = ColorRGBA(0.3, 0.3, 0.9, 1);
     picture.invalidate(Rectangle(60, 5, 12, 12));
-    StripedCanvas last;
+    PictureCanvas last;
     last.paint(scene, &picture);
     EXPECT_EQ(worstStep(last, *direct(scene)), 0);
 }
