@@ -163,6 +163,7 @@ private:
     struct MidiTargets;
     struct Structure;
     struct AdjacencyRecord;
+    struct OrderUpdate;  // the steps of `updateCommit`
     friend struct testkit::GraphAccess;
 
     // Structure primitives of the edit session: only while the processing lock is held (or

@@ -87,63 +87,70 @@ void Graph::planOf(ProcessorNode& node, std::uint64_t block, ProcessorNode::Plan
     plan.copyLength = plan.copyPrepared ? block : 0;
 }
 
-std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
-    auto& s = *structure;
-    const auto& adjacency = s.adjacency;
-    const auto& view = s.view;
-    // A connection refused for a cycle set the flag; the graph itself has none (its last
-    // rebuild found none, or the order would not be known).
-    if (!endNode || !s.holds(endNode)) return nullptr;
-    auto& u = s.update;
+/// One update of the order, step by step. A step that meets what only the full rebuild can take
+/// on (a cycle, a node that is not where its marks say) answers false, and the update gives up.
+struct Graph::OrderUpdate {
+    using Vertex = Structure::Vertex;
 
-    // The first moment of the last search that an edit changed: the earliest input, among the
-    // nodes it met, from which on their inputs are not what they were.
-    SearchMoment first;
-    for (const auto& node : s.edits.inputsChanged) {
-        const Mark& mark = node->orderMark;
-        if (!s.holds(*node) || mark.found == Mark::none) continue;
-        SearchMoment moment{node.get(),
-                            std::min<std::uint64_t>(mark.keptInputs, boost::in_degree(node->getVertex(), adjacency)),
-                            mark.found + 1, mark.placedBefore};
-        // By then it had come back from every node it met through the inputs before that one.
-        std::uint64_t index = 0;
-        for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency); edge != last && index < moment.input;
-             ++edge, ++index) {
-            const Mark& child = view[boost::source(*edge, adjacency)]->orderMark;
-            if (child.parent == node.get() && child.found != Mark::none) {
-                moment.found = child.foundByEnd;
-                moment.placed = child.placedByEnd;
+    OrderUpdate(const Graph& graph, Structure& structure)
+        : graph(graph), s(structure), u(structure.update), adjacency(structure.adjacency), view(structure.view) {}
+
+    /// The first moment of the last search that an edit changed: the earliest input, among the
+    /// nodes it met, from which on their inputs are not what they were.
+    SearchMoment firstChange() const {
+        SearchMoment first;
+        for (const auto& node : s.edits.inputsChanged) {
+            const Mark& mark = node->orderMark;
+            if (!s.holds(*node) || mark.found == Mark::none) continue;
+            SearchMoment moment{node.get(),
+                                std::min<std::uint64_t>(mark.keptInputs, boost::in_degree(node->getVertex(), adjacency)),
+                                mark.found + 1, mark.placedBefore};
+            // By then it had come back from every node it met through the inputs before that one.
+            std::uint64_t index = 0;
+            for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency); edge != last && index < moment.input;
+                 ++edge, ++index) {
+                const Mark& child = view[boost::source(*edge, adjacency)]->orderMark;
+                if (child.parent == node.get() && child.found != Mark::none) {
+                    moment.found = child.foundByEnd;
+                    moment.placed = child.placedByEnd;
+                }
             }
+            if (!first.node || moment.before(first)) first = moment;
         }
-        if (!first.node || moment.before(first)) first = moment;
+        return first;
     }
 
-    // Where the search is to be taken up early in a large graph, the full rebuild, whose walks
-    // run over arrays by vertex, costs less than following the nodes again one by one.
-    if (first.node) {
+    /// Where the search is to be taken up early in a large graph, the full rebuild, whose walks
+    /// run over arrays by vertex, costs less than following the nodes again one by one.
+    bool cheaperInFull(const SearchMoment& first) const {
+        if (!first.node) return false;
         const std::uint64_t again = s.order.size() - std::min<std::uint64_t>(first.placed, s.order.size());
-        if (again > 64 && 2 * again > boost::num_vertices(adjacency)) return nullptr;
+        return again > 64 && 2 * again > boost::num_vertices(adjacency);
     }
 
-    const std::uint64_t update = ++s.updates;
-    u.planning.clear();
-    auto plan = [&](ProcessorNode* node) {
+    void begin() {
+        update = ++s.updates;
+        u.planning.clear();
+    }
+
+    /// Lists the node for planning, once per update.
+    void plan(ProcessorNode* node) {
         if (node && node->orderMark.planned != update && s.holds(*node)) {
             node->orderMark.planned = update;
             u.planning.push_back(node);
         }
-    };
+    }
 
-    if (first.node) {
-        // The search's state at that moment: the path from the end node to the node, each node of
-        // it past the input it went on through; the nodes met before it and not on the path done.
+    /// The search's state at that moment: the path from the end node to the node, each node of it
+    /// past the input it went on through; the nodes met before it and not on the path done.
+    bool restoreSearch(const SearchMoment& first) {
         u.path.clear();
         for (ProcessorNode* node = first.node; node; node = node->orderMark.parent) {
-            if (!s.holds(*node)) return nullptr;
+            if (!s.holds(*node)) return false;
             u.path.push_back(node);
         }
         std::reverse(u.path.begin(), u.path.end());
-        if (u.path.front() != endNode.get()) return nullptr;
+        if (u.path.front() != graph.endNode.get()) return false;
         u.stack.clear();
         for (std::size_t i = 0; i < u.path.size(); ++i) {
             ProcessorNode* node = u.path[i];
@@ -151,26 +158,33 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
             node->orderMark.searching = true;
             auto [next, last] = boost::in_edges(node->getVertex(), adjacency);
             if (i + 1 < u.path.size()) {
-                const Structure::Vertex child = u.path[i + 1]->getVertex();
+                const Vertex child = u.path[i + 1]->getVertex();
                 while (next != last && boost::source(*next, adjacency) != child) ++next;
-                if (next == last) return nullptr;
+                if (next == last) return false;
                 ++next;
             } else {
                 std::advance(next, static_cast<std::ptrdiff_t>(first.input));
             }
             u.stack.push_back({node->getVertex(), next, last});
         }
-        u.oldTail.assign(
-            s.order.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(first.placed, s.order.size())),
-            s.order.end());
-        s.order.resize(std::min<std::uint64_t>(first.placed, s.order.size()));
+        const auto kept = std::min<std::uint64_t>(first.placed, s.order.size());
+        u.oldTail.assign(s.order.begin() + static_cast<std::ptrdiff_t>(kept), s.order.end());
+        s.order.resize(kept);
         u.unplaced.clear();
+        metBefore = first.found;
+        return true;
+    }
 
-        const std::uint64_t metBefore = first.found;
+    /// Whether the node was met by this search, or by the last one before the moment it is taken
+    /// up at.
+    bool seen(const Mark& mark) const {
+        return mark.visit == update || (mark.found != Mark::none && mark.found < metBefore);
+    }
+
+    /// The search goes on from the restored state to its end, placing the nodes it finishes.
+    bool searchOn() {
+        const ProcessorNode* end = graph.endNode.get();
         std::uint64_t met = metBefore;
-        auto seen = [&](const Mark& mark) {
-            return mark.visit == update || (mark.found != Mark::none && mark.found < metBefore);
-        };
         while (!u.stack.empty()) {
             Structure::Rebuild::Step& step = u.stack.back();
             if (step.next == step.last) {
@@ -179,7 +193,7 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
                 Mark& mark = node->orderMark;
                 mark.searching = false;
                 const bool placed =
-                    !node->isStart() && (node != endNode.get() || boost::in_degree(node->getVertex(), adjacency) > 0);
+                    !node->isStart() && (node != end || boost::in_degree(node->getVertex(), adjacency) > 0);
                 mark.position = placed ? s.order.size() : Mark::none;
                 if (placed) {
                     s.order.push_back(node);
@@ -193,14 +207,14 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
                 mark.placedByEnd = s.order.size();
                 continue;
             }
-            const Structure::Vertex from = boost::source(*step.next, adjacency);
+            const Vertex from = boost::source(*step.next, adjacency);
             ProcessorNode* parent = view[step.vertex].get();
             ++step.next;
             ProcessorNode* node = view[from].get();
-            if (!node) return nullptr;
+            if (!node) return false;
             Mark& mark = node->orderMark;
             if (seen(mark)) {
-                if (mark.visit == update && mark.searching) return nullptr;  // a cycle: the full rebuild says so
+                if (mark.visit == update && mark.searching) return false;  // a cycle: the full rebuild says so
                 continue;
             }
             mark.visit = update;
@@ -212,8 +226,11 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
             auto [next, last] = boost::in_edges(from, adjacency);
             u.stack.push_back({from, next, last});
         }
+        return true;
+    }
 
-        // What the search no longer reaches is out of the order now.
+    /// What the search no longer reaches is out of the order now.
+    void dropUnreached() {
         auto drop = [&](ProcessorNode* node) {
             Mark& mark = node->orderMark;
             mark.position = mark.found = Mark::none;
@@ -234,9 +251,11 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
                 u.unplaced.push_back(node);
         }
         s.foundUnplaced.swap(u.unplaced);
+    }
 
-        // The delays of the nodes placed again, in order: their inputs come before them.
-        for (std::size_t i = first.placed; i < s.order.size(); ++i) {
+    /// The delays of the nodes placed again, in order: their inputs come before them.
+    void delaysFrom(std::uint64_t position) {
+        for (std::size_t i = position; i < s.order.size(); ++i) {
             ProcessorNode* node = s.order[i];
             std::uint64_t latestInput = 0;
             for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency); edge != last; ++edge) {
@@ -250,26 +269,59 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
         }
     }
 
-    for (const auto& node : s.edits.countsChanged) plan(node.get());
-    for (const auto& node : s.edits.inputsChanged) plan(node.get());
-    // An adapter's pins are aligned to its input delay; a pin's own plan asks its adapter.
-    for (std::size_t i = 0; i < u.planning.size(); ++i) {
-        ProcessorNode* node = u.planning[i];
-        if (typeid(*node) != typeid(ProcessAdapterNode)) continue;
-        if (ProcessAdapter* adapter = static_cast<ProcessAdapterNode*>(node)->getAdapter())
-            for (const auto& pin : adapter->getInputNodes()) plan(pin.get());
+    /// Besides what the search planned: the nodes the edits recounted or rewired, and the pins of
+    /// every adapter planned, since a pin is aligned to its adapter's input delay and its own plan
+    /// asks the adapter.
+    void planEdited() {
+        for (const auto& node : s.edits.countsChanged) plan(node.get());
+        for (const auto& node : s.edits.inputsChanged) plan(node.get());
+        for (std::size_t i = 0; i < u.planning.size(); ++i) {
+            ProcessorNode* node = u.planning[i];
+            if (typeid(*node) != typeid(ProcessAdapterNode)) continue;
+            if (ProcessAdapter* adapter = static_cast<ProcessAdapterNode*>(node)->getAdapter())
+                for (const auto& pin : adapter->getInputNodes()) plan(pin.get());
+        }
     }
+
+    /// The successors counted are those in the order now.
+    std::uint64_t placedSuccessors(const ProcessorNode& node) const {
+        std::uint64_t successors = 0;
+        for (auto [edge, last] = boost::out_edges(node.getVertex(), adjacency); edge != last; ++edge)
+            if (view[boost::target(*edge, adjacency)]->orderMark.placed()) ++successors;
+        return successors;
+    }
+
+    const Graph& graph;
+    Structure& s;
+    Structure::Update& u;
+    const Structure::AdjacencyList& adjacency;
+    const Structure::VertexView& view;
+    std::uint64_t update = 0;
+    std::uint64_t metBefore = 0;
+};
+
+std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
+    auto& s = *structure;
+    // A connection refused for a cycle set the flag; the graph itself has none (its last
+    // rebuild found none, or the order would not be known).
+    if (!endNode || !s.holds(endNode)) return nullptr;
+    OrderUpdate step(*this, s);
+    const SearchMoment first = step.firstChange();
+    if (step.cheaperInFull(first)) return nullptr;
+    step.begin();
+    if (first.node) {
+        if (!step.restoreSearch(first) || !step.searchOn()) return nullptr;
+        step.dropUnreached();
+        step.delaysFrom(first.placed);
+    }
+    step.planEdited();
 
     auto commit = std::make_unique<OrderCommit>();
     commit->block = block;
-    for (ProcessorNode* node : u.planning) {
-        // The successors counted are those in the order now.
-        std::uint64_t successors = 0;
-        for (auto [edge, last] = boost::out_edges(node->getVertex(), adjacency); edge != last; ++edge)
-            if (view[boost::target(*edge, adjacency)]->orderMark.placed()) ++successors;
-        node->orderMark.outCount = successors;
-        planOf(*node, block, u.plan);
-        stageChange(*commit, *node, u.plan);
+    for (ProcessorNode* node : s.update.planning) {
+        node->orderMark.outCount = step.placedSuccessors(*node);
+        planOf(*node, block, s.update.plan);
+        stageChange(*commit, *node, s.update.plan);
     }
     commit->order = s.order;
     commit->totalDelay = endNode->orderMark.placed() ? endNode->orderMark.delay : 0;
