@@ -28,6 +28,27 @@ using tarsel::com::lockTimeouts::thirtySeconds;
 
 #define CONTAINER_LOCK(name) TARSEL_TIMED_LOCK(name, getLock(), thirtySeconds, LockFailure::InHouse)
 
+// Named, not anonymous: the folder is compiled as one unit.
+namespace containerPaint {
+
+// The container whose draw has found it in a window, while that draw lasts (per thread: each
+// thread that paints walks a tree of its own). Its child walk then need not look the window's
+// redraw manager up once more, a walk up the tree with a cast at every step.
+thread_local const AContainer* drawnInWindow = nullptr;
+
+class InWindowScope {
+public:
+    explicit InWindowScope(const AContainer& container) : outer(drawnInWindow) { drawnInWindow = &container; }
+    ~InWindowScope() { drawnInWindow = outer; }
+    InWindowScope(const InWindowScope&) = delete;
+    InWindowScope& operator=(const InWindowScope&) = delete;
+
+private:
+    const AContainer* outer;
+};
+
+}  // namespace containerPaint
+
 AContainer::~AContainer() = default;
 
 // ---- children ---------------------------------------------------------------------------------
@@ -407,6 +428,7 @@ void AContainer::draw(std::shared_ptr<IDrawContext> context) {
     clip.width = std::min<double>(clip.width, getWidth());
     clip.height = std::min<double>(clip.height, getHeight());
     if (!isObscured(clip)) {
+        const containerPaint::InWindowScope inWindow(*this);
         paintComponent(scope);
         paintBorder(scope);
         paintChildren(scope);
@@ -414,6 +436,8 @@ void AContainer::draw(std::shared_ptr<IDrawContext> context) {
 }
 
 bool AContainer::rectangleIsObscured(const Rectangle&) { return false; }
+
+bool AContainer::drawsNothing(const AComponent&) const { return false; }
 
 void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
     if (!context) return;
@@ -424,11 +448,12 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
         std::isfinite(clip.x) && std::isfinite(clip.y) && std::isfinite(clip.width) && std::isfinite(clip.height);
     Rectangle only;
     const bool limited = paintWalk::onlyOver(*this, only);
-    // Looked up once for all children: they are in this container's window, or in none.
-    const bool inWindow = RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
+    // Known once for all children: they are in this container's window, or in none.
+    const bool inWindow =
+        containerPaint::drawnInWindow == this || RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         std::shared_ptr<AComponent> child = it->lock();
-        if (!child || !child->isVisible()) continue;
+        if (!child || !child->isVisible() || drawsNothing(*child)) continue;
         const Rectangle b = child->getBounds();
         // Rectangles that share an edge meet: only one beyond the other's end is disjoint.
         if (bounded && (b.x > clip.x + clip.width || clip.x > b.x + b.width || b.y > clip.y + clip.height ||

@@ -111,6 +111,9 @@ public:
 
 protected:
     AContainer() = default;
+    /// Whether the child would draw nothing at all if this container's walk drew it: the walk then
+    /// leaves it out without preparing a context for it. None does here.
+    virtual bool drawsNothing(const AComponent& child) const;
 
 private:
     void passUp(int count);

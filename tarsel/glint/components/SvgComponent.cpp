@@ -1,6 +1,8 @@
 #include "tarsel/glint/components/SvgComponent.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 #include <boost/regex.hpp>
 
@@ -165,6 +167,25 @@ void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
         return svg::DrawingCache::Stamp{drawingChanges.load(std::memory_order_acquire), graph->changeCount()};
     };
     drawingCache.paint(context, getSize(), stamp, [&](const std::shared_ptr<IDrawContext>& on) { shown->draw(on); });
+}
+
+void SvgComponent::paintChildren(std::shared_ptr<IDrawContext> context) {
+    {
+        SVG_COMPONENT_LOCK(guard);
+        const auto& children = getComponents();
+        const bool nothing = std::all_of(children.begin(), children.end(), [this](const ComponentRef& ref) {
+            const std::shared_ptr<AComponent> child = ref.lock();
+            return !child || drawsNothing(*child);
+        });
+        if (nothing) return;
+    }
+    AContainer::paintChildren(std::move(context));
+}
+
+bool SvgComponent::drawsNothing(const AComponent& child) const {
+    // Exactly a Dummy: a class made from one may draw what it likes.
+    if (typeid(child) != typeid(Dummy)) return false;
+    return static_cast<const Dummy&>(child).isBare();
 }
 
 void SvgComponent::redraw(const Rectangle& r) {

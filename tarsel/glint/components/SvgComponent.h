@@ -90,6 +90,9 @@ public:
     /// Draws the document under the component's lock, or copies its last drawing where that is
     /// exactly what drawing would give; nothing without a document.
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
+    /// The children, as any container paints them, unless every one draws nothing (a Dummy
+    /// without children and border): the walk is left out then.
+    void paintChildren(std::shared_ptr<IDrawContext> context) override;
     /// Marks the area dirty; the next paint draws the document again.
     using AContainer::redraw;
     void redraw(const Rectangle& r) override;
@@ -171,6 +174,8 @@ public:
 protected:
     friend class AComponent;
     SvgComponent();
+    /// A Dummy (not one of a class made from it) without children and border.
+    bool drawsNothing(const AComponent& child) const override;
 
 private:
     /// The plain scene graph of the document; throws without one.
@@ -249,6 +254,8 @@ public:
     void paintComponent(std::shared_ptr<IDrawContext> context) override;
     /// Nothing at all without children and border; else as any container.
     void draw(std::shared_ptr<IDrawContext> context) override;
+    /// Without children and border: it draws nothing then.
+    bool isBare() const { return getComponentCount() == 0 && !getBorder(); }
     /// Marks the area in the enclosing SvgComponent dirty: the Dummy draws nothing, so a repaint of
     /// the Dummy alone would leave the drawing under it as it was. Outside one, as any component.
     using AContainer::redraw;

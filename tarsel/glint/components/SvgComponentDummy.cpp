@@ -115,7 +115,7 @@ void SvgComponent::Dummy::paintComponent(std::shared_ptr<IDrawContext>) {}
 void SvgComponent::Dummy::draw(std::shared_ptr<IDrawContext> context) {
     // Its component draws the element; a skin has several Dummies over each node, pin and knob,
     // and a walk into one that holds nothing would only set up a context for nothing.
-    if (getComponentCount() == 0 && !getBorder()) {
+    if (isBare()) {
         paintWalk::takeChildMark(*this);
         return;
     }

@@ -19,6 +19,7 @@
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 #include "tarsel/glint/components/SvgComponent.h"
+#include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
@@ -600,6 +601,56 @@ TEST(SvgComponentTest, DummiesAnswerColourQueriesWithoutAStyleAndTheirPaintingTh
     tarsel::glint::testing::Canvas canvas(100, 100);
     EXPECT_NO_THROW(svg->paintChildren(canvas.ctx));
     EXPECT_EQ(canvas.inkedPixels(), 0);  // the Dummies draw nothing
+}
+
+/// A class made from a Dummy that paints itself: the child walk must not take it for a bare Dummy.
+class PaintingDummy : public SvgComponent::Dummy {
+public:
+    tarsel::glint::components::testing::Log log;
+    void draw(std::shared_ptr<IDrawContext> context) override {
+        log->push_back("paint " + getName());
+        context->setFillColor(ColorRGBA(0, 1, 0, 1));
+        context->rect(Rectangle(0, 0, getWidth(), getHeight()));
+        context->fill();
+    }
+
+protected:
+    friend class AComponent;
+    PaintingDummy() = default;
+};
+
+TEST(SvgComponentTest, TheChildWalkLeavesOutOnlyTheDummiesThatDrawNothing) {
+    // The walk over a skin's children skips the bare Dummies; anything else among them still paints.
+    namespace probe = tarsel::glint::components::testing;
+    const probe::Log log = std::make_shared<std::vector<std::string>>();
+    auto svg = laidOut(threeGlints, 100, 100);
+    tarsel::glint::testing::Canvas bare(100, 100);
+    svg->paintChildren(bare.ctx);
+    EXPECT_EQ(bare.inkedPixels(), 0);
+
+    const auto leaf = probe::make<probe::Leaf>("leaf", Rectangle(60, 60, 10, 10), log);
+    svg->add(leaf);
+    auto made = AComponent::create<PaintingDummy>();
+    made->setName("made");
+    made->setBounds(Rectangle(80, 80, 10, 10));
+    made->log = log;
+    svg->add(made);
+    tarsel::glint::testing::Canvas mixed(100, 100);
+    svg->paintChildren(mixed.ctx);
+    EXPECT_EQ(*log, (std::vector<std::string>{"paint made", "paint leaf"}));  // the last child first
+    EXPECT_EQ(mixed.at(65, 65), tarsel::glint::testing::BLUE);
+    EXPECT_EQ(mixed.at(85, 85), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(mixed.at(5, 5).a, 0);  // the bare Dummy over #a drew nothing
+    EXPECT_EQ(mixed.inkedPixels(), 200);
+
+    // Only the bare ones are left again: nothing is painted.
+    svg->remove(leaf);
+    svg->remove(made);
+    log->clear();
+    tarsel::glint::testing::Canvas again(100, 100);
+    svg->paintChildren(again.ctx);
+    EXPECT_TRUE(log->empty());
+    EXPECT_EQ(again.inkedPixels(), 0);
 }
 
 TEST(SvgComponentTest, ADummysModelIsReadByItsExactType) {
