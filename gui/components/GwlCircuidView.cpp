@@ -382,14 +382,13 @@ void GwlCircuidView::addComponent(ComponentPtr component, float z, bool atViewOf
         const Point2D position = viewport->getViewPosition();
         component->setLocation(component->getX() + position.x(), component->getY() + position.y());
     }
-    int index = -1;
+    // The pane is sorted by depth, so the first child deeper than z is found from the back: reading
+    // a saved view adds every component behind all others after looking at one, where a walk from
+    // the front would make the open of a large circuit quadratic.
     const auto& children = contentPane->getComponents();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (zOf(children[i].lock(), FLT_MAX) > z) {
-            index = static_cast<int>(i);
-            break;
-        }
-    }
+    std::size_t at = children.size();
+    while (at > 0 && zOf(children[at - 1].lock(), FLT_MAX) > z) --at;
+    const int index = at == children.size() ? -1 : static_cast<int>(at);
     component->putClientProperty(Z_ORDER_PROPERTY, tarsel::com::createObject(z));
     contentPane->addImpl(component, index, nullptr);
     if (auto circuitComponent = std::dynamic_pointer_cast<GwlComponent>(component))
