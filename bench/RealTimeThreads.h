@@ -20,12 +20,22 @@
 
 namespace benchkit {
 
-/// The core named by GRIDWELL_BENCH_CORE, else `fallback` places from the last one.
-inline unsigned benchCore(unsigned fallback = 0) {
-    if (const char* named = std::getenv("GRIDWELL_BENCH_CORE"); named && *named)
-        return static_cast<unsigned>(std::stoul(named));
+/// The `k`-th core of GRIDWELL_BENCH_CORE (one core or a list, as "13,14"; the cores after a
+/// short list's last one follow it), else the `k`-th from the last core.
+inline unsigned benchCore(unsigned k = 0) {
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    return cores - 1 - std::min(fallback, cores - 1);
+    if (const char* named = std::getenv("GRIDWELL_BENCH_CORE"); named && *named) {
+        std::vector<unsigned> list;
+        for (const char* at = named; *at;) {
+            char* end = nullptr;
+            list.push_back(static_cast<unsigned>(std::strtoul(at, &end, 10)));
+            if (end == at) break;
+            at = *end == ',' ? end + 1 : end;
+        }
+        if (k < list.size()) return list[k];
+        return (list.back() + k - static_cast<unsigned>(list.size()) + 1) % cores;
+    }
+    return cores - 1 - std::min(k, cores - 1);
 }
 
 inline void pinTo(unsigned core) {
@@ -42,11 +52,13 @@ inline bool makeRealTime() {
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
-/// Wakes at a fixed period: one block of `frames` every 100 µs per 64 frames. A real-time thread
-/// that spun all the time would be throttled by the kernel for 50 ms of every second.
+/// Wakes at a fixed period: by default one block of `frames` every 100 µs per 64 frames, or every
+/// `periodMicroseconds`. A real-time thread that spun all the time would be throttled by the
+/// kernel for 50 ms of every second.
 class BlockClock {
 public:
-    explicit BlockClock(std::uint32_t frames) : period(100'000 * static_cast<long>(frames / 64)) {
+    explicit BlockClock(std::uint32_t frames, long periodMicroseconds = 0)
+        : period(periodMicroseconds > 0 ? periodMicroseconds * 1000 : 100'000 * static_cast<long>(frames / 64)) {
         clock_gettime(CLOCK_MONOTONIC, &next);
     }
     void waitForNextBlock() {

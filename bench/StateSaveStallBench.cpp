@@ -1,16 +1,28 @@
 // What a save costs the audio thread: a real-time audio thread (SCHED_FIFO when the system permits
-// it) wakes for one block of 64 or 512 frames every 100 µs per 64 frames through a chain of 200 or
-// 1,000 processors (volume and pan in turn, every tenth driven by a host parameter), while a
-// saving thread of normal priority takes the host's chunk again and again, 20 ms apart. The audio
-// thread is pinned to a core of its own (GRIDWELL_BENCH_CORE, else the last one; run the program
-// on other cores, as `taskset -c 4-12` with GRIDWELL_BENCH_CORE=13), the saving thread runs on the
-// others. Each block is timed and counted as one that met a save when a save was under way at any
-// moment of it. The counters give the median, 99th and 99.9th percentile of both kinds of block
-// and the difference at the 99.9th percentile: the time a save adds to a block, against the same
-// run's blocks that met none; and, since each save meets thousands of blocks, the median over the
-// saves of the worst block each met ("worst_per_save_us").
+// it) wakes for one block of 64 or 512 frames at a fixed period through a chain of 200 or 1,000
+// processors (volume and pan in turn, every tenth driven by a host parameter), while a saving
+// thread of normal priority takes the host's chunk again and again, 20 ms apart, for 6 s. The
+// period is 100 µs per 64 frames where the clean circuit keeps up with that, and longer where it
+// does not (see the cases below): a block that starts late because the one before overran would be
+// counted against whatever it met.
 //
-// Two baselines in the same run: "held", the save keeps blocks out from its start to its end, as
+// The two threads are pinned to cores of their own: GRIDWELL_BENCH_CORE names the audio thread's
+// core and the saving thread's after it (as "13,14"; else the last two cores). Each block is timed
+// and counted as one that met a save when a save was under way at any moment of it. The counters
+// give the median, 99th and 99.9th percentile of both kinds of block and the differences at the
+// median and the 99.9th percentile ("added_p999_us": what a save adds to a block, against the same
+// run's blocks that met none), and over the saves the median and the longest of the worst block
+// each met.
+//
+// What a block that meets a save pays, apart:
+// - the copy of the running state, made by the audio thread at the start of one block per save:
+//   its own duration ("copy_median_us", "copy_max_us") and the blocks that made it;
+// - the other blocks that met the save while the saving thread walked the objects the audio
+//   thread works on ("walk_added_p999_us": their 99.9th percentile against the clean blocks');
+// - noise: "no save" marks spans as long as one save, at the same pace, and saves nothing, so its
+//   "added" figures are what splitting the blocks into two kinds gives by chance.
+//
+// Baselines in the same program: "held", the save keeps blocks out from its start to its end, as
 // every save did before it copied what blocks change at one block boundary; "another instance",
 // the saving thread saves a second instance with the same circuit that does not play, so that the
 // blocks meet the same work on another core (its load on the caches and the memory) but nothing of
@@ -39,20 +51,47 @@ namespace {
 using gwl::gui::testkit::ShellHost;
 using SaveClock = std::chrono::steady_clock;
 
+enum SaveMode : std::int64_t { held = 0, copied = 1, anotherInstance = 2, noSave = 3 };
+
+const char* modeLabel(std::int64_t mode) {
+    switch (mode) {
+        case held: return "held";
+        case copied: return "copied at a boundary";
+        case anotherInstance: return "another instance";
+        default: return "no save";
+    }
+}
+
+/// One block that met a save: which save, how long, whether it made the save's copy.
+struct MetBlock {
+    std::uint64_t save;
+    double us;
+    bool copy;
+};
+
 void BM_BlockThatMeetsASave(benchmark::State& state) {
     const auto frames = static_cast<std::uint32_t>(state.range(1));
-    const auto mode = state.range(2);  // 0 held, 1 copied at a boundary, 2 another instance
-    const bool held = mode == 0;
-    state.SetLabel(held ? "held" : mode == 1 ? "copied at a boundary" : "another instance");
+    const auto mode = state.range(2);
+    const long periodUs = static_cast<long>(state.range(3));
+    state.SetLabel(modeLabel(mode));
     ShellHost host, other;
     host.start(48000.0f, static_cast<std::int32_t>(frames));
     benchkit::buildStateCircuit(host, static_cast<int>(state.range(0)));
-    ShellHost& saved = mode == 2 ? other : host;
-    if (mode == 2) {
+    ShellHost& saved = mode == anotherInstance ? other : host;
+    if (mode == anotherInstance) {
         other.start(48000.0f, static_cast<std::int32_t>(frames));
         benchkit::buildStateCircuit(other, static_cast<int>(state.range(0)));
     }
-    const unsigned core = benchkit::benchCore();
+    const std::shared_ptr<processing::Graph> graph = host.plug().getGraph();
+    // Without saves the marked spans last as long as one save of this circuit.
+    auto span = std::chrono::milliseconds(1);
+    if (mode == noSave) {
+        void* data = nullptr;
+        const auto begin = SaveClock::now();
+        benchmark::DoNotOptimize(host.plug().getChunk(&data));
+        span = std::max(span, std::chrono::duration_cast<std::chrono::milliseconds>(SaveClock::now() - begin));
+    }
+    const unsigned audioCore = benchkit::benchCore(0), savingCore = benchkit::benchCore(1);
     bool realTime = false;
     std::size_t saves = 0;
     double saveMedian = 0.0;
@@ -60,43 +99,50 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
     for (auto _ : state) {
         std::atomic<std::uint64_t> saving{0};  // odd while a save is under way
         std::atomic<bool> stop{false};
-        std::vector<double> met, clean, saveTimes;
-        std::vector<std::pair<std::uint64_t, double>> metBySave;  // (the save, the block's time)
+        std::vector<double> met, clean, saveTimes, copyTimes;
+        std::vector<MetBlock> metBlocks;
         met.reserve(100000);
         clean.reserve(100000);
-        metBySave.reserve(100000);
+        metBlocks.reserve(100000);
+        copyTimes.reserve(1000);
         std::thread audio([&] {
-            benchkit::pinTo(core);
+            benchkit::pinTo(audioCore);
             realTime = benchkit::makeRealTime();
             benchkit::HostBuffers io(frames);
-            benchkit::BlockClock clock(frames);
+            benchkit::BlockClock clock(frames, periodUs);
             while (!stop.load(std::memory_order_relaxed)) {
                 clock.waitForNextBlock();
                 const std::uint64_t before = saving.load(std::memory_order_seq_cst);
+                const std::uint64_t capturesBefore = graph->getBlockCaptures();
                 const auto begin = SaveClock::now();
                 host.process(io.in, io.out, static_cast<std::int32_t>(frames));
                 const auto end = SaveClock::now();
                 const std::uint64_t after = saving.load(std::memory_order_seq_cst);
+                const bool copy = graph->getBlockCaptures() != capturesBefore;
                 const double us = std::chrono::duration<double, std::micro>(end - begin).count();
+                if (copy) copyTimes.push_back(static_cast<double>(graph->getLastBlockCaptureNanoseconds()) / 1000.0);
                 if (before % 2 == 1 || after != before) {
                     met.push_back(us);
-                    metBySave.emplace_back((before + 1) / 2, us);
+                    metBlocks.push_back({(before + 1) / 2, us, copy});
                 } else {
                     clean.push_back(us);
                 }
             }
         });
         std::thread saver([&] {
-            const auto until = SaveClock::now() + std::chrono::seconds(4);
+            benchkit::pinTo(savingCore);
+            const auto until = SaveClock::now() + std::chrono::seconds(6);
             void* data = nullptr;
             while (SaveClock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 saving.fetch_add(1, std::memory_order_seq_cst);
                 const auto begin = SaveClock::now();
-                {
+                if (mode == noSave) {
+                    std::this_thread::sleep_for(span);
+                } else {
                     // The save joins this thread's session, which keeps blocks out throughout.
-                    const auto graph = saved.plug().getGraph();
-                    const auto session = held ? graph->getJanitor() : nullptr;
+                    const auto savedGraph = saved.plug().getGraph();
+                    const auto session = mode == held ? savedGraph->getJanitor() : nullptr;
                     if (session) session->holdProcessing();
                     benchmark::DoNotOptimize(saved.plug().getChunk(&data));
                 }
@@ -109,22 +155,45 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         audio.join();
         saves = saveTimes.size();
         saveMedian = benchkit::percentile(saveTimes, 0.5);
+
         std::map<std::uint64_t, double> worst;
-        for (const auto& [save, us] : metBySave) worst[save] = std::max(worst[save], us);
+        std::vector<double> walk, copyBlocks;
+        for (const MetBlock& block : metBlocks) {
+            worst[block.save] = std::max(worst[block.save], block.us);
+            (block.copy ? copyBlocks : walk).push_back(block.us);
+        }
         std::vector<double> worstPerSave;
         for (const auto& entry : worst) worstPerSave.push_back(entry.second);
-        state.counters["worst_per_save_us"] = benchkit::percentile(worstPerSave, 0.5);
         benchkit::reportStall(state, met, clean);
+        const double cleanP999 = benchkit::percentile(clean, 0.999);
+        state.counters["worst_per_save_us"] = benchkit::percentile(worstPerSave, 0.5);
+        state.counters["worst_per_save_max_us"] = benchkit::percentile(worstPerSave, 1.0);
+        state.counters["copy_median_us"] = benchkit::percentile(copyTimes, 0.5);
+        state.counters["copy_max_us"] = benchkit::percentile(copyTimes, 1.0);
+        state.counters["copy_block_median_us"] = benchkit::percentile(copyBlocks, 0.5);
+        state.counters["copy_block_max_us"] = benchkit::percentile(copyBlocks, 1.0);
+        state.counters["added_median_us"] = benchkit::percentile(met, 0.5) - benchkit::percentile(clean, 0.5);
+        state.counters["walk_added_p999_us"] = benchkit::percentile(walk, 0.999) - cleanP999;
     }
     state.counters["saves"] = static_cast<double>(saves);
     state.counters["save_median_ms"] = saveMedian;
+    state.counters["period_us"] = static_cast<double>(periodUs > 0 ? periodUs : 100 * frames / 64);
     state.counters["realtime"] = realTime ? 1.0 : 0.0;
 }
 
-// Processors, frames, held (0), copied at a boundary (1) or another instance saved (2).
-BENCHMARK(BM_BlockThatMeetsASave)
-    ->ArgsProduct({{200, 1000}, {64, 512}, {0, 1, 2}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Processors, frames, how the save is made (SaveMode), the block period in µs. 200 processors
+// keep up with 100 µs per 64 frames (a block takes about 30 µs at 64 frames, 110 µs at 512). 1,000
+// processors do not: a block takes about 190 µs at 64 frames and 560 µs at 512 here, with a 99th
+// percentile near 330 µs and 800 µs on a quiet machine, so they run at 400 µs and 1,600 µs.
+void saveStallCases(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t mode : {held, copied, anotherInstance, noSave}) {
+        b->Args({200, 64, mode, 100});
+        b->Args({1000, 64, mode, 400});
+        b->Args({200, 512, mode, 800});
+        b->Args({1000, 512, mode, 1600});
+    }
+}
+
+BENCHMARK(BM_BlockThatMeetsASave)->Apply(saveStallCases)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -162,6 +162,7 @@ bool Graph::removeObject(const std::shared_ptr<PObject>& object) {
 // Structure primitives.
 
 std::uint64_t Graph::addVertex(const std::shared_ptr<ProcessorNode>& node) {
+    ++structureEdits;
     const auto v = boost::add_vertex(Structure::NodeProperty(node), structure->adjacency);
     if (node) {
         node->setVertex(v);
@@ -200,6 +201,7 @@ bool Graph::findEdge(const std::shared_ptr<ProcessorNode>& source, const std::sh
 bool Graph::addEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
     if (!structure->holds(source) || !structure->holds(target)) return false;
     if (findEdge(source, target)) return false;
+    ++structureEdits;
     // A new edge comes last among the target's inputs.
     noteInputsChanged(target, boost::in_degree(target->getVertex(), structure->adjacency));
     noteCountsChanged(source);
@@ -209,6 +211,7 @@ bool Graph::addEdge(const std::shared_ptr<ProcessorNode>& source, const std::sha
 
 bool Graph::removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::shared_ptr<ProcessorNode>& target) {
     if (!findEdge(source, target)) return false;
+    ++structureEdits;
     noteInputsChanged(target, inputIndex(*target, *source));
     noteCountsChanged(source);
     boost::remove_edge(source->getVertex(), target->getVertex(), structure->adjacency);
@@ -217,6 +220,7 @@ bool Graph::removeEdge(const std::shared_ptr<ProcessorNode>& source, const std::
 
 void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     if (!structure->holds(node)) return;
+    ++structureEdits;
     // Blocks may still run the node until the next commit: the edit session keeps it alive.
     const Structure::Vertex v = node->getVertex();
     auto& adjacency = structure->adjacency;
@@ -235,6 +239,7 @@ void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
 }
 
 void Graph::renumberVertices() {
+    ++structureEdits;
     for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v)
         if (structure->view[v]) structure->view[v]->setVertex(v);
 }
@@ -324,14 +329,18 @@ void Graph::postRebuildTask() {
 
 void Graph::rebuildNow() {
     // What opening an edit session and letting it go at once does: an open session's close
-    // rebuilds anyway (waiting for it here could wait for this very thread's task queue); else a
-    // session of its own, whose close rebuilds.
-    std::shared_ptr<Janitor> own;
+    // rebuilds (waiting for it here could wait for this very thread's task queue), asked to even
+    // when it was opened only to read; else a session of its own, whose close rebuilds.
+    std::shared_ptr<Janitor> open;
     {
         TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
-        if (!session.expired()) return;
-        own = openSession();
+        open = session.lock();
+        if (open)
+            open->askRebuild();
+        else
+            open = openSession(SessionUse::edit);
     }
+    // Letting it go may close it here, outside the edit mutex.
 }
 
 // ---------------------------------------------------------------------------------------------

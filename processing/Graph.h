@@ -111,9 +111,13 @@ public:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> getEdges() const;
 
     // Edit sessions.
+    /// What a new session is opened for: a session opened to read the graph (a save) closes
+    /// without a rebuild when nothing of the structure was edited in it after all.
+    enum class SessionUse { edit, read };
     /// The open edit session of this thread, or a new one once no other thread's session is
-    /// open (defined with the session). DeadLockException after 30 s of waiting.
-    std::shared_ptr<Janitor> getJanitor();
+    /// open (defined with the session). DeadLockException after 30 s of waiting. `use` only
+    /// counts for a session this call opens: joining a session keeps what it was opened for.
+    std::shared_ptr<Janitor> getJanitor(SessionUse use = SessionUse::edit);
     const std::weak_ptr<Graph>& getSelf() const { return self; }
     /// For loading: the shared pointer that owns this graph.
     void setSelf(const std::weak_ptr<Graph>& owner) { self = owner; }
@@ -137,6 +141,12 @@ public:
     /// written to both output channels.
     void processBlock(Frames* input, float** outputs, std::uint32_t n);
     bool isEndNodeActive() const;
+    /// What saves cost the blocks: how many copies of the running state the audio thread made
+    /// at a block's start, and how long the last one took (nanoseconds). Any thread may ask.
+    std::uint64_t getBlockCaptures() const noexcept { return blockCaptures.load(std::memory_order_acquire); }
+    std::int64_t getLastBlockCaptureNanoseconds() const noexcept {
+        return lastBlockCaptureNanoseconds.load(std::memory_order_relaxed);
+    }
     /// Hands the events to every MIDI-processing object of the graph.
     void broadcastMidi(tarsel::dsp::IMidiEvents* events);
     std::uint64_t getNumProcessAdapters() const;
@@ -259,7 +269,7 @@ private:
     void announceDelay() noexcept;
     void rebuildNow();
     /// A new session (the edit mutex is held by the caller).
-    std::shared_ptr<Janitor> openSession();
+    std::shared_ptr<Janitor> openSession(SessionUse use);
     /// Whether blocks are being processed (one began within the last 50 ms).
     bool audioRunning() const noexcept;
     void publishMidiTargets();
@@ -304,6 +314,7 @@ private:
     bool retimeRefused = false;                // a retime had no room; the rebuild asked for is due
     std::uint64_t orderBlockSize = 0;          // the block size of the last rebuild
     std::uint64_t rebuilds = 0;                // rebuilds made, for the tests
+    std::uint64_t structureEdits = 0;          // vertices and edges added, removed or renumbered
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
     std::atomic<bool> rebuildPending{false};   // a rebuild task is queued and has not started
     // The commit that waits for the audio thread, and when the last block began (steady clock,
@@ -312,6 +323,8 @@ private:
     std::atomic<OrderCommit*> pendingCommit{nullptr};
     // A save's capture that waits for the audio thread, handed over the same way.
     std::atomic<RunningCapture*> pendingCapture{nullptr};
+    std::atomic<std::uint64_t> blockCaptures{0};
+    std::atomic<std::int64_t> lastBlockCaptureNanoseconds{0};
     std::atomic<std::int64_t> lastBlockStart{0};
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
     // entry and the forwarding). A replaced list is freed once no reader is inside it.

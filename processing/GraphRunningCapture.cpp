@@ -117,7 +117,14 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
 
 void Graph::takePendingCapture() noexcept {
     if (pendingCapture.load(std::memory_order_relaxed) == nullptr) return;
-    if (RunningCapture* capture = pendingCapture.exchange(nullptr, std::memory_order_acq_rel)) capture->take();
+    RunningCapture* capture = pendingCapture.exchange(nullptr, std::memory_order_acq_rel);
+    if (!capture) return;
+    const auto begin = std::chrono::steady_clock::now();
+    capture->take();
+    lastBlockCaptureNanoseconds.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count(),
+        std::memory_order_relaxed);
+    blockCaptures.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace processing

@@ -140,7 +140,8 @@ void GridwellPlug::saveState(std::ostream& stream) {
     // fades, counters, envelopes) is copied at one block boundary and written from the copies
     // while blocks go on, so the state is the one the circuit had between two blocks. When an
     // object cannot copy its state, no block runs while the graph is written.
-    const std::shared_ptr<pp::Graph::Janitor> session = current ? current->getJanitor() : nullptr;
+    const std::shared_ptr<pp::Graph::Janitor> session =
+        current ? current->getJanitor(pp::Graph::SessionUse::read) : nullptr;
     std::unique_ptr<pp::Graph::RunningCapture> capture;
     if (session) {
         capture = session->captureRunningState();

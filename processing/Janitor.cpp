@@ -32,7 +32,7 @@ std::chrono::microseconds editTimeout() {
 // ---------------------------------------------------------------------------------------------
 // Opening and joining.
 
-std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
+std::shared_ptr<Graph::Janitor> Graph::getJanitor(SessionUse use) {
     const auto deadline = std::chrono::steady_clock::now() + editTimeout();
     for (;;) {
         // Counted before looking, so that a close between the look and the wait is not missed.
@@ -45,7 +45,7 @@ std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
             TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds,
                               tarsel::com::LockFailure::InHouse);
             std::shared_ptr<Janitor> open = session.lock();
-            if (!open) return openSession();
+            if (!open) return openSession(use);
             if (open->getOpener() == std::this_thread::get_id()) return open;
         }
         // Another thread edits: wait for its session to close, holding nothing meanwhile.
@@ -55,13 +55,18 @@ std::shared_ptr<Graph::Janitor> Graph::getJanitor() {
     }
 }
 
-std::shared_ptr<Graph::Janitor> Graph::openSession() {
-    auto open = std::shared_ptr<Janitor>(new Janitor(this));
+std::shared_ptr<Graph::Janitor> Graph::openSession(SessionUse use) {
+    auto open = std::shared_ptr<Janitor>(new Janitor(this, use == SessionUse::read));
     session = open;
     return open;
 }
 
-Graph::Janitor::Janitor(Graph* graph) : keep(graph->self.lock()), graph(graph), opener(std::this_thread::get_id()) {
+Graph::Janitor::Janitor(Graph* graph, bool reading)
+    : keep(graph->self.lock()),
+      graph(graph),
+      reading(reading),
+      editsAtOpening(graph->structureEdits),
+      opener(std::this_thread::get_id()) {
     // Blocks go on meanwhile; only the close of the session before, if it still runs, is waited for.
     if (keep) graph->sessionLock.lock();
 }
@@ -101,7 +106,11 @@ Graph::Janitor::~Janitor() {
                     }
                 }
             }
-            graph->rebuildOrder(lockedProcessing);
+            // A session that only read (a save) leaves the order as it is: its rebuild would walk
+            // every node and write the search's marks into them while blocks read them.
+            const bool onlyRead = reading && !audioSetupChanged && graph->structureEdits == editsAtOpening &&
+                                  !rebuildAsked.load(std::memory_order_relaxed);
+            if (!onlyRead) graph->rebuildOrder(lockedProcessing);
         } catch (const std::exception& e) {
             reportClosingFailure(e.what());
         } catch (...) {

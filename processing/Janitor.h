@@ -10,6 +10,7 @@
 // never edit the graph at the same time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -22,8 +23,9 @@ namespace processing {
 
 class Graph::Janitor {
 public:
-    /// Stores the graph. Made by `Graph::getJanitor` only.
-    explicit Janitor(Graph* graph);
+    /// Stores the graph; `reading`: opened to read it (see Graph::SessionUse). Made by
+    /// `Graph::getJanitor` only.
+    Janitor(Graph* graph, bool reading);
     /// Closes the session: the audio set-up hook and the rebuild (when the graph was owned at the
     /// opening), then a held processing lock is released, whatever the closing work threw.
     virtual ~Janitor();
@@ -79,6 +81,10 @@ public:
     /// not copy its state or the graph is not owned (the save then holds processing instead).
     std::unique_ptr<RunningCapture> captureRunningState();
 
+    /// The close rebuilds, also when the session was opened only to read. Any thread holding the
+    /// session may ask.
+    void askRebuild() noexcept { rebuildAsked.store(true, std::memory_order_relaxed); }
+
     Graph* getGraph() const { return graph; }
     bool isAudioSetupChanged() const { return audioSetupChanged; }
     /// The thread that opened the session (the one that may join it).
@@ -91,6 +97,9 @@ private:
     Graph* graph;
     bool audioSetupChanged = false;
     bool lockedProcessing = false;  // whether the session holds the processing lock
+    bool reading;                   // opened to read the graph
+    std::uint64_t editsAtOpening;   // the graph's structure edits when the session opened
+    std::atomic<bool> rebuildAsked{false};
     std::thread::id opener;
     // What the session took out of the graph, kept until the close's commit is in force.
     std::vector<std::shared_ptr<PObject>> retired;

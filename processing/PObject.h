@@ -52,7 +52,9 @@ public:
         ar & self;
         bool flag = isOwned();
         ar & flag;
-        setOwned(flag);
+        // A save only reads: a store here would race with an owner that takes or drops the object
+        // meanwhile, and would dirty the memory that blocks read while a playing circuit is saved.
+        if constexpr (Archive::is_loading::value) setOwned(flag);
     }
 
 private:

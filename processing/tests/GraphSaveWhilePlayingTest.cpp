@@ -25,6 +25,7 @@
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "processing/parameter/RunningState.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/testing/GraphKit.h"
 
 namespace {
@@ -139,10 +140,10 @@ struct CountingCircuit {
         for (std::size_t i = 1; i < adapters.size(); ++i) adapters[i]->getParameter(0)->setValue(gainOfBlock(b));
     }
 
-    /// The graph's state as the plug-in writes it: in an edit session, from the copy of one block
-    /// boundary.
+    /// The graph's state as the plug-in writes it: in a session opened to read, from the copy of
+    /// one block boundary.
     std::string save() {
-        auto session = graph->getJanitor();
+        auto session = graph->getJanitor(Graph::SessionUse::read);
         const std::unique_ptr<Graph::RunningCapture> capture = session->captureRunningState();
         EXPECT_TRUE(capture);
         const RunningState::CapturedWriting writing(capture != nullptr, capture.get());
@@ -192,9 +193,19 @@ TEST(GraphSaveWhilePlaying, BlocksGoOnWhileTheGraphIsWrittenAndTheStateIsThatOfO
     });
     while (done.load(std::memory_order_acquire) < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::uint64_t before = done.load(std::memory_order_acquire);
+    const std::uint64_t rebuildsBefore = processing::testkit::GraphAccess::rebuilds(*circuit.graph);
     const std::string saved = circuit.save();
     playing.store(false);
     audio.join();
+
+    // One block made the copy (unless none came within the save's patience, on a machine this
+    // busy), and the save's session left the order as it was.
+    const std::uint64_t copies = circuit.graph->getBlockCaptures();
+    EXPECT_LE(copies, 1u);
+    if (copies == 1) {
+        EXPECT_GT(circuit.graph->getLastBlockCaptureNanoseconds(), 0);
+    }
+    EXPECT_EQ(processing::testkit::GraphAccess::rebuilds(*circuit.graph), rebuildsBefore);
 
     // The slow writer saw the blocks it waited for: processing was not held for the writing.
     EXPECT_GE(circuit.adapters.back()->blocksSeenWhileSaving(), CountingAdapter::blocksToWaitFor);
@@ -240,6 +251,8 @@ TEST(GraphSaveWhilePlaying, WithoutBlocksTheSaveCopiesTheStateItselfAndTheCopyEn
             EXPECT_EQ(adapter->getParameter(0)->getValue(), gainOfBlock(3));
         }
     }
+    // The copy was made here, not by a block.
+    EXPECT_EQ(circuit.graph->getBlockCaptures(), 0u);
     // The capture ended with its save: the next save writes the state as it is now.
     const auto back = loadCounting(circuit.save());
     ASSERT_TRUE(back);

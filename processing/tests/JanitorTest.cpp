@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -97,6 +98,53 @@ TEST_F(JanitorFixture, NestedSessionsAreOneAndRebuildOnceWhenTheLastGoes) {
     outer.reset();
     EXPECT_EQ(a->latencyCalls.load(), before + 1);
     EXPECT_FALSE(GraphAccess::processingMutex(*graph).isHeld());
+}
+
+TEST_F(JanitorFixture, ASessionOpenedToReadClosesWithoutARebuildUnlessSomethingAskedForOne) {
+    using Use = Graph::SessionUse;
+    struct Case {
+        const char* name;
+        Use use;
+        std::function<void(JanitorFixture&, const std::shared_ptr<Graph::Janitor>&, const std::shared_ptr<WatchedAdapter>&)>
+            inside;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"read, nothing done", Use::read, [](JanitorFixture&, const auto&, const auto&) {}, false},
+        {"read, the order asked for from another thread", Use::read,
+         [](JanitorFixture& f, const auto&, const auto&) {
+             std::thread([&] { GraphAccess::rebuildNow(*f.graph); }).join();
+         },
+         true},
+        {"read, then an edit in a session joined on this thread", Use::read,
+         [](JanitorFixture& f, const auto&, const auto& a) {
+             auto joined = f.graph->getJanitor();
+             EXPECT_EQ(joined->removeConnection(f.graph->getStartNode(), a->getInputNode(0)), 0);
+         },
+         true},
+        {"read, a new audio set-up", Use::read,
+         [](JanitorFixture&, const auto& j, const auto&) { j->updateAudioSetup(); }, true},
+        {"edit, nothing done", Use::edit, [](JanitorFixture&, const auto&, const auto&) {}, true},
+        {"edit, joined to read", Use::edit,
+         [](JanitorFixture& f, const auto& j, const auto&) { EXPECT_EQ(f.graph->getJanitor(Use::read), j); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = chained("a", 2.0f);
+        const std::uint64_t before = GraphAccess::rebuilds(*graph);
+        {
+            auto j = graph->getJanitor(c.use);
+            c.inside(*this, j, a);
+            EXPECT_EQ(GraphAccess::rebuilds(*graph), before);
+        }
+        EXPECT_EQ(GraphAccess::rebuilds(*graph), before + (c.rebuilds ? 1 : 0));
+        // Whatever the close did, blocks run on the order the graph's structure gives.
+        const bool wired = graph->findEdge(graph->getStartNode(), a->getInputNode(0));
+        const auto out = runRamp(*graph, {64}, 1);
+        for (std::size_t t = 0; t < 64; ++t) ASSERT_EQ(out[0][t], wired ? expectedRamp(t, 0, 2.0f) : 0.0f) << t;
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->removeProcessAdapter(a), 0);
+    }
 }
 
 TEST_F(JanitorFixture, BlocksRunOnTheLastCommittedOrderWhileASessionIsOpen) {
