@@ -1,10 +1,10 @@
 // What a save costs the audio thread: a real-time audio thread (SCHED_FIFO when the system permits
 // it) wakes for one block of 64 or 512 frames at a fixed period through a chain of 200 or 1,000
 // processors (volume and pan in turn, every tenth driven by a host parameter), while a saving
-// thread of normal priority takes the host's chunk again and again, 20 ms apart, for 6 s. The
-// period is 100 µs per 64 frames where the clean circuit keeps up with that, and longer where it
-// does not (see the cases below): a block that starts late because the one before overran would be
-// counted against whatever it met.
+// thread of normal priority takes the host's chunk again and again, 20 ms apart, for 6 s or 20,000
+// blocks, whichever is longer. The period is 100 µs per 64 frames where the clean circuit keeps up
+// with that, and longer where it does not (see the cases below): a block that starts late because
+// the one before overran would be counted against whatever it met.
 //
 // The two threads are pinned to cores of their own: GRIDWELL_BENCH_CORE names the audio thread's
 // core and the saving thread's after it (as "13,14"; else the last two cores). Each block is timed
@@ -91,6 +91,10 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         benchmark::DoNotOptimize(host.plug().getChunk(&data));
         span = std::max(span, std::chrono::duration_cast<std::chrono::milliseconds>(SaveClock::now() - begin));
     }
+    // At least 20,000 blocks, so that the 99.9th percentile of either kind rests on a few dozen.
+    const long effectivePeriodUs = periodUs > 0 ? periodUs : 100 * static_cast<long>(frames / 64);
+    const auto runFor = std::max<std::chrono::microseconds>(std::chrono::seconds(6),
+                                                            std::chrono::microseconds(20000 * effectivePeriodUs));
     const unsigned audioCore = benchkit::benchCore(0), savingCore = benchkit::benchCore(1);
     bool realTime = false;
     std::size_t saves = 0;
@@ -131,7 +135,7 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         });
         std::thread saver([&] {
             benchkit::pinTo(savingCore);
-            const auto until = SaveClock::now() + std::chrono::seconds(6);
+            const auto until = SaveClock::now() + runFor;
             void* data = nullptr;
             while (SaveClock::now() < until) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -177,7 +181,7 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
     }
     state.counters["saves"] = static_cast<double>(saves);
     state.counters["save_median_ms"] = saveMedian;
-    state.counters["period_us"] = static_cast<double>(periodUs > 0 ? periodUs : 100 * frames / 64);
+    state.counters["period_us"] = static_cast<double>(effectivePeriodUs);
     state.counters["realtime"] = realTime ? 1.0 : 0.0;
 }
 
