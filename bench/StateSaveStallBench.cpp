@@ -85,10 +85,11 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
     const std::shared_ptr<processing::Graph> graph = host.plug().getGraph();
     // Without saves the marked spans last as long as one save of this circuit.
     auto span = std::chrono::milliseconds(1);
+    std::int32_t chunkBytes = 0;
     if (mode == noSave) {
         void* data = nullptr;
         const auto begin = SaveClock::now();
-        benchmark::DoNotOptimize(host.plug().getChunk(&data));
+        chunkBytes = host.plug().getChunk(&data);
         span = std::max(span, std::chrono::duration_cast<std::chrono::milliseconds>(SaveClock::now() - begin));
     }
     // At least 20,000 blocks, so that the 99.9th percentile of either kind rests on a few dozen.
@@ -148,7 +149,7 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
                     const auto savedGraph = saved.plug().getGraph();
                     const auto session = mode == held ? savedGraph->getJanitor() : nullptr;
                     if (session) session->holdProcessing();
-                    benchmark::DoNotOptimize(saved.plug().getChunk(&data));
+                    chunkBytes = saved.plug().getChunk(&data);
                 }
                 saveTimes.push_back(std::chrono::duration<double, std::milli>(SaveClock::now() - begin).count());
                 saving.fetch_add(1, std::memory_order_seq_cst);
@@ -181,6 +182,7 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
     }
     state.counters["saves"] = static_cast<double>(saves);
     state.counters["save_median_ms"] = saveMedian;
+    state.counters["chunk_kb"] = static_cast<double>(chunkBytes) / 1024.0;
     state.counters["period_us"] = static_cast<double>(effectivePeriodUs);
     state.counters["realtime"] = realTime ? 1.0 : 0.0;
 }

@@ -329,18 +329,17 @@ void Graph::postRebuildTask() {
 
 void Graph::rebuildNow() {
     // What opening an edit session and letting it go at once does: an open session's close
-    // rebuilds (waiting for it here could wait for this very thread's task queue), asked to even
-    // when it was opened only to read; else a session of its own, whose close rebuilds.
-    std::shared_ptr<Janitor> open;
+    // rebuilds anyway (waiting for it here could wait for this very thread's task queue; one
+    // opened only to read sees the request's flag, set before this task was posted); else a
+    // session of its own, whose close rebuilds.
+    std::shared_ptr<Janitor> own;
     {
         TARSEL_TIMED_LOCK(edit, editMutex, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
-        open = session.lock();
-        if (open)
-            open->askRebuild();
-        else
-            open = openSession(SessionUse::edit);
+        // Pairs with the fence of a closing session: it sees the flag, or this sees it gone.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!session.expired()) return;
+        own = openSession(SessionUse::edit);
     }
-    // Letting it go may close it here, outside the edit mutex.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "processing/Janitor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -65,10 +66,10 @@ Graph::Janitor::Janitor(Graph* graph, bool reading)
     : keep(graph->self.lock()),
       graph(graph),
       reading(reading),
-      editsAtOpening(graph->structureEdits),
       opener(std::this_thread::get_id()) {
     // Blocks go on meanwhile; only the close of the session before, if it still runs, is waited for.
     if (keep) graph->sessionLock.lock();
+    editsAtOpening = graph->structureEdits;
 }
 
 void Graph::Janitor::holdProcessing() {
@@ -106,10 +107,12 @@ Graph::Janitor::~Janitor() {
                     }
                 }
             }
-            // A session that only read (a save) leaves the order as it is: its rebuild would walk
-            // every node and write the search's marks into them while blocks read them.
+            // A session that only read (a save) leaves the order as it is, unless a rebuild was
+            // asked for meanwhile: its rebuild would walk every node and write the search's marks
+            // into them while blocks read them.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             const bool onlyRead = reading && !audioSetupChanged && graph->structureEdits == editsAtOpening &&
-                                  !rebuildAsked.load(std::memory_order_relaxed);
+                                  !graph->fullRebuildDue.load();
             if (!onlyRead) graph->rebuildOrder(lockedProcessing);
         } catch (const std::exception& e) {
             reportClosingFailure(e.what());

@@ -10,7 +10,6 @@
 // never edit the graph at the same time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -81,10 +80,6 @@ public:
     /// not copy its state or the graph is not owned (the save then holds processing instead).
     std::unique_ptr<RunningCapture> captureRunningState();
 
-    /// The close rebuilds, also when the session was opened only to read. Any thread holding the
-    /// session may ask.
-    void askRebuild() noexcept { rebuildAsked.store(true, std::memory_order_relaxed); }
-
     Graph* getGraph() const { return graph; }
     bool isAudioSetupChanged() const { return audioSetupChanged; }
     /// The thread that opened the session (the one that may join it).
@@ -98,8 +93,7 @@ private:
     bool audioSetupChanged = false;
     bool lockedProcessing = false;  // whether the session holds the processing lock
     bool reading;                   // opened to read the graph
-    std::uint64_t editsAtOpening;   // the graph's structure edits when the session opened
-    std::atomic<bool> rebuildAsked{false};
+    std::uint64_t editsAtOpening = 0;  // the graph's structure edits when the session opened
     std::thread::id opener;
     // What the session took out of the graph, kept until the close's commit is in force.
     std::vector<std::shared_ptr<PObject>> retired;

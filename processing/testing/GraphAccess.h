@@ -38,8 +38,6 @@ struct GraphAccess {
     static void processOrder(Graph& graph, float** outputs, std::uint32_t n) { graph.processOrder(outputs, n); }
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
     static std::uint64_t rebuilds(const Graph& graph) { return graph.rebuilds; }
-    /// What the task of postRebuild does.
-    static void rebuildNow(Graph& graph) { graph.rebuildNow(); }
     /// Rebuilds over the whole graph, and the nodes the last update planned.
     static std::uint64_t fullRebuilds(const Graph& graph) { return graph.structure->fullRebuilds; }
     static std::size_t nodesLastPlanned(const Graph& graph) { return graph.structure->update.planning.size(); }

@@ -111,9 +111,9 @@ TEST_F(JanitorFixture, ASessionOpenedToReadClosesWithoutARebuildUnlessSomethingA
     };
     const std::vector<Case> cases = {
         {"read, nothing done", Use::read, [](JanitorFixture&, const auto&, const auto&) {}, false},
-        {"read, the order asked for from another thread", Use::read,
+        {"read, a rebuild asked for from another thread", Use::read,
          [](JanitorFixture& f, const auto&, const auto&) {
-             std::thread([&] { GraphAccess::rebuildNow(*f.graph); }).join();
+             std::thread([&] { GraphAccess::requestFullRebuild(*f.graph); }).join();
          },
          true},
         {"read, then an edit in a session joined on this thread", Use::read,
