@@ -9,6 +9,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/ImageRuns.h"
 #include "tarsel/glint/ImageTarget.h"
 
 namespace tarsel::glint {
@@ -81,17 +82,22 @@ bool place(cairo_t* cr, double width, double height, Placement& at, double& phas
     return true;
 }
 
-/// Whole pixels onto whole pixels, copied without resampling. The image holds the area's clip
-/// already: under the target's clip as well, its edge pixels would be cut twice.
-void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, double deviceX, double deviceY) {
+/// Whole pixels onto whole pixels, copied without resampling: through the image's runs straight
+/// onto the target's pixels where the context draws on them, else by cairo. The image holds the
+/// area's clip already: under the target's clip as well, its edge pixels would be cut twice.
+void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, const ImageRuns& runs, const Placement& at) {
     auto* surface = dynamic_cast<CairoSurface*>(image.get());
     cairo_surface_t* pixels = surface ? surface->getCairoSurface() : nullptr;
     if (!pixels) return;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) == target &&
+        runs.compositeOnto(pixels, target, static_cast<int>(at.left), static_cast<int>(at.top)))
+        return;
     cairo_surface_flush(pixels);
     cairo_save(cr);
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, pixels, deviceX, deviceY);
+    cairo_set_source_surface(cr, pixels, at.deviceX, at.deviceY);
     cairo_paint(cr);
     cairo_restore(cr);
 }
@@ -324,18 +330,19 @@ void KeptDrawing::paint(const std::shared_ptr<IDrawContext>& context, double wid
         draw(on);
         on.reset();
         keep(made, size);
+        runs = ImageRuns::of(cairoPixelsOf(made));
         keptLook = std::move(look);
         keptState = std::move(state);
         ++renders;
         if (!image) {
             // Beyond the whole budget: this once from the image just made.
-            copyImageOnto(cr, made, at.deviceX, at.deviceY);
+            copyImageOnto(cr, made, runs, at);
             return;
         }
     } else {
         touch();
     }
-    copyImageOnto(cr, image, at.deviceX, at.deviceY);
+    copyImageOnto(cr, image, runs, at);
 }
 
 }  // namespace tarsel::glint

@@ -32,6 +32,7 @@
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/Dash.h"
 #include "tarsel/glint/Font.h"
+#include "tarsel/glint/ImageRuns.h"
 
 struct _cairo;
 
@@ -141,6 +142,7 @@ private:
 
     Look keptLook;
     State keptState;
+    ImageRuns runs;  // of the image last rendered (GUI thread)
     int renders = 0;
     // Under the account's lock: the image, its size and the drawing's place in the list of kept
     // images, from the one painted last (`newer` empty) to the one painted longest ago.
