@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -75,10 +78,47 @@ void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/)
     constructOwnedByArchive(ar, object);
 }
 
+/// The memory of an object made with its reference counts in one block: the counts end where the
+/// object's first cache line begins. A save takes a reference to every object it writes (its self
+/// pointer); counts on the line of the object's virtual table pointer would take that line from
+/// the block that runs the object meanwhile, once for every object in every save.
+template <class T>
+struct CountsApartAllocator {
+    using value_type = T;
+    /// The reference counts in front of the object (the standard library's virtual table pointer
+    /// and two counts).
+    static constexpr std::size_t countsBytes = 16;
+    static constexpr std::size_t lineBytes = 64;
+
+    CountsApartAllocator() = default;
+    template <class U>
+    CountsApartAllocator(const CountsApartAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor): rebinding
+
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= countsBytes, "the counts' offset keeps the block's alignment");
+        // Room for the start of the allocation in front of the block, and for moving the block.
+        auto* raw = static_cast<std::byte*>(::operator new(n * sizeof(T) + lineBytes + countsBytes + sizeof(void*)));
+        const auto after = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + countsBytes;
+        const std::uintptr_t line = (after + lineBytes - 1) / lineBytes * lineBytes;
+        auto* block = raw + (line - countsBytes - reinterpret_cast<std::uintptr_t>(raw));
+        std::memcpy(block - sizeof(void*), &raw, sizeof raw);
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t /*n*/) noexcept {
+        std::byte* raw = nullptr;
+        std::memcpy(&raw, reinterpret_cast<std::byte*>(block) - sizeof(void*), sizeof raw);
+        ::operator delete(raw);
+    }
+    template <class U>
+    bool operator==(const CountsApartAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 /// Puts a new object under a shared pointer and sets its self pointer.
 template <class T, class... Args>
 std::shared_ptr<T> makePObject(Args&&... args) {
-    auto object = std::make_shared<T>(std::forward<Args>(args)...);
+    auto object = std::allocate_shared<T>(CountsApartAllocator<T>{}, std::forward<Args>(args)...);
     object->setSelf(std::static_pointer_cast<PObject>(object));
     return object;
 }

@@ -1,9 +1,11 @@
 // ctest-label: subsystem-2
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -40,6 +42,27 @@ TEST(PObject, NameIsTrimmedAndDestructionAnnounced) {
     object.reset();
     EXPECT_EQ(announced, raw);
     EXPECT_EQ(sender, raw);
+}
+
+TEST(PObject, AMadeObjectBeginsACacheLineAndItsCountsEndBeforeIt) {
+    // Objects of several sizes, so that the counts' block lands at several places of the heap.
+    std::vector<std::shared_ptr<PObject>> made;
+    for (int i = 0; i < 16; ++i) {
+        made.push_back(makePObject<PObject>());
+        made.push_back(makePObject<StartNode>());
+        made.push_back(makePObject<TestAdapter>(std::make_shared<TestHostInfo>(), 1, 1));
+    }
+    for (const auto& object : made) {
+        const auto start = reinterpret_cast<std::uintptr_t>(dynamic_cast<const void*>(object.get()));
+        EXPECT_EQ(start % CountsApartAllocator<PObject>::lineBytes, 0u);
+        // The object is whole and its own: the self pointer names it, and a copy counts on it.
+        EXPECT_EQ(object->getSelf().lock(), object);
+        const std::weak_ptr<PObject> watch = object;
+        EXPECT_EQ(watch.use_count(), 1);
+    }
+    const std::weak_ptr<PObject> last = made.back();
+    made.clear();
+    EXPECT_TRUE(last.expired());
 }
 
 TEST(ProcessorNode, PushAndCopyHandsOneEntryPerSuccessor) {
