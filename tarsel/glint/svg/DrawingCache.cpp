@@ -64,6 +64,45 @@ void DrawingCache::clear() {
     drawn.clear();
     layerValid = false;
     layer.reset();
+    inked.reset();
+    ink = Box{0, 0, 0, 0};
+}
+
+void DrawingCache::inkLayer() {
+    inked.reset();
+    ink = Box{0, 0, 0, 0};
+    auto* surface = dynamic_cast<CairoSurface*>(layer.get());
+    cairo_surface_t* pixels = surface != nullptr ? surface->getCairoSurface() : nullptr;
+    const unsigned char* data = pixels != nullptr ? cairo_image_surface_get_data(pixels) : nullptr;
+    if (data == nullptr) {
+        ink = Box{0, 0, layerWidth, layerHeight};  // nothing known: all of it
+        return;
+    }
+    const int stride = cairo_image_surface_get_stride(pixels);
+    long left = layerWidth, right = -1, top = -1, bottom = -1;
+    for (long y = 0; y < layerHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        long first = 0;
+        while (first < layerWidth && row[first] == 0) ++first;
+        if (first == layerWidth) continue;
+        long last = layerWidth - 1;
+        while (row[last] == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return;  // nothing drawn: nothing to composite
+    ink = Box{left, top, right - left + 1, bottom - top + 1};
+    if (ink.width == layerWidth && ink.height == layerHeight) return;
+    inked = std::shared_ptr<void>(
+        cairo_surface_create_for_rectangle(pixels, static_cast<double>(ink.x), static_cast<double>(ink.y),
+                                           static_cast<double>(ink.width), static_cast<double>(ink.height)),
+        [](void* made) { cairo_surface_destroy(static_cast<cairo_surface_t*>(made)); });
+    if (cairo_surface_status(static_cast<cairo_surface_t*>(inked.get())) != CAIRO_STATUS_SUCCESS) {
+        inked.reset();
+        ink = Box{0, 0, layerWidth, layerHeight};
+    }
 }
 
 void DrawingCache::copyBox(const Box& box, unsigned char* surface, int stride, std::vector<std::uint32_t>& buffer,
@@ -258,10 +297,14 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
     if (!(layer && layerValid && now == layerKey)) {
         ++drawCount;
         layerValid = false;
+        inked.reset();
+        // A new image surface is transparent already.
+        bool cleared = false;
         if (!layer || layerWidth != layerW || layerHeight != layerH) {
             layer = CairoGlintFactory::getInstance().createImageSurface(layerW, layerH);
             layerWidth = layerW;
             layerHeight = layerH;
+            cleared = true;
         }
         auto* surface = dynamic_cast<CairoSurface*>(layer.get());
         if (surface == nullptr || surface->getCairoSurface() == nullptr) {
@@ -271,7 +314,7 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         }
         const std::shared_ptr<IDrawContext> onLayer = CairoGlintFactory::getInstance().createContext(layer);
         cairo_t* lcr = CairoDrawContext::innermost(onLayer.get())->getCairoContext();
-        {
+        if (!cleared) {
             const drawingCache::CairoSave saved(lcr);
             cairo_set_operator(lcr, CAIRO_OPERATOR_CLEAR);
             cairo_paint(lcr);
@@ -290,14 +333,18 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         onLayer->translate(Point2D(now.phaseX, now.phaseY));
         draw(onLayer);
         cairo_surface_flush(surface->getCairoSurface());
+        inkLayer();
         layerKey = now;
         layerValid = stamp() == now.stamp;
     } else {
         ++copyCount;
     }
+    if (ink.width <= 0 || ink.height <= 0) return true;
     auto* surface = dynamic_cast<CairoSurface*>(layer.get());
+    cairo_surface_t* source = inked ? static_cast<cairo_surface_t*>(inked.get()) : surface->getCairoSurface();
+    const double sourceX = inked ? static_cast<double>(ink.x) : 0.0, sourceY = inked ? static_cast<double>(ink.y) : 0.0;
     const drawingCache::CairoSave saved(cr);
-    cairo_set_source_surface(cr, surface->getCairoSurface(), pixelX - deviceX, pixelY - deviceY);
+    cairo_set_source_surface(cr, source, pixelX - deviceX + sourceX, pixelY - deviceY + sourceY);
     cairo_paint(cr);
     return true;
 }

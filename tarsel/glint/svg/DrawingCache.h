@@ -14,6 +14,8 @@
 //   surface of its own at the same fraction of a pixel, painted whole pixel onto whole pixel with
 //   the context's clip. Compositing the drawing as one layer instead of shape by shape rounds
 //   differently by at most one step of 8 bits, where shapes overlap at their anti-aliased edges.
+//   Only the layer's inked box is composited: a pixel that is zero in all four channels leaves
+//   what is under it exactly as it was, and a skin's hidden corona leaves a wide empty margin.
 //
 // Either way, a change of the drawing (the caller's stamp), of the context's state (paints, line
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the
@@ -105,10 +107,15 @@ private:
     bool complete = false;
     std::vector<std::uint32_t> underneath;  // the pixels before the draw, row by row of the area
     std::vector<std::uint32_t> drawn;       // the pixels after it
+    /// Finds the layer's inked box and the part of the layer that holds it.
+    void inkLayer();
+
     Key layerKey;
     bool layerValid = false;
     std::shared_ptr<ISurface> layer;  // the drawing on a surface of its own
     int layerWidth = 0, layerHeight = 0;
+    Box ink{0, 0, 0, 0};  // the pixels of the layer that are not zero lie in it
+    std::shared_ptr<void> inked;  // the cairo surface of the layer's part in the box, when smaller
     std::size_t copyCount = 0;
     std::size_t drawCount = 0;
 };

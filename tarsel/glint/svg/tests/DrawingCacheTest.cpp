@@ -221,6 +221,61 @@ TEST_F(DrawingCacheRig, AtAFractionOfAPixelTheLayerIsWithinOneStep) {
     EXPECT_LE(moved.largest, 1);
 }
 
+TEST_F(DrawingCacheRig, TheLayerIsCompositedOnlyWhereItIsInked) {
+    // A small mark in the middle of a wide empty area, the way a skin's hidden corona leaves one,
+    // and a drawing that leaves the layer empty: outside the ink every pixel stays exactly what
+    // was under it, inside it is the direct drawing within one step, and a copy repeats the paint.
+    struct Case {
+        const char* what;
+        std::string document;
+        int inked;  // pixels that may change
+    };
+    const Case cases[] = {
+        {"a mark",
+         "<svg width='40' height='40' xmlns='http://www.w3.org/2000/svg'>"
+         "<rect x='17' y='15' width='6' height='9' style='fill:#2f6f9f;stroke:#c9dcef;stroke-width:1'/></svg>",
+         10 * 12},
+        {"nothing", "<svg width='40' height='40' xmlns='http://www.w3.org/2000/svg'/>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image = svg::Image::create();
+        image->loadString(c.document);
+        image->setSize(Dimension{side, side}, false);
+        DrawingCache fresh;
+        Surface background, surface;
+        const auto paint = [&]() {
+            surface.background(0);
+            surface.ctx->save();
+            surface.ctx->translate(Point2D(20.25, 10.5));
+            surface.ctx->clip(Rectangle(0, 0, side, side));
+            fresh.paint(
+                surface.ctx, Dimension{side, side}, [this]() { return stamp; },
+                [this](const std::shared_ptr<IDrawContext>& on) { drawInto(on); });
+            surface.ctx->restore();
+        };
+        paint();
+        const auto first = surface.pixels();
+        Surface direct;
+        paintAt(direct, 20.25, 10.5, false);
+        EXPECT_LE(differenceOf(first, direct.pixels()).largest, 1);
+        const Difference changed = differenceOf(first, background.pixels());
+        EXPECT_LE(changed.pixels, c.inked);
+        // Nothing outside the mark's pixels (36, 25) to (43, 34), with a pixel to spare around them.
+        const auto under = background.pixels();
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                if (x < 35 || x > 44 || y < 24 || y > 35) {
+                    ASSERT_EQ(first[y * 100 + x], under[y * 100 + x]) << x << "," << y;
+                }
+            }
+        }
+        paint();
+        EXPECT_EQ(fresh.copies(), 1u);
+        EXPECT_EQ(differenceOf(first, surface.pixels()).pixels, 0);
+    }
+}
+
 TEST_F(DrawingCacheRig, WhatIsNeverKept) {
     Surface surface;
     struct Case {
