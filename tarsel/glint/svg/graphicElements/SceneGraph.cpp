@@ -1,6 +1,8 @@
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
 #include <locale>
@@ -77,6 +79,14 @@ std::string lowered(std::string text) {
 bool sameNumber(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
 
 bool sameStrokeWidth(const Style& a, const Style& b) { return sameNumber(a.getStrokeWidth(), b.getStrokeWidth()); }
+
+/// Bit for bit the same entries (so +0 and -0 differ, a NaN equals the same NaN).
+bool sameMatrixBits(const Matrix& a, const Matrix& b) {
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::bit_cast<std::uint64_t>(a(r, c)) != std::bit_cast<std::uint64_t>(b(r, c))) return false;
+    return true;
+}
 
 bool sameFontOf(const Style& a, const Style& b) {
     return sameNumber(a.getFontSize(), b.getFontSize()) && a.getFontFamily() == b.getFontFamily() &&
@@ -501,6 +511,9 @@ bool SceneGraph::setTransformationRef(const Element& element, std::shared_ptr<Ma
     const Vertex v = getRelatedVertex(element);
     if (!matrix || v == noVertex) return false;
     const Vertex existing = impl->lastSource(v, TRANSFORMATION);
+    // The same matrix again changes nothing: a knob's handle turned to where it stands needs no
+    // new measure nor drawing.
+    if (existing != noVertex && sameMatrixBits(*impl->at(existing).transformation, *matrix)) return true;
     reshaped();
     if (existing != noVertex) {
         *impl->at(existing).transformation = *matrix;

@@ -61,8 +61,9 @@ public:
     std::optional<bool> getFlag(const Element& element, int bit) const;
     std::size_t vertexCount() const;
     /// Counts every change that may change the drawing: elements, edges, classes, ids, tags and
-    /// flags added or set, own Styles and transformations set or handed out by reference (to be
-    /// changed in place), invalidations. It only grows; any thread may read it.
+    /// flags added or set, own Styles and transformations set (not an own transformation set to
+    /// the very matrix it holds) or handed out by reference (to be changed in place),
+    /// invalidations. It only grows; any thread may read it.
     std::uint64_t changeCount() const { return changes.load(std::memory_order_acquire); }
     /// Counts the changes among those that may move an element's bounds: elements and edges
     /// added, own Styles and transformations set or handed out by reference, invalidations (not

@@ -162,6 +162,43 @@ TEST(SceneGraphDrawing, FillStrokeInheritanceAndTransformations) {
     EXPECT_EQ(c.at(7, 12), tarsel::glint::testing::TRANSPARENT);
 }
 
+TEST(SceneGraphChanges, AnOwnTransformationSetToTheMatrixItHoldsIsNoChange) {
+    Scene s;
+    auto shape = s.add(rect(1, 1, 4, 4));
+    const auto counts = [&]() { return std::make_pair(s.graph->changeCount(), s.graph->boundsChangeCount()); };
+    Matrix negativeZero = tarsel::math::translate2D(2, 3);
+    negativeZero(0, 1) = -0.0;
+    struct Step {
+        const char* what;
+        Matrix matrix;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"the first own transformation", tarsel::math::translate2D(2, 3), true},
+        {"the same matrix again", tarsel::math::translate2D(2, 3), false},
+        {"a zero of the other sign", negativeZero, true},
+        {"that one again", negativeZero, false},
+        {"another matrix", tarsel::math::translate2D(4, 3), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto before = counts();
+        EXPECT_TRUE(s.graph->setTransformation(shape, step.matrix));
+        const auto after = counts();
+        EXPECT_EQ(after.first != before.first, step.changes);
+        EXPECT_EQ(after.second != before.second, step.changes);
+        const Matrix now = s.graph->calculateTransformation(shape);
+        EXPECT_EQ(now(0, 2), step.matrix(0, 2));
+    }
+    // Drawn where the last matrix put it: (1, 1) moved by (4, 3).
+    Canvas c(20, 20);
+    s.graph->setStyle(shape, filled(ColorRGBA(0, 1, 0, 1)));
+    s.graph->draw(c.ctx);
+    EXPECT_EQ(c.at(5, 4), tarsel::glint::testing::GREEN);
+    EXPECT_EQ(c.at(3, 4), tarsel::glint::testing::TRANSPARENT);
+    EXPECT_FALSE(s.graph->setTransformation(rect(0, 0, 1, 1), tarsel::math::translate2D(2, 3)));
+}
+
 TEST(SceneGraphDrawing, GradientsAcrossARectAndALine) {
     Scene s;
     auto box = s.add(rect(10, 0, 20, 10));
