@@ -2,11 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <cairo.h>
 
@@ -128,5 +130,32 @@ struct StripedCanvas : Canvas {
         return scope;
     }
 };
+
+/// A kept drawing (picture or layer) of `shown`, an 80×60 drawing with a `square` colour, painted 50
+/// times on fresh `Painting` canvases while another thread reports changes all over it; then the
+/// square changes and is reported: how far the next paint lies from `reference` of the drawing.
+/// The shapes cross the whole area: a part drawn again while changes come in is drawn under a clip
+/// of all of it, or its strokes would be kept a few steps apart.
+template <class Painting, class Kept, class Shown, class Reference>
+int stepAfterChangesFromAnotherThread(Shown& shown, Kept& kept, Reference reference) {
+    kept.setExtent([](const Rectangle&) { return Rectangle(0, 0, 80, 60); });
+    Painting canvas;
+    canvas.paint(shown, &kept);
+    std::atomic<bool> done{false};
+    std::thread reporter([&kept, &done] {
+        for (int i = 0; !done.load(); ++i) kept.invalidate(Rectangle(i % 70, (i / 70) % 50, 10, 10));
+    });
+    for (int i = 0; i < 50; ++i) {
+        Painting again;
+        again.paint(shown, &kept);
+    }
+    done = true;
+    reporter.join();
+    shown.square = ColorRGBA(0.3, 0.3, 0.9, 1);
+    kept.invalidate(Rectangle(60, 5, 12, 12));
+    Painting last;
+    last.paint(shown, &kept);
+    return worstStep(last, *reference(shown));
+}
 
 }  // namespace tarsel::glint::testing

@@ -1,14 +1,12 @@
 // ctest-label: subsystem-9
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tarsel/glint/Graphics.h"
@@ -19,6 +17,7 @@ namespace keptLayerTest {
 
 using namespace tarsel::glint;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::stepAfterChangesFromAnotherThread;
 using tarsel::glint::testing::StripedCanvas;
 using tarsel::glint::testing::worstStep;
 
@@ -239,26 +238,8 @@ TEST(KeptLayer, ADrawingThatThrowsLeavesItsPartToBeDrawnAgain) {
 TEST(KeptLayer, ChangesReportedFromAnotherThreadWhileItPaintsAreDrawnByTheNextPaint) {
     Group group;
     KeptLayer layer;
-    // The shapes cross the whole area: a part drawn again while changes come in is drawn under a
-    // clip of all of it, or its strokes would be kept a few steps apart.
-    layer.setExtent([](const Rectangle&) { return Rectangle(0, 0, 80, 60); });
-    Ground canvas;
-    canvas.paint(group, &layer);
-    std::atomic<bool> done{false};
-    std::thread reporter([&layer, &done] {
-        for (int i = 0; !done.load(); ++i) layer.invalidate(Rectangle(i % 70, (i / 70) % 50, 10, 10));
-    });
-    for (int i = 0; i < 50; ++i) {
-        Ground again;
-        again.paint(group, &layer);
-    }
-    done = true;
-    reporter.join();
-    group.square = ColorRGBA(0.3, 0.3, 0.9, 1);
-    layer.invalidate(Rectangle(60, 5, 12, 12));
-    Ground last;
-    last.paint(group, &layer);
-    EXPECT_EQ(worstStep(last, *layeredAfresh(group)), 0);
+    const auto fresh = [](const Group& now) { return layeredAfresh(now); };
+    EXPECT_EQ(stepAfterChangesFromAnotherThread<Ground>(group, layer, fresh), 0);
 }
 
 }  // namespace keptLayerTest

@@ -1,14 +1,12 @@
 // ctest-label: subsystem-9
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tarsel/glint/Graphics.h"
@@ -19,6 +17,7 @@ namespace keptPictureTest {
 
 using namespace tarsel::glint;
 using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::stepAfterChangesFromAnotherThread;
 using tarsel::glint::testing::StripedCanvas;
 using tarsel::glint::testing::worstStep;
 
@@ -218,26 +217,8 @@ TEST(KeptPicture, ADrawingThatThrowsLeavesItsAreaToBeDrawnAgain) {
 TEST(KeptPicture, ChangesReportedFromAnotherThreadWhileItPaintsAreDrawnByTheNextPaint) {
     Scene scene;
     KeptPicture picture;
-    // The shapes cross the whole area: a part drawn again while changes come in is drawn under a
-    // clip of all of it, or its strokes would be kept a few steps apart.
-    picture.setExtent([](const Rectangle&) { return Rectangle(0, 0, 80, 60); });
-    PictureCanvas canvas;
-    canvas.paint(scene, &picture);
-    std::atomic<bool> done{false};
-    std::thread reporter([&picture, &done] {
-        for (int i = 0; !done.load(); ++i) picture.invalidate(Rectangle(i % 70, (i / 70) % 50, 10, 10));
-    });
-    for (int i = 0; i < 50; ++i) {
-        PictureCanvas again;
-        again.paint(scene, &picture);
-    }
-    done = true;
-    reporter.join();
-    scene.square = ColorRGBA(0.3, 0.3, 0.9, 1);
-    picture.invalidate(Rectangle(60, 5, 12, 12));
-    PictureCanvas last;
-    last.paint(scene, &picture);
-    EXPECT_EQ(worstStep(last, *direct(scene)), 0);
+    const auto fresh = [](const Scene& now) { return direct(now); };
+    EXPECT_EQ(stepAfterChangesFromAnotherThread<PictureCanvas>(scene, picture, fresh), 0);
 }
 
 }  // namespace keptPictureTest
