@@ -30,6 +30,218 @@ bool uiFlag(const char* key) {
     return on;
 }
 
+/// Whether a bar of this policy shows, for a view of `wanted` length in an extent of `shown`.
+bool barNeeded(int policy, int always, int never, bool viewTracksViewport, double wanted, double shown) {
+    if (policy == always) return true;
+    if (policy == never) return false;
+    return !viewTracksViewport && wanted > shown;
+}
+
+/// One layout of a scroll pane, worked out in steps: the headers, the viewport's border and the
+/// bars each take their part of the space left for the viewport (`avail`), and a bar that shows or
+/// hides changes the extent, so what the view needs of the other bar.
+class LayoutPass {
+public:
+    using Bar = ScrollPane::Bar;
+
+    LayoutPass(const ScrollPaneLayout& layout, ScrollPane& pane)
+        : layout(layout),
+          pane(pane),
+          viewport(layout.getViewport()),
+          vsb(layout.getVerticalScrollBar()),
+          hsb(layout.getHorizontalScrollBar()),
+          rowHead(layout.getRowHeader()),
+          colHead(layout.getColumnHeader()),
+          vsbPolicy(layout.getVerticalScrollBarPolicy()),
+          hsbPolicy(layout.getHorizontalScrollBarPolicy()) {
+        const Sides insets = sidesOf(pane.getInsets());
+        avail = Rectangle(insets.left, insets.top, pane.getWidth() - (insets.left + insets.right),
+                          pane.getHeight() - (insets.top + insets.bottom));
+    }
+
+    /// The column header takes its preferred height from the top, the row header its preferred
+    /// width from the left.
+    void takeHeaders() {
+        colHeadR = Rectangle(0, avail.y, 0, 0);
+        if (colHead && colHead->isVisible()) {
+            const double h = std::min(avail.height, colHead->getPreferredSize().height);
+            colHeadR.height = h;
+            avail.y += h;
+            avail.height -= h;
+        }
+        rowHeadR = Rectangle(0, 0, 0, 0);
+        if (rowHead && rowHead->isVisible()) {
+            const double w = std::min(avail.width, rowHead->getPreferredSize().width);
+            rowHeadR.width = w;
+            avail.width -= w;
+            rowHeadR.x = avail.x;
+            avail.x += w;
+        }
+    }
+
+    void takeViewportBorder(const std::shared_ptr<AContainer>& container) {
+        std::shared_ptr<IBorder> border = pane.getViewportBorder();
+        if (!border) return;
+        vpb = sidesOf(border->getBorderInsets(container));
+        avail.x += vpb.left;
+        avail.y += vpb.top;
+        avail.width -= vpb.left + vpb.right;
+        avail.height -= vpb.top + vpb.bottom;
+    }
+
+    /// Shows each bar by its policy and by whether the view fits the extent left beside the other.
+    void chooseBars() {
+        view = viewport ? viewport->getView() : nullptr;
+        viewPrefSize = view ? view->getPreferredSize() : Dimension(0, 0);
+        measureExtent();
+        const bool isEmpty = avail.width < 0 || avail.height < 0;
+        scrollable = isEmpty ? nullptr : dynamic_cast<IScrollable*>(view.get());
+        const bool tracksW = scrollable && scrollable->tracksViewportWidth();
+        const bool tracksH = scrollable && scrollable->tracksViewportHeight();
+
+        vsbR = Rectangle(0, avail.y - vpb.top, 0, 0);
+        vsbNeeded = !isEmpty && barNeeded(vsbPolicy, ScrollPane::VERTICAL_ALWAYS, ScrollPane::VERTICAL_NEVER, tracksH,
+                                          viewPrefSize.height, extentSize.height);
+        if (vsb && vsbNeeded) {
+            takeVerticalBar(true);
+            measureExtent();
+        }
+        hsbR = Rectangle(avail.x - vpb.left, 0, 0, 0);
+        hsbNeeded = !isEmpty && barNeeded(hsbPolicy, ScrollPane::HORIZONTAL_ALWAYS, ScrollPane::HORIZONTAL_NEVER,
+                                          tracksW, viewPrefSize.width, extentSize.width);
+        if (hsb && hsbNeeded) {
+            takeHorizontalBar(true);
+            verticalBarAfterHorizontal();
+        }
+    }
+
+    /// Gives the viewport what is left; a scrollable view is asked again at its new size whether it
+    /// tracks the viewport, which may show or hide a bar as needed, and the viewport is placed again.
+    void placeViewport() {
+        if (!viewport) return;
+        viewport->setBounds(avail);
+        if (!scrollable) return;
+        measureExtent();
+        const bool vsbWasNeeded = vsbNeeded;
+        const bool tracksW = scrollable->tracksViewportWidth();
+        const bool tracksH = scrollable->tracksViewportHeight();
+        bool hsbChanged = false;
+        if (vsb && vsbPolicy == ScrollPane::VERTICAL_AS_NEEDED) {
+            const bool wanted = !tracksH && viewPrefSize.height > extentSize.height;
+            if (wanted != vsbNeeded) {
+                vsbNeeded = wanted;
+                takeVerticalBar(vsbNeeded);
+                measureExtent();
+            }
+        }
+        if (hsb && hsbPolicy == ScrollPane::HORIZONTAL_AS_NEEDED) {
+            const bool wanted = !tracksW && viewPrefSize.width > extentSize.width;
+            if (wanted != hsbNeeded) {
+                hsbNeeded = wanted;
+                hsbChanged = true;
+                takeHorizontalBar(hsbNeeded);
+                verticalBarAfterHorizontal();
+            }
+        }
+        if (hsbChanged || vsbWasNeeded != vsbNeeded) viewport->setBounds(avail);
+    }
+
+    /// The headers and bars run along the viewport and its border; a bar may reach into an empty
+    /// corner beside a header; each corner fills the meeting of a header or bar row and column.
+    void placeHeadersBarsAndCorners() {
+        vsbR.height = avail.height + vpb.top + vpb.bottom;
+        hsbR.width = avail.width + vpb.left + vpb.right;
+        rowHeadR.height = avail.height + vpb.top + vpb.bottom;
+        rowHeadR.y = avail.y - vpb.top;
+        colHeadR.width = avail.width + vpb.left + vpb.right;
+        colHeadR.x = avail.x - vpb.left;
+        if (rowHead) rowHead->setBounds(rowHeadR);
+        if (colHead) colHead->setBounds(colHeadR);
+        const std::shared_ptr<AComponent> lowerLeft = layout.getCorner(ScrollPane::LOWER_LEFT_CORNER);
+        const std::shared_ptr<AComponent> lowerRight = layout.getCorner(ScrollPane::LOWER_RIGHT_CORNER);
+        const std::shared_ptr<AComponent> upperLeft = layout.getCorner(ScrollPane::UPPER_LEFT_CORNER);
+        const std::shared_ptr<AComponent> upperRight = layout.getCorner(ScrollPane::UPPER_RIGHT_CORNER);
+        if (vsb) {
+            if (vsbNeeded && colHead && uiFlag("ScrollPane.fillUpperCorner") && !upperRight) {
+                vsbR.y = colHeadR.y;
+                vsbR.height += colHeadR.height;
+            }
+            showBar(*vsb, vsbNeeded, vsbR);
+        }
+        if (hsb) {
+            if (hsbNeeded && rowHead && uiFlag("ScrollPane.fillLowerCorner") && !lowerLeft) {
+                hsbR.x = rowHeadR.x;
+                hsbR.width += rowHeadR.width;
+            }
+            showBar(*hsb, hsbNeeded, hsbR);
+        }
+        if (lowerLeft) lowerLeft->setBounds(rowHeadR.x, hsbR.y, rowHeadR.width, hsbR.height);
+        if (lowerRight) lowerRight->setBounds(vsbR.x, hsbR.y, vsbR.width, hsbR.height);
+        if (upperLeft) upperLeft->setBounds(rowHeadR.x, colHeadR.y, rowHeadR.width, colHeadR.height);
+        if (upperRight) upperRight->setBounds(vsbR.x, colHeadR.y, vsbR.width, colHeadR.height);
+    }
+
+private:
+    /// The view's size that the space left for the viewport shows.
+    void measureExtent() {
+        extentSize = viewport ? viewport->toViewCoordinates(Dimension(avail.width, avail.height)) : Dimension(0, 0);
+    }
+    /// The vertical bar takes its width from the right of what is left, or gives back what it took.
+    void takeVerticalBar(bool wanted) {
+        if (!wanted) {
+            avail.width += vsbR.width;
+            return;
+        }
+        const double w = std::max(0.0, std::min(vsb->getPreferredSize().width, avail.width));
+        avail.width -= w;
+        vsbR.width = w;
+        vsbR.x = avail.x + avail.width + vpb.right;
+    }
+    /// The horizontal bar takes its height from the bottom of what is left, or gives it back.
+    void takeHorizontalBar(bool wanted) {
+        if (!wanted) {
+            avail.height += hsbR.height;
+            return;
+        }
+        const double h = std::max(0.0, std::min(avail.height, hsb->getPreferredSize().height));
+        avail.height -= h;
+        hsbR.y = avail.y + avail.height + vpb.bottom;
+        hsbR.height = h;
+    }
+    /// The horizontal bar took height: a hidden vertical bar that may show is needed when the
+    /// view no longer fits the lower extent.
+    void verticalBarAfterHorizontal() {
+        if (!vsb || vsbNeeded || vsbPolicy == ScrollPane::VERTICAL_NEVER) return;
+        measureExtent();
+        vsbNeeded = viewPrefSize.height > extentSize.height;
+        if (vsbNeeded) takeVerticalBar(true);
+    }
+    static void showBar(Bar& bar, bool needed, const Rectangle& r) {
+        bar.setVisible(needed);
+        if (needed) bar.setBounds(r);
+    }
+
+    const ScrollPaneLayout& layout;
+    ScrollPane& pane;
+    const std::shared_ptr<Viewport> viewport;
+    const std::shared_ptr<Bar> vsb;
+    const std::shared_ptr<Bar> hsb;
+    const std::shared_ptr<Viewport> rowHead;
+    const std::shared_ptr<Viewport> colHead;
+    const int vsbPolicy;
+    const int hsbPolicy;
+
+    Rectangle avail;  // the space left for the viewport
+    Sides vpb;        // the viewport border's insets
+    Rectangle colHeadR, rowHeadR, vsbR, hsbR;
+    std::shared_ptr<AComponent> view;
+    Dimension viewPrefSize;
+    Dimension extentSize;
+    IScrollable* scrollable = nullptr;  // the view, when it scrolls itself and the space is not empty
+    bool vsbNeeded = false;
+    bool hsbNeeded = false;
+};
+
 }  // namespace
 
 ScrollPaneLayout::~ScrollPaneLayout() = default;
@@ -117,169 +329,12 @@ void ScrollPaneLayout::layoutContainer(std::shared_ptr<AContainer> container) {
     auto* pane = dynamic_cast<ScrollPane*>(container.get());
     if (!pane) return;
     copyPolicies(container);
-    const Sides insets = sidesOf(pane->getInsets());
-    Rectangle availR(insets.left, insets.top, pane->getWidth() - (insets.left + insets.right),
-                     pane->getHeight() - (insets.top + insets.bottom));
-
-    Rectangle colHeadR(0, availR.y, 0, 0);
-    if (colHead && colHead->isVisible()) {
-        const double h = std::min(availR.height, colHead->getPreferredSize().height);
-        colHeadR.height = h;
-        availR.y += h;
-        availR.height -= h;
-    }
-    Rectangle rowHeadR(0, 0, 0, 0);
-    if (rowHead && rowHead->isVisible()) {
-        const double w = std::min(availR.width, rowHead->getPreferredSize().width);
-        rowHeadR.width = w;
-        availR.width -= w;
-        rowHeadR.x = availR.x;
-        availR.x += w;
-    }
-    Sides vpb;
-    if (std::shared_ptr<IBorder> border = pane->getViewportBorder()) {
-        vpb = sidesOf(border->getBorderInsets(container));
-        availR.x += vpb.left;
-        availR.y += vpb.top;
-        availR.width -= vpb.left + vpb.right;
-        availR.height -= vpb.top + vpb.bottom;
-    }
-    std::shared_ptr<AComponent> view = viewport ? viewport->getView() : nullptr;
-    const Dimension viewPrefSize = view ? view->getPreferredSize() : Dimension(0, 0);
-    Dimension extentSize;
-    auto recomputeExtent = [&] {
-        extentSize = viewport ? viewport->toViewCoordinates(Dimension(availR.width, availR.height)) : Dimension(0, 0);
-    };
-    recomputeExtent();
-    const bool isEmpty = availR.width < 0 || availR.height < 0;
-    IScrollable* sv = isEmpty ? nullptr : dynamic_cast<IScrollable*>(view.get());
-    bool tracksW = sv && sv->tracksViewportWidth();
-    bool tracksH = sv && sv->tracksViewportHeight();
-
-    Rectangle vsbR(0, availR.y - vpb.top, 0, 0);
-    auto adjustForVSB = [&](bool wanted) {
-        const double old = vsbR.width;
-        if (wanted) {
-            const double w = std::max(0.0, std::min(vsb->getPreferredSize().width, availR.width));
-            availR.width -= w;
-            vsbR.width = w;
-            vsbR.x = availR.x + availR.width + vpb.right;
-        } else {
-            availR.width += old;
-        }
-    };
-    Rectangle hsbR(availR.x - vpb.left, 0, 0, 0);
-    auto adjustForHSB = [&](bool wanted) {
-        const double old = hsbR.height;
-        if (wanted) {
-            const double h = std::max(0.0, std::min(availR.height, hsb->getPreferredSize().height));
-            availR.height -= h;
-            hsbR.y = availR.y + availR.height + vpb.bottom;
-            hsbR.height = h;
-        } else {
-            availR.height += old;
-        }
-    };
-
-    bool vsbNeeded = false;
-    if (!isEmpty) {
-        if (vsbPolicy == ScrollPane::VERTICAL_ALWAYS)
-            vsbNeeded = true;
-        else if (vsbPolicy == ScrollPane::VERTICAL_NEVER)
-            vsbNeeded = false;
-        else
-            vsbNeeded = !tracksH && viewPrefSize.height > extentSize.height;
-    }
-    if (vsb && vsbNeeded) {
-        adjustForVSB(true);
-        recomputeExtent();
-    }
-    hsbR = Rectangle(availR.x - vpb.left, 0, 0, 0);
-    bool hsbNeeded = false;
-    if (!isEmpty) {
-        if (hsbPolicy == ScrollPane::HORIZONTAL_ALWAYS)
-            hsbNeeded = true;
-        else if (hsbPolicy == ScrollPane::HORIZONTAL_NEVER)
-            hsbNeeded = false;
-        else
-            hsbNeeded = !tracksW && viewPrefSize.width > extentSize.width;
-    }
-    if (hsb && hsbNeeded) {
-        adjustForHSB(true);
-        if (vsb && !vsbNeeded && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
-            recomputeExtent();
-            vsbNeeded = viewPrefSize.height > extentSize.height;
-            if (vsbNeeded) adjustForVSB(true);
-        }
-    }
-    if (viewport) {
-        viewport->setBounds(availR);
-        if (sv) {
-            recomputeExtent();
-            const bool oldVsbNeeded = vsbNeeded;
-            tracksW = sv->tracksViewportWidth();
-            tracksH = sv->tracksViewportHeight();
-            bool hsbChanged = false;
-            if (vsb && vsbPolicy == ScrollPane::VERTICAL_AS_NEEDED) {
-                const bool wanted = !tracksH && viewPrefSize.height > extentSize.height;
-                if (wanted != vsbNeeded) {
-                    vsbNeeded = wanted;
-                    adjustForVSB(vsbNeeded);
-                    recomputeExtent();
-                }
-            }
-            if (hsb && hsbPolicy == ScrollPane::HORIZONTAL_AS_NEEDED) {
-                const bool wanted = !tracksW && viewPrefSize.width > extentSize.width;
-                if (wanted != hsbNeeded) {
-                    hsbNeeded = wanted;
-                    hsbChanged = true;
-                    adjustForHSB(hsbNeeded);
-                    if (vsb && !vsbNeeded && vsbPolicy != ScrollPane::VERTICAL_NEVER) {
-                        recomputeExtent();
-                        vsbNeeded = viewPrefSize.height > extentSize.height;
-                        if (vsbNeeded) adjustForVSB(true);
-                    }
-                }
-            }
-            if (hsbChanged || oldVsbNeeded != vsbNeeded) viewport->setBounds(availR);
-        }
-    }
-    vsbR.height = availR.height + vpb.top + vpb.bottom;
-    hsbR.width = availR.width + vpb.left + vpb.right;
-    rowHeadR.height = availR.height + vpb.top + vpb.bottom;
-    rowHeadR.y = availR.y - vpb.top;
-    colHeadR.width = availR.width + vpb.left + vpb.right;
-    colHeadR.x = availR.x - vpb.left;
-    if (rowHead) rowHead->setBounds(rowHeadR);
-    if (colHead) colHead->setBounds(colHeadR);
-    if (vsb) {
-        if (vsbNeeded) {
-            if (colHead && uiFlag("ScrollPane.fillUpperCorner") && !upperRight) {
-                vsbR.y = colHeadR.y;
-                vsbR.height += colHeadR.height;
-            }
-            vsb->setVisible(true);
-            vsb->setBounds(vsbR);
-        } else {
-            vsb->setVisible(false);
-        }
-    }
-    if (hsb) {
-        if (hsbNeeded) {
-            if (rowHead && uiFlag("ScrollPane.fillLowerCorner") && !lowerLeft) {
-                hsbR.x = rowHeadR.x;
-                hsbR.width += rowHeadR.width;
-            }
-            hsb->setVisible(true);
-            hsb->setBounds(hsbR);
-        } else {
-            hsb->setVisible(false);
-        }
-    }
-    if (lowerLeft) lowerLeft->setBounds(rowHeadR.x, hsbR.y, rowHeadR.width, hsbR.height);
-    if (lowerRight) lowerRight->setBounds(vsbR.x, hsbR.y, vsbR.width, hsbR.height);
-    if (upperLeft) upperLeft->setBounds(rowHeadR.x, colHeadR.y, rowHeadR.width, colHeadR.height);
-    if (upperRight) upperRight->setBounds(vsbR.x, colHeadR.y, vsbR.width, colHeadR.height);
+    LayoutPass pass(*this, *pane);
+    pass.takeHeaders();
+    pass.takeViewportBorder(container);
+    pass.chooseBars();
+    pass.placeViewport();
+    pass.placeHeadersBarsAndCorners();
 }
 
 Dimension ScrollPaneLayout::preferredLayoutSize(std::shared_ptr<AContainer> container) {
