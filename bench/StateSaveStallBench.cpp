@@ -1,7 +1,7 @@
 // What a save costs the audio thread: a real-time audio thread (SCHED_FIFO when the system permits
 // it) wakes for one block of 64 or 512 frames at a fixed period through a chain of 200 or 1,000
 // processors (volume and pan in turn, every tenth driven by a host parameter), while a saving
-// thread of normal priority takes the host's chunk again and again, 20 ms apart, for 6 s or 20,000
+// thread of normal priority takes the host's chunk again and again, 20 ms apart, for 6 s or 50,000
 // blocks, whichever is longer. The period is 100 µs per 64 frames where the clean circuit keeps up
 // with that, and longer where it does not (see the cases below): a block that starts late because
 // the one before overran would be counted against whatever it met.
@@ -92,10 +92,13 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         chunkBytes = host.plug().getChunk(&data);
         span = std::max(span, std::chrono::duration_cast<std::chrono::milliseconds>(SaveClock::now() - begin));
     }
-    // At least 20,000 blocks, so that the 99.9th percentile of either kind rests on a few dozen.
+    // At least 50,000 blocks (20,000 for the held baseline, whose blocks that meet a save wait for
+    // all of it), so that the 99.9th percentile of either kind rests on a few dozen blocks and not
+    // on the longest two or three: about a third of the blocks meet no save.
     const long effectivePeriodUs = periodUs > 0 ? periodUs : 100 * static_cast<long>(frames / 64);
+    const long blocks = mode == held ? 20000 : 50000;
     const auto runFor = std::max<std::chrono::microseconds>(std::chrono::seconds(6),
-                                                            std::chrono::microseconds(20000 * effectivePeriodUs));
+                                                            std::chrono::microseconds(blocks * effectivePeriodUs));
     const unsigned audioCore = benchkit::benchCore(0), savingCore = benchkit::benchCore(1);
     bool realTime = false;
     std::size_t saves = 0;
@@ -106,10 +109,10 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         std::atomic<bool> stop{false};
         std::vector<double> met, clean, saveTimes, copyTimes;
         std::vector<MetBlock> metBlocks;
-        met.reserve(100000);
-        clean.reserve(100000);
-        metBlocks.reserve(100000);
-        copyTimes.reserve(1000);
+        met.reserve(200000);
+        clean.reserve(200000);
+        metBlocks.reserve(200000);
+        copyTimes.reserve(20000);
         std::thread audio([&] {
             benchkit::pinTo(audioCore);
             realTime = benchkit::makeRealTime();
