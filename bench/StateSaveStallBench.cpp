@@ -131,7 +131,8 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
                 if (copy) copyTimes.push_back(static_cast<double>(graph->getLastBlockCaptureNanoseconds()) / 1000.0);
                 if (before % 2 == 1 || after != before) {
                     met.push_back(us);
-                    metBlocks.push_back({(before + 1) / 2, us, copy});
+                    // Saves count from 1; a block that began before one met that one.
+                    metBlocks.push_back({before % 2 == 1 ? (before + 1) / 2 : before / 2 + 1, us, copy});
                 } else {
                     clean.push_back(us);
                 }

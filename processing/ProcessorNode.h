@@ -207,7 +207,15 @@ public:
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
 protected:
-    // What the processing road touches for every block comes first, so that it shares cache lines.
+    // What blocks only read or never touch comes first: the object begins a cache line (see
+    // makePObject), and the line that ends its name, which a save reads, would otherwise hold the
+    // frame stack, which every block writes, and hand that line to the saving thread once for
+    // every node and save.
+    std::uint64_t vertex = 0;
+    std::vector<std::shared_ptr<Frames>> copyBuffers;
+    std::uint64_t storedCopyBuffers = 0;
+    std::uint64_t copyBufferCount = 0;
+    // What the processing road touches for every block, together, so that it shares cache lines.
     std::vector<Frames*> frameStack;
     std::vector<ProcessorNode*> predecessors;
     std::uint64_t outCount = 0;
@@ -216,11 +224,7 @@ protected:
     float* const* directOutputs = nullptr;
     std::unique_ptr<Frames> frames;
     std::atomic<bool> active{false};
-    std::uint64_t vertex = 0;
     std::unique_ptr<GenericDCStream<float>> stream;
-    std::vector<std::shared_ptr<Frames>> copyBuffers;
-    std::uint64_t storedCopyBuffers = 0;
-    std::uint64_t copyBufferCount = 0;
     Plan committed;
     OrderMark orderMark;
     // The audio thread's working values while it retimes the delays within a block.

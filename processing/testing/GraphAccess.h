@@ -37,6 +37,8 @@ struct GraphAccess {
     static void processStart(Graph& graph, Frames* input, std::uint32_t n) { graph.processStart(input, n); }
     static void processOrder(Graph& graph, float** outputs, std::uint32_t n) { graph.processOrder(outputs, n); }
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
+    /// Where the first of the fields that every block writes lies in the node.
+    static const void* frameStackOf(const ProcessorNode& node) { return &node.frameStack; }
     static std::uint64_t rebuilds(const Graph& graph) { return graph.rebuilds; }
     /// Rebuilds over the whole graph, and the nodes the last update planned.
     static std::uint64_t fullRebuilds(const Graph& graph) { return graph.structure->fullRebuilds; }

@@ -14,6 +14,7 @@
 #include "processing/GraphArchiveClasses.h"
 #include "processing/ProcessAdapter.h"
 #include "processing/ProcessorNode.h"
+#include "processing/testing/GraphAccess.h"
 #include "processing/testing/GraphKit.h"
 #include "processing/testing/HostFakes.h"
 #include "processing/testing/TestAdapter.h"
@@ -63,6 +64,24 @@ TEST(PObject, AMadeObjectBeginsACacheLineAndItsCountsEndBeforeIt) {
     const std::weak_ptr<PObject> last = made.back();
     made.clear();
     EXPECT_TRUE(last.expired());
+}
+
+TEST(ProcessorNode, WhatEveryBlockWritesSharesNoCacheLineWithWhatASaveReads) {
+    // A save reads every node's name, self pointer and owned flag while blocks go on; the frame
+    // stack, which every block writes, and the fields after it must lie on later lines.
+    const auto adapter = makePObject<TestAdapter>(std::make_shared<TestHostInfo>(), 1, 1);
+    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {
+        makePObject<NOPNode>(), makePObject<StartNode>(), makePObject<EndNode>(), adapter->getNode(),
+        adapter->getInputNode(0), adapter->getOutputNode(0)};
+    constexpr std::uintptr_t line = CountsApartAllocator<PObject>::lineBytes;
+    for (const auto& node : nodes) {
+        const PObject& saved = *node;
+        const auto self = reinterpret_cast<std::uintptr_t>(&saved.getSelf());
+        const auto nameEnd = reinterpret_cast<std::uintptr_t>(&saved.getName()) + sizeof(std::string) - 1;
+        const auto written = reinterpret_cast<std::uintptr_t>(processing::testkit::GraphAccess::frameStackOf(*node));
+        EXPECT_LT(self, nameEnd) << saved.getName();
+        EXPECT_GT(written / line, nameEnd / line) << saved.getName();
+    }
 }
 
 TEST(ProcessorNode, PushAndCopyHandsOneEntryPerSuccessor) {
