@@ -9,6 +9,7 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/ImageRuns.h"
 
 namespace tarsel::glint::svg {
 
@@ -64,15 +65,17 @@ void DrawingCache::clear() {
     drawn.clear();
     layerValid = false;
     layer.reset();
+    layerPixels = nullptr;
     inked.reset();
     ink = Box{0, 0, 0, 0};
+    inkRuns = ImageRuns();
 }
 
 void DrawingCache::inkLayer() {
     inked.reset();
     ink = Box{0, 0, 0, 0};
-    auto* surface = dynamic_cast<CairoSurface*>(layer.get());
-    cairo_surface_t* pixels = surface != nullptr ? surface->getCairoSurface() : nullptr;
+    inkRuns = ImageRuns();
+    cairo_surface_t* pixels = layerPixels;
     const unsigned char* data = pixels != nullptr ? cairo_image_surface_get_data(pixels) : nullptr;
     if (data == nullptr) {
         ink = Box{0, 0, layerWidth, layerHeight};  // nothing known: all of it
@@ -94,6 +97,7 @@ void DrawingCache::inkLayer() {
     }
     if (top < 0) return;  // nothing drawn: nothing to composite
     ink = Box{left, top, right - left + 1, bottom - top + 1};
+    inkRuns = ImageRuns::of(pixels);
     if (ink.width == layerWidth && ink.height == layerHeight) return;
     inked = std::shared_ptr<void>(
         cairo_surface_create_for_rectangle(pixels, static_cast<double>(ink.x), static_cast<double>(ink.y),
@@ -298,6 +302,7 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         ++drawCount;
         layerValid = false;
         inked.reset();
+        inkRuns = ImageRuns();
         // A new image surface is transparent already.
         bool cleared = false;
         if (!layer || layerWidth != layerW || layerHeight != layerH) {
@@ -309,9 +314,11 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         auto* surface = dynamic_cast<CairoSurface*>(layer.get());
         if (surface == nullptr || surface->getCairoSurface() == nullptr) {
             layer.reset();
+            layerPixels = nullptr;
             draw(context);
             return true;
         }
+        layerPixels = surface->getCairoSurface();
         const std::shared_ptr<IDrawContext> onLayer = CairoGlintFactory::getInstance().createContext(layer);
         cairo_t* lcr = CairoDrawContext::innermost(onLayer.get())->getCairoContext();
         if (!cleared) {
@@ -340,12 +347,41 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         ++copyCount;
     }
     if (ink.width <= 0 || ink.height <= 0) return true;
-    auto* surface = dynamic_cast<CairoSurface*>(layer.get());
-    cairo_surface_t* source = inked ? static_cast<cairo_surface_t*>(inked.get()) : surface->getCairoSurface();
-    const double sourceX = inked ? static_cast<double>(ink.x) : 0.0, sourceY = inked ? static_cast<double>(ink.y) : 0.0;
     const drawingCache::CairoSave saved(cr);
+    if (compositeRuns(cr, static_cast<long>(pixelX), static_cast<long>(pixelY), deviceX, deviceY)) return true;
+    cairo_surface_t* source = inked ? static_cast<cairo_surface_t*>(inked.get()) : layerPixels;
+    const double sourceX = inked ? static_cast<double>(ink.x) : 0.0, sourceY = inked ? static_cast<double>(ink.y) : 0.0;
     cairo_set_source_surface(cr, source, pixelX - deviceX + sourceX, pixelY - deviceY + sourceY);
     cairo_paint(cr);
+    return true;
+}
+
+bool DrawingCache::compositeRuns(cairo_t* cr, long pixelX, long pixelY, double deviceX, double deviceY) {
+    // The path is no part of the saved state: a caller's path in progress stays untouched.
+    if (inkRuns.empty() || cairo_has_current_point(cr)) return false;
+    // Outside the ink the layer is transparent and leaves every pixel as it was, so narrowing the
+    // clip to the ink's whole pixels changes nothing the layer paints. Where that leaves exactly
+    // the ink's box, the clip lets all of it through: no pixel of it is covered in part.
+    const long left = pixelX + ink.x, top = pixelY + ink.y;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(left) - deviceX, static_cast<double>(top) - deviceY,
+                    static_cast<double>(ink.width), static_cast<double>(ink.height));
+    cairo_clip(cr);
+    {
+        const drawingCache::ClipList clip(cr);
+        if (clip.list == nullptr || clip.list->status != CAIRO_STATUS_SUCCESS || clip.list->num_rectangles != 1)
+            return false;
+        const cairo_rectangle_t& r = clip.list->rectangles[0];
+        const auto at = [](double v, long pixel) { return std::abs(v - static_cast<double>(pixel)) < 1.0e-6; };
+        if (!at(r.x + deviceX, left) || !at(r.y + deviceY, top) || !at(r.width, ink.width) ||
+            !at(r.height, ink.height))
+            return false;
+    }
+    // The runs' arithmetic is the image compositor's own for OVER: the same bytes as cairo_paint.
+    if (!inkRuns.compositeOnto(layerPixels, cairo_get_group_target(cr), static_cast<int>(pixelX),
+                               static_cast<int>(pixelY)))
+        return false;
+    ++runCount;
     return true;
 }
 

@@ -16,6 +16,8 @@
 //   differently by at most one step of 8 bits, where shapes overlap at their anti-aliased edges.
 //   Only the layer's inked box is composited: a pixel that is zero in all four channels leaves
 //   what is under it exactly as it was, and a skin's hidden corona leaves a wide empty margin.
+//   Where the clip lets the whole box through, the layer's inked runs are composited directly,
+//   with the image compositor's own arithmetic for OVER; else cairo composites the box.
 //
 // Either way, a change of the drawing (the caller's stamp), of the context's state (paints, line
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the
@@ -36,6 +38,10 @@
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/ISurface.h"
+#include "tarsel/glint/ImageRuns.h"
+
+struct _cairo;
+struct _cairo_surface;
 
 namespace tarsel::glint::svg {
 
@@ -66,6 +72,8 @@ public:
     /// Paints answered by a copy of kept pixels or of the kept layer, and paints that drew.
     std::size_t copies() const { return copyCount; }
     std::size_t draws() const { return drawCount; }
+    /// Copies of the layer composited through its inked runs rather than by cairo.
+    std::size_t runComposites() const { return runCount; }
     /// Whether pixels drawn at a whole-pixel position are kept now; whether a layer is.
     bool holdsPixels() const { return complete; }
     bool holdsLayer() const { return layer != nullptr && layerValid; }
@@ -107,15 +115,22 @@ private:
     bool complete = false;
     std::vector<std::uint32_t> underneath;  // the pixels before the draw, row by row of the area
     std::vector<std::uint32_t> drawn;       // the pixels after it
-    /// Finds the layer's inked box and the part of the layer that holds it.
+    /// Finds the layer's inked box and runs, and the part of the layer that holds the box.
     void inkLayer();
+    /// Composites the layer's inked runs onto the context's target, the layer's corner on the
+    /// target's pixel (pixelX, pixelY), where the clip lets all of the ink through; false, with
+    /// the clip narrowed to the ink's box and nothing painted, where it does not.
+    bool compositeRuns(_cairo* cr, long pixelX, long pixelY, double deviceX, double deviceY);
 
     Key layerKey;
     bool layerValid = false;
     std::shared_ptr<ISurface> layer;  // the drawing on a surface of its own
+    _cairo_surface* layerPixels = nullptr;  // its cairo surface
     int layerWidth = 0, layerHeight = 0;
     Box ink{0, 0, 0, 0};  // the pixels of the layer that are not zero lie in it
     std::shared_ptr<void> inked;  // the cairo surface of the layer's part in the box, when smaller
+    ImageRuns inkRuns;            // where the layer holds anything
+    std::size_t runCount = 0;
     std::size_t copyCount = 0;
     std::size_t drawCount = 0;
 };

@@ -9,8 +9,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -273,6 +275,90 @@ TEST_F(DrawingCacheRig, TheLayerIsCompositedOnlyWhereItIsInked) {
         paint();
         EXPECT_EQ(fresh.copies(), 1u);
         EXPECT_EQ(differenceOf(first, surface.pixels()).pixels, 0);
+    }
+}
+
+TEST_F(DrawingCacheRig, TheLayerIsCompositedAsCairoPaintsIt) {
+    // The layer drawn as the cache draws it, painted by cairo with the same clip: whether the cache
+    // composites its inked runs itself (the clip lets all of the ink through) or leaves the clip to
+    // cairo (a clip through the ink, a clip of a path), every byte is the same, on a first paint
+    // and on a copy; a path the caller has begun is still there afterwards.
+    const std::string mark =
+        "<svg width='40' height='40' xmlns='http://www.w3.org/2000/svg'>"
+        "<rect x='13' y='12' width='14' height='15' style='fill:#2f6f9f;fill-opacity:0.6;stroke:#c9dcef'/>"
+        "<circle cx='20' cy='20' r='4.5' style='fill:#ffd54a'/></svg>";
+    const auto rectangle = [](Rectangle r) {
+        return [r](cairo_t* c) { cairo_rectangle(c, r.x, r.y, r.width, r.height); };
+    };
+    struct Case {
+        const char* what;
+        const std::string& document;
+        double x, y;
+        std::function<void(cairo_t*)> clip;
+        bool runs;  // composited through the runs
+        bool path;  // a path begun before the paint
+    };
+    const Case cases[] = {
+        {"the skin, all of it let through", skin, 20.25, 10.5, rectangle(Rectangle(0, 0, side, side)), true, false},
+        {"another fraction", skin, 7.75, 30.125, rectangle(Rectangle(0, 0, side, side)), true, false},
+        {"a mark well inside the clip", mark, 41.5, 3.25, rectangle(Rectangle(2.5, 1.5, 35, 36)), true, false},
+        {"a clip through the ink", mark, 41.5, 3.25, rectangle(Rectangle(15.5, 14.25, 20, 20)), false, false},
+        {"a clip of a path around the ink", mark, 41.5, 3.25,
+         [](cairo_t* c) { cairo_arc(c, 20, 20, 19.5, 0, 6.283185307179586); }, false, false},
+        {"a path begun", mark, 41.5, 3.25, rectangle(Rectangle(0, 0, side, side)), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image = svg::Image::create();
+        image->loadString(c.document);
+        image->setSize(Dimension{side, side}, false);
+        DrawingCache fresh;
+        Surface cached, reference;
+        const auto clipAt = [&](Surface& on) {
+            on.ctx->save();
+            on.ctx->translate(Point2D(c.x, c.y));
+            cairo_new_path(on.cr());
+            c.clip(on.cr());
+            cairo_clip(on.cr());
+            on.ctx->setStrokeColor(strokeColor);
+        };
+        // The reference: the layer as the cache makes it, painted whole by cairo.
+        clipAt(reference);
+        const double phaseX = c.x - std::floor(c.x), phaseY = c.y - std::floor(c.y);
+        auto layer = CairoGlintFactory::getInstance().createImageSurface(static_cast<int>(std::ceil(phaseX + side)),
+                                                                         static_cast<int>(std::ceil(phaseY + side)));
+        auto onLayer = CairoGlintFactory::getInstance().createContext(layer);
+        reference.ctx->clone(onLayer);
+        onLayer->resetClip();
+        onLayer->translate(Point2D(phaseX, phaseY));
+        image->draw(onLayer);
+        onLayer.reset();
+        cairo_surface_flush(cairoOf(layer));
+        cairo_set_source_surface(reference.cr(), cairoOf(layer), -phaseX, -phaseY);
+        cairo_paint(reference.cr());
+        reference.ctx->restore();
+
+        for (int paint = 0; paint < 2; ++paint) {
+            cached.background(0);
+            clipAt(cached);
+            if (c.path) {
+                cairo_move_to(cached.cr(), 1, 2);
+                cairo_line_to(cached.cr(), 5, 7);
+            }
+            fresh.paint(
+                cached.ctx, Dimension{side, side}, [this]() { return stamp; },
+                [this](const std::shared_ptr<IDrawContext>& on) { drawInto(on); });
+            if (c.path) {
+                double px = 0, py = 0;
+                cairo_get_current_point(cached.cr(), &px, &py);
+                EXPECT_EQ(px, 5);
+                EXPECT_EQ(py, 7);
+            }
+            cached.ctx->restore();
+            EXPECT_EQ(differenceOf(cached.pixels(), reference.pixels()).pixels, 0) << "paint " << paint;
+        }
+        EXPECT_EQ(fresh.copies(), 1u);
+        EXPECT_EQ(fresh.runComposites(), c.runs ? 2u : 0u);
     }
 }
 
