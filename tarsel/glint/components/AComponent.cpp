@@ -63,7 +63,8 @@ void AComponent::draw(std::shared_ptr<IDrawContext> context) {
     if (getWidth() <= 0 || getHeight() <= 0) return;
     std::shared_ptr<IDrawContext> prepared = getComponentContext(std::move(context));
     if (!prepared) return;
-    auto scope = std::make_shared<ScratchGraphics>(prepared);
+    // The walk that draws the component restores the context right after: no scope of its own.
+    std::shared_ptr<IDrawContext> scope = inWalk ? std::move(prepared) : std::make_shared<ScratchGraphics>(prepared);
     std::shared_ptr<RedrawManager> manager = inWalk ? nullptr : RedrawManager::currentManager(getPtr());
     if (!inWalk && !manager) return;
     Rectangle clip = scope->clipExtents();
@@ -89,7 +90,8 @@ bool AComponent::rectangleIsObscured(const Rectangle&) { return false; }
 
 std::shared_ptr<IDrawContext> AComponent::getComponentContext(std::shared_ptr<IDrawContext> context) {
     if (!context) return nullptr;
-    const ColorRGBA colour = getForegroundColor();
+    ColorRGBA colour;
+    if (!paintWalk::takeWalkForeground(*this, colour)) colour = getForegroundColor();
     context->setStrokeColor(colour);
     context->setFillColor(colour);
     context->setFont(getFont());

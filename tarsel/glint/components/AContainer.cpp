@@ -420,7 +420,8 @@ void AContainer::draw(std::shared_ptr<IDrawContext> context) {
     if (getWidth() <= 0 || getHeight() <= 0) return;
     std::shared_ptr<IDrawContext> prepared = getComponentGraphics(std::move(context));
     if (!prepared) return;
-    auto scope = std::make_shared<ScratchGraphics>(prepared);
+    // The walk that draws the container restores the context right after: no scope of its own.
+    std::shared_ptr<IDrawContext> scope = inWalk ? std::move(prepared) : std::make_shared<ScratchGraphics>(prepared);
     // In no window: nothing to paint. Drawn by its container's walk, it is in the walk's window.
     if (!inWalk && !RedrawManager::currentManager(AComponent::getPtr())) return;
     Rectangle clip = scope->clipExtents();
@@ -452,7 +453,14 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
     const bool inWindow =
         containerPaint::drawnInWindow == this || RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        std::shared_ptr<AComponent> child = it->lock();
+        // A child the container owns lives through the walk, which holds the container's lock:
+        // only a weakly held one needs a reference of its own.
+        std::shared_ptr<AComponent> held;
+        AComponent* child = it->owned();
+        if (!child) {
+            held = it->lock();
+            child = held.get();
+        }
         if (!child || !child->isVisible() || drawsNothing(*child)) continue;
         const Rectangle b = child->getBounds();
         // Rectangles that share an edge meet: only one beyond the other's end is disjoint.
@@ -468,9 +476,10 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
         try {
             scope->translate(Point2D(b.x, b.y));
             clipRect(*scope, Rectangle(0, 0, b.width, b.height));
-            scope->setStrokeColor(child->getForegroundColor());
+            const ColorRGBA foreground = child->getForegroundColor();
+            scope->setStrokeColor(foreground);
             if (inWindow) {
-                paintWalk::ChildDrawScope mark(*child);
+                paintWalk::ChildDrawScope mark(*child, foreground);
                 child->draw(scope);
             } else {
                 child->draw(scope);

@@ -20,6 +20,9 @@ public:
 
     /// The component; empty when a weakly held one is gone.
     std::shared_ptr<AComponent> lock() const { return strong ? strong : weak.lock(); }
+    /// The component when the handle owns it, without taking a reference (it lives as long as the
+    /// handle holds it); nothing for a weakly held one, which only lock() may reach.
+    AComponent* owned() const { return strong.get(); }
     bool expired() const { return !lock(); }
     bool isStrong() const { return static_cast<bool>(strong); }
 

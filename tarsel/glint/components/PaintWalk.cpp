@@ -7,6 +7,9 @@ namespace tarsel::glint::components::paintWalk {
 namespace {
 // Per thread: each thread that paints walks a tree of its own.
 thread_local const AComponent* childInWalk = nullptr;
+// The child whose foreground colour the walk asked for, and the colour.
+thread_local const AComponent* colouredChild = nullptr;
+thread_local ColorRGBA childForeground;
 // The container whose walk is limited to an area, and the area.
 thread_local const AComponent* limitedContainer = nullptr;
 thread_local Rectangle limitedArea;
@@ -16,11 +19,27 @@ std::atomic<int> keepersAlive{0};
 
 ChildDrawScope::ChildDrawScope(const AComponent& child) { childInWalk = &child; }
 
-ChildDrawScope::~ChildDrawScope() { childInWalk = nullptr; }
+ChildDrawScope::ChildDrawScope(const AComponent& child, const ColorRGBA& foreground) {
+    childInWalk = &child;
+    colouredChild = &child;
+    childForeground = foreground;
+}
+
+ChildDrawScope::~ChildDrawScope() {
+    childInWalk = nullptr;
+    colouredChild = nullptr;
+}
 
 bool takeChildMark(const AComponent& component) {
     if (childInWalk != &component) return false;
     childInWalk = nullptr;
+    return true;
+}
+
+bool takeWalkForeground(const AComponent& component, ColorRGBA& foreground) {
+    if (colouredChild != &component) return false;
+    colouredChild = nullptr;
+    foreground = childForeground;
     return true;
 }
 

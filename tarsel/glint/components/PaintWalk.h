@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/Geometry.h"
 
 namespace tarsel::glint::components {
@@ -17,10 +18,12 @@ class AComponent;
 
 namespace paintWalk {
 
-/// Marks the child as the one its container's walk draws, until the scope ends.
+/// Marks the child as the one its container's walk draws, until the scope ends; with the
+/// foreground colour the walk asked the child for, which the child's draw then need not ask again.
 class ChildDrawScope {
 public:
     explicit ChildDrawScope(const AComponent& child);
+    ChildDrawScope(const AComponent& child, const ColorRGBA& foreground);
     ~ChildDrawScope();
     ChildDrawScope(const ChildDrawScope&) = delete;
     ChildDrawScope& operator=(const ChildDrawScope&) = delete;
@@ -29,6 +32,10 @@ public:
 /// Whether the component is the child that a container's walk draws now, in a window; the mark
 /// is used up, so that whatever the component draws in turn looks for itself.
 bool takeChildMark(const AComponent& component);
+
+/// The foreground colour the walk that draws the component asked it for, once; false when the walk
+/// named none for it (or it was taken already).
+bool takeWalkForeground(const AComponent& component, ColorRGBA& foreground);
 
 /// While it lives, the paint walk of the container draws only the children that meet `area` (in
 /// the container's coordinates) besides its clip: a drawing whose pixels are kept only there leaves

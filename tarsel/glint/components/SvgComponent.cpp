@@ -57,7 +57,7 @@ std::shared_ptr<SvgComponent> SvgComponent::getPtr() const {
 
 // ---- the document -------------------------------------------------------------------------------
 
-bool SvgComponent::hasDocument() const { return image && image->getSvgObject(); }
+bool SvgComponent::hasDocument() const { return image && image->hasDocument(); }
 
 std::shared_ptr<svg::SvgObject> SvgComponent::getSvgObject() const {
     if (!hasDocument()) throwNoDocument();
@@ -161,12 +161,15 @@ void SvgComponent::doLayout() {
 void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
     SVG_COMPONENT_LOCK(guard);
     if (!context || !hasDocument()) return;
-    const std::shared_ptr<svg::Image> shown = image;
-    const std::shared_ptr<SceneGraph> graph = shown->getSceneGraph();
+    // Under the lock nothing replaces the document: it is used without references of its own, a
+    // cache miss less on each of the many skins a redraw paints.
+    svg::Image& shown = *image;
+    const SceneGraph* graph = shown.peekSceneGraph();
+    if (graph == nullptr) return;
     const auto stamp = [&]() {
         return svg::DrawingCache::Stamp{drawingChanges.load(std::memory_order_acquire), graph->changeCount()};
     };
-    drawingCache.paint(context, getSize(), stamp, [&](const std::shared_ptr<IDrawContext>& on) { shown->draw(on); });
+    drawingCache.paint(context, getSize(), stamp, [&](const std::shared_ptr<IDrawContext>& on) { shown.draw(on); });
 }
 
 void SvgComponent::paintChildren(std::shared_ptr<IDrawContext> context) {
@@ -174,6 +177,7 @@ void SvgComponent::paintChildren(std::shared_ptr<IDrawContext> context) {
         SVG_COMPONENT_LOCK(guard);
         const auto& children = getComponents();
         const bool nothing = std::all_of(children.begin(), children.end(), [this](const ComponentRef& ref) {
+            if (const AComponent* owned = ref.owned()) return drawsNothing(*owned);
             const std::shared_ptr<AComponent> child = ref.lock();
             return !child || drawsNothing(*child);
         });

@@ -35,7 +35,12 @@ public:
 
     std::shared_ptr<SvgRoot> getSvgRoot() const { return root; }
     std::shared_ptr<SvgObject> getSvgObject() const { return root; }
+    /// Whether a document is loaded, without taking a reference to it.
+    bool hasDocument() const { return root != nullptr; }
     SvgObject::SceneGraphPtr getSceneGraph() const;
+    /// The document's scene graph without taking a reference (nothing without a document): it
+    /// lives while the image holds the document.
+    graphicElements::SceneGraph* peekSceneGraph() const { return root ? root->peekSceneGraph() : nullptr; }
 
     /// Nothing without a document. Once sized, its percentages are shares of that size however
     /// little of it the context's clip lets through.

@@ -102,6 +102,8 @@ public:
     static void bindToRoot(const std::shared_ptr<SvgObject>& object, const std::shared_ptr<SvgObject>& root);
 
     SceneGraphPtr getSceneGraph() const { return sceneGraph; }
+    /// The scene graph without taking a reference: it lives while the object holds it.
+    graphicElements::SceneGraph* peekSceneGraph() const { return sceneGraph.get(); }
     void setSelf(const std::shared_ptr<SvgObject>& object) { self = object; }
     std::shared_ptr<SvgObject> getSelf() const { return self.lock(); }
     std::shared_ptr<SvgObject> getRoot() const { return root.lock(); }

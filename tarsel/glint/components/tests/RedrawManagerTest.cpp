@@ -18,6 +18,7 @@
 
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/RedrawManager.h"
@@ -30,6 +31,7 @@
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
+#include "tarsel/glint/testing/RecordingDrawContext.h"
 
 namespace {
 
@@ -475,6 +477,108 @@ TEST(PaintWalk, TheMarkIsTheDrawnChildsAndIsUsedUpOnce) {
     }
     { paintWalk::ChildDrawScope mark(*a); }
     EXPECT_FALSE(paintWalk::takeChildMark(*a));
+}
+
+// What a delegate finds on the context when it is asked to paint: the paints, and how deep the
+// context's saves go then.
+class StateRecordingUI : public ui::AComponentUI {
+public:
+    struct Seen {
+        std::string name;
+        ColorRGBA stroke, fill;
+        int depth = 0;
+    };
+    std::vector<Seen> seen;
+    void paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<AComponent> component) override {
+        IDrawContext* inner = context.get();
+        while (auto* decorator = dynamic_cast<Graphics*>(inner)) inner = decorator->getWrapped().get();
+        const auto* recording = dynamic_cast<tarsel::glint::testing::RecordingDrawContext*>(inner);
+        seen.push_back({component->getName(), context->getStrokeColor(), context->getFillColor(),
+                        recording ? recording->getSaveDepth() : -1});
+        // What a delegate leaves changed is undone before anything else paints.
+        context->setStrokeColor(ColorRGBA(1, 1, 1, 1));
+        context->translate(Point2D(1000, 1000));
+    }
+};
+
+// A walk in a window asks each child once for its foreground, which the child then paints with,
+// and leaves a child's draw without a save of its own: the walk's own restore undoes whatever the
+// child changed, before its sibling paints.
+TEST_F(RedrawTest, AWalkedChildPaintsInItsForegroundWithoutASaveOfItsOwn) {
+    auto delegate = std::make_shared<StateRecordingUI>();
+    auto box = AComponent::create<WalkedBox>();
+    box->setName("box");
+    box->setBounds(Rectangle(10, 120, 100, 50));
+    box->setForeground(ColorRGBA(0, 1, 0, 1));
+    const ColorRGBA red(1, 0, 0, 1);
+    struct Child {
+        const char* name;
+        bool ownForeground;
+    };
+    for (const Child& c : {Child{"own", true}, Child{"inherited", false}, Child{"own again", true}}) {
+        auto leaf = AComponent::create<WalkedLeaf>();
+        leaf->setName(c.name);
+        leaf->setBounds(Rectangle(5, 5, 20, 20));
+        if (c.ownForeground) leaf->setForeground(red);
+        leaf->setUI(delegate);
+        box->add(leaf);
+    }
+    content->add(box);
+    // What each child answers when asked for its foreground, in the window.
+    const auto foregroundOf = [&](const std::string& name) {
+        for (const ComponentRef& ref : box->getComponents())
+            if (ref.lock()->getName() == name) return ref.lock()->getForegroundColor();
+        return ColorRGBA(0, 0, 0, 0);
+    };
+    auto recording = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
+    box->paintChildren(recording);
+    ASSERT_EQ(delegate->seen.size(), 3u);
+    // The last child first.
+    const char* names[] = {"own again", "inherited", "own"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const StateRecordingUI::Seen& seen = delegate->seen[i];
+        SCOPED_TRACE(seen.name);
+        EXPECT_EQ(seen.name, names[i]);
+        const ColorRGBA expected = foregroundOf(seen.name);
+        if (seen.name != "inherited") {
+            EXPECT_EQ(expected, red);
+        }
+        EXPECT_EQ(seen.stroke, expected);
+        EXPECT_EQ(seen.fill, expected);
+        // The walk's scope, its save for the child, the delegate's scope: nothing of the child's.
+        EXPECT_EQ(seen.depth, 3);
+    }
+    EXPECT_EQ(recording->getSaveDepth(), 0);
+    EXPECT_EQ(recording->getUnbalancedRestores(), 0);
+    // Drawn alone, outside a walk, the child keeps a scope of its own around what it paints.
+    delegate->seen.clear();
+    auto alone = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
+    box->getComponent(1)->draw(alone);
+    ASSERT_EQ(delegate->seen.size(), 1u);
+    EXPECT_EQ(delegate->seen[0].fill, foregroundOf("inherited"));
+    EXPECT_EQ(delegate->seen[0].depth, 2);
+    EXPECT_EQ(alone->getSaveDepth(), 0);
+}
+
+// The foreground a walk names belongs to the child it names, is taken once and ends with the
+// scope; a mark without one names no colour.
+TEST(PaintWalk, TheWalksForegroundIsTheNamedChildsAndIsTakenOnce) {
+    auto a = AComponent::create<WalkedLeaf>();
+    auto b = AComponent::create<WalkedLeaf>();
+    ColorRGBA colour(0, 0, 0, 0);
+    {
+        paintWalk::ChildDrawScope mark(*a, ColorRGBA(0.25, 0.5, 0.75, 1));
+        EXPECT_FALSE(paintWalk::takeWalkForeground(*b, colour));
+        EXPECT_TRUE(paintWalk::takeWalkForeground(*a, colour));
+        EXPECT_EQ(colour, ColorRGBA(0.25, 0.5, 0.75, 1));
+        EXPECT_FALSE(paintWalk::takeWalkForeground(*a, colour));
+    }
+    { paintWalk::ChildDrawScope mark(*a, ColorRGBA(1, 0, 0, 1)); }
+    EXPECT_FALSE(paintWalk::takeWalkForeground(*a, colour));
+    {
+        paintWalk::ChildDrawScope mark(*a);
+        EXPECT_FALSE(paintWalk::takeWalkForeground(*a, colour));
+    }
 }
 
 TEST_F(RedrawTest, AClosedWindowGetsANewManager) {
