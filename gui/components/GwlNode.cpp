@@ -90,7 +90,9 @@ void GwlNode::clientPropertyChanged(const std::string& key, const tarsel::com::A
     if (key != IMAGE_COMPONENT_PROPERTY) return;
     coreLookup.skinFound = false;
     coreLookup.skin.reset();
+    coreLookup.skinAt = nullptr;
     coreLookup.core.reset();
+    coreLookup.coreAt = nullptr;
 }
 
 // Named, not anonymous: the folder is compiled as one unit.
@@ -109,20 +111,31 @@ ui::GwlNodeUI* GwlNode::drawnDelegate(const UIPtr& installed) {
         kept.installed = installed;
         kept.dual = std::dynamic_pointer_cast<ui::AGwlDualUI>(installed) != nullptr;
         kept.current.reset();
+        kept.currentAt = nullptr;
         kept.drawn = nullptr;
     }
     // A dual may switch to its fallback at any call: ask it every time, compare what it gives.
     // The dual holds what it gives, and the caller holds the dual: the pointer kept stays good.
-    UIPtr current = kept.dual ? static_cast<ui::AGwlDualUI&>(*installed).getCurrentUI() : installed;
-    if (!nodeCore::sameOwner(kept.current, current)) {
+    if (!kept.dual) {
+        if (!nodeCore::sameOwner(kept.current, installed)) {
+            kept.current = installed;
+            kept.currentAt = installed.get();
+            kept.drawn = dynamic_cast<ui::GwlNodeUI*>(installed.get());
+        }
+        return kept.drawn;
+    }
+    auto& dual = static_cast<ui::AGwlDualUI&>(*installed);
+    if (dual.peekCurrentUI() != kept.currentAt || kept.current.expired()) {
+        const UIPtr current = dual.getCurrentUI();
         kept.current = current;
+        kept.currentAt = current.get();
         kept.drawn = dynamic_cast<ui::GwlNodeUI*>(current.get());
     }
     return kept.drawn;
 }
 
-std::shared_ptr<SvgComponent> GwlNode::skinComponent() {
-    if (coreLookup.skinFound) return coreLookup.skin.lock();
+SvgComponent* GwlNode::skinComponent() {
+    if (coreLookup.skinFound) return coreLookup.skin.expired() ? nullptr : coreLookup.skinAt;
     std::shared_ptr<SvgComponent> skin;
     const tarsel::com::ArbitraryPtr stored = getClientProperty(IMAGE_COMPONENT_PROPERTY);
     tarsel::com::getValue(stored, skin);
@@ -139,24 +152,27 @@ std::shared_ptr<SvgComponent> GwlNode::skinComponent() {
     }
     coreLookup.skinFound = true;
     coreLookup.skin = skin;
+    coreLookup.skinAt = skin.get();
     coreLookup.core.reset();
-    return skin;
+    coreLookup.coreAt = nullptr;
+    return skin.get();
 }
 
 double GwlNode::getCoreRadius() {
     // The drawn delegate knows its radius, directly or through the dual that uses it now.
     const UIPtr installed = getUI();
     if (ui::GwlNodeUI* drawn = drawnDelegate(installed)) return drawn->coreRadius(getPtr());
-    const std::shared_ptr<SvgComponent> skin = skinComponent();
+    SvgComponent* skin = skinComponent();
     if (!skin) return 0.0;
     const std::uint64_t document = skin->getDocumentCount();
-    if (document == coreLookup.document)
-        if (const auto core = coreLookup.core.lock()) return core->getWidth() / 2;
+    if (document == coreLookup.document && coreLookup.coreAt != nullptr && !coreLookup.core.expired())
+        return coreLookup.coreAt->getWidth() / 2;
     try {
         // A skin without a "#core" element is malformed: it counts as no skin.
         if (auto core = skin->getDummyById("#core")) {
             coreLookup.document = document;
             coreLookup.core = core;
+            coreLookup.coreAt = core.get();
             return core->getWidth() / 2;
         }
     } catch (const std::exception&) {

@@ -8,7 +8,8 @@
 //
 // The core radius is asked for at every paint of a connection or flag at the node, so what its
 // search found (the delegate in use, the skin, the skin's core element) is kept and looked up again
-// only when the delegate, the "imageComponent" property or the skin's document changes.
+// only when the delegate, the "imageComponent" property or the skin's document changes; checking
+// that takes no reference to any of them.
 //
 // GUI thread only; no lock of its own.
 #pragma once
@@ -82,22 +83,26 @@ private:
     using WeakUI = std::weak_ptr<tarsel::glint::components::ui::AComponentUI>;
 
     /// What the last search for the core found. The weak pointers pin their control blocks, so
-    /// one that still shares its owner with a living pointer names the very same object.
+    /// one that still shares its owner with a living pointer, or that has not expired beside the
+    /// address kept with it, names the very same object (no other can take its place meanwhile).
     struct CoreLookup {
         WeakUI installed;                // the node's delegate
         bool dual = false;               // whether it is a dual delegate
         WeakUI current;                  // the delegate in use then
+        const tarsel::glint::components::ui::AComponentUI* currentAt = nullptr;  // and where it is
         ui::GwlNodeUI* drawn = nullptr;  // `current` as a drawn node delegate, else nothing
         bool skinFound = false;          // whether `skin` holds what "imageComponent" names
         std::weak_ptr<tarsel::glint::components::SvgComponent> skin;
+        tarsel::glint::components::SvgComponent* skinAt = nullptr;
         std::uint64_t document = 0;  // the skin's document the core was found in
         std::weak_ptr<tarsel::glint::components::AComponent> core;
+        tarsel::glint::components::AComponent* coreAt = nullptr;
     };
 
     /// The drawn node delegate in use now, or nothing.
     ui::GwlNodeUI* drawnDelegate(const UIPtr& installed);
-    /// The skin "imageComponent" names, or nothing.
-    std::shared_ptr<tarsel::glint::components::SvgComponent> skinComponent();
+    /// The skin "imageComponent" names, or nothing; it lives while the node's lookup keeps it.
+    tarsel::glint::components::SvgComponent* skinComponent();
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int version);

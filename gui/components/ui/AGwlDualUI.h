@@ -12,6 +12,9 @@ namespace gwl::gui::components::ui {
 struct AGwlDualUI : public tarsel::glint::components::ui::AComponentUI {
     /// The delegate in use now; the same object until the dual switches.
     virtual std::shared_ptr<tarsel::glint::components::ui::AComponentUI> getCurrentUI() = 0;
+    /// The same delegate without a reference of its own: it lives while the dual keeps it, that is
+    /// until the dual switches.
+    virtual const tarsel::glint::components::ui::AComponentUI* peekCurrentUI() { return getCurrentUI().get(); }
     ~AGwlDualUI() override = default;
 };
 

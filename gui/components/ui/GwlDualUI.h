@@ -92,6 +92,7 @@ public:
 
     /// The delegate in use now: the same object until the dual switches.
     std::shared_ptr<AComponentUI> getCurrentUI() override { return ui; }
+    const AComponentUI* peekCurrentUI() override { return ui.get(); }
 
     /// Whether the skinned delegate is the one in use.
     bool isSvgActive() const { return svgActive; }

@@ -203,6 +203,39 @@ TEST_F(NodeUITest, TheNodeAsksTheDrawnDelegateInUseForItsCoreRadius) {
     EXPECT_EQ(other->getCoreRadius(), 0.0);  // neither a drawn delegate nor a skin
 }
 
+/// A dual that shows where its delegate is without a reference, as the toolkit's dual does.
+class PeekingDual : public DualOverDrawn {
+public:
+    const tarsel::glint::components::ui::AComponentUI* peekCurrentUI() override { return drawn.get(); }
+};
+
+TEST_F(NodeUITest, TheNodeFollowsEverySwitchOfItsDualForTheCoreRadius) {
+    // Switches to another delegate, to none, back, and to a new delegate made where a released one
+    // lived: each is seen at the next question, none through a reference the node keeps.
+    auto dual = std::make_shared<PeekingDual>();
+    auto node = Output::create();
+    node->setUI(dual);
+    const auto small = [] {
+        auto made = std::shared_ptr<SmallCoreUI>(new SmallCoreUI());
+        made->setSelf(made);
+        return made;
+    };
+    dual->drawn = small();
+    const long held = dual->drawn.use_count();
+    EXPECT_EQ(node->getCoreRadius(), 12.5);
+    EXPECT_EQ(dual->drawn.use_count(), held);  // the node keeps no reference to it
+    dual->drawn = makeDelegate();
+    EXPECT_EQ(node->getCoreRadius(), 25.0);
+    dual->drawn = nullptr;
+    EXPECT_EQ(node->getCoreRadius(), 0.0);
+    for (int i = 0; i < 8; ++i) {
+        dual->drawn = small();
+        EXPECT_EQ(node->getCoreRadius(), 12.5);
+        dual->drawn = makeDelegate();
+        EXPECT_EQ(node->getCoreRadius(), 25.0);
+    }
+}
+
 TEST_F(NodeUITest, HitsAtTwentyFiveThirtyAndThirtySix) {
     auto node = place(Input::create(), Point2D(200, 100));
     auto delegate = delegateOf(node);
