@@ -56,6 +56,8 @@
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/basic/BasicKnobUI.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/BandPool.h"
+#include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/ISurface.h"
 #include "tarsel/glint/KeptDrawing.h"
@@ -369,6 +371,18 @@ struct CircuitScene {
         screen->windowImage(handle)->writeToPng(std::string(folder) + "/" + name);
     }
 
+    /// The bytes of what the window shows.
+    std::vector<unsigned char> windowBytes() const {
+        void* handle = window->getWindowImpl()->getNativeHandle();
+        screen->expose(handle, Rectangle(0, 0, width, height));
+        auto image = std::dynamic_pointer_cast<tarsel::glint::CairoSurface>(screen->windowImage(handle));
+        cairo_surface_t* pixels = image ? image->getCairoSurface() : nullptr;
+        if (!pixels) throw std::runtime_error("no window image");
+        cairo_surface_flush(pixels);
+        const unsigned char* data = cairo_image_surface_get_data(pixels);
+        return {data, data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(pixels)) * height};
+    }
+
     std::shared_ptr<HeadlessBackend> screen = headlessScreen();
     ManualGuiPump pump;
     gwl::gui::testkit::ControllerRig rig;
@@ -502,6 +516,17 @@ void BM_CircuitRedrawEverything(benchmark::State& state) {
     }
     drawn.count(state);
     countScene(state, s);
+    // The circuit's layer drawn in bands on several threads shows the bytes of drawing it on one.
+    const std::vector<unsigned char> banded = s.windowBytes();
+    s.view->getKeptLayer().setMostBands(1);
+    redrawEverything(s);
+    const std::vector<unsigned char> alone = s.windowBytes();
+    s.view->getKeptLayer().setMostBands(-1);
+    redrawEverything(s);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < banded.size() && i < alone.size(); ++i) differing += banded[i] != alone[i];
+    state.counters["bands"] = tarsel::glint::BandPool::shared().bands();
+    state.counters["bytesApart"] = static_cast<double>(differing);
 }
 BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
 

@@ -78,7 +78,8 @@ void overRow(const std::uint32_t* from, std::uint32_t* onto, int count) {
 }
 
 bool argbImage(cairo_surface_t* s) {
-    return s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+    return s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
            cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
 }
 
@@ -126,7 +127,8 @@ bool ImageRuns::compositeOnto(cairo_surface_t* image, cairo_surface_t* target, i
     if (!argbImage(target) || !argbImage(image) || cairo_image_surface_get_width(image) != width ||
         cairo_image_surface_get_height(image) != height)
         return false;
-    cairo_surface_flush(image);
+    // The image is read as it was when its runs were read (flushed then): a flush would cut it
+    // from the snapshot that a recording of its paint keeps, which cairo then copies.
     cairo_surface_flush(target);
     const unsigned char* source = cairo_image_surface_get_data(image);
     unsigned char* pixels = cairo_image_surface_get_data(target);

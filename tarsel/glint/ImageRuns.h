@@ -22,9 +22,9 @@ public:
     /// The runs of a 32-bit image with alpha; none for any other surface.
     static ImageRuns of(_cairo_surface* image);
 
-    /// Composites `image` (the one the runs were read from) OVER the pixels of `target`, its corner
-    /// on the target's pixel (left, top), cut at the target's edges. False, with nothing done,
-    /// where the target is no 32-bit image with alpha.
+    /// Composites `image` (the one the runs were read from, as it was then) OVER the pixels of
+    /// `target`, its corner on the target's pixel (left, top), cut at the target's edges. False,
+    /// with nothing done, where the target is no 32-bit image with alpha.
     bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top) const;
 
     bool empty() const { return runs.empty(); }

@@ -60,7 +60,7 @@ bool clippedToTheArea(cairo_t* cr, double width, double height, double left, dou
 bool place(cairo_t* cr, double width, double height, Placement& at, double& phaseX, double& phaseY, int& w, int& h) {
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_has_current_point(cr)) return false;
     double offsetX = 0, offsetY = 0, translateX = 0, translateY = 0;
-    if (!translatedOntoImage(cr, offsetX, offsetY, translateX, translateY) || offsetX != std::floor(offsetX) ||
+    if (!translatedOntoImage(cr, offsetX, offsetY, translateX, translateY, true) || offsetX != std::floor(offsetX) ||
         offsetY != std::floor(offsetY))
         return false;
     if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return false;
@@ -93,7 +93,8 @@ void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, const Im
     if (cairo_get_group_target(cr) == target &&
         runs.compositeOnto(pixels, target, static_cast<int>(at.left), static_cast<int>(at.top)))
         return;
-    cairo_surface_flush(pixels);
+    // The image is not flushed: it is drawn once, and a flush would cut it from the snapshot
+    // that a recording of its paint keeps, which cairo then copies.
     cairo_save(cr);
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);

@@ -2,11 +2,15 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "tarsel/glint/BandPool.h"
+#include "tarsel/glint/BandedRecording.h"
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -114,23 +118,55 @@ void KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, con
             invalidate(inUserSpace(d));
             throw std::runtime_error("no pixels for a part of a kept layer");
         }
+        endClearState(cairoPixelsOf(scratch), 0, 0);
     }
     const std::shared_ptr<ISurface>& onto = inPlace ? pixels : scratch;
-    clearSpan(cairoPixelsOf(onto), d);
-    std::shared_ptr<IDrawContext> on = CairoGlintFactory::getInstance().createContext(onto);
-    start.startOn(from, *on);
-    // The same fraction of a pixel as on the target.
-    on->translate(Point2D(-cornerX, -cornerY));
-    on->clip(inUserSpace(e));
     try {
-        draw(on, inUserSpace(d));
+        drawPart(from, onto, d, e, draw);
     } catch (...) {
         invalidate(inUserSpace(d));
         throw;
     }
-    on.reset();
     if (!inPlace) copySpan(cairoPixelsOf(scratch), cairoPixelsOf(pixels), d);
     drawn += static_cast<std::uint64_t>(d.width()) * static_cast<std::uint64_t>(d.height());
+}
+
+void KeptLayer::drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                       const PixelSpan& e, const Draw& draw) {
+    std::shared_ptr<IDrawContext> on = CairoGlintFactory::getInstance().createContext(onto);
+    if (!on) throw std::runtime_error("no context for a part of a kept layer");
+    start.startOn(from, *on);
+    // The same fraction of a pixel as on the target.
+    on->translate(Point2D(-cornerX, -cornerY));
+    on->clip(inUserSpace(e));
+    draw(on, inUserSpace(d));
+}
+
+void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                         const PixelSpan& e, const Draw& draw) {
+    BandPool& pool = BandPool::shared();
+    const int most = mostBands < 0 ? pool.bands() : std::min(mostBands, pool.bands());
+    const int bands = std::min(most, d.height() / bandRows);
+    // Only the rows of the part are kept: the bands cover them, each replayed under the clip's
+    // columns, which a band's clip must not narrow (the scan converter would cut its edges there).
+    std::optional<BandedRecording> recording;
+    if (bands >= 2 && static_cast<long long>(d.width()) * d.height() >= fewestBandedPixels)
+        recording.emplace(width, height, PixelSpan{e.x0, d.y0, e.x1, d.y1}, bands);
+    if (!recording || !recording->usable()) {
+        clearSpan(cairoPixelsOf(onto), d);
+        drawOn(from, onto, d, e, draw);
+        return;
+    }
+    drawOn(from, recording->target(), d, e, draw);
+    cairo_surface_t* image = cairoPixelsOf(onto);
+    const BandedRecording::Pixels pixelsOfImage = BandedRecording::pixelsOf(image);
+    std::atomic<bool> failed{false};
+    pool.run(recording->bands(), [&](int band) {
+        if (!recording->replay(band, pixelsOfImage)) failed = true;
+    });
+    cairo_surface_mark_dirty(image);
+    if (failed) throw std::runtime_error("a band of a kept layer was not drawn");
+    ++bandedParts;
 }
 
 bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectangle& area, const Draw& draw) {
@@ -146,9 +182,8 @@ bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectan
     const double dx = translateX + offsetX, dy = translateY + offsetY;
     const double left = std::floor(area.x + dx), top = std::floor(area.y + dy);
     const double right = std::ceil(area.x + area.width + dx), bottom = std::ceil(area.y + area.height + dy);
-    if (!isWholePixel(left) || !isWholePixel(top) || !isWholePixel(right) || !isWholePixel(bottom) ||
-        !(right > left) || !(bottom > top) || (right - left) * (bottom - top) > maxPixels ||
-        !clipOfWholePixels(cr, dx, dy))
+    if (!isWholePixel(left) || !isWholePixel(top) || !isWholePixel(right) || !isWholePixel(bottom) || !(right > left) ||
+        !(bottom > top) || (right - left) * (bottom - top) > maxPixels || !clipOfWholePixels(cr, dx, dy))
         return false;
     const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
     const double x = left - dx, y = top - dy;
@@ -162,6 +197,8 @@ bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectan
                 pixels.reset();
                 return false;
             }
+            // Drawn afresh, the layer gets the pixels it gets when drawn again over cleared ones.
+            endClearState(cairoPixelsOf(pixels), 0, 0);
             width = w;
             height = h;
         }

@@ -12,6 +12,10 @@
 // drawn under a clip of everything drawn around it (`setExtent`, as for KeptPicture), on pixels of
 // its own where that clip reaches beyond the changed part; only the changed part is kept.
 //
+// A large changed part is drawn on several threads: the drawing is recorded once on the painting
+// thread (nothing of what it draws is touched elsewhere) and replayed in bands of rows side by
+// side (BandedRecording, BandPool), which gives the pixels of drawing it on one thread exactly.
+//
 // The owner reports every change of what the group shows (`invalidate`, from any thread); what it
 // does not report stays as it was kept. The layer is used only where a composite gives those
 // pixels: a cairo image target of 32 bits per pixel, a transformation that only translates (no
@@ -64,6 +68,14 @@ public:
     void clear();
     /// What is drawn around a changed part (GUI thread); without one, just the part.
     void setExtent(Extent extent) { around = std::move(extent); }
+    /// The most bands a changed part is drawn in at once (GUI thread); 1 draws every part on the
+    /// painting thread alone. By default the process's pool decides.
+    void setMostBands(int bands) { mostBands = bands; }
+
+    /// The fewest pixels of a changed part drawn in bands, and the fewest rows of a band: below
+    /// them the threads would cost more than they give.
+    static constexpr int fewestBandedPixels = 160 * 1024;
+    static constexpr int bandRows = 48;
 
     /// The most pixels of a layer (a 4K screen); over a larger area the group is drawn directly.
     static constexpr double maxPixels = 3840.0 * 2160.0;
@@ -73,6 +85,8 @@ public:
     std::size_t bytes() const;
     /// Pixels of the layer drawn again, over every paint so far.
     std::uint64_t drawnPixels() const { return drawn; }
+    /// Parts drawn in bands, over every paint so far.
+    std::uint64_t partsInBands() const { return bandedParts; }
 
 private:
     /// The layer's pixels that a rectangle of user space touches, and a span of them in user space.
@@ -80,6 +94,12 @@ private:
     Rectangle inUserSpace(const PixelSpan& s) const;
     /// Draws the changed part `d` (layer pixels) of the group again and keeps it.
     void redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw);
+    /// Draws the part `d`, under the clip `e`, onto `onto`: in bands where it is large enough.
+    void drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                  const PixelSpan& e, const Draw& draw);
+    /// Draws the group on a new context onto the surface, from the state of `from`, under the clip `e`.
+    void drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                const PixelSpan& e, const Draw& draw);
 
     mutable std::mutex mutex;  // guards `changed` (user space), which any thread may grow
     PixelSpan changed;
@@ -91,7 +111,9 @@ private:
     double cornerX = 0, cornerY = 0;  // the layer's corner in user space, on a whole pixel of the target
     KeptDrawing::Start start;
     std::uint64_t drawn = 0;
+    std::uint64_t bandedParts = 0;
     Extent around;
+    int mostBands = -1;  // the pool's bands
 };
 
 }  // namespace tarsel::glint

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "tarsel/glint/ImageTarget.h"
+
 namespace tarsel::glint {
 namespace {
 
@@ -91,7 +93,7 @@ bool TextMaskCache::usable(cairo_t* cr, Key& key) {
     cairo_get_matrix(cr, &ctm);
     if (ctm.xx != 1.0 || ctm.yy != 1.0 || ctm.xy != 0.0 || ctm.yx != 0.0) return false;
     cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE && !replayedOntoImages(target)) return false;
     double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
