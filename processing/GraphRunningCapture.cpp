@@ -80,6 +80,12 @@ void Graph::RunningCapture::take() noexcept {
     taken.store(true, std::memory_order_release);
 }
 
+void Graph::RunningCapture::readAhead() noexcept {
+    float sum = 0.0f;
+    for (const parameter::Parameter* p : parameters) sum += p->getValue();
+    readAheadSum = sum;
+}
+
 void Graph::RunningCapture::indexValues() {
     byParameter.reserve(parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i) byParameter.emplace(parameters[i], values[i]);
@@ -99,6 +105,7 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
     if (processingHeld) {
         capture->take();
     } else if (audioRunning()) {
+        capture->readAhead();
         pendingCapture.store(capture.get(), std::memory_order_release);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!capture->isTaken() && audioRunning() && std::chrono::steady_clock::now() < giveUp)

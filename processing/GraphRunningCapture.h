@@ -28,6 +28,9 @@ public:
 
     /// Copies every listed value; between two blocks. Allocates nothing.
     void take() noexcept;
+    /// On the saving thread, before the hand-over: reads every listed value once, so that the
+    /// block that copies them finds them in the shared cache and not in memory.
+    void readAhead() noexcept;
     /// After the copy, on the saving thread: the copied values by their parameters.
     void indexValues();
     const float* find(const void* owner) const noexcept override;
@@ -49,6 +52,7 @@ private:
     std::vector<RunningState*> objects;
     bool complete = true;
     std::atomic<bool> taken{false};
+    float readAheadSum = 0.0f;  // keeps the reads ahead of the copy
 };
 
 }  // namespace processing
