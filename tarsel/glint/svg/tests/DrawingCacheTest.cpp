@@ -102,9 +102,11 @@ Difference differenceOf(const std::vector<std::uint32_t>& a, const std::vector<s
 /// The skin as a document, a stamp the test moves, and the paint of both into a surface at a place
 /// with a clip (by default the skin's area).
 struct DrawingCacheRig : ::testing::Test {
-    DrawingCacheRig() {
+    DrawingCacheRig() { load(skin); }
+    /// The document to draw from now on, sized to the skin's area.
+    void load(const std::string& document) {
         image = svg::Image::create();
-        image->loadString(skin);
+        image->loadString(document);
         image->setSize(Dimension{side, side}, false);
     }
     void drawInto(const std::shared_ptr<IDrawContext>& on) {
@@ -241,9 +243,7 @@ TEST_F(DrawingCacheRig, TheLayerIsCompositedOnlyWhereItIsInked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        image = svg::Image::create();
-        image->loadString(c.document);
-        image->setSize(Dimension{side, side}, false);
+        load(c.document);
         DrawingCache fresh;
         Surface background, surface;
         const auto paint = [&]() {
@@ -309,9 +309,7 @@ TEST_F(DrawingCacheRig, TheLayerIsCompositedAsCairoPaintsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        image = svg::Image::create();
-        image->loadString(c.document);
-        image->setSize(Dimension{side, side}, false);
+        load(c.document);
         DrawingCache fresh;
         Surface cached, reference;
         const auto clipAt = [&](Surface& on) {
