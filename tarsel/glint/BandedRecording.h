@@ -11,7 +11,8 @@
 // Drawings that keep images of their own (kept drawings, text masks) see the target as they see
 // an image at a whole-pixel offset (`replaysOntoImages`) and record paints of their images, which
 // the replay composites as it would on the image. The recordings read the images they paint
-// (cairo's snapshots), so an image dropped or drawn anew after the recording changes nothing.
+// (cairo's snapshots), so an image dropped or drawn anew after the recording changes nothing; it
+// must not be finished while a band is replayed, though (KeptDrawing::HeldImages).
 //
 // Made, drawn on and destroyed on one thread; `replay` of different bands runs on any threads at
 // once (each band's recording is read by its own replay alone).

@@ -114,6 +114,8 @@ struct KeptImages {
     std::size_t total = 0;
     std::size_t limit = KeptDrawing::defaultBudget;
     std::chrono::steady_clock::duration inUse = KeptDrawing::defaultInUse;
+    int holders = 0;                              // HeldImages alive
+    std::vector<std::shared_ptr<ISurface>> held;  // let go of while they live
 
     static KeptImages& instance() {
         static KeptImages* made = new KeptImages();  // never destroyed: drawings may outlive statics
@@ -140,6 +142,13 @@ struct KeptImages {
         d.imageBytes = bytes;
         total += bytes;
     }
+    /// Under the lock: images let go of are held while a HeldImages lives.
+    void hold(std::vector<std::shared_ptr<ISurface>>& dropped) {
+        if (holders == 0) return;
+        for (auto& image : dropped)
+            if (image) held.push_back(std::move(image));
+        dropped.clear();
+    }
     /// Under the lock: drops images, longest unpainted first, until the account is within the
     /// limit; the images go to `dropped`, to be released outside the lock.
     void trim(std::vector<std::shared_ptr<ISurface>>& dropped) {
@@ -152,10 +161,26 @@ struct KeptImages {
     }
 };
 
+KeptDrawing::HeldImages::HeldImages() {
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    ++account.holders;
+}
+
+KeptDrawing::HeldImages::~HeldImages() {
+    std::vector<std::shared_ptr<ISurface>> released;  // after the lock
+    KeptImages& account = KeptImages::instance();
+    std::lock_guard<std::mutex> guard(account.mutex);
+    if (--account.holders == 0) released.swap(account.held);
+}
+
 KeptDrawing::~KeptDrawing() {
+    std::vector<std::shared_ptr<ISurface>> dropped;  // after the lock
     KeptImages& account = KeptImages::instance();
     std::lock_guard<std::mutex> guard(account.mutex);
     if (imageBytes != 0 || newer || older || account.newest == this) account.unlink(*this);
+    dropped.push_back(std::move(image));
+    account.hold(dropped);
 }
 
 KeptDrawing& KeptDrawing::operator=(const KeptDrawing& other) {
@@ -192,6 +217,7 @@ void KeptDrawing::setBudget(std::size_t bytes, std::chrono::milliseconds inUse) 
     account.limit = bytes;
     account.inUse = inUse;
     account.trim(dropped);
+    account.hold(dropped);
 }
 
 bool KeptDrawing::roomFor(std::size_t size) {
@@ -209,6 +235,7 @@ bool KeptDrawing::roomFor(std::size_t size) {
         d.image.reset();
         account.unlink(d);
     }
+    account.hold(dropped);
     return account.total - own + size <= account.limit;
 }
 
@@ -218,10 +245,14 @@ void KeptDrawing::keep(std::shared_ptr<ISurface> made, std::size_t size) {
     std::lock_guard<std::mutex> guard(account.mutex);
     dropped.push_back(std::move(image));
     account.unlink(*this);
-    if (size > account.limit) return;  // never kept: drawn directly each time
-    image = std::move(made);
-    account.pushNewest(*this, size);
-    account.trim(dropped);
+    if (size <= account.limit) {
+        image = std::move(made);
+        account.pushNewest(*this, size);
+        account.trim(dropped);
+    } else {
+        dropped.push_back(std::move(made));  // never kept: drawn directly each time
+    }
+    account.hold(dropped);
 }
 
 void KeptDrawing::touch() {

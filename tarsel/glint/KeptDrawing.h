@@ -91,6 +91,18 @@ public:
     /// An image painted within this time is in use: it is not dropped to make room for another.
     static constexpr std::chrono::milliseconds defaultInUse{1000};
 
+    /// While one lives, the images that kept drawings let go of (dropped for the budget, drawn
+    /// anew, or of a drawing destroyed) are released only once the last of them ends: a
+    /// recording of their paints may be replayed on other threads meanwhile, and releasing an
+    /// image finishes it. Any thread.
+    class HeldImages {
+    public:
+        HeldImages();
+        ~HeldImages();
+        HeldImages(const HeldImages&) = delete;
+        HeldImages& operator=(const HeldImages&) = delete;
+    };
+
     KeptDrawing() = default;
     ~KeptDrawing();
     /// A copy keeps nothing of its own yet: it renders at its first paint.

@@ -147,6 +147,8 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
     BandPool& pool = BandPool::shared();
     const int most = mostBands < 0 ? pool.bands() : std::min(mostBands, pool.bands());
     const int bands = std::min(most, d.height() / bandRows);
+    // Images that the drawing or another thread lets go of stay until the bands are replayed.
+    KeptDrawing::HeldImages held;
     // Only the rows of the part are kept: the bands cover them, each replayed under the clip's
     // columns, which a band's clip must not narrow (the scan converter would cut its edges there).
     std::optional<BandedRecording> recording;
