@@ -217,10 +217,14 @@ TEST(KeptLayer, ALayerDrawnInBandsHoldsTheBytesOfOneDrawnOnOneThread) {
             one.setExtent(wider);
             banded.setExtent(wider);
         }
+        // Both layers painted onto canvases of their own: how far apart the canvases come out.
+        const auto paintBoth = [&](BandGround& oneOn, BandGround& bandedOn) {
+            EXPECT_TRUE(oneOn.paint(oneScene, one));
+            EXPECT_TRUE(bandedOn.paint(bandedScene, banded));
+            return worstStep(oneOn, bandedOn);
+        };
         BandGround oneCanvas, bandedCanvas;
-        ASSERT_TRUE(oneCanvas.paint(oneScene, one));
-        ASSERT_TRUE(bandedCanvas.paint(bandedScene, banded));
-        EXPECT_EQ(worstStep(oneCanvas, bandedCanvas), 0);
+        EXPECT_EQ(paintBoth(oneCanvas, bandedCanvas), 0);
         EXPECT_EQ(one.partsInBands(), 0u);
         EXPECT_EQ(banded.partsInBands(), threads ? 1u : 0u);
 
@@ -231,9 +235,7 @@ TEST(KeptLayer, ALayerDrawnInBandsHoldsTheBytesOfOneDrawnOnOneThread) {
         one.invalidate(part);
         banded.invalidate(part);
         BandGround oneAgain, bandedAgain;
-        ASSERT_TRUE(oneAgain.paint(oneScene, one));
-        ASSERT_TRUE(bandedAgain.paint(bandedScene, banded));
-        EXPECT_EQ(worstStep(oneAgain, bandedAgain), 0);
+        EXPECT_EQ(paintBoth(oneAgain, bandedAgain), 0);
         EXPECT_GT(worstStep(oneAgain, oneCanvas), 50) << "the change shows";
         EXPECT_EQ(banded.partsInBands(), threads ? 2u : 0u);
         EXPECT_EQ(bandedScene.draws, 2);
