@@ -10,6 +10,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/ImageRuns.h"
+#include "tarsel/glint/ImageTarget.h"
 
 namespace tarsel::glint::svg {
 
@@ -139,19 +140,24 @@ void DrawingCache::paint(const std::shared_ptr<IDrawContext>& context, const Dim
     CairoDrawContext* inner = CairoDrawContext::innermost(context.get());
     cairo_t* cr = inner != nullptr ? inner->getCairoContext() : nullptr;
     cairo_surface_t* target = cr != nullptr ? cairo_get_group_target(cr) : nullptr;
-    const bool imageTarget = target != nullptr && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS &&
-                             cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
-    const cairo_format_t format = imageTarget ? cairo_image_surface_get_format(target) : CAIRO_FORMAT_INVALID;
+    const bool usable = target != nullptr && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+    const bool imageTarget = usable && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
+    // A drawing recorded to be replayed onto 32-bit images (a layer drawn in bands) composites
+    // there as on such an image; its pixels cannot be read back, so only the layer way keeps.
+    const bool replayed = usable && !imageTarget && replayedOntoImages(target);
+    const cairo_format_t format = imageTarget ? cairo_image_surface_get_format(target)
+                                  : replayed  ? CAIRO_FORMAT_ARGB32
+                                              : CAIRO_FORMAT_INVALID;
     double scaleX = 0.0, scaleY = 0.0, offsetX = 0.0, offsetY = 0.0;
     cairo_matrix_t m{};
-    if (imageTarget) {
+    if (imageTarget || replayed) {
         cairo_surface_get_device_scale(target, &scaleX, &scaleY);
         cairo_surface_get_device_offset(target, &offsetX, &offsetY);
         cairo_get_matrix(cr, &m);
     }
     const double width = std::ceil(size.width), height = std::ceil(size.height);
     const double deviceX = m.x0 + offsetX, deviceY = m.y0 + offsetY;
-    if (!imageTarget || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || scaleX != 1.0 ||
+    if (!(imageTarget || replayed) || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || scaleX != 1.0 ||
         scaleY != 1.0 || m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || !std::isfinite(deviceX) ||
         !std::isfinite(deviceY) || std::abs(deviceX) > 1.0e7 || std::abs(deviceY) > 1.0e7 || !(width > 0.0) ||
         !(height > 0.0) || width * height > static_cast<double>(MAX_PIXELS)) {
@@ -183,7 +189,7 @@ void DrawingCache::paint(const std::shared_ptr<IDrawContext>& context, const Dim
     now.surfaceFontOptions = drawingCache::fontOptionsHash(cr, target, true);
     now.stamp = stamp();
 
-    if (drawingCache::wholePixel(deviceX) && drawingCache::wholePixel(deviceY) &&
+    if (imageTarget && drawingCache::wholePixel(deviceX) && drawingCache::wholePixel(deviceY) &&
         paintKept(context, now, offsetX, offsetY, stamp, draw))
         return;
     if (paintLayer(context, now, deviceX, deviceY, stamp, draw)) return;
