@@ -517,11 +517,11 @@ void BM_CircuitRedrawEverything(benchmark::State& state) {
     drawn.count(state);
     countScene(state, s);
     // The circuit's layer drawn in bands on several threads shows the bytes of drawing it on one.
-    const std::vector<unsigned char> banded = s.windowBytes();
-    s.view->getKeptLayer().setMostBands(1);
-    redrawEverything(s);
     const std::vector<unsigned char> alone = s.windowBytes();
     s.view->getKeptLayer().setMostBands(-1);
+    redrawEverything(s);
+    const std::vector<unsigned char> banded = s.windowBytes();
+    s.view->getKeptLayer().setMostBands(1);
     redrawEverything(s);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < banded.size() && i < alone.size(); ++i) differing += banded[i] != alone[i];

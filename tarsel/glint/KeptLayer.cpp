@@ -144,8 +144,9 @@ void KeptLayer::drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurf
 
 void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
                          const PixelSpan& e, const Draw& draw) {
-    BandPool& pool = BandPool::shared();
-    const int most = mostBands < 0 ? pool.bands() : std::min(mostBands, pool.bands());
+    // The pool's threads are made only for a layer that is drawn in bands.
+    const int threads = mostBands == 1 ? 1 : BandPool::shared().bands();
+    const int most = mostBands < 0 ? threads : std::min(mostBands, threads);
     const int bands = std::min(most, d.height() / bandRows);
     // Images that the drawing or another thread lets go of stay until the bands are replayed.
     KeptDrawing::HeldImages held;
@@ -163,7 +164,7 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
     cairo_surface_t* image = cairoPixelsOf(onto);
     const BandedRecording::Pixels pixelsOfImage = BandedRecording::pixelsOf(image);
     std::atomic<bool> failed{false};
-    pool.run(recording->bands(), [&](int band) {
+    BandPool::shared().run(recording->bands(), [&](int band) {
         if (!recording->replay(band, pixelsOfImage)) failed = true;
     });
     cairo_surface_mark_dirty(image);

@@ -68,8 +68,9 @@ public:
     void clear();
     /// What is drawn around a changed part (GUI thread); without one, just the part.
     void setExtent(Extent extent) { around = std::move(extent); }
-    /// The most bands a changed part is drawn in at once (GUI thread); 1 draws every part on the
-    /// painting thread alone. By default the process's pool decides.
+    /// The most bands a changed part is drawn in at once (GUI thread), -1 for as many as the
+    /// process's pool holds. By default 1, every part on the painting thread alone: recording a
+    /// part for its bands costs about what the bands share out on the scenes measured so far.
     void setMostBands(int bands) { mostBands = bands; }
 
     /// The fewest pixels of a changed part drawn in bands, and the fewest rows of a band: below
@@ -113,7 +114,7 @@ private:
     std::uint64_t drawn = 0;
     std::uint64_t bandedParts = 0;
     Extent around;
-    int mostBands = -1;  // the pool's bands
+    int mostBands = 1;  // -1: the pool's bands
 };
 
 }  // namespace tarsel::glint

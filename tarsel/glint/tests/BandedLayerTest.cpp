@@ -209,7 +209,7 @@ TEST(KeptLayer, ALayerDrawnInBandsHoldsTheBytesOfOneDrawnOnOneThread) {
         SCOPED_TRACE(around ? "drawn under the clip of what is around a part" : "a part alone");
         BandScene oneScene, bandedScene;
         KeptLayer one, banded;
-        one.setMostBands(1);
+        banded.setMostBands(-1);
         if (around) {
             const auto wider = [](const Rectangle& r) {
                 return Rectangle(r.x - 30, r.y - 10, r.width + 60, r.height + 25);
@@ -245,6 +245,7 @@ TEST(KeptLayer, ALayerDrawnInBandsHoldsTheBytesOfOneDrawnOnOneThread) {
 TEST(KeptLayer, AnExceptionWhileABandedPartIsRecordedPassesOnAndThePartStaysChanged) {
     BandScene scene;
     KeptLayer layer;
+    layer.setMostBands(-1);
     BandGround canvas;
     bool fail = true;
     const auto draw = [&](const std::shared_ptr<IDrawContext>& on, const Rectangle&) {
