@@ -17,7 +17,9 @@
 //   Only the layer's inked box is composited: a pixel that is zero in all four channels leaves
 //   what is under it exactly as it was, and a skin's hidden corona leaves a wide empty margin.
 //   Where the clip lets the whole box through, the layer's inked runs are composited directly,
-//   with the image compositor's own arithmetic for OVER; else cairo composites the box.
+//   with the image compositor's own arithmetic for OVER; else cairo composites the box. A
+//   drawing recorded to be replayed onto such images (a layer drawn in bands) keeps this way
+//   too, at whole pixels as well: its pixels cannot be read back.
 //
 // Either way, a change of the drawing (the caller's stamp), of the context's state (paints, line
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the

@@ -3,7 +3,8 @@
 // whole-pixel position every pixel is the same, on a first paint, a copy, a copy of part of the
 // area, over a changed background and after a change of the stamp; at a fraction of a pixel the
 // layer differs by at most one step of 8 bits. What draws again (stamp, background, position,
-// context state, a stamp moving while drawing, a throwing drawing), and what is never kept.
+// context state, a stamp moving while drawing, a throwing drawing), what is never kept, and the
+// layer kept on a drawing recorded to be replayed onto images.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -21,6 +22,7 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/ImageTarget.h"
 #include "tarsel/glint/svg/DrawingCache.h"
 #include "tarsel/glint/svg/Image.h"
 
@@ -358,6 +360,48 @@ TEST_F(DrawingCacheRig, TheLayerIsCompositedAsCairoPaintsIt) {
         EXPECT_EQ(fresh.copies(), 1u);
         EXPECT_EQ(fresh.runComposites(), c.runs ? 2u : 0u);
     }
+}
+
+/// A drawing recorded to be replayed onto images of 100 × 80 (as the bands of a circuit layer are).
+struct ReplayedOntoImages : CairoSurface {
+    ReplayedOntoImages() : CairoSurface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr)) {
+        markReplayedOntoImages(getCairoSurface());
+    }
+    Rectangle getSize() override { return Rectangle(0, 0, 100, 80); }
+    /// Replays what was drawn onto the surface, over what it holds.
+    void replayOnto(Surface& surface) {
+        cairo_t* c = surface.cr();
+        cairo_save(c);
+        cairo_set_source_surface(c, getCairoSurface(), 0, 0);
+        cairo_paint(c);
+        cairo_restore(c);
+    }
+};
+
+TEST_F(DrawingCacheRig, OnADrawingReplayedOntoImagesTheLayerIsKept) {
+    // Its pixels cannot be read back there, so the cache keeps its layer: the second paint copies
+    // it, and both replay within one step of drawing directly, byte for byte alike.
+    std::vector<std::vector<std::uint32_t>> replayed;
+    for (int paint = 0; paint < 2; ++paint) {
+        auto recording = std::make_shared<ReplayedOntoImages>();
+        const std::shared_ptr<IDrawContext> on = CairoGlintFactory::getInstance().createContext(recording);
+        on->translate(Point2D(7, 9));
+        on->clip(Rectangle(0, 0, side, side));
+        cache.paint(
+            on, Dimension{side, side}, [this]() { return stamp; },
+            [this](const std::shared_ptr<IDrawContext>& c) { drawInto(c); });
+        Surface surface;
+        recording->replayOnto(surface);
+        replayed.push_back(surface.pixels());
+    }
+    EXPECT_EQ(drawings, 1);
+    EXPECT_EQ(cache.copies(), 1u);
+    EXPECT_TRUE(cache.holdsLayer());
+    EXPECT_FALSE(cache.holdsPixels());
+    Surface direct;
+    paintAt(direct, 7, 9, false);
+    EXPECT_LE(differenceOf(replayed[0], direct.pixels()).largest, 1);
+    EXPECT_EQ(differenceOf(replayed[0], replayed[1]).pixels, 0);
 }
 
 TEST_F(DrawingCacheRig, WhatIsNeverKept) {
