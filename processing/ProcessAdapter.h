@@ -89,6 +89,9 @@ public:
     }
 
 protected:
+    // `process` reaches its pins through these, not through getInputNode/getOutputNode: copying a
+    // shared pointer writes the pin's reference counts, which a save takes at every object it
+    // writes, so every block would have to take those lines back from the saving thread.
     std::vector<std::shared_ptr<OutputNode>> outputNodes;
     std::vector<std::shared_ptr<InputNode>> inputNodes;
     std::shared_ptr<ProcessAdapterNode> node;

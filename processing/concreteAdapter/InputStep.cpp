@@ -56,7 +56,7 @@ void InputStep::process(std::uint32_t n) {
         }
         s += span;
     }
-    getOutputNode(0)->PushAndCopy(&output, n);
+    outputNodes[0]->PushAndCopy(&output, n);
 }
 
 std::shared_ptr<ProcessAdapter::InputNode> InputStep::addInput() {

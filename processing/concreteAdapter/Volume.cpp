@@ -77,7 +77,7 @@ void scale(float* data, std::uint64_t n, float gain) {
 }  // namespace
 
 void Volume::process(std::uint32_t n) {
-    Frames* block = getInputNode(0)->popFrames();
+    Frames* block = inputNodes[0]->popFrames();
     applyRetarget();
     const std::uint64_t count = std::min<std::uint64_t>(n, block->getLength());
     float* left = block->getChannel(0);
@@ -98,7 +98,7 @@ void Volume::process(std::uint32_t n) {
         scale(right + k, count - k, ramp.end);
     }
     fade = ramp;
-    getOutputNode(0)->PushAndCopy(block, n);
+    outputNodes[0]->PushAndCopy(block, n);
 }
 
 std::shared_ptr<parameter::Parameter> Volume::getParameter(std::uint64_t) { return volume; }
