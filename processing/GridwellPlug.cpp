@@ -111,8 +111,7 @@ GridwellPlug::GridwellPlug() {
 }
 
 GridwellPlug::~GridwellPlug() {
-    chunk.clear();
-    chunk.shrink_to_fit();
+    chunk.release();
     instances.fetch_sub(1);
     timerService.reset();
     graph.store(nullptr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "com/events/EventSender.h"
+#include "processing/ChunkBuffer.h"
 #include "processing/Frames.h"
 #include "processing/IHostInfo.h"
 #include "processing/IScriptCtrl.h"
@@ -166,7 +167,7 @@ private:
     AEffect* wrapper = nullptr;
     audioMasterCallback audioMaster = nullptr;
     std::atomic<std::uint32_t> blockSize{0};
-    std::vector<char> chunk;  // the bytes the host got from the last getChunk
+    ChunkBuffer chunk;  // the bytes the host got from the last getChunk; the room is kept
     std::atomic<float> sampleRate{0.0f};
     bool opened = false;
     std::shared_ptr<IHostInfo> hostInfo;

@@ -2,7 +2,9 @@
 // version is the state's version), the graph, the view state and the view-model map, and the
 // scripts' persistent data. A load builds everything into locals first and replaces the running
 // state only when the whole archive was read: a failed load leaves the instance as it was.
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/BoundedArchiveInput.h"
 #include "processing/CheckedTextIArchive.h"
+#include "processing/ChunkBuffer.h"
 #include "processing/Graph.h"
 #include "processing/GraphRunningCapture.h"
 #include "processing/GridwellPlug.h"
@@ -82,21 +85,22 @@ IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEdito
 // Writing.
 
 namespace {
-/// The state's text as the host gets it.
-std::string writeChunkText(GridwellPlug& plug) {
+/// The state's text as the host gets it, into `bytes` (cleared first; its room is kept).
+void writeChunkText(GridwellPlug& plug, ChunkBuffer& bytes) {
     if (!plug.isOpened()) plug.open();
-    std::ostringstream text;
+    bytes.clear();
+    std::ostream text(&bytes);
     plug.saveState(text);
-    std::string written = text.str();
     // The trailer lets a reader find damage before the archive library reads a byte.
-    if (!written.empty()) StateTrailer::append(written);
-    return written;
+    if (!bytes.empty()) bytes.append(StateTrailer::make(bytes.view()));
 }
 }  // namespace
 
 std::string GridwellPlug::getChunkText() {
     try {
-        return writeChunkText(*this);
+        ChunkBuffer bytes;
+        writeChunkText(*this, bytes);
+        return std::string(bytes.view());
     } catch (const std::exception& e) {
         showError(std::string("serialization gridwell: FAILED, ") + e.what());
     } catch (...) {
@@ -108,14 +112,14 @@ std::string GridwellPlug::getChunkText() {
 std::int32_t GridwellPlug::getChunk(void** data) {
     if (!data) return 0;
     try {
-        const std::string written = writeChunkText(*this);
-        if (written.empty()) {
+        // The host's bytes of the last call are given up now: the state is written over them.
+        writeChunkText(*this, chunk);
+        if (chunk.empty()) {
             *data = emptyChunk;
             return 1;
         }
-        chunk.clear();
-        chunk.shrink_to_fit();
-        chunk.assign(written.begin(), written.end());
+        if (chunk.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("the state is larger than a chunk can be");
         *data = chunk.data();
         return static_cast<std::int32_t>(chunk.size());
     } catch (const std::exception& e) {

@@ -159,4 +159,36 @@ TEST(Chunk, DamagedChunksAreRefusedAndTheRunningStateStays) {
     EXPECT_EQ(play(running, 4), play(twin, 4));
 }
 
+TEST(Chunk, EachSaveWritesOverTheLastInTheRoomItKeeps) {
+    ShellHost host;
+    host.start(48000.0f, frames);
+    buildCircuit(host);
+    void* first = nullptr;
+    const std::int32_t firstSize = host.plug().getChunk(&first);
+    ASSERT_GT(firstSize, 0);
+    const std::string firstBytes(static_cast<const char*>(first), static_cast<std::size_t>(firstSize));
+    void* second = nullptr;
+    const std::int32_t secondSize = host.plug().getChunk(&second);
+    EXPECT_EQ(second, first) << "the same state was written into new memory";
+    ASSERT_EQ(secondSize, firstSize);
+    EXPECT_EQ(std::string(static_cast<const char*>(second), static_cast<std::size_t>(secondSize)), firstBytes);
+    EXPECT_EQ(host.plug().getChunkText(), firstBytes);
+
+    // A larger state than the room held grows it and is written whole: a second instance plays it
+    // the same.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 60; ++i) keys.push_back(i % 2 ? "internal.Pan" : "internal.Volume");
+    gwl::gui::testkit::chain(host.plug(), keys);
+    const auto larger = host.getChunk();
+    ASSERT_GT(larger.size(), firstBytes.size());
+    ShellHost twin;
+    twin.start(48000.0f, frames);
+    EXPECT_EQ(twin.setChunk(larger), static_cast<intptr_t>(larger.size()));
+    EXPECT_EQ(twin.plug().getGraph()->getProcessingOrder().size(),
+              host.plug().getGraph()->getProcessingOrder().size());
+    play(host, 40);
+    play(twin, 40);
+    EXPECT_EQ(play(host, 4), play(twin, 4));
+}
+
 }  // namespace
