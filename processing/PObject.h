@@ -52,7 +52,12 @@ public:
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
         ar & name;
-        ar & self;
+        if constexpr (Archive::is_saving::value) {
+            const OwnPointer own{heldSelf()};
+            ar << own;
+        } else {
+            ar & self;
+        }
         bool flag = isOwned();
         ar & flag;
         // A save only reads: a store here would race with an owner that takes or drops the object
@@ -61,6 +66,24 @@ public:
     }
 
 private:
+    /// The object's own pointer as a save writes it: as the archive library writes a weak pointer
+    /// (the class information of one, then the shared pointer it locks), from the raw pointer
+    /// and the archive's own tracking, without the reference a lock takes. The object is alive
+    /// while it is written, and a reference taken and dropped for every object of every save
+    /// wrote a line beside each of them while blocks went on.
+    struct OwnPointer {
+        PObject* object;  // null: written as an empty pointer
+        template <class Archive>
+        void serialize(Archive& ar, const unsigned int /*version*/) const {
+            // Aliasing nothing: the pointer without a share in the object's ownership.
+            const std::shared_ptr<PObject> pointer(std::shared_ptr<PObject>(), object);
+            ar << boost::serialization::make_nvp("weak_ptr", pointer);
+        }
+    };
+    /// This object, when its self pointer holds it; null when it holds nothing (never set, or
+    /// gone). Asked without a reference: only the counts are read.
+    PObject* heldSelf() noexcept { return self.expired() ? nullptr : this; }
+
     std::weak_ptr<PObject> self;
     std::atomic<bool> owned{false};
     std::string name;
