@@ -1,9 +1,10 @@
 #include "processing/GraphRunningCapture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 
 #include "processing/parameter/ConnectionOperator.h"
 #include "processing/parameter/HasParameter.h"
@@ -27,47 +28,56 @@ void eachOfferedParameter(PObject* object, Add&& add) {
 }  // namespace
 
 Graph::RunningCapture::RunningCapture(Graph& graph) {
-    std::unordered_set<const void*> seen;
-    auto addOnce = [&](parameter::Parameter* p) {
-        if (p && seen.insert(p).second) addParameter(p);
+    auto addParameter = [&](parameter::Parameter* p) {
+        if (p) parameters.push_back(p);
     };
-    auto addRunningOnce = [&](RunningState* running) {
-        if (running && seen.insert(running).second) addRunning(running);
+    auto addRunning = [&](RunningState* running) {
+        if (running) objects.push_back(running);
     };
     for (const auto& object : graph.objects) {
-        if (auto* p = dynamic_cast<parameter::Parameter*>(object.get())) addOnce(p);
-        eachOfferedParameter(object.get(), addOnce);
-        addRunningOnce(dynamic_cast<RunningState*>(object.get()));
+        if (auto* p = dynamic_cast<parameter::Parameter*>(object.get())) addParameter(p);
+        eachOfferedParameter(object.get(), addParameter);
+        addRunning(dynamic_cast<RunningState*>(object.get()));
     }
     const auto connections = graph.connections ? graph.connections->getConnections()
                                                : std::vector<std::shared_ptr<parameter::ParameterConnection>>{};
     for (const auto& connection : connections) {
         if (!connection) continue;
-        addOnce(connection->getSource().get());
-        addOnce(connection->getTarget().get());
+        addParameter(connection->getSource().get());
+        addParameter(connection->getTarget().get());
         for (std::uint64_t i = 0, n = connection->numParameters(); i < n; ++i)
-            addOnce(connection->getParameter(i).get());
+            addParameter(connection->getParameter(i).get());
         const auto chain = connection->getOperators();
         if (!chain) continue;
         for (const auto& op : *chain) {
             if (auto* taking = dynamic_cast<parameter::HasParameter*>(op.get()))
                 for (std::uint64_t i = 0, n = taking->numParameters(); i < n; ++i)
-                    addOnce(taking->getParameter(i).get());
-            addRunningOnce(dynamic_cast<RunningState*>(op.get()));
+                    addParameter(taking->getParameter(i).get());
+            addRunning(dynamic_cast<RunningState*>(op.get()));
         }
     }
+    // Each once, in the order of their addresses: the copy then reads the values in the order
+    // they lie in memory, and `find` looks a parameter up in the list itself, which the save
+    // reads anyway, instead of in a table of its own made at every save.
+    std::sort(parameters.begin(), parameters.end());
+    parameters.erase(std::unique(parameters.begin(), parameters.end()), parameters.end());
+    std::sort(objects.begin(), objects.end());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
     values.assign(parameters.size(), 0.0f);
+    try {
+        for (; reserved < objects.size(); ++reserved) objects[reserved]->reserveRunning();
+    } catch (...) {
+        // No destructor runs for a capture that was never made.
+        releaseReserved();
+        throw;
+    }
 }
 
-void Graph::RunningCapture::addParameter(parameter::Parameter* parameter) { parameters.push_back(parameter); }
+Graph::RunningCapture::~RunningCapture() { releaseReserved(); }
 
-void Graph::RunningCapture::addRunning(RunningState* object) {
-    object->reserveRunning();
-    objects.push_back(object);
-}
-
-Graph::RunningCapture::~RunningCapture() {
-    for (RunningState* object : objects) object->releaseRunning();
+void Graph::RunningCapture::releaseReserved() noexcept {
+    for (std::size_t i = 0; i < reserved; ++i) objects[i]->releaseRunning();
+    reserved = 0;
 }
 
 void Graph::RunningCapture::take() noexcept {
@@ -86,14 +96,13 @@ void Graph::RunningCapture::readAhead() noexcept {
     readAheadSum = sum;
 }
 
-void Graph::RunningCapture::indexValues() {
-    byParameter.reserve(parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i) byParameter.emplace(parameters[i], values[i]);
-}
-
 const float* Graph::RunningCapture::find(const void* owner) const noexcept {
-    const auto found = byParameter.find(owner);
-    return found == byParameter.end() ? nullptr : &found->second;
+    const auto found = std::lower_bound(parameters.begin(), parameters.end(), owner,
+                                        [](const parameter::Parameter* p, const void* key) {
+                                            return std::less<const void*>()(p, key);
+                                        });
+    if (found == parameters.end() || static_cast<const void*>(*found) != owner) return nullptr;
+    return &values[static_cast<std::size_t>(found - parameters.begin())];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,7 +127,6 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
         if (!capture->isTaken()) capture->take();
     }
     if (!capture->isComplete()) return nullptr;
-    capture->indexValues();
     return capture;
 }
 

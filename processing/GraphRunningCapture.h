@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "processing/Graph.h"
@@ -31,8 +30,6 @@ public:
     /// On the saving thread, before the hand-over: reads every listed value once, so that the
     /// block that copies them finds them in the shared cache and not in memory.
     void readAhead() noexcept;
-    /// After the copy, on the saving thread: the copied values by their parameters.
-    void indexValues();
     const float* find(const void* owner) const noexcept override;
     /// Whether the copy was made (by the audio thread or under the processing lock).
     bool isTaken() const noexcept { return taken.load(std::memory_order_acquire); }
@@ -43,13 +40,12 @@ public:
     std::size_t numObjects() const { return objects.size(); }
 
 private:
-    void addParameter(parameter::Parameter* parameter);
-    void addRunning(RunningState* object);
+    void releaseReserved() noexcept;
 
-    std::vector<parameter::Parameter*> parameters;
+    std::vector<parameter::Parameter*> parameters;  // each once, by address
     std::vector<float> values;  // the parameters' values at the boundary, in the list's order
-    std::unordered_map<const void*, float> byParameter;
-    std::vector<RunningState*> objects;
+    std::vector<RunningState*> objects;  // each once, by address
+    std::size_t reserved = 0;            // the first ones, whose running state is reserved
     bool complete = true;
     std::atomic<bool> taken{false};
     float readAheadSum = 0.0f;  // keeps the reads ahead of the copy

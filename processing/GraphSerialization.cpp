@@ -34,6 +34,37 @@ struct Graph::AdjacencyRecord {
     }
 };
 
+namespace {
+
+/// Writes the adjacency as the archive library does (the same class information in front of it,
+/// the same fields in the same order), without the library's map from vertex to index, which
+/// took an allocation for every vertex at every save: a vertex of this adjacency is its index.
+template <class Adjacency>
+struct AdjacencyWriting {
+    const Adjacency& adjacency;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/) const {
+        int V = static_cast<int>(boost::num_vertices(adjacency));
+        int E = static_cast<int>(boost::num_edges(adjacency));
+        ar << BOOST_SERIALIZATION_NVP(V);
+        ar << BOOST_SERIALIZATION_NVP(E);
+        for (auto [vertex, last] = boost::vertices(adjacency); vertex != last; ++vertex)
+            ar << boost::serialization::make_nvp("vertex_property",
+                                                 boost::get(boost::vertex_all_t(), adjacency, *vertex));
+        for (auto [edge, last] = boost::edges(adjacency); edge != last; ++edge) {
+            const int u = static_cast<int>(boost::source(*edge, adjacency));
+            const int v = static_cast<int>(boost::target(*edge, adjacency));
+            ar << boost::serialization::make_nvp("u", u);
+            ar << boost::serialization::make_nvp("v", v);
+            ar << boost::serialization::make_nvp("edge_property", boost::get(boost::edge_all_t(), adjacency, *edge));
+        }
+        ar << boost::serialization::make_nvp("graph_property",
+                                             boost::get_property(adjacency, boost::graph_all_t()));
+    }
+};
+
+}  // namespace
+
 template <class Archive>
 void Graph::save(Archive& ar, const unsigned int /*version*/) const {
     ar << self;
@@ -44,7 +75,8 @@ void Graph::save(Archive& ar, const unsigned int /*version*/) const {
     ar << hostParameters;
     const parameter::ParameterConnectionSet none;
     ar << (connections ? *connections : none);
-    ar << structure->adjacency;
+    const AdjacencyWriting<Structure::AdjacencyList> adjacency{structure->adjacency};
+    ar << adjacency;
 }
 
 template <class Archive>
