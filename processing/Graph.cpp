@@ -367,7 +367,7 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
     checkBlockLength(n);
     const DirectOutputScope direct(*endNode, outputs);
     try {
-        for (ProcessorNode* node : processingOrder) {
+        for (ProcessorNode* node : processingSteps) {
             node->processIn(n);
             // A latency that changed (a plug-in may report its own while it processes) retimes
             // what follows in this very block: the nodes after this one have not run yet.
@@ -543,6 +543,7 @@ void Graph::dropOrder(bool processingHeld) {
     std::unique_lock<ProcessingMutex> hold(processingMutex, std::defer_lock);
     if (!processingHeld) hold.lock();
     processingOrder.clear();
+    processingSteps.clear();
     structure->orderKnown = false;
     for (Structure::Vertex v = 0; v < boost::num_vertices(structure->adjacency); ++v) {
         if (!structure->view[v]) continue;
@@ -712,6 +713,7 @@ std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
     commit->block = block;
     commit->order.reserve(r.order.size());
     for (Structure::Vertex v : r.order) commit->order.push_back(view[v].get());
+    commit->listSteps();
     commit->totalDelay = endNode && structure->holds(endNode) ? r.delay[endNode->getVertex()] : 0;
     structure->order = commit->order;
     structure->nullVertex = false;
@@ -834,9 +836,21 @@ void Graph::takePendingCommit() noexcept {
     if (OrderCommit* commit = pendingCommit.exchange(nullptr, std::memory_order_acq_rel)) applyCommit(*commit);
 }
 
+void OrderCommit::listSteps() {
+    steps.clear();
+    steps.reserve(order.size());
+    for (ProcessorNode* node : order) {
+        // The exact type is asked (pins are final), which costs far less than a cast per node.
+        const std::type_info& type = typeid(*node);
+        if (type != typeid(ProcessAdapter::InputNode) && type != typeid(ProcessAdapter::OutputNode))
+            steps.push_back(node);
+    }
+}
+
 void Graph::applyCommit(OrderCommit& commit) noexcept {
     for (ProcessorNode::Change& change : commit.changes) change.node->adopt(change);
     processingOrder.swap(commit.order);
+    processingSteps.swap(commit.steps);
     orderBlockSize = commit.block;
     retimeRefused = false;
     totalDelay.store(commit.totalDelay);

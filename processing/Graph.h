@@ -279,6 +279,8 @@ private:
     void discardFailedBlock() noexcept;
 
     std::vector<ProcessorNode*> processingOrder;
+    // What a block walks: the order without the nodes whose step is empty (OrderCommit::listSteps).
+    std::vector<ProcessorNode*> processingSteps;
     bool cycleFound = false;
     std::unique_ptr<Structure> structure;  // the adjacency of the nodes (boost graph)
     std::weak_ptr<Janitor> session;

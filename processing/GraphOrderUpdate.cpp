@@ -324,6 +324,7 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
         stageChange(*commit, *node, s.update.plan);
     }
     commit->order = s.order;
+    commit->listSteps();
     commit->totalDelay = endNode->orderMark.placed() ? endNode->orderMark.delay : 0;
     cycleFound = false;
     return commit;

@@ -104,9 +104,16 @@ struct OrderCommit {
     // The changed nodes' plans, one per change, given to the nodes once every change was made.
     std::vector<ProcessorNode::Plan> plans;
     std::vector<ProcessorNode*> order;
+    // The nodes of the order whose step does anything, in the order's order (see listSteps).
+    std::vector<ProcessorNode*> steps;
     std::uint64_t block = 0;
     std::uint64_t totalDelay = 0;
     std::atomic<bool> done{false};
+
+    /// The steps of the order: every node but an adapter's pins, which their adapter's node feeds
+    /// and which have no step and no latency of their own. A block walks only these, so that it
+    /// touches a pin's memory only where the block passes through it.
+    void listSteps();
 };
 
 }  // namespace processing

@@ -101,7 +101,7 @@ protected:
 /// A pin of an adapter. An input pin is fed by its adapter's node and popped by the adapter's
 /// process; an output pin is filled by its adapter's process and popped by its successors.
 template <class Side>
-class ProcessAdapter::PinNode : public NOPNode {
+class ProcessAdapter::PinNode final : public NOPNode {
 public:
     PinNode(ProcessAdapter* adapter = nullptr, const std::string& name = "unnamed") : NOPNode(name), adapter(adapter) {}
     void processIn(std::uint32_t) override {}
@@ -143,6 +143,7 @@ public:
 
 private:
     ProcessAdapter* adapter;
+    friend struct testkit::GraphAccess;
 };
 
 }  // namespace processing

@@ -215,7 +215,16 @@ protected:
     std::vector<std::shared_ptr<Frames>> copyBuffers;
     std::uint64_t storedCopyBuffers = 0;
     std::uint64_t copyBufferCount = 0;
-    // What the processing road touches for every block, together, so that it shares cache lines.
+    Plan committed;
+    OrderMark orderMark;
+    // The audio thread's working values while it retimes the delays within a block.
+    std::uint64_t retimedDelay = 0;
+    std::uint64_t retimedInputDelay = 0;
+    // What the processing road touches for every block, last and together: a node that a block
+    // passes with one input and one successor (most pins) touches only the line of the stack, the
+    // inputs and the successor count, and an adapter's node finds its adapter, the first field
+    // after these, on the line of its delays. A block of a large circuit then stays within the
+    // core's own cache, whatever another core does to the shared one.
     std::vector<Frames*> frameStack;
     std::vector<ProcessorNode*> predecessors;
     std::uint64_t outCount = 0;
@@ -225,11 +234,6 @@ protected:
     std::unique_ptr<Frames> frames;
     std::atomic<bool> active{false};
     std::unique_ptr<GenericDCStream<float>> stream;
-    Plan committed;
-    OrderMark orderMark;
-    // The audio thread's working values while it retimes the delays within a block.
-    std::uint64_t retimedDelay = 0;
-    std::uint64_t retimedInputDelay = 0;
     friend class Graph;
     friend struct testkit::GraphAccess;
 };

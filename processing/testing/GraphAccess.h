@@ -10,10 +10,19 @@
 
 #include "processing/Graph.h"
 #include "processing/GraphStructure.h"
+#include "processing/ProcessAdapter.h"
 
 namespace processing::testkit {
 
 struct GraphAccess {
+    /// The line of a field's first and last byte, when both lie on one (else the two differ by
+    /// one and a test that compares lines sees it).
+    template <class Field>
+    static std::uintptr_t lineOf(const Field* field, std::uintptr_t line) {
+        const auto first = reinterpret_cast<std::uintptr_t>(field);
+        const auto last = first + sizeof(Field) - 1;
+        return first / line == last / line ? first / line : ~std::uintptr_t{0};
+    }
     static std::uint64_t addVertex(Graph& graph, const std::shared_ptr<ProcessorNode>& node) {
         return graph.addVertex(node);
     }
@@ -39,6 +48,21 @@ struct GraphAccess {
     static ProcessingMutex& processingMutex(Graph& graph) { return graph.processingMutex; }
     /// Where the first of the fields that every block writes lies in the node.
     static const void* frameStackOf(const ProcessorNode& node) { return &node.frameStack; }
+    /// The cache lines (address / line) of the fields a block touches of a node it passes with
+    /// one input and one successor: the stack, the inputs and the successor count.
+    static std::vector<std::uintptr_t> passingLines(const ProcessorNode& node, std::uintptr_t line) {
+        return {lineOf(&node.frameStack, line), lineOf(&node.predecessors, line), lineOf(&node.outCount, line)};
+    }
+    /// The cache lines of the delays, which the block compares with the node's latency.
+    static std::vector<std::uintptr_t> delayLines(const ProcessorNode& node, std::uintptr_t line) {
+        return {lineOf(&node.delay, line), lineOf(&node.inputDelay, line)};
+    }
+    /// The cache line of the adapter an adapter's node runs.
+    static std::uintptr_t adapterLine(const ProcessAdapterNode& node, std::uintptr_t line) {
+        return lineOf(&node.adapter, line);
+    }
+    /// The nodes a block walks.
+    static const std::vector<ProcessorNode*>& processingSteps(const Graph& graph) { return graph.processingSteps; }
     static std::uint64_t rebuilds(const Graph& graph) { return graph.rebuilds; }
     /// Rebuilds over the whole graph, and the nodes the last update planned.
     static std::uint64_t fullRebuilds(const Graph& graph) { return graph.structure->fullRebuilds; }

@@ -100,6 +100,16 @@ private:
     std::vector<std::shared_ptr<NOPNode>> nodes;
 };
 
+/// The nodes of the order a block walks: all but the adapters' pins, which have no step of their
+/// own (their adapter's node feeds them).
+std::vector<ProcessorNode*> stepsOf(const std::vector<ProcessorNode*>& order) {
+    std::vector<ProcessorNode*> steps;
+    for (ProcessorNode* node : order)
+        if (!dynamic_cast<ProcessAdapter::InputNode*>(node) && !dynamic_cast<ProcessAdapter::OutputNode*>(node))
+            steps.push_back(node);
+    return steps;
+}
+
 TEST(GraphOrderUpdate, EveryEditOfRandomSequencesGivesWhatTheFullRebuildGives) {
     auto host = std::make_shared<TestHostInfo>();
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
@@ -112,6 +122,8 @@ TEST(GraphOrderUpdate, EveryEditOfRandomSequencesGivesWhatTheFullRebuildGives) {
             if (::testing::Test::HasFatalFailure()) return;
             const std::string differs = GraphAccess::fullRebuildDiffers(*editor.graph);
             ASSERT_EQ(differs, "") << "seed " << seed << ", session " << s;
+            ASSERT_EQ(GraphAccess::processingSteps(*editor.graph), stepsOf(editor.graph->getProcessingOrder()))
+                << "seed " << seed << ", session " << s;
             if (editor.graph->getProcessingOrder().size() > 6) ++playing;
         }
         // The updates were made, not full rebuilds in their place (a session whose edits were all

@@ -84,6 +84,27 @@ TEST(ProcessorNode, WhatEveryBlockWritesSharesNoCacheLineWithWhatASaveReads) {
     }
 }
 
+TEST(ProcessorNode, ABlockThatPassesANodeTouchesOneLineOfIt) {
+    // A block of a large circuit stays within the core's own cache only while it touches few lines
+    // of each node: a pin it passes with one input and one successor is one line, an adapter's
+    // node the line of its delays (and of its adapter) beside its virtual table.
+    const auto adapter = makePObject<TestAdapter>(std::make_shared<TestHostInfo>(), 1, 1);
+    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {
+        makePObject<NOPNode>(), makePObject<EndNode>(), adapter->getNode(), adapter->getInputNode(0),
+        adapter->getOutputNode(0)};
+    constexpr std::uintptr_t line = CountsApartAllocator<PObject>::lineBytes;
+    using processing::testkit::GraphAccess;
+    for (const auto& node : nodes) {
+        SCOPED_TRACE(node->getName());
+        const auto passing = GraphAccess::passingLines(*node, line);
+        for (const std::uintptr_t at : passing) EXPECT_EQ(at, passing.front());
+        const auto delays = GraphAccess::delayLines(*node, line);
+        for (const std::uintptr_t at : delays) EXPECT_EQ(at, delays.front());
+    }
+    const ProcessAdapterNode& adapterNode = *adapter->getNode();
+    EXPECT_EQ(GraphAccess::adapterLine(adapterNode, line), GraphAccess::delayLines(adapterNode, line).front());
+}
+
 TEST(ProcessorNode, PushAndCopyHandsOneEntryPerSuccessor) {
     struct Case {
         std::uint64_t outCount, copyBuffers;
