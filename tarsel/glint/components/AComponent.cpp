@@ -10,6 +10,7 @@
 #include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/IPattern.h"
+#include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/HitStrategy.h"
 #include "tarsel/glint/components/IBorder.h"
 #include "tarsel/glint/components/ITooltipManager.h"
@@ -76,6 +77,14 @@ void AComponent::draw(std::shared_ptr<IDrawContext> context) {
     if (manager && manager->isDoubleBufferingEnabled()) {
         std::shared_ptr<AComponent> me = getPtr();
         manager->paint(me, me, scope, clip);
+    } else if (inWalk && !border) {
+        // No border to draw after it: the delegate's paint is the last on the walk's context,
+        // which the walk restores.
+        {
+            const paintWalk::LastPaintScope last(*this);
+            paintComponent(scope);
+        }
+        paintBorder(scope);
     } else {
         paintComponent(scope);
         paintBorder(scope);
@@ -99,8 +108,13 @@ std::shared_ptr<IDrawContext> AComponent::getComponentContext(std::shared_ptr<ID
 }
 
 void AComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
+    const bool last = paintWalk::takeLastPaint(*this);
     std::shared_ptr<ui::AComponentUI> delegate = ui;
     if (!delegate || !context) return;
+    if (last) {
+        delegate->update(std::move(context), getPtr());
+        return;
+    }
     auto scope = std::make_shared<ScratchGraphics>(std::move(context));
     delegate->update(scope, getPtr());
 }
@@ -635,6 +649,7 @@ Font& AComponent::getFont() { return font; }
 void AComponent::setBorder(std::shared_ptr<IBorder> newBorder) {
     std::shared_ptr<IBorder> old = border;
     border = newBorder;
+    if (old != newBorder) tellParentWalk();
     firePropertyChange(BORDER_PROPERTY, old, newBorder);
     if (old != newBorder) {
         revalidate();
@@ -724,6 +739,7 @@ void AComponent::setBounds(const Rectangle& r) {
     const Rectangle old = bounds;
     bounds = r;
     location = Point2D(r.x, r.y);
+    tellParentWalk();
     if (sizeChanged) invalidate();
     if (std::shared_ptr<AComponent> up = getParentComponent()) up->invalidateIfValid();
     firePropertyChange(SIZE_PROPERTY, old, r);
@@ -774,6 +790,7 @@ void AComponent::setVisible(bool on) {
     {
         COMPONENT_LOCK(guard, lock);
         visible = on;
+        tellParentWalk();
         fireHierarchyEvent(HierarchyEvent::HIERARCHY_CHANGED, getPtr(), getParent(), HierarchyEvent::SHOWING_CHANGED);
         redraw();
         if (std::shared_ptr<AComponent> up = getParentComponent()) up->invalidate();
@@ -784,6 +801,10 @@ void AComponent::setVisible(bool on) {
 }
 
 bool AComponent::isVisible() const { return visible; }
+
+void AComponent::tellParentWalk() const {
+    if (std::shared_ptr<AContainer> up = parent.lock()) up->noteChildChanged(*this);
+}
 
 void AComponent::setUserFlag(bool on) { userFlag = on; }
 

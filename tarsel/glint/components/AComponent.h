@@ -25,6 +25,8 @@
 // a using-declaration.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -224,6 +226,8 @@ public:
     virtual void redraw();
     virtual std::shared_ptr<AContainer> getParentContainer() const;
     virtual void paintBorder(std::shared_ptr<IDrawContext> context);
+    /// Has the delegate paint, on a save of its own; drawn by a walk with no border to draw
+    /// after it, on the walk's context, which the walk restores right after.
     virtual void paintComponent(std::shared_ptr<IDrawContext> context);
     virtual bool isRecursivelyVisible() const;
     virtual std::shared_ptr<IDrawContext> getComponentContext(std::shared_ptr<IDrawContext> context);
@@ -282,6 +286,9 @@ public:
     // ---- non-virtual members -------------------------------------------------------------------
 
     std::shared_ptr<ui::AComponentUI> getUI() const { return ui; }
+    /// The delegate without a reference of one's own, for a look on the GUI thread: good until
+    /// the delegate is set again.
+    const std::shared_ptr<ui::AComponentUI>& peekUI() const { return ui; }
     std::shared_ptr<ISurface> getIcon() const { return icon; }
     void setIcon(std::shared_ptr<ISurface> surface);
     /// The stored value, empty when the key has none.
@@ -358,8 +365,13 @@ protected:
     std::shared_ptr<AContainer> getContainerPtr() const { return selfContainer.lock(); }
 
 private:
+    // The container keeps what its paint walk reads of each child, and where: walkSlot.
+    friend class AContainer;
+
     /// Whether the component takes the event itself by its mask.
     bool acceptsMouseEvent(const events::MouseEvent& event) const;
+    /// Tells the parent that what its walk reads of this component changed.
+    void tellParentWalk() const;
 
     Font font;
     std::weak_ptr<AComponent> self;
@@ -369,6 +381,10 @@ private:
     std::weak_ptr<RootPane> selfRootPane;       // set at creation for root panes
     std::weak_ptr<Window> selfWindow;           // set at creation for windows
     bool containerKind = false;
+    bool windowKind = false;
+    // Where the parent's walk keeps this component's record, as last found: only a hint, written
+    // under the lock of whichever container holds the component.
+    mutable std::atomic<std::size_t> walkSlot{0};
     Rectangle bounds;
     Point2D location{0.0, 0.0};  // the bounds origin, kept for the by-reference getters
     std::shared_ptr<IPattern> foreground;
@@ -416,7 +432,10 @@ std::shared_ptr<T> AComponent::create(Args&&... args) {
         base.containerKind = true;
     }
     if constexpr (std::is_base_of_v<RootPane, T>) base.selfRootPane = std::shared_ptr<RootPane>(made);
-    if constexpr (std::is_base_of_v<Window, T>) base.selfWindow = std::shared_ptr<Window>(made);
+    if constexpr (std::is_base_of_v<Window, T>) {
+        base.selfWindow = std::shared_ptr<Window>(made);
+        base.windowKind = true;
+    }
     base.postConstructor();
     return made;
 }

@@ -76,12 +76,13 @@ std::shared_ptr<AComponent> AContainer::addImpl(ComponentRef component, int inde
                 index = -1;
             }
         }
-        if (index == -1) {
-            children.push_back(component);
-        } else {
-            children.insert(children.begin() + index, component);
-        }
+        const std::size_t at = index == -1 ? children.size() : static_cast<std::size_t>(index);
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), component);
         child->setParent(me);
+        // Made after the parent is set: a change on another thread waits for this lock and then
+        // finds the record, or came before and is read here.
+        insertRecord(at, recordOf(component));
+        child->walkSlot.store(at, std::memory_order_relaxed);
         if (std::shared_ptr<RootPane> rootPane = getRootPane()) {
             if (auto lookAndFeel = ui::UIManager::getInstance().getLookAndFeel(rootPane)) {
                 child->installLookAndFeel(lookAndFeel);
@@ -95,6 +96,7 @@ std::shared_ptr<AComponent> AContainer::addImpl(ComponentRef component, int inde
         invalidateIfValid();
         if (layoutManager) layoutManager->addLayoutComponent(component, constraints);
     }
+    tellParentWalk();  // a container that drew nothing may draw its children now
     paintWalk::noteChange(*this, child->getBounds());
     ContainerSender::notifyListeners(this, ContainerEvent{me, ContainerEvent::ChildAdded, child});
     child->createHierarchyEvents(HierarchyEvent::HIERARCHY_CHANGED, child, me, HierarchyEvent::PARENT_CHANGED);
@@ -152,6 +154,11 @@ void AContainer::remove(std::size_t index) {
         child->clearParent();
     }
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    if (walkRecords.size() == children.size() + 1)
+        eraseRecord(index);
+    else
+        refreshWalkRecords();
+    tellParentWalk();
     invalidateIfValid();
     ContainerSender::notifyListeners(this, ContainerEvent{me, ContainerEvent::ChildRemoved, child});
     if (child) {
@@ -181,12 +188,14 @@ void AContainer::removeAll() {
     while (!children.empty()) {
         std::shared_ptr<AComponent> child = children.back().lock();
         children.pop_back();
+        while (walkRecords.size() > children.size()) eraseRecord(walkRecords.size() - 1);
         if (layoutManager) layoutManager->removeLayoutComponent(child);
         if (!child) continue;
         child->clearParent();
         ContainerSender::notifyListeners(this, ContainerEvent{me, ContainerEvent::ChildRemoved, child});
         child->createHierarchyEvents(HierarchyEvent::HIERARCHY_CHANGED, child, me, HierarchyEvent::PARENT_CHANGED);
     }
+    tellParentWalk();
     invalidateIfValid();
 }
 
@@ -413,6 +422,116 @@ void AContainer::processMouseEvent(MouseEvent& event) {
     }
 }
 
+// ---- what the walk keeps of the children ---------------------------------------------------------
+
+AContainer::WalkRecord AContainer::recordOf(const ComponentRef& ref) const {
+    WalkRecord record;
+    const AComponent* child = ref.owned();
+    if (!child) return record;  // a weakly held child is read afresh at each walk
+    record.child = child;
+    record.bounds = child->getBounds();
+    record.visible = child->isVisible();
+    record.drawsNothing = drawsNothing(*child);
+    record.askVisible = child->windowKind;
+    return record;
+}
+
+void AContainer::refreshWalkRecords() {
+    CONTAINER_LOCK(guard);
+    walkRecords.clear();
+    walkRecords.reserve(children.size());
+    recordsThatMayDraw = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        insertRecord(i, recordOf(children[i]));
+        if (const AComponent* owned = children[i].owned()) owned->walkSlot.store(i, std::memory_order_relaxed);
+    }
+}
+
+void AContainer::refreshWalkRecord(std::size_t index) {
+    if (walkRecords.size() != children.size()) {
+        refreshWalkRecords();
+        return;
+    }
+    putRecord(index, recordOf(children[index]));
+}
+
+void AContainer::noteChildChanged(const AComponent& child) {
+    CONTAINER_LOCK(guard);
+    if (walkRecords.size() != children.size()) {
+        refreshWalkRecords();
+        return;
+    }
+    // Where it was found last, else outwards from there: children added or removed before it
+    // move it by a few places.
+    const std::size_t n = children.size();
+    const std::size_t hint = std::min(child.walkSlot.load(std::memory_order_relaxed), n);
+    const auto found = [&](std::size_t i) {
+        child.walkSlot.store(i, std::memory_order_relaxed);
+        putRecord(i, recordOf(children[i]));
+    };
+    for (std::size_t d = 0; hint + d < n || d <= hint; ++d) {
+        if (hint + d < n && children[hint + d].owned() == &child) return found(hint + d);
+        if (d > 0 && d <= hint && children[hint - d].owned() == &child) return found(hint - d);
+    }
+}
+
+bool AContainer::anyChildDraws() {
+    CONTAINER_LOCK(guard);
+    if (walkRecords.size() != children.size()) refreshWalkRecords();
+    if (recordsThatMayDraw == 0) return false;  // a skin's bare Dummies, without a look at each
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const WalkRecord& record = walkRecords[i];
+        if (record.child) {
+            if (!record.drawsNothing) return true;
+        } else if (const std::shared_ptr<AComponent> held = children[i].lock()) {
+            if (!drawsNothing(*held)) return true;
+        }
+    }
+    return false;
+}
+
+Rectangle AContainer::withChildrenMeeting(const Rectangle& r) {
+    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    CONTAINER_LOCK(guard);
+    if (walkRecords.size() != children.size()) refreshWalkRecords();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const AComponent* const owned = children[i].owned();
+        if (owned != walkRecords[i].child) refreshWalkRecord(i);
+        Rectangle b;
+        if (owned) {
+            const WalkRecord& record = walkRecords[i];
+            if (!record.visible || (record.askVisible && !owned->isVisible())) continue;
+            b = record.bounds;
+        } else {
+            const std::shared_ptr<AComponent> held = children[i].lock();
+            if (!held || !held->isVisible()) continue;
+            b = held->getBounds();
+        }
+        if (b.x > r.x + r.width || r.x > b.x + b.width || b.y > r.y + r.height || r.y > b.y + b.height) continue;
+        left = std::min(left, b.x);
+        top = std::min(top, b.y);
+        right = std::max(right, b.x + b.width);
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    return Rectangle(left, top, right - left, bottom - top);
+}
+
+void AContainer::insertRecord(std::size_t at, const WalkRecord& record) {
+    walkRecords.insert(walkRecords.begin() + static_cast<std::ptrdiff_t>(at), record);
+    if (mayDraw(record)) ++recordsThatMayDraw;
+}
+
+void AContainer::putRecord(std::size_t at, const WalkRecord& record) {
+    if (mayDraw(walkRecords[at])) --recordsThatMayDraw;
+    walkRecords[at] = record;
+    if (mayDraw(record)) ++recordsThatMayDraw;
+}
+
+void AContainer::eraseRecord(std::size_t at) {
+    if (mayDraw(walkRecords[at])) --recordsThatMayDraw;
+    walkRecords.erase(walkRecords.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 // ---- painting -------------------------------------------------------------------------------------
 
 void AContainer::draw(std::shared_ptr<IDrawContext> context) {
@@ -452,25 +571,37 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
     // Known once for all children: they are in this container's window, or in none.
     const bool inWindow =
         containerPaint::drawnInWindow == this || RedrawManager::currentManager(AComponent::getPtr()) != nullptr;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    // Rectangles that share an edge meet: only one beyond the other's end is disjoint.
+    const auto apart = [](const Rectangle& a, const Rectangle& b) {
+        return a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height;
+    };
+    if (walkRecords.size() != children.size()) refreshWalkRecords();
+    // By index, the records read again after each child's draw: a draw may change them.
+    for (std::size_t k = children.size(); k-- > 0;) {
+        if (k >= children.size()) continue;
+        if (walkRecords.size() != children.size()) refreshWalkRecords();
         // A child the container owns lives through the walk, which holds the container's lock:
-        // only a weakly held one needs a reference of its own.
+        // only a weakly held one needs a reference of its own, and is read afresh.
+        AComponent* const owned = children[k].owned();
+        if (owned != walkRecords[k].child) refreshWalkRecord(k);  // the list changed behind our back
         std::shared_ptr<AComponent> held;
-        AComponent* child = it->owned();
-        if (!child) {
-            held = it->lock();
+        AComponent* child = owned;
+        Rectangle b;
+        if (owned) {
+            const WalkRecord& record = walkRecords[k];
+            if (!record.visible || record.drawsNothing || (record.askVisible && !owned->isVisible())) continue;
+            b = record.bounds;
+        } else {
+            held = children[k].lock();
             child = held.get();
+            if (!child || !child->isVisible() || drawsNothing(*child)) continue;
+            b = child->getBounds();
         }
-        if (!child || !child->isVisible() || drawsNothing(*child)) continue;
-        const Rectangle b = child->getBounds();
-        // Rectangles that share an edge meet: only one beyond the other's end is disjoint.
-        if (bounded && (b.x > clip.x + clip.width || clip.x > b.x + b.width || b.y > clip.y + clip.height ||
-                        clip.y > b.y + b.height)) {
-            continue;
-        }
-        if (limited && (b.x > only.x + only.width || only.x > b.x + b.width || b.y > only.y + only.height ||
-                        only.y > b.y + b.height)) {
-            continue;
+        if ((bounded && apart(b, clip)) || (limited && apart(b, only))) continue;
+        // The next child the walk will draw is on its way into the cache while this one draws.
+        if (k > 0) {
+            const WalkRecord& next = walkRecords[k - 1];
+            if (next.child && next.visible && !next.drawsNothing) __builtin_prefetch(next.child);
         }
         scope->save();
         try {

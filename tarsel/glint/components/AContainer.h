@@ -8,6 +8,14 @@
 // Locks: the container uses its component lock (recursive, timed, 30 s). Adding, removing,
 // validation, size queries that recompute, alignments, hit search and painting take it; a
 // container's lock is taken before the locks of its descendants.
+//
+// Beside the list of children the container keeps, under the same lock, what its paint walk reads
+// of each owned child (bounds, visibility, whether it draws anything) in one contiguous array: the
+// walk culls against the clip there and touches only the children it draws. A child reports its
+// changes of those (setBounds, setVisible, setBorder, children of its own added or removed); a
+// child list changed behind the container's back is found out and read again by the next walk (a
+// handle replaced in place, by the walk over the children itself). Visibility is what setVisible
+// set, except for a window, whose visibility is its native window's and is asked at each walk.
 #pragma once
 
 #include <cstddef>
@@ -109,13 +117,43 @@ public:
     /// Number of components below this one.
     int getDescendantsCount() const { return descendantsCount; }
 
+    /// The child's bounds, visibility or what it draws changed: what the walk keeps of it follows.
+    /// Nothing when it is no child held here.
+    void noteChildChanged(const AComponent& child);
+    /// The smallest rectangle that holds `r` and every visible child meeting it (sharing an edge
+    /// is meeting, as for the walk), read from what the walk keeps of the children.
+    Rectangle withChildrenMeeting(const Rectangle& r);
+
 protected:
     AContainer() = default;
     /// Whether the child would draw nothing at all if this container's walk drew it: the walk then
     /// leaves it out without preparing a context for it. None does here.
     virtual bool drawsNothing(const AComponent& child) const;
+    /// Whether some child, visible or not, would draw something by drawsNothing (a weakly held
+    /// child that is gone draws nothing).
+    bool anyChildDraws();
+    /// Reads again what the walk keeps of every child: for a container whose drawsNothing answer
+    /// changes for a reason of its own.
+    void refreshWalkRecords();
 
 private:
+    /// What the walk reads of one child, kept in the order of the children.
+    struct WalkRecord {
+        Rectangle bounds;
+        const AComponent* child = nullptr;  // owned by the list's handle; nothing for a weak one
+        bool visible = false;
+        bool drawsNothing = false;
+        bool askVisible = false;  // a window, whose visibility is its native window's: asked each time
+    };
+    WalkRecord recordOf(const ComponentRef& ref) const;
+    /// A weakly held child may draw: it is read afresh.
+    static bool mayDraw(const WalkRecord& record) { return !record.child || !record.drawsNothing; }
+    // Every change of the records goes through these, which keep the count below.
+    void insertRecord(std::size_t at, const WalkRecord& record);
+    void putRecord(std::size_t at, const WalkRecord& record);
+    void eraseRecord(std::size_t at);
+    /// The record of the child at `index`, read again; the whole array when it is out of step.
+    void refreshWalkRecord(std::size_t index);
     void passUp(int count);
     /// The event addressed to `target`, its point moved into the target's coordinates.
     events::MouseEvent retargetedTo(const events::MouseEvent& event, const std::shared_ptr<AComponent>& target) const;
@@ -125,6 +163,8 @@ private:
 
     int descendantsCount = 0;
     Children children;
+    std::vector<WalkRecord> walkRecords;  // one per child, in the same order
+    std::size_t recordsThatMayDraw = 0;   // of them, those that are not known to draw nothing
     // Sizes the layout manager computed, kept until the next invalidation (unset: not known).
     Dimension maximumCache = Dimension::unset();
     Dimension minimumCache = Dimension::unset();

@@ -10,6 +10,8 @@ thread_local const AComponent* childInWalk = nullptr;
 // The child whose foreground colour the walk asked for, and the colour.
 thread_local const AComponent* colouredChild = nullptr;
 thread_local ColorRGBA childForeground;
+// The component whose paintComponent is the last paint before its walk restores the context.
+thread_local const AComponent* lastPaint = nullptr;
 // The container whose walk is limited to an area, and the area.
 thread_local const AComponent* limitedContainer = nullptr;
 thread_local Rectangle limitedArea;
@@ -40,6 +42,16 @@ bool takeWalkForeground(const AComponent& component, ColorRGBA& foreground) {
     if (colouredChild != &component) return false;
     colouredChild = nullptr;
     foreground = childForeground;
+    return true;
+}
+
+LastPaintScope::LastPaintScope(const AComponent& component) { lastPaint = &component; }
+
+LastPaintScope::~LastPaintScope() { lastPaint = nullptr; }
+
+bool takeLastPaint(const AComponent& component) {
+    if (lastPaint != &component) return false;
+    lastPaint = nullptr;
     return true;
 }
 

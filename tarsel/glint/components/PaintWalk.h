@@ -37,6 +37,20 @@ bool takeChildMark(const AComponent& component);
 /// named none for it (or it was taken already).
 bool takeWalkForeground(const AComponent& component, ColorRGBA& foreground);
 
+/// Marks the component's paintComponent as the last thing drawn on its context before the walk
+/// that draws the component restores it, until the scope ends: what the delegate leaves set on
+/// the context then goes with the walk's restore, and needs no save of its own.
+class LastPaintScope {
+public:
+    explicit LastPaintScope(const AComponent& component);
+    ~LastPaintScope();
+    LastPaintScope(const LastPaintScope&) = delete;
+    LastPaintScope& operator=(const LastPaintScope&) = delete;
+};
+
+/// Whether the component's paint is marked the last on its context; the mark is used up.
+bool takeLastPaint(const AComponent& component);
+
 /// While it lives, the paint walk of the container draws only the children that meet `area` (in
 /// the container's coordinates) besides its clip: a drawing whose pixels are kept only there leaves
 /// out what cannot reach them. One container per thread at a time: a scope inside another takes its

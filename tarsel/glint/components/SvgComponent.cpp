@@ -175,13 +175,7 @@ void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
 void SvgComponent::paintChildren(std::shared_ptr<IDrawContext> context) {
     {
         SVG_COMPONENT_LOCK(guard);
-        const auto& children = getComponents();
-        const bool nothing = std::all_of(children.begin(), children.end(), [this](const ComponentRef& ref) {
-            if (const AComponent* owned = ref.owned()) return drawsNothing(*owned);
-            const std::shared_ptr<AComponent> child = ref.lock();
-            return !child || drawsNothing(*child);
-        });
-        if (nothing) return;
+        if (!anyChildDraws()) return;
     }
     AContainer::paintChildren(std::move(context));
 }

@@ -4,6 +4,7 @@
 // stacking order with clip culling; the panel and the text forms.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,110 @@ TEST_F(PaintTest, EachChildPaintsInItsOwnTranslatedAndClippedContext) {
     EXPECT_EQ(pixel(39, 49), 0xffff0000u);
     EXPECT_EQ(pixel(40, 50), 0u);  // clipped to the child's bounds
     EXPECT_EQ(pixel(9, 19), 0u);
+}
+
+TEST_F(PaintTest, TheWalkFollowsEveryChangeOfWhatItReadsOfAChild) {
+    // The walk culls from what it keeps of each child: after every kind of change it paints
+    // exactly what reading the children themselves gives. The clip is (0, 0, 100, 100).
+    struct Case {
+        const char* change;
+        std::function<void(Box& root, std::vector<std::shared_ptr<Leaf>>& leaves, ContainerTest& rig)> apply;
+        std::vector<std::string> painted;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Box&, auto&, ContainerTest&) {}, {"paint c", "paint b", "paint a"}},
+        {"moved out of the clip", [](Box&, auto& l, ContainerTest&) { l[1]->setBounds(Rectangle(150, 0, 10, 10)); },
+         {"paint c", "paint a"}},
+        {"moved back by its location",
+         [](Box&, auto& l, ContainerTest&) {
+             l[1]->setBounds(Rectangle(150, 0, 10, 10));
+             l[1]->setLocation(Point2D(20, 20));
+         },
+         {"paint c", "paint b", "paint a"}},
+        {"moved just past the clip's edge",
+         [](Box&, auto& l, ContainerTest&) { l[2]->setBounds(Rectangle(101, 0, 10, 10)); }, {"paint b", "paint a"}},
+        {"grown into the clip",
+         [](Box&, auto& l, ContainerTest&) {
+             l[2]->setBounds(Rectangle(-20, 0, 10, 10));
+             l[2]->setSize(Dimension(30, 10));
+         },
+         {"paint c", "paint b", "paint a"}},
+        {"hidden", [](Box&, auto& l, ContainerTest&) { l[0]->setVisible(false); }, {"paint c", "paint b"}},
+        {"hidden and shown",
+         [](Box&, auto& l, ContainerTest&) {
+             l[0]->setVisible(false);
+             l[0]->setVisible(true);
+         },
+         {"paint c", "paint b", "paint a"}},
+        {"removed", [](Box& root, auto& l, ContainerTest&) { root.remove(l[1]); }, {"paint c", "paint a"}},
+        {"moved to the top",
+         [](Box& root, auto& l, ContainerTest&) { root.addImpl(ComponentRef(l[2]), 0, nullptr); },
+         {"paint b", "paint a", "paint c"}},
+        {"inserted in front, then moved",
+         [](Box& root, auto& l, ContainerTest& rig) {
+             for (int i = 0; i < 5; ++i) root.addImpl(ComponentRef(rig.leaf("n", Rectangle(200, 0, 5, 5))), 0, nullptr);
+             l[2]->setBounds(Rectangle(300, 0, 10, 10));
+         },
+         {"paint b", "paint a"}},
+        {"taken by another container",
+         [](Box&, auto& l, ContainerTest& rig) {
+             auto other = rig.box("other");
+             other->add(l[0]);
+             l[0]->setBounds(Rectangle(0, 0, 5, 5));  // told to the new parent only
+         },
+         {"paint c", "paint b"}},
+        {"all removed, one added again",
+         [](Box& root, auto& l, ContainerTest&) {
+             root.removeAll();
+             root.add(l[1]);
+         },
+         {"paint b"}},
+        {"added behind the container's back",
+         [](Box& root, auto&, ContainerTest& rig) {
+             root.getComponents().push_back(ComponentRef(std::shared_ptr<AComponent>(rig.leaf("x", Rectangle(0, 0, 5, 5)))));
+         },
+         {"paint x", "paint c", "paint b", "paint a"}},
+        {"replaced behind the container's back",
+         [](Box& root, auto&, ContainerTest& rig) {
+             root.getComponents()[1] = ComponentRef(std::shared_ptr<AComponent>(rig.leaf("y", Rectangle(0, 0, 5, 5))));
+         },
+         {"paint c", "paint y", "paint a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto root = box("root", Rectangle(0, 0, 200, 100));
+        std::vector<std::shared_ptr<Leaf>> leaves = {leaf("a", Rectangle(0, 0, 10, 10)), leaf("b", Rectangle(20, 20, 10, 10)),
+                                                     leaf("c", Rectangle(40, 40, 10, 10))};
+        for (const auto& l : leaves) root->add(l);
+        auto ctx = context(200, 100);
+        ctx->clip(Rectangle(0, 0, 100, 100));
+        root->paintChildren(ctx);  // the walk has read every child once
+        c.apply(*root, leaves, *this);
+        log->clear();
+        root->paintChildren(ctx);
+        EXPECT_EQ(*log, c.painted);
+    }
+}
+
+TEST_F(PaintTest, TheAreaAroundTheVisibleChildrenMeetingARectangleFollowsTheirChanges) {
+    auto root = box("root", Rectangle(0, 0, 200, 100));
+    auto a = leaf("a", Rectangle(0, 0, 10, 10));
+    auto b = leaf("b", Rectangle(20, 20, 10, 10));  // shares the rectangle's far corner
+    auto c = leaf("c", Rectangle(100, 0, 10, 10));
+    for (const auto& l : {a, b, c}) root->add(l);
+    const Rectangle r(5, 5, 15, 15);
+    EXPECT_EQ(root->withChildrenMeeting(r), Rectangle(0, 0, 30, 30));
+    b->setVisible(false);
+    EXPECT_EQ(root->withChildrenMeeting(r), Rectangle(0, 0, 20, 20));
+    a->setBounds(Rectangle(-10, -10, 10, 10));  // ends before the rectangle begins
+    EXPECT_EQ(root->withChildrenMeeting(r), r);
+    c->setLocation(Point2D(12, 12));
+    EXPECT_EQ(root->withChildrenMeeting(r), Rectangle(5, 5, 17, 17));
+    auto weak = leaf("weak", Rectangle(0, 0, 6, 6));
+    root->addImpl(ComponentRef(std::weak_ptr<AComponent>(weak)), -1, nullptr);
+    EXPECT_EQ(root->withChildrenMeeting(r), Rectangle(0, 0, 22, 22));
+    weak.reset();
+    EXPECT_EQ(root->withChildrenMeeting(r), Rectangle(5, 5, 17, 17));
 }
 
 TEST_F(PaintTest, AContainerOutsideAWindowOrWithoutAreaPaintsNothing) {

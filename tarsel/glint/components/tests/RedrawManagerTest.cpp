@@ -23,6 +23,7 @@
 #include "tarsel/glint/components/PaintWalk.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
+#include "tarsel/glint/components/SolidBorder.h"
 #include "tarsel/glint/components/TimedUpdater.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/testing/ComponentProbe.h"
@@ -514,12 +515,15 @@ TEST_F(RedrawTest, AWalkedChildPaintsInItsForegroundWithoutASaveOfItsOwn) {
     struct Child {
         const char* name;
         bool ownForeground;
+        bool border;
     };
-    for (const Child& c : {Child{"own", true}, Child{"inherited", false}, Child{"own again", true}}) {
+    for (const Child& c : {Child{"own", true, false}, Child{"inherited", false, false}, Child{"own again", true, false},
+                           Child{"bordered", true, true}}) {
         auto leaf = AComponent::create<WalkedLeaf>();
         leaf->setName(c.name);
         leaf->setBounds(Rectangle(5, 5, 20, 20));
         if (c.ownForeground) leaf->setForeground(red);
+        if (c.border) leaf->setBorder(SolidBorder::create());
         leaf->setUI(delegate);
         box->add(leaf);
     }
@@ -532,10 +536,10 @@ TEST_F(RedrawTest, AWalkedChildPaintsInItsForegroundWithoutASaveOfItsOwn) {
     };
     auto recording = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
     box->paintChildren(recording);
-    ASSERT_EQ(delegate->seen.size(), 3u);
+    ASSERT_EQ(delegate->seen.size(), 4u);
     // The last child first.
-    const char* names[] = {"own again", "inherited", "own"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    const char* names[] = {"bordered", "own again", "inherited", "own"};
+    for (std::size_t i = 0; i < 4; ++i) {
         const StateRecordingUI::Seen& seen = delegate->seen[i];
         SCOPED_TRACE(seen.name);
         EXPECT_EQ(seen.name, names[i]);
@@ -545,15 +549,16 @@ TEST_F(RedrawTest, AWalkedChildPaintsInItsForegroundWithoutASaveOfItsOwn) {
         }
         EXPECT_EQ(seen.stroke, expected);
         EXPECT_EQ(seen.fill, expected);
-        // The walk's scope, its save for the child, the delegate's scope: nothing of the child's.
-        EXPECT_EQ(seen.depth, 3);
+        // The walk's scope and its save for the child: nothing of the child's, and no scope of the
+        // delegate's unless a border is drawn after it.
+        EXPECT_EQ(seen.depth, seen.name == "bordered" ? 3 : 2);
     }
     EXPECT_EQ(recording->getSaveDepth(), 0);
     EXPECT_EQ(recording->getUnbalancedRestores(), 0);
     // Drawn alone, outside a walk, the child keeps a scope of its own around what it paints.
     delegate->seen.clear();
     auto alone = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
-    box->getComponent(1)->draw(alone);
+    box->getComponent(1)->draw(alone);  // "inherited"
     ASSERT_EQ(delegate->seen.size(), 1u);
     EXPECT_EQ(delegate->seen[0].fill, foregroundOf("inherited"));
     EXPECT_EQ(delegate->seen[0].depth, 2);

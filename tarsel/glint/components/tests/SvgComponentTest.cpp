@@ -18,12 +18,15 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/components/ClientProperties.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
+#include "tarsel/glint/components/Panel.h"
+#include "tarsel/glint/components/SolidBorder.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/testing/ComponentProbe.h"
 #include "tarsel/glint/components/testing/SvgSkins.h"
 #include "tarsel/glint/svg/SvgObject.h"
 #include "tarsel/glint/svg/graphicElements/SceneGraph.h"
 #include "tarsel/glint/svg/graphicElements/Shapes.h"
+#include "tarsel/glint/testing/RecordingDrawContext.h"
 
 namespace {
 
@@ -651,6 +654,34 @@ TEST(SvgComponentTest, TheChildWalkLeavesOutOnlyTheDummiesThatDrawNothing) {
     svg->paintChildren(again.ctx);
     EXPECT_TRUE(log->empty());
     EXPECT_EQ(again.inkedPixels(), 0);
+}
+
+TEST(SvgComponentTest, ADummyIsWalkedOnceItHasChildrenOrABorderAndNotAfter) {
+    // Whether a Dummy draws anything follows its children and its border, also after a first walk:
+    // the walk moves to each child it draws, and only there.
+    auto svg = laidOut(threeGlints, 100, 100);
+    const auto dummy = svg->getDummyById("#c");
+    ASSERT_NE(dummy, nullptr);
+    const auto walked = [&] {
+        auto recording = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
+        svg->paintChildren(recording);
+        return recording->callsNamed("translate");
+    };
+    const std::vector<std::string> none,
+        toC = {"translate(" + tarsel::glint::testing::RecordingDrawContext::text(dummy->getLocation()) + ")"};
+    EXPECT_EQ(walked(), none);
+    const auto leaf = AComponent::create<Panel>();
+    dummy->add(leaf);
+    EXPECT_EQ(walked(), toC);
+    dummy->remove(leaf);
+    EXPECT_EQ(walked(), none);
+    dummy->add(leaf);
+    dummy->removeAll();
+    EXPECT_EQ(walked(), none);
+    dummy->setBorder(SolidBorder::create());
+    EXPECT_EQ(walked(), toC);
+    dummy->setBorder(nullptr);
+    EXPECT_EQ(walked(), none);
 }
 
 TEST(SvgComponentTest, ADummysModelIsReadByItsExactType) {
