@@ -75,11 +75,13 @@ KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char*
     const int keptStride = cairo_image_surface_get_stride(below);
     const std::size_t rowBytes = static_cast<std::size_t>(r.x1 - r.x0) * 4;
     int first = -1, last = -1;
+    underDiffers.assign(static_cast<std::size_t>(r.y1 - r.y0), 0);
     for (int y = r.y0; y < r.y1; ++y) {
         const unsigned char* now = target + static_cast<std::ptrdiff_t>(y + originY) * stride +
                                    static_cast<std::ptrdiff_t>(r.x0 + originX) * 4;
         const unsigned char* then = kept + static_cast<std::ptrdiff_t>(y) * keptStride + r.x0 * 4;
         if (std::memcmp(now, then, rowBytes) != 0) {
+            underDiffers[static_cast<std::size_t>(y - r.y0)] = 1;
             if (first < 0) first = y;
             last = y;
         }
@@ -94,16 +96,20 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
     const Span d = changedWithin(r, target, stride, originX, originY);
     cairo_surface_t* above = cairoPixelsOf(over);
     cairo_surface_t* below = cairoPixelsOf(under);
-    // Copies the rows of a span between the target and one of the images.
-    const auto copyOut = [&](cairo_surface_t* into, const Span& s) {
+    // Copies the rows of a span from the target into one of the images, only those that differ
+    // there: a whole redraw that changed nothing writes nothing. `differs`, where given, tells per
+    // row from the span's clip rectangle's top which rows differ; else each row is compared.
+    const auto copyOut = [&](cairo_surface_t* into, const Span& s, const unsigned char* differs) {
         unsigned char* data = cairo_image_surface_get_data(into);
         const int intoStride = cairo_image_surface_get_stride(into);
         const std::size_t rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * 4;
-        for (int y = s.y0; y < s.y1; ++y)
-            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * intoStride + s.x0 * 4,
-                        target + static_cast<std::ptrdiff_t>(y + originY) * stride +
-                            static_cast<std::ptrdiff_t>(s.x0 + originX) * 4,
-                        rowBytes);
+        for (int y = s.y0; y < s.y1; ++y) {
+            unsigned char* kept = data + static_cast<std::ptrdiff_t>(y) * intoStride + s.x0 * 4;
+            const unsigned char* now =
+                target + static_cast<std::ptrdiff_t>(y + originY) * stride + static_cast<std::ptrdiff_t>(s.x0 + originX) * 4;
+            const bool copy = differs ? differs[y - r.y0] != 0 : std::memcmp(kept, now, rowBytes) != 0;
+            if (copy) std::memcpy(kept, now, rowBytes);
+        }
         cairo_surface_mark_dirty_rectangle(into, s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0);
     };
     if (!d.empty()) {
@@ -118,7 +124,8 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
         }
         const bool kept = r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1;
         if (kept) {
-            copyOut(below, d);
+            // The rows underneath that the comparison found the same hold those pixels already.
+            copyOut(below, d, underDiffers.data());
             // Done before the drawing: whatever changes while it draws is drawn at the next paint.
             // Only what lies on the target can be drawn; beyond it nothing is kept.
             std::lock_guard<std::mutex> guard(mutex);
@@ -142,7 +149,7 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
         if (kept) {
             CairoDrawContext* cairo = CairoDrawContext::innermost(context.get());
             cairo_surface_flush(cairo_get_target(cairo->getCairoContext()));
-            copyOut(above, d);
+            copyOut(above, d, nullptr);
         }
     }
     // The rest of the span from the picture: up to four bands around what was drawn.

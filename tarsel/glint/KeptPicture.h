@@ -92,6 +92,9 @@ private:
     std::uint64_t copied = 0;
     std::uint64_t drawn = 0;
     Extent around;
+    // Per row of the clip rectangle being painted: whether the pixels underneath differ from those
+    // the picture was drawn over.
+    std::vector<unsigned char> underDiffers;
 };
 
 }  // namespace tarsel::glint

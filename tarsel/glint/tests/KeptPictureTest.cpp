@@ -139,6 +139,44 @@ TEST(KeptPicture, NewPixelsUnderneathAreDrawnOverAgain) {
     EXPECT_EQ(worstStep(darker, *direct(scene, 0.6)), 0);
 }
 
+TEST(KeptPicture, AWholeRedrawKeepsTheRowsThatChangedUnderneathAndInTheDrawing) {
+    // Everything reported changed, over pixels that differ in some rows only, with a drawing that
+    // differs in some rows only: what is kept must be all of what lies under and over the area then.
+    Scene scene;
+    KeptPicture picture;
+    PictureCanvas first;
+    first.paint(scene, &picture);
+    const auto banded = [](PictureCanvas& canvas) {
+        canvas.ctx->setFillColor(ColorRGBA(0.7, 0.7, 0.0, 1));
+        canvas.ctx->rect(Rectangle(0, 20, 100, 10));
+        canvas.ctx->fill();
+        canvas.ctx->setFillColor(ColorRGBA(0, 0, 0, 1));
+    };
+    scene.square = ColorRGBA(0.1, 0.9, 0.3, 1);
+    picture.invalidateAll();
+    PictureCanvas redrawn;
+    banded(redrawn);
+    redrawn.paint(scene, &picture);
+    EXPECT_EQ(scene.draws, 2);
+    PictureCanvas reference;
+    banded(reference);
+    reference.paint(scene, nullptr);
+    EXPECT_EQ(worstStep(redrawn, reference), 0);
+    // Over the same pixels: copied, the new square with them.
+    const int drawsBefore = scene.draws;
+    PictureCanvas copied;
+    banded(copied);
+    copied.paint(scene, &picture);
+    EXPECT_EQ(scene.draws, drawsBefore) << "copied, not drawn";
+    EXPECT_EQ(worstStep(copied, reference), 0);
+    // Over the first pixels again: the band's rows are drawn again, the rest copied.
+    const auto drawnBefore = picture.drawnPixels();
+    PictureCanvas plain;
+    plain.paint(scene, &picture);
+    EXPECT_EQ(picture.drawnPixels() - drawnBefore, 80u * 10u);
+    EXPECT_EQ(worstStep(plain, *direct(scene)), 0);
+}
+
 TEST(KeptPicture, AnotherStartingStateOfTheContextDrawsEverythingAgain) {
     Scene scene;
     KeptPicture picture;
