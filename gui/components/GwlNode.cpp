@@ -160,8 +160,8 @@ SvgComponent* GwlNode::skinComponent() {
 
 double GwlNode::getCoreRadius() {
     // The drawn delegate knows its radius, directly or through the dual that uses it now.
-    const UIPtr installed = getUI();
-    if (ui::GwlNodeUI* drawn = drawnDelegate(installed)) return drawn->coreRadius(getPtr());
+    // Asked by every connection and flag at each paint: the delegate is looked at where it is.
+    if (ui::GwlNodeUI* drawn = drawnDelegate(peekUI())) return drawn->coreRadius(getPtr());
     SvgComponent* skin = skinComponent();
     if (!skin) return 0.0;
     const std::uint64_t document = skin->getDocumentCount();
