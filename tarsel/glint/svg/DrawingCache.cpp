@@ -365,6 +365,16 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
 bool DrawingCache::compositeRuns(cairo_t* cr, long pixelX, long pixelY, double deviceX, double deviceY) {
     // The path is no part of the saved state: a caller's path in progress stays untouched.
     if (inkRuns.empty() || cairo_has_current_point(cr)) return false;
+    // The layers of a whole redraw's hundreds of skins are far apart in memory: the ink's rows are
+    // asked for first, so that they come in while the clip is looked at.
+    if (const unsigned char* data = layerPixels ? cairo_image_surface_get_data(layerPixels) : nullptr) {
+        const long stride = cairo_image_surface_get_stride(layerPixels);
+        for (long y = ink.y; y < ink.y + ink.height; ++y) {
+            const unsigned char* row = data + y * stride + ink.x * 4;
+            for (long x = 0; x < ink.width * 4; x += 64) __builtin_prefetch(row + x);
+            __builtin_prefetch(row + ink.width * 4 - 1);
+        }
+    }
     // Outside the ink the layer is transparent and leaves every pixel as it was, so narrowing the
     // clip to the ink's whole pixels changes nothing the layer paints. Where that leaves exactly
     // the ink's box, the clip lets all of it through: no pixel of it is covered in part.
