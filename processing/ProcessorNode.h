@@ -223,8 +223,8 @@ protected:
     // What the processing road touches for every block, last and together: a node that a block
     // passes with one input and one successor (most pins) touches only the line of the stack, the
     // inputs and the successor count, and an adapter's node finds its adapter, the first field
-    // after these, on the line of its delays. A block of a large circuit then stays within the
-    // core's own cache, whatever another core does to the shared one.
+    // after these, on the line of its delays. A block of a large circuit then fetches as little
+    // as it can from the shared cache, which the work of other cores evicts.
     std::vector<Frames*> frameStack;
     std::vector<ProcessorNode*> predecessors;
     std::uint64_t outCount = 0;
