@@ -6,7 +6,9 @@
 // and dashes (those from nodes to their pins and knobs too), knob rings and handles, and flag poles
 // and texts at the same places into an image of the same size over the same tiled background, in
 // the same run. Goal: the full redraw at most 8 ms and at most 1.5 times the plain
-// drawing.
+// drawing. Everything drawn again is measured as the view draws it, its circuit's layer listed on
+// the painting thread while the other cores the benchmark may use replay it in bands (the figure
+// is the wall time), and on the painting thread alone, in the same run.
 //
 // The full redraw is the window painting the whole view again: with nothing changed inside it (as
 // after a menu or a tooltip closed over it), after one knob turned and after one node moved, each
@@ -507,28 +509,51 @@ void redrawEverything(CircuitScene& s) {
     s.manager->paintDirtyRegions();
 }
 
+/// Everything drawn again as the view draws it: the circuit's layer in bands on as many threads
+/// as the pool holds (the figure is the wall time). The banded window shows the bytes of the
+/// one-thread one.
 void BM_CircuitRedrawEverything(benchmark::State& state) {
     CircuitScene& s = circuitScene();
     const DrawnPixels drawn(s);
+    const std::uint64_t before = s.view->getKeptLayer().partsInBands();
     for (auto _ : state) {
         redrawEverything(s);
         benchmark::ClobberMemory();
     }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bandedParts"] = static_cast<double>(s.view->getKeptLayer().partsInBands() - before) / n;
     drawn.count(state);
     countScene(state, s);
-    // The circuit's layer drawn in bands on several threads shows the bytes of drawing it on one.
-    const std::vector<unsigned char> alone = s.windowBytes();
-    s.view->getKeptLayer().setMostBands(-1);
-    redrawEverything(s);
     const std::vector<unsigned char> banded = s.windowBytes();
     s.view->getKeptLayer().setMostBands(1);
+    redrawEverything(s);
+    const std::vector<unsigned char> alone = s.windowBytes();
+    s.view->getKeptLayer().setMostBands(-1);
     redrawEverything(s);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < banded.size() && i < alone.size(); ++i) differing += banded[i] != alone[i];
     state.counters["bands"] = tarsel::glint::BandPool::shared().bands();
     state.counters["bytesApart"] = static_cast<double>(differing);
 }
-BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->Apply(benchkit::percentiles);
+BENCHMARK(BM_CircuitRedrawEverything)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(benchkit::percentiles);
+
+/// The same with the circuit's layer drawn on the painting thread alone: the one-thread figure of
+/// the same run.
+void BM_CircuitRedrawEverythingOnOneThread(benchmark::State& state) {
+    CircuitScene& s = circuitScene();
+    const DrawnPixels drawn(s);
+    s.view->getKeptLayer().setMostBands(1);
+    for (auto _ : state) {
+        redrawEverything(s);
+        benchmark::ClobberMemory();
+    }
+    s.view->getKeptLayer().setMostBands(-1);
+    drawn.count(state);
+}
+BENCHMARK(BM_CircuitRedrawEverythingOnOneThread)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
 
 /// The background drawn again under the circuit, which did not change (as when the background's
 /// pattern moves on its own).

@@ -297,6 +297,10 @@ void GwlCircuidView::postConstructor() {
     main->addImpl(viewport, -1, nullptr);
 
     auto pane = BgPane::create();
+    // A large part of the circuit (the view scrolled, the style changed) is listed on the painting
+    // thread while the other cores replay it in bands: the same pixels in about the time the
+    // listing takes.
+    circuitLayer->setMostBands(-1);
     pane->keepCircuitIn(circuitLayer);
     contentPane = pane;
     pane->setSize(PANE_SIZE, PANE_SIZE);

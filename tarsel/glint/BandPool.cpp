@@ -1,5 +1,6 @@
 #include "tarsel/glint/BandPool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -22,7 +23,12 @@ BandPool& BandPool::shared() {
 BandPool::BandPool(int bands) {
     const int made = std::clamp(bands, 1, mostBands) - 1;
     workers.reserve(static_cast<std::size_t>(made));
-    for (int i = 0; i < made; ++i) workers.emplace_back([this] { work(); });
+    for (int i = 0; i < made; ++i)
+        workers.emplace_back([this] {
+            // Named for profilers and debuggers.
+            pthread_setname_np(pthread_self(), "gridwell-band");
+            work();
+        });
 }
 
 BandPool::~BandPool() {
@@ -60,11 +66,35 @@ void BandPool::work() {
     }
 }
 
-void BandPool::run(int bandCount, const Task& job) {
-    if (bandCount <= 0) return;
+void BandPool::run(int bandCount, const Task& job) { runJob(nullptr, bandCount, job); }
+
+void BandPool::runBeside(const std::function<void()>& own, int bandCount, const Task& job) {
+    runJob(&own, bandCount, job);
+}
+
+void BandPool::runJob(const std::function<void()>* own, int bandCount, const Task& job) {
+    std::exception_ptr ownFailure;
+    const auto runOwn = [&] {
+        if (!own || !*own) return;
+        try {
+            (*own)();
+        } catch (...) {
+            ownFailure = std::current_exception();
+        }
+    };
     std::unique_lock<std::mutex> turn(jobs, std::try_to_lock);
-    if (bandCount == 1 || workers.empty() || !turn.owns_lock()) {
-        for (int band = 0; band < bandCount; ++band) job(band);
+    if (bandCount <= 0 || (bandCount == 1 && !own) || workers.empty() || !turn.owns_lock()) {
+        runOwn();
+        std::exception_ptr bandFailure;
+        for (int band = 0; band < bandCount; ++band) {
+            try {
+                job(band);
+            } catch (...) {
+                if (!bandFailure) bandFailure = std::current_exception();
+            }
+        }
+        if (ownFailure) std::rethrow_exception(ownFailure);
+        if (bandFailure) std::rethrow_exception(bandFailure);
         return;
     }
     std::unique_lock<std::mutex> lock(mutex);
@@ -75,6 +105,7 @@ void BandPool::run(int bandCount, const Task& job) {
     failure = nullptr;
     lock.unlock();
     wake.notify_all();
+    runOwn();
     lock.lock();
     drain(lock);
     finished.wait(lock, [this] { return pending == 0; });
@@ -82,6 +113,7 @@ void BandPool::run(int bandCount, const Task& job) {
     count = next = 0;
     const std::exception_ptr thrown = std::exchange(failure, nullptr);
     lock.unlock();
+    if (ownFailure) std::rethrow_exception(ownFailure);
     if (thrown) std::rethrow_exception(thrown);
 }
 

@@ -42,12 +42,20 @@ public:
     /// returns when all are done. The first exception of a band passes to the caller, once
     /// every band has ended.
     void run(int count, const Task& task);
+    /// Calls `own` on the calling thread while the workers take the bands (`task` with each index
+    /// from 0 to count - 1), then takes the bands left; returns when all are done. An exception
+    /// of `own`, else the first of a band, passes to the caller once every band has ended. Where
+    /// no worker is free (a single core, another job running) `own` comes first and then every
+    /// band in turn.
+    void runBeside(const std::function<void()>& own, int count, const Task& task);
 
     /// The cores this process may run on (at least 1).
     static int usableCores();
 
 private:
     void work();
+    /// Runs the job on the workers and the caller, `own` (if any) first on the caller.
+    void runJob(const std::function<void()>* own, int count, const Task& task);
     /// Takes and runs bands of the current job until none is left; `lock` is held on entry and exit.
     void drain(std::unique_lock<std::mutex>& lock);
 

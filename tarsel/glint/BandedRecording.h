@@ -1,29 +1,31 @@
-// A drawing recorded once and replayed onto an image in bands of whole rows, one thread per band.
+// A drawing listed once and replayed onto an image in bands of whole rows, one thread per band.
 //
-// The drawing goes to one surface (`target`), which records it for each band: the whole drawing
-// for the first band, and for each other band what meets its rows. A band's replay then draws
+// The drawing goes to one surface (`target`), a list of what it draws (DrawList), which each band
+// replays from: what meets its rows, in order, onto its rows of the image. A band's replay draws
 // exactly what drawing onto the image directly under the same clip would draw, starting from
-// transparent pixels: each recorded stroke, fill, text and image paint, in order, on the band's
-// rows. Cairo's scan converter gives a pixel the same coverage whether the clip ends at the rows
-// above or below it or further away, as long as the columns of the clip are the same; the
-// columns a replay is clipped to are those of the drawing's own clip.
+// transparent pixels: each listed stroke, fill, text and image paint on the band's rows. Cairo's
+// scan converter gives a pixel the same coverage whether the clip ends at the rows above or below
+// it or further away, as long as the columns of the clip are the same; the columns a replay is
+// clipped to are those of the drawing's own clip.
 //
 // Drawings that keep images of their own (kept drawings, text masks) see the target as they see
-// an image at a whole-pixel offset (`replaysOntoImages`) and record paints of their images, which
-// the replay composites as it would on the image. The recordings read the images they paint
-// (cairo's snapshots), so an image dropped or drawn anew after the recording changes nothing; it
-// must not be finished while a band is replayed, though (KeptDrawing::HeldImages).
+// an image at a whole-pixel offset (`replaysOntoImages`) and list composites of their images,
+// which the replay composites as it would on the image. The list holds the images it paints, so
+// an image dropped or drawn anew after the listing changes nothing; it must not be finished while
+// a band is replayed, though (KeptDrawing::HeldImages).
+//
+// The bands may be replayed while the drawing still goes on (`followDrawing`): each follows the
+// list and ends once `drawn` is called and everything listed is drawn. Otherwise the drawing is
+// done when the first band is replayed.
 //
 // Made, drawn on and destroyed on one thread; `replay` of different bands runs on any threads at
-// once (each band's recording is read by its own replay alone).
+// once.
 #pragma once
 
-#include <memory>
 #include <vector>
 
+#include "tarsel/glint/DrawList.h"
 #include "tarsel/glint/PixelSpan.h"
-
-struct _cairo_surface;
 
 namespace tarsel::glint {
 
@@ -35,36 +37,47 @@ public:
     /// bands of its rows (at most one per row). The columns of the area must be those of the
     /// drawing's clip.
     BandedRecording(int width, int height, const PixelSpan& area, int bands);
-    ~BandedRecording();
     BandedRecording(const BandedRecording&) = delete;
     BandedRecording& operator=(const BandedRecording&) = delete;
 
     /// False where cairo could not make the surfaces: then nothing is recorded.
-    bool usable() const { return surface != nullptr; }
+    bool usable() const { return list.usable() && !rows.empty(); }
     /// Where the drawing goes, in the image's pixel coordinates (null where unusable).
-    const std::shared_ptr<ISurface>& target() const { return surface; }
-    int bands() const { return static_cast<int>(recordings.size()); }
+    const std::shared_ptr<ISurface>& target() const { return list.target(); }
+    int bands() const { return static_cast<int>(rows.size()); }
     /// The rows of a band.
     PixelSpan rowsOf(int band) const;
+    /// Records again, for another area and number of bands of the same image, what was recorded
+    /// forgotten (on the drawing's thread, with no band replayed).
+    void restart(const PixelSpan& area, int bands);
+    /// The size of the image recorded for.
+    int imageWidth() const { return width; }
+    int imageHeight() const { return height; }
+    /// The bands are replayed while the drawing goes on, until `drawn`; before any replay.
+    void followDrawing() { following = true; }
+    /// The drawing is done (or given up): replays end once they drew what is listed. Any thread.
+    void drawn() { list.finish(); }
+    /// Something was drawn that a replay cannot draw exactly: the drawing must be drawn directly.
+    bool refused() const { return list.refused(); }
 
-    /// The pixels of a 32-bit ARGB image, read on the thread that owns it (which flushes it
-    /// first) before the bands are replayed onto them on other threads.
-    struct Pixels {
-        unsigned char* data = nullptr;
-        int width = 0, height = 0, stride = 0;
-    };
+    using Pixels = DrawList::Pixels;
     /// The image's pixels, flushed; none (null data) for another surface.
-    static Pixels pixelsOf(_cairo_surface* image);
+    static Pixels pixelsOf(cairo_surface_t* image) { return DrawList::pixelsOf(image); }
 
     /// Replays the band onto the pixels (of the width and height recorded for): its pixels of
     /// the area are set to transparent, then drawn as the drawing drew them. False where cairo
-    /// failed. The owner of the image marks it dirty once every band is done.
-    bool replay(int band, const Pixels& onto) const;
+    /// failed or the drawing was refused. The owner of the image marks it dirty once every band
+    /// is done.
+    bool replay(int band, const Pixels& onto);
 
 private:
-    std::vector<_cairo_surface*> recordings;  // one reference each
-    std::vector<PixelSpan> rows;              // of the area, one per band
-    std::shared_ptr<ISurface> surface;
+    /// Cuts the area into the bands' rows.
+    void cut(const PixelSpan& area, int bands);
+
+    int width, height;
+    DrawList list;
+    std::vector<PixelSpan> rows;  // of the area, one per band
+    bool following = false;
 };
 
 }  // namespace tarsel::glint

@@ -57,6 +57,8 @@ bool isDrawableFontSize(cairo_t* cr) {
 CairoDrawContext::CairoDrawContext(std::shared_ptr<CairoSurface> surface_)
     : surface(std::move(surface_)), cairoSurface(surface ? surface->getCairoSurface() : nullptr), font(), cr(nullptr) {
     if (cairoSurface == nullptr) throw std::runtime_error("CairoDrawContext needs a cairo surface");
+    listedOn = dynamic_cast<DrawList::Target*>(surface.get());
+    if (listedOn) listedDrawing = listedOn->drawing;
     cr = cairo_create(cairoSurface);
     try {
         applyFont(font);  // cairo starts with a font of its own
@@ -168,26 +170,42 @@ void CairoDrawContext::applyPaint(AppliedSource which) {
 
 void CairoDrawContext::fill() {
     applyPaint(APPLIED_FILL);
-    cairo_fill(cr);
+    if (DrawList* list = listing()) {
+        list->fill(cr, listedClip);
+        cairo_new_path(cr);
+    } else {
+        cairo_fill(cr);
+    }
     checkStatus();
 }
 
 void CairoDrawContext::fillPreserve() {
     if (!isFilled()) return;
     applyPaint(APPLIED_FILL);
-    cairo_fill_preserve(cr);
+    if (DrawList* list = listing())
+        list->fill(cr, listedClip);
+    else
+        cairo_fill_preserve(cr);
     checkStatus();
 }
 
 void CairoDrawContext::stroke() {
     applyPaint(APPLIED_STROKE);
-    cairo_stroke(cr);
+    if (DrawList* list = listing()) {
+        list->stroke(cr, listedClip);
+        cairo_new_path(cr);
+    } else {
+        cairo_stroke(cr);
+    }
     checkStatus();
 }
 
 void CairoDrawContext::strokePreserve() {
     applyPaint(APPLIED_STROKE);
-    cairo_stroke_preserve(cr);
+    if (DrawList* list = listing())
+        list->stroke(cr, listedClip);
+    else
+        cairo_stroke_preserve(cr);
     checkStatus();
 }
 
@@ -195,6 +213,10 @@ void CairoDrawContext::drawSurface(std::shared_ptr<ISurface> s, double opacity) 
     if (!s) return;
     auto* cs = dynamic_cast<CairoSurface*>(s.get());
     if (cs == nullptr || cs->getCairoSurface() == nullptr) return;
+    if (DrawList* list = listing()) {
+        list->paint(cr, listedClip, s, opacity);
+        return;
+    }
     // Inside cairo's own save and restore: the source goes back to the applied paint, so the
     // paints stay as they are and a later fill never paints from this surface.
     cairo_save(cr);
@@ -273,6 +295,20 @@ void CairoDrawContext::fillText(const std::string& text) {
     }
     applyPaint(APPLIED_FILL);
     withValidText(text, [&](const char* t) {
+        if (DrawList* list = listing()) {
+            TextMaskCache::Placed placed;
+            if (TextMaskCache::getInstance().place(cr, t, placed)) {
+                if (placed.mask != nullptr) {
+                    list->mask(cr, listedClip, placed.mask, placed.x, placed.y);
+                    cairo_surface_destroy(placed.mask);
+                }
+            } else {
+                cairo_text_path(cr, t);
+                list->fill(cr, listedClip);
+            }
+            cairo_new_path(cr);
+            return 0;
+        }
         if (!TextMaskCache::getInstance().fill(cr, t)) {
             cairo_text_path(cr, t);
             cairo_fill(cr);
@@ -418,8 +454,8 @@ double CairoDrawContext::getMiterLimit() const { return cairo_get_miter_limit(cr
 // ---- state ----
 
 void CairoDrawContext::save() {
-    stateStack.push_back(
-        {strokePattern, fillPattern, font, dash, strokeColour, fillColour, strokeIsOwnColour, fillIsOwnColour});
+    stateStack.push_back({strokePattern, fillPattern, font, dash, strokeColour, fillColour, strokeIsOwnColour,
+                          fillIsOwnColour, listedClip});
     cairo_save(cr);
     checkStatus();
 }
@@ -435,6 +471,7 @@ void CairoDrawContext::restore() {
         fillColour = state.fillColour;
         strokeIsOwnColour = state.strokeIsOwnColour;
         fillIsOwnColour = state.fillIsOwnColour;
+        listedClip = std::move(state.listedClip);
         stateStack.pop_back();
         appliedSource = APPLIED_NONE;
     }
@@ -452,11 +489,17 @@ Point2D CairoDrawContext::getCurrentPoint() const {
 bool CairoDrawContext::hasCurrentPoint() const { return cairo_has_current_point(cr); }
 
 void CairoDrawContext::clip() {
+    if (DrawList* list = listing()) listedClip = list->clipped(cr, listedClip);
     cairo_clip(cr);
     checkStatus();
 }
 
-void CairoDrawContext::resetClip() { cairo_reset_clip(cr); }
+void CairoDrawContext::resetClip() {
+    // A band's replay keeps the columns of the drawing's clip.
+    if (DrawList* list = listing()) list->refuse();
+    listedClip.reset();
+    cairo_reset_clip(cr);
+}
 
 Rectangle CairoDrawContext::clipExtents() const {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -503,9 +546,20 @@ bool CairoDrawContext::isInFill(const Point2D& p) const { return cairo_in_fill(c
 // ---- copies ----
 
 void CairoDrawContext::paintArea(CairoDrawContext& dst, const Rectangle* src, const Point2D& pos) {
+    // A list's target holds no pixels to copy from; a copy onto one is listed, keeping the
+    // source's pixels drawable.
+    if (DrawList* list = listing()) list->refuse();
+    DrawList* onto = dst.listing();
     cairo_t* d = dst.cr;
     const double px = pos.x(), py = pos.y();
     if (src == nullptr) {
+        if (onto) {
+            cairo_save(d);
+            cairo_translate(d, px, py);
+            onto->paint(d, dst.listedClip, surface, 1.0);
+            cairo_restore(d);
+            return;
+        }
         cairo_save(d);
         cairo_set_source_surface(d, cairoSurface, px, py);
         cairo_paint(d);
@@ -559,7 +613,13 @@ void CairoDrawContext::paintArea(CairoDrawContext& dst, const Rectangle* src, co
     if (!empty) {
         cairo_set_source_surface(d, source, sx, sy);
         cairo_rectangle(d, px, py, src->width, src->height);
-        cairo_fill(d);
+        if (onto && snapshot == nullptr) {
+            onto->fill(d, dst.listedClip, surface);
+            cairo_new_path(d);
+        } else {
+            if (onto) onto->refuse();
+            cairo_fill(d);
+        }
     }
     cairo_restore(d);
     if (snapshot != nullptr) cairo_surface_destroy(snapshot);

@@ -12,6 +12,7 @@
 
 #include "tarsel/glint/CairoPattern.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/DrawList.h"
 #include "tarsel/glint/IDrawContext.h"
 
 namespace tarsel::glint {
@@ -113,6 +114,10 @@ public:
     /// Gives the destination this context's fill and stroke paints, the same objects.
     void copyPaintsTo(CairoDrawContext& destination) const;
 
+    /// The list the context draws into, when it was made on a list's target (DrawList): then
+    /// it keeps its path, state and clip but lists what it draws. Null otherwise.
+    DrawList* listing() const { return listedOn ? listedOn->listFor(listedDrawing) : nullptr; }
+
     /// The cairo context itself, for the window layer; no reference is taken.
     cairo_t* getCairoContext() const { return cr; }
 
@@ -132,6 +137,7 @@ private:
         ColorRGBA fillColour;
         bool strokeIsOwnColour;
         bool fillIsOwnColour;
+        DrawList::ClipRef listedClip;
     };
 
     /// Throws std::runtime_error with cairo's text unless the status is success (or invalid
@@ -159,6 +165,9 @@ private:
     ColorRGBA strokeColour;
     bool fillIsOwnColour = false;
     bool strokeIsOwnColour = false;
+    DrawList::Target* listedOn = nullptr;  // the list's target, when the surface is one
+    unsigned listedDrawing = 0;            // the target's drawing when this context was made
+    DrawList::ClipRef listedClip;          // the clip as listed
     cairo_t* cr;
 };
 

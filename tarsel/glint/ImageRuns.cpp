@@ -124,6 +124,11 @@ std::size_t ImageRuns::pixels() const {
 }
 
 bool ImageRuns::compositeOnto(cairo_surface_t* image, cairo_surface_t* target, int left, int top) const {
+    return compositeOnto(image, target, left, top, PixelSpan::everything());
+}
+
+bool ImageRuns::compositeOnto(cairo_surface_t* image, cairo_surface_t* target, int left, int top,
+                              const PixelSpan& within) const {
     if (!argbImage(target) || !argbImage(image) || cairo_image_surface_get_width(image) != width ||
         cairo_image_surface_get_height(image) != height)
         return false;
@@ -138,9 +143,9 @@ bool ImageRuns::compositeOnto(cairo_surface_t* image, cairo_surface_t* target, i
     const int targetWidth = cairo_image_surface_get_width(target);
     const int targetHeight = cairo_image_surface_get_height(target);
     // What the image covers on the target, as 64-bit sums: a corner far out never wraps around.
-    const long long x0 = std::max<long long>(0, left), y0 = std::max<long long>(0, top);
-    const long long x1 = std::min<long long>(targetWidth, static_cast<long long>(left) + width);
-    const long long y1 = std::min<long long>(targetHeight, static_cast<long long>(top) + height);
+    const long long x0 = std::max<long long>({0, left, within.x0}), y0 = std::max<long long>({0, top, within.y0});
+    const long long x1 = std::min<long long>({targetWidth, static_cast<long long>(left) + width, within.x1});
+    const long long y1 = std::min<long long>({targetHeight, static_cast<long long>(top) + height, within.y1});
     if (x0 >= x1 || y0 >= y1) return true;
     // Where run r lies on the target (its first pixel and count); false where it lies outside.
     const auto onTarget = [&](const Run& r, std::uint32_t*& out, long long& from, int& count) {

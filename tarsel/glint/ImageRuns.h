@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tarsel/glint/PixelSpan.h"
+
 struct _cairo_surface;
 
 namespace tarsel::glint {
@@ -26,6 +28,9 @@ public:
     /// `target`, its corner on the target's pixel (left, top), cut at the target's edges. False,
     /// with nothing done, where the target is no 32-bit image with alpha.
     bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top) const;
+    /// The same, changing only the target's pixels inside `within`.
+    bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top,
+                       const PixelSpan& within) const;
 
     bool empty() const { return runs.empty(); }
     /// The pixels inside the runs.

@@ -85,14 +85,20 @@ bool place(cairo_t* cr, double width, double height, Placement& at, double& phas
 /// Whole pixels onto whole pixels, copied without resampling: through the image's runs straight
 /// onto the target's pixels where the context draws on them, else by cairo. The image holds the
 /// area's clip already: under the target's clip as well, its edge pixels would be cut twice.
-void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, const ImageRuns& runs, const Placement& at) {
+void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, const std::shared_ptr<const ImageRuns>& runs,
+                   const Placement& at) {
     auto* surface = dynamic_cast<CairoSurface*>(image.get());
     cairo_surface_t* pixels = surface ? surface->getCairoSurface() : nullptr;
     if (!pixels) return;
     cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_get_group_target(cr) == target &&
-        runs.compositeOnto(pixels, target, static_cast<int>(at.left), static_cast<int>(at.top)))
-        return;
+    if (cairo_get_group_target(cr) == target) {
+        // Listed, the image is composited as onto the image the list is replayed onto.
+        if (DrawList* list = DrawList::listingOnto(target)) {
+            list->composite(image, runs, static_cast<int>(at.deviceX), static_cast<int>(at.deviceY));
+            return;
+        }
+        if (runs && runs->compositeOnto(pixels, target, static_cast<int>(at.left), static_cast<int>(at.top))) return;
+    }
     // The image is not flushed: it is drawn once, and a flush would cut it from the snapshot
     // that a recording of its paint keeps, which cairo then copies.
     cairo_save(cr);
@@ -362,7 +368,7 @@ void KeptDrawing::paint(const std::shared_ptr<IDrawContext>& context, double wid
         draw(on);
         on.reset();
         keep(made, size);
-        runs = ImageRuns::of(cairoPixelsOf(made));
+        runs = std::make_shared<const ImageRuns>(ImageRuns::of(cairoPixelsOf(made)));
         keptLook = std::move(look);
         keptState = std::move(state);
         ++renders;

@@ -154,7 +154,7 @@ private:
 
     Look keptLook;
     State keptState;
-    ImageRuns runs;  // of the image last rendered (GUI thread)
+    std::shared_ptr<const ImageRuns> runs;  // of the image last rendered (GUI thread); lists share it
     int renders = 0;
     // Under the account's lock: the image, its size and the drawing's place in the list of kept
     // images, from the one painted last (`newer` empty) to the one painted longest ago.

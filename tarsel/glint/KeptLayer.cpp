@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -55,6 +54,7 @@ void KeptLayer::invalidateAll() {
 
 void KeptLayer::clear() {
     invalidateAll();
+    kept.reset();
     pixels.reset();
     scratch.reset();
     width = height = 0;
@@ -147,29 +147,62 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
     // The pool's threads are made only for a layer that is drawn in bands.
     const int threads = mostBands == 1 ? 1 : BandPool::shared().bands();
     const int most = mostBands < 0 ? threads : std::min(mostBands, threads);
-    const int bands = std::min(most, d.height() / bandRows);
-    // Images that the drawing or another thread lets go of stay until the bands are replayed.
-    KeptDrawing::HeldImages held;
-    // Only the rows of the part are kept: the bands cover them, each replayed under the clip's
-    // columns, which a band's clip must not narrow (the scan converter would cut its edges there).
-    std::optional<BandedRecording> recording;
-    if (bands >= 2 && static_cast<long long>(d.width()) * d.height() >= fewestBandedPixels)
-        recording.emplace(width, height, PixelSpan{e.x0, d.y0, e.x1, d.y1}, bands);
-    if (!recording || !recording->usable()) {
-        clearSpan(cairoPixelsOf(onto), d);
-        drawOn(from, onto, d, e, draw);
-        return;
-    }
-    drawOn(from, recording->target(), d, e, draw);
+    // The painting thread lists the drawing while the other threads replay a band each.
+    const int bands = std::min(most - 1, d.height() / bandRows);
     cairo_surface_t* image = cairoPixelsOf(onto);
-    const BandedRecording::Pixels pixelsOfImage = BandedRecording::pixelsOf(image);
-    std::atomic<bool> failed{false};
-    BandPool::shared().run(recording->bands(), [&](int band) {
-        if (!recording->replay(band, pixelsOfImage)) failed = true;
-    });
-    cairo_surface_mark_dirty(image);
-    if (failed) throw std::runtime_error("a band of a kept layer was not drawn");
-    ++bandedParts;
+    const bool large = static_cast<long long>(d.width()) * d.height() >= fewestBandedPixels;
+    if (unlistedParts > 0 && large && bands >= 1) --unlistedParts;
+    if (bands >= 1 && large && unlistedParts == 0) {
+        // Images that the drawing or another thread lets go of stay until the bands are replayed.
+        KeptDrawing::HeldImages held;
+        // Only the rows of the part are kept: the bands cover them, each replayed under the clip's
+        // columns, which a band's clip must not narrow (the scan converter would cut its edges there).
+        const PixelSpan rows{e.x0, d.y0, e.x1, d.y1};
+        // The list is kept from part to part: its target and room for its operations are made once.
+        if (kept && kept->imageWidth() == width && kept->imageHeight() == height)
+            kept->restart(rows, bands);
+        else
+            kept = std::make_unique<BandedRecording>(width, height, rows, bands);
+        BandedRecording& recording = *kept;
+        const BandedRecording::Pixels pixelsOfImage = BandedRecording::pixelsOf(image);
+        if (recording.usable() && pixelsOfImage.data) {
+            recording.followDrawing();
+            std::atomic<bool> failed{false};
+            try {
+                BandPool::shared().runBeside(
+                    [&] {
+                        try {
+                            drawOn(from, recording.target(), d, e, draw);
+                        } catch (...) {
+                            recording.drawn();
+                            throw;
+                        }
+                        recording.drawn();
+                    },
+                    recording.bands(), [&](int band) {
+                        if (!recording.replay(band, pixelsOfImage)) failed = true;
+                    });
+            } catch (...) {
+                cairo_surface_mark_dirty(image);
+                recording.restart(PixelSpan{}, 0);
+                throw;
+            }
+            cairo_surface_mark_dirty(image);
+            const bool refused = recording.refused();
+            // What the list holds (kept images among it) is let go of with the held images.
+            recording.restart(PixelSpan{}, 0);
+            if (!refused) {
+                if (failed) throw std::runtime_error("a band of a kept layer was not drawn");
+                ++bandedParts;
+                return;
+            }
+            // Drawn directly this time, and for the next few large parts: what refused to be
+            // listed is likely drawn again.
+            unlistedParts = partsDrawnAfterRefusal;
+        }
+    }
+    clearSpan(image, d);
+    drawOn(from, onto, d, e, draw);
 }
 
 bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectangle& area, const Draw& draw) {

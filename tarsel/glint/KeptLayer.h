@@ -12,9 +12,10 @@
 // drawn under a clip of everything drawn around it (`setExtent`, as for KeptPicture), on pixels of
 // its own where that clip reaches beyond the changed part; only the changed part is kept.
 //
-// A large changed part is drawn on several threads: the drawing is recorded once on the painting
-// thread (nothing of what it draws is touched elsewhere) and replayed in bands of rows side by
-// side (BandedRecording, BandPool), which gives the pixels of drawing it on one thread exactly.
+// A large changed part is drawn on several threads: the drawing is listed once on the painting
+// thread (nothing of what it draws is touched elsewhere) while the other threads replay the list
+// in bands of rows side by side, following it (BandedRecording, BandPool), which gives the pixels
+// of drawing it on one thread exactly. A drawing that cannot be listed exactly is drawn directly.
 //
 // The owner reports every change of what the group shows (`invalidate`, from any thread); what it
 // does not report stays as it was kept. The layer is used only where a composite gives those
@@ -37,6 +38,7 @@
 
 namespace tarsel::glint {
 
+class BandedRecording;
 class CairoDrawContext;
 class IDrawContext;
 class ISurface;
@@ -68,9 +70,9 @@ public:
     void clear();
     /// What is drawn around a changed part (GUI thread); without one, just the part.
     void setExtent(Extent extent) { around = std::move(extent); }
-    /// The most bands a changed part is drawn in at once (GUI thread), -1 for as many as the
-    /// process's pool holds. By default 1, every part on the painting thread alone: recording a
-    /// part for its bands costs about what the bands share out on the scenes measured so far.
+    /// The most threads a large changed part is drawn on at once (GUI thread), -1 for as many as
+    /// the process's pool holds: the painting thread lists the drawing while each of the others
+    /// replays a band of it. By default 1, every part on the painting thread alone.
     void setMostBands(int bands) { mostBands = bands; }
 
     /// The fewest pixels of a changed part drawn in bands, and the fewest rows of a band: below
@@ -88,6 +90,8 @@ public:
     std::uint64_t drawnPixels() const { return drawn; }
     /// Parts drawn in bands, over every paint so far.
     std::uint64_t partsInBands() const { return bandedParts; }
+    /// After a drawing refused to be listed, the large parts drawn directly before it is listed again.
+    static constexpr int partsDrawnAfterRefusal = 30;
 
 private:
     /// The layer's pixels that a rectangle of user space touches, and a span of them in user space.
@@ -114,7 +118,9 @@ private:
     std::uint64_t drawn = 0;
     std::uint64_t bandedParts = 0;
     Extent around;
-    int mostBands = 1;  // -1: the pool's bands
+    int mostBands = 1;      // -1: the pool's bands
+    int unlistedParts = 0;  // large parts still to be drawn directly after a refusal
+    std::unique_ptr<BandedRecording> kept;  // the list of the last part drawn in bands
 };
 
 }  // namespace tarsel::glint

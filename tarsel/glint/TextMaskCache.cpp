@@ -148,6 +148,21 @@ bool TextMaskCache::extents(cairo_t* cr, const char* text, cairo_text_extents_t&
 }
 
 bool TextMaskCache::fill(cairo_t* cr, const char* text) {
+    Placed placed;
+    if (!place(cr, text, placed)) return false;
+    if (placed.mask != nullptr) {
+        // Whole-pixel device position: the mask is composited pixel for pixel.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, placed.mask, placed.x, placed.y);
+        cairo_restore(cr);
+        cairo_surface_destroy(placed.mask);
+    }
+    cairo_new_path(cr);
+    return true;
+}
+
+bool TextMaskCache::place(cairo_t* cr, const char* text, Placed& placed) {
     Key key;
     if (!cairo_has_current_point(cr) || !usable(cr, key) || !holdsOnlyTheCurrentPoint(cr) || !clipsWholePixels(cr))
         return false;
@@ -191,17 +206,9 @@ bool TextMaskCache::fill(cairo_t* cr, const char* text) {
         maskY = mask.y;
     }
 
-    if (surface != nullptr) {
-        // Whole-pixel device position: the mask is composited pixel for pixel.
-        const double x = wholePen[0] + wholeTranslation[0] + maskX;
-        const double y = wholePen[1] + wholeTranslation[1] + maskY;
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_mask_surface(cr, surface, x, y);
-        cairo_restore(cr);
-        cairo_surface_destroy(surface);
-    }
-    cairo_new_path(cr);
+    placed.mask = surface;
+    placed.x = wholePen[0] + wholeTranslation[0] + maskX;
+    placed.y = wholePen[1] + wholeTranslation[1] + maskY;
     return true;
 }
 

@@ -43,6 +43,15 @@ public:
     /// outlines. Drawing errors stay in the context's status, as cairo's own calls leave them.
     bool fill(cairo_t* cr, const char* text);
 
+    /// A text's mask where `fill` would composite it: its corner in device space.
+    struct Placed {
+        cairo_surface_t* mask = nullptr;  // one reference; null when the text has no ink
+        double x = 0, y = 0;
+    };
+    /// Where `fill` would composite the text's mask, with nothing drawn and the path left as it
+    /// is; false where it would not (the caller fills the outlines).
+    bool place(cairo_t* cr, const char* text, Placed& placed);
+
     /// The text's extents (valid UTF-8), as cairo_text_extents gives them, kept per font, text and
     /// sub-pixel position under the conditions of the masks, whatever the path.
     /// False, with nothing done, where they are not kept: the caller asks cairo.

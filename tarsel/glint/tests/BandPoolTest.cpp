@@ -83,6 +83,44 @@ TEST(BandPool, OneBandRunsOnTheCallersThreadAlone) {
     EXPECT_THROW(pool.run(2, [](int) { throw std::logic_error("no"); }), std::logic_error);
 }
 
+TEST(BandPool, TheCallersOwnWorkRunsOnItsThreadWhileTheWorkersTakeTheBands) {
+    BandPool pool(3);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> ownDone{false};
+    std::atomic<int> bandsDuringOwn{0}, ran{0};
+    pool.runBeside(
+        [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            // The workers take two bands while this runs: it waits for them.
+            for (int i = 0; i < 2000 && bandsDuringOwn < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ownDone = true;
+        },
+        3, [&](int) {
+            if (!ownDone) ++bandsDuringOwn;
+            ++ran;
+        });
+    EXPECT_GE(bandsDuringOwn, 2);
+    EXPECT_EQ(ran, 3);
+
+    // An exception of the caller's own work passes on once every band ended, before a band's.
+    std::atomic<int> ended{0};
+    EXPECT_THROW(pool.runBeside([] { throw std::logic_error("own"); }, 4,
+                                [&](int band) {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                                    ++ended;
+                                    if (band == 1) throw std::runtime_error("band");
+                                }),
+                 std::logic_error);
+    EXPECT_EQ(ended, 4);
+
+    // Without workers the own work comes first, then every band in turn.
+    BandPool alone(1);
+    std::vector<int> order;
+    alone.runBeside([&] { order.push_back(-1); }, 3, [&](int band) { order.push_back(band); });
+    EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2}));
+    EXPECT_THROW(alone.runBeside([] {}, 2, [](int) { throw std::runtime_error("band"); }), std::runtime_error);
+}
+
 TEST(BandPool, TheProcessPoolHoldsNoMoreBandsThanItsCores) {
     const int cores = BandPool::usableCores();
     EXPECT_GE(cores, 1);

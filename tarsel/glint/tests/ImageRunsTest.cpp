@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tarsel/glint/ImageRuns.h"
@@ -135,6 +136,40 @@ TEST(ImageRuns, LeavesOtherTargetsAndImagesAlone) {
     EXPECT_FALSE(runs.compositeOnto(other, target, 0, 0)) << "another size";
     EXPECT_TRUE(ImageRuns::of(rgb).empty()) << "no runs of an image without alpha";
     for (cairo_surface_t* s : {image, rgb, other, target}) cairo_surface_destroy(s);
+}
+
+// Within a span of the target (a band's rows) the composite changes the pixels it changes whole,
+// and none outside the span.
+TEST(ImageRuns, WithinASpanTheCompositeChangesOnlyThePixelsThere) {
+    std::mt19937 random(11);
+    cairo_surface_t* image = imageOf(30, 20, CAIRO_FORMAT_ARGB32, [&](int x, int y) -> std::uint32_t {
+        return (x + y) % 5 == 0 ? 0u : premultiplied(random, 40 + (x * 9 + y * 5) % 216);
+    });
+    const ImageRuns runs = ImageRuns::of(image);
+    const auto ground = [](int x, int y) -> std::uint32_t { return 0xff000000u | static_cast<std::uint32_t>(x * 3 + y); };
+    const tarsel::glint::PixelSpan spans[] = {{0, 0, 40, 40}, {0, 12, 40, 19}, {9, 5, 17, 30}, {0, 30, 40, 40}};
+    for (const tarsel::glint::PixelSpan& span : spans) {
+        SCOPED_TRACE(std::to_string(span.x0) + ", " + std::to_string(span.y0));
+        cairo_surface_t* whole = imageOf(40, 40, CAIRO_FORMAT_ARGB32, ground);
+        cairo_surface_t* within = imageOf(40, 40, CAIRO_FORMAT_ARGB32, ground);
+        ASSERT_TRUE(runs.compositeOnto(image, whole, 5, 8));
+        ASSERT_TRUE(runs.compositeOnto(image, within, 5, 8, span));
+        const std::vector<std::uint32_t> all = pixelsOf(whole), some = pixelsOf(within);
+        int changed = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x);
+                const bool inside = x >= span.x0 && x < span.x1 && y >= span.y0 && y < span.y1;
+                EXPECT_EQ(some[i], inside ? all[i] : ground(x, y)) << x << ", " << y;
+                changed += some[i] != ground(x, y);
+            }
+        if (span.y0 < 28) {
+            EXPECT_GT(changed, 0);
+        }
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(within);
+    }
+    cairo_surface_destroy(image);
 }
 
 }  // namespace imageRunsTest
