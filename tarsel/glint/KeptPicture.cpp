@@ -44,15 +44,21 @@ void KeptPicture::invalidate(const Rectangle& r) {
     if (s.empty()) return;
     std::lock_guard<std::mutex> guard(mutex);
     changed = Span::join(changed, s);
+    reported = Span::join(reported, s);
 }
 
 void KeptPicture::invalidateAll() {
+    std::lock_guard<std::mutex> guard(mutex);
+    changed = reported = Span::everything();
+}
+
+void KeptPicture::changeAll() {
     std::lock_guard<std::mutex> guard(mutex);
     changed = Span::everything();
 }
 
 void KeptPicture::clear() {
-    invalidateAll();
+    changeAll();
     over.reset();
     under.reset();
     width = height = 0;
@@ -91,9 +97,14 @@ KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char*
 }
 
 void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const Span& r, const Span& onTarget,
-                            const Draw& draw, unsigned char* target, int stride, int originX, int originY) {
+                            const Draw& draw, unsigned char* target, int stride, int originX, int originY, bool keep) {
     cairo_surface_flush(cairo_get_target(CairoDrawContext::innermost(context.get())->getCairoContext()));
-    const Span d = changedWithin(r, target, stride, originX, originY);
+    if (!keep) {
+        // All of it is drawn again, and nothing kept: the pixels underneath need no comparison.
+        std::lock_guard<std::mutex> guard(mutex);
+        keep = !Span::meet(changed, r).holds(r);
+    }
+    const Span d = keep ? changedWithin(r, target, stride, originX, originY) : r;
     cairo_surface_t* above = cairoPixelsOf(over);
     cairo_surface_t* below = cairoPixelsOf(under);
     // Copies the rows of a span from the target into one of the images, only those that differ
@@ -122,7 +133,7 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
             const Span g = Span::touchedBy(grown);
             e = Span::join(d, Span::meet(g, onTarget));
         }
-        const bool kept = r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1;
+        const bool kept = keep && r.x0 <= e.x0 && r.y0 <= e.y0 && e.x1 <= r.x1 && e.y1 <= r.y1;
         if (kept) {
             // The rows underneath that the comparison found the same hold those pixels already.
             copyOut(below, d, underDiffers.data());
@@ -226,13 +237,25 @@ bool KeptPicture::paint(const std::shared_ptr<IDrawContext>& context, double are
             height = h;
         }
         start = now;
-        invalidateAll();
+        changeAll();
     }
     cairo_surface_flush(target);
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
     if (!pixels) return false;
-    for (const Span& s : spans) paintSpan(context, s, area, draw, pixels, stride, originX, originY);
+    // A picture reported changed all over paint after paint (a scroll, a resize) would be thrown
+    // away as soon as it is kept: from the second such paint on it is drawn without being kept,
+    // and the first paint without such a report keeps it again.
+    Span reportedNow;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        reportedNow = reported;
+        reported = Span{};
+    }
+    const bool wholeReported = reportedNow.holds(area);
+    const bool keep = !(wholeReported && wholeReportedBefore);
+    wholeReportedBefore = wholeReported;
+    for (const Span& s : spans) paintSpan(context, s, area, draw, pixels, stride, originX, originY, keep);
     return true;
 }
 

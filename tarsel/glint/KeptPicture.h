@@ -56,7 +56,8 @@ public:
     /// drawing directly. An exception of `draw` passes on; what it was drawing stays changed.
     bool paint(const std::shared_ptr<IDrawContext>& context, double width, double height, const Draw& draw);
     /// What the area shows under `r` (in its coordinates) changed: drawn again at the next paint.
-    /// Any thread.
+    /// Any thread. An area reported changed all over at two paints in a row is drawn without being
+    /// kept until a paint comes without such a report.
     void invalidate(const Rectangle& r);
     /// Everything changed.
     void invalidateAll();
@@ -78,11 +79,15 @@ private:
     /// The part of the clip rectangle `r` that is changed: reported, or over different pixels.
     Span changedWithin(const Span& r, const unsigned char* target, int stride, int originX, int originY);
     /// Paints the clip rectangle `r`; `onTarget` is the part of the area that lies on the target.
+    /// Without `keep`, a rectangle changed all over is drawn and nothing of it kept.
     void paintSpan(const std::shared_ptr<IDrawContext>& context, const Span& r, const Span& onTarget, const Draw& draw,
-                   unsigned char* target, int stride, int originX, int originY);
+                   unsigned char* target, int stride, int originX, int originY, bool keep);
+    /// Everything is to be drawn again, as no report asked.
+    void changeAll();
 
-    mutable std::mutex mutex;  // guards `changed`, which any thread may grow
+    mutable std::mutex mutex;  // guards `changed` and `reported`, which any thread may grow
     Span changed;
+    Span reported;  // what the owner reported changed since the last paint
 
     // GUI thread (the painting thread) only.
     std::shared_ptr<ISurface> over;   // the pixels the drawing left
@@ -92,6 +97,7 @@ private:
     std::uint64_t copied = 0;
     std::uint64_t drawn = 0;
     Extent around;
+    bool wholeReportedBefore = false;  // whether the last paint came after a report of all of it
     // Per row of the clip rectangle being painted: whether the pixels underneath differ from those
     // the picture was drawn over.
     std::vector<unsigned char> underDiffers;

@@ -177,6 +177,41 @@ TEST(KeptPicture, AWholeRedrawKeepsTheRowsThatChangedUnderneathAndInTheDrawing) 
     EXPECT_EQ(worstStep(plain, *direct(scene)), 0);
 }
 
+TEST(KeptPicture, APictureReportedChangedAllOverPaintAfterPaintIsKeptOnlyAfterAPaintWithoutSuchAReport) {
+    // A scroll reports all of the area changed at every paint: keeping it would only be thrown away.
+    Scene scene;
+    KeptPicture picture;
+    const std::uint64_t area = 80u * 60u;
+    struct Step {
+        const char* paint;
+        bool reportAll;
+        bool drawn;  // else copied
+    };
+    const Step steps[] = {
+        {"the first", false, true},
+        {"reported all over once", true, true},
+        {"without a report", false, false},
+        {"reported once more", true, true},
+        {"reported a second time in a row: not kept", true, true},
+        {"reported a third time", true, true},
+        {"reported in part only", false, true},  // all of it is drawn again, and kept
+        {"without a report again", false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.paint);
+        if (step.reportAll) picture.invalidateAll();
+        if (std::string(step.paint) == "reported in part only") picture.invalidate(Rectangle(59.5, 4.5, 13, 13));
+        const auto drawnBefore = picture.drawnPixels(), copiedBefore = picture.copiedPixels();
+        PictureCanvas canvas;
+        bool used = false;
+        canvas.paint(scene, &picture, &used);
+        ASSERT_TRUE(used);
+        EXPECT_EQ(picture.drawnPixels() - drawnBefore, step.drawn ? area : 0u);
+        EXPECT_EQ(picture.copiedPixels() - copiedBefore, step.drawn ? 0u : area);
+        EXPECT_EQ(worstStep(canvas, *direct(scene)), 0);
+    }
+}
+
 TEST(KeptPicture, AnotherStartingStateOfTheContextDrawsEverythingAgain) {
     Scene scene;
     KeptPicture picture;
