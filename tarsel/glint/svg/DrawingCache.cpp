@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
@@ -192,7 +193,7 @@ void DrawingCache::paint(const std::shared_ptr<IDrawContext>& context, const Dim
     if (imageTarget && drawingCache::wholePixel(deviceX) && drawingCache::wholePixel(deviceY) &&
         paintKept(context, now, offsetX, offsetY, stamp, draw))
         return;
-    if (paintLayer(context, now, deviceX, deviceY, stamp, draw)) return;
+    if (paintLayer(context, std::move(now), deviceX, deviceY, stamp, draw)) return;
     ++drawCount;
     draw(context);
 }
