@@ -55,21 +55,7 @@ namespace {
 /// meets it: drawn under a clip of that area, `r` comes out as in a whole paint.
 Rectangle childrenAround(AContainer& pane, const Rectangle& r) {
     // Only the components over `r` itself: what they draw beyond it is not kept from this drawing.
-    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
-    const double x0 = left, y0 = top, x1 = right, y1 = bottom;
-    CIRCUIT_VIEW_LOCK(guard, pane.getLock());
-    for (const auto& reference : pane.getComponents()) {
-        const std::shared_ptr<AComponent> child = reference.lock();
-        if (!child || !child->isVisible()) continue;
-        const Rectangle b = child->getBounds();
-        // As the paint walk counts it: sharing an edge is meeting.
-        if (b.x > x1 || x0 > b.x + b.width || b.y > y1 || y0 > b.y + b.height) continue;
-        left = std::min(left, b.x);
-        top = std::min(top, b.y);
-        right = std::max(right, b.x + b.width);
-        bottom = std::max(bottom, b.y + b.height);
-    }
-    return Rectangle(left, top, right - left, bottom - top);
+    return pane.withChildrenMeeting(r);
 }
 
 class BgPane : public Panel, public tarsel::glint::components::paintWalk::PictureKeeper {
