@@ -103,7 +103,49 @@ void copySpan(cairo_surface_t* from, cairo_surface_t* into, const PixelSpan& s) 
 
 }  // namespace
 
-void KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw) {
+/// Where the layer goes at the end of a paint: the target's pixels, the clip's rectangles and the
+/// layer's corner there, in the target's pixels. Bands that drew all the layer's rows composite
+/// their rows themselves.
+struct KeptLayer::Composite {
+    DrawList::Pixels target;
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+    std::vector<PixelSpan> clip;
+    int left = 0, top = 0;
+
+    /// Composites the rows of the layer's pixels onto the target as the paint does, under the
+    /// clip; on any thread, each with rows of its own.
+    bool rows(const DrawList::Pixels& layer, const PixelSpan& band) const {
+        const PixelSpan on{left, top + band.y0, left + layer.width, top + band.y1};
+        cairo_surface_t* pixels =
+            cairo_image_surface_create_for_data(target.data, format, target.width, target.height, target.stride);
+        cairo_surface_t* source = cairo_image_surface_create_for_data(
+            layer.data + static_cast<std::ptrdiff_t>(band.y0) * layer.stride, CAIRO_FORMAT_ARGB32, layer.width,
+            band.height(), layer.stride);
+        cairo_t* cr = cairo_create(pixels);
+        bool any = false;
+        for (const PixelSpan& c : clip) {
+            const PixelSpan m = PixelSpan::meet(c, on);
+            if (m.empty()) continue;
+            cairo_rectangle(cr, m.x0, m.y0, m.width(), m.height());
+            any = true;
+        }
+        if (any) {
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, source, on.x0, on.y0);
+            cairo_rectangle(cr, on.x0, on.y0, on.width(), on.height());
+            cairo_fill(cr);
+        }
+        const bool done = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_finish(source);
+        cairo_surface_destroy(source);
+        cairo_surface_finish(pixels);
+        cairo_surface_destroy(pixels);
+        return done;
+    }
+};
+
+bool KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw, const Composite* then) {
     const PixelSpan bounds{0, 0, width, height};
     PixelSpan e = d;
     if (around) e = PixelSpan::join(d, PixelSpan::meet(onLayer(around(inUserSpace(d))), bounds));
@@ -121,14 +163,18 @@ void KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, con
         endClearState(cairoPixelsOf(scratch), 0, 0);
     }
     const std::shared_ptr<ISurface>& onto = inPlace ? pixels : scratch;
+    // The bands composite the layer too where they draw the whole of it in place.
+    const bool whole = inPlace && d.holds(PixelSpan{0, 0, width, height});
+    bool composited = false;
     try {
-        drawPart(from, onto, d, e, draw);
+        composited = drawPart(from, onto, d, e, draw, whole ? then : nullptr);
     } catch (...) {
         invalidate(inUserSpace(d));
         throw;
     }
     if (!inPlace) copySpan(cairoPixelsOf(scratch), cairoPixelsOf(pixels), d);
     drawn += static_cast<std::uint64_t>(d.width()) * static_cast<std::uint64_t>(d.height());
+    return composited;
 }
 
 void KeptLayer::drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
@@ -142,8 +188,8 @@ void KeptLayer::drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurf
     draw(on, inUserSpace(d));
 }
 
-void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
-                         const PixelSpan& e, const Draw& draw) {
+bool KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                         const PixelSpan& e, const Draw& draw, const Composite* then) {
     // The pool's threads are made only for a layer that is drawn in bands.
     const int threads = mostBands == 1 ? 1 : BandPool::shared().bands();
     const int most = mostBands < 0 ? threads : std::min(mostBands, threads);
@@ -180,7 +226,10 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
                         recording.drawn();
                     },
                     recording.bands(), [&](int band) {
-                        if (!recording.replay(band, pixelsOfImage)) failed = true;
+                        // A band replayed (the drawing was not refused) composites its rows at once.
+                        if (!recording.replay(band, pixelsOfImage) ||
+                            (then && !then->rows(pixelsOfImage, recording.rowsOf(band))))
+                            failed = true;
                     });
             } catch (...) {
                 cairo_surface_mark_dirty(image);
@@ -194,7 +243,7 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
             if (!refused) {
                 if (failed) throw std::runtime_error("a band of a kept layer was not drawn");
                 ++bandedParts;
-                return;
+                return then != nullptr;
             }
             // Drawn directly this time, and for the next few large parts: what refused to be
             // listed is likely drawn again.
@@ -203,6 +252,7 @@ void KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
     }
     clearSpan(image, d);
     drawOn(from, onto, d, e, draw);
+    return false;
 }
 
 bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectangle& area, const Draw& draw) {
@@ -252,7 +302,34 @@ bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectan
         d = PixelSpan::meet(onLayer(changed.rectangle()), PixelSpan{0, 0, width, height});
         changed = PixelSpan{};
     }
-    if (!d.empty()) redrawPart(*cairo, d, draw);
+    // Where the target's pixels can be written, the bands that draw the whole layer composite it.
+    Composite onTarget;
+    const Composite* then = nullptr;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!d.empty() && cairo_get_group_target(cr) == target &&
+        cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+        if (clips && clips->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < clips->num_rectangles; ++i) {
+                const cairo_rectangle_t& c = clips->rectangles[i];
+                onTarget.clip.push_back(PixelSpan{static_cast<int>(c.x + dx), static_cast<int>(c.y + dy),
+                                                  static_cast<int>(c.x + dx + c.width),
+                                                  static_cast<int>(c.y + dy + c.height)});
+            }
+            cairo_surface_flush(target);
+            onTarget.target = {cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
+                               cairo_image_surface_get_height(target), cairo_image_surface_get_stride(target)};
+            onTarget.format = cairo_image_surface_get_format(target);
+            onTarget.left = static_cast<int>(left);
+            onTarget.top = static_cast<int>(top);
+            if (onTarget.target.data) then = &onTarget;
+        }
+        if (clips) cairo_rectangle_list_destroy(clips);
+    }
+    if (!d.empty() && redrawPart(*cairo, d, draw, then)) {
+        cairo_surface_mark_dirty(target);
+        return true;
+    }
 
     cairo_save(cr);
     cairo_set_source_surface(cr, cairoPixelsOf(pixels), cornerX, cornerY);

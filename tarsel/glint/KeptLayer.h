@@ -97,11 +97,14 @@ private:
     /// The layer's pixels that a rectangle of user space touches, and a span of them in user space.
     PixelSpan onLayer(const Rectangle& r) const;
     Rectangle inUserSpace(const PixelSpan& s) const;
-    /// Draws the changed part `d` (layer pixels) of the group again and keeps it.
-    void redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw);
-    /// Draws the part `d`, under the clip `e`, onto `onto`: in bands where it is large enough.
-    void drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
-                  const PixelSpan& e, const Draw& draw);
+    struct Composite;
+    /// Draws the changed part `d` (layer pixels) of the group again and keeps it; true where it
+    /// composited the layer onto the target as well (`then`, where the bands draw all of it).
+    bool redrawPart(const CairoDrawContext& from, const PixelSpan& d, const Draw& draw, const Composite* then);
+    /// Draws the part `d`, under the clip `e`, onto `onto`: in bands where it is large enough,
+    /// which composite their rows by `then` (if any) as well; true where they did.
+    bool drawPart(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
+                  const PixelSpan& e, const Draw& draw, const Composite* then);
     /// Draws the group on a new context onto the surface, from the state of `from`, under the clip `e`.
     void drawOn(const CairoDrawContext& from, const std::shared_ptr<ISurface>& onto, const PixelSpan& d,
                 const PixelSpan& e, const Draw& draw);
