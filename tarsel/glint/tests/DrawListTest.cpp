@@ -269,4 +269,49 @@ TEST(KeptLayer, ADrawingThatCannotBeListedIsDrawnDirectlyAndSoAreTheNextFewLarge
     EXPECT_EQ(several.partsInBands(), threads ? 1u : 0u) << "listed again";
 }
 
+TEST(KeptLayer, BandsCompositeTheWholeLayerUnderTheTargetsClipAsThePaintingThreadDoes) {
+    const bool threads = BandPool::shared().bands() >= 2;
+    constexpr int big = 480, ground = 520;
+    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+        SCOPED_TRACE(format == CAIRO_FORMAT_RGB24 ? "onto pixels without alpha" : "onto pixels with alpha");
+        KeptLayer one, several;
+        several.setMostBands(-1);
+        std::vector<unsigned char> bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            auto image = std::make_shared<CairoImageSurface>(cairo_image_surface_create(format, ground, ground));
+            auto on = CairoGlintFactory::getInstance().createContext(image);
+            for (int y = 0; y < ground; y += 8) {
+                on->setFillColor(ColorRGBA(0.2, 0.1 + y / 1000.0, 0.3, y % 16 ? 0.6 : 1));
+                on->rect(Rectangle(0, y, ground, 8));
+                on->fill();
+            }
+            // A clip of two rectangles of whole pixels, and the layer moved by a translation.
+            on->rect(Rectangle(5, 7, 300, 460));
+            on->rect(Rectangle(280, 40, 230, 300));
+            on->clip();
+            on->translate(Point2D(13, 9));
+            on->setStrokeColor(ColorRGBA(0, 0, 0, 1));
+            on->setFillColor(ColorRGBA(0, 0, 0, 1));
+            KeptLayer& layer = i == 0 ? one : several;
+            EXPECT_TRUE(layer.paint(on, Rectangle(0, 0, big, big), [](const std::shared_ptr<IDrawContext>& at, const Rectangle&) {
+                scene(at);
+                for (int k = 0; k < 10; ++k) {
+                    at->setFillColor(ColorRGBA(0.9, 0.5, 0.1 * k, 0.5));
+                    at->rect(Rectangle(20 + k * 45.5, 200 + k * 20.25, 40, 200));
+                    at->fill();
+                }
+            }));
+            cairo_surface_t* pixels = image->getCairoSurface();
+            cairo_surface_flush(pixels);
+            const unsigned char* data = cairo_image_surface_get_data(pixels);
+            bytes[i].assign(data, data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(pixels)) * ground);
+        }
+        EXPECT_EQ(one.partsInBands(), 0u);
+        EXPECT_EQ(several.partsInBands(), threads ? 1u : 0u);
+        std::size_t apart = 0;
+        for (std::size_t k = 0; k < bytes[0].size(); ++k) apart += bytes[0][k] != bytes[1][k];
+        EXPECT_EQ(apart, 0u);
+    }
+}
+
 }  // namespace drawListTest
