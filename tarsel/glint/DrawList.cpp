@@ -255,6 +255,20 @@ bool DrawList::takes(cairo_t* cr, bool needsTranslationOnly) {
     return true;
 }
 
+DrawList::Operation* DrawList::start(int kind, const Box& box, const ClipRef& clip) {
+    Operation* op = next();
+    if (!op) return nullptr;
+    op->kind = static_cast<Operation::Kind>(kind);
+    op->top = rowAtOrAbove(box.y0);
+    op->bottom = rowBelow(box.y1);
+    op->clip = clip;
+    return op;
+}
+
+drawListing::Box DrawList::within(const ClipRef& clip) const {
+    return clip ? clip->box : Box{0, 0, static_cast<double>(width), static_cast<double>(height)};
+}
+
 DrawList::ClipRef DrawList::clipped(cairo_t* cr, const ClipRef& clip) {
     if (!takes(cr, false)) return clip;
     auto made = std::make_shared<Clip>();
@@ -267,9 +281,8 @@ DrawList::ClipRef DrawList::clipped(cairo_t* cr, const ClipRef& clip) {
     made->fillRule = cairo_get_fill_rule(cr);
     made->antialias = cairo_get_antialias(cr);
     made->tolerance = cairo_get_tolerance(cr);
-    const Box outer = clip ? clip->box : Box{0, 0, static_cast<double>(width), static_cast<double>(height)};
     Box box;
-    made->box = boxOf(*made->path, box) ? Box::meet(outer, box) : Box{};
+    made->box = boxOf(*made->path, box) ? Box::meet(within(clip), box) : Box{};
     return made;
 }
 
@@ -283,14 +296,10 @@ void DrawList::fill(cairo_t* cr, const ClipRef& clip, const std::shared_ptr<ISur
     }
     Box box;
     if (!boxOf(*path, box)) return;  // nothing to fill
-    box = Box::meet(box, clip ? clip->box : Box{0, 0, static_cast<double>(width), static_cast<double>(height)});
+    box = Box::meet(box, within(clip));
     if (box.empty()) return;
-    Operation* op = next();
+    Operation* op = start(Operation::Fill, box, clip);
     if (!op) return;
-    op->kind = Operation::Fill;
-    op->top = rowAtOrAbove(box.y0);
-    op->bottom = rowBelow(box.y1);
-    op->clip = clip;
     cairo_get_matrix(cr, &op->ctm);
     op->source.reset(cairo_pattern_reference(source));
     op->path = std::move(path);
@@ -319,8 +328,7 @@ void DrawList::stroke(cairo_t* cr, const ClipRef& clip) {
         refuse();
         return;
     }
-    box = Box::meet(box.grownBy(reach),
-                    clip ? clip->box : Box{0, 0, static_cast<double>(width), static_cast<double>(height)});
+    box = Box::meet(box.grownBy(reach), within(clip));
     if (box.empty()) return;
     const int dashCount = cairo_get_dash_count(cr);
     double dashOffset = 0;
@@ -330,12 +338,8 @@ void DrawList::stroke(cairo_t* cr, const ClipRef& clip) {
         if (!lastDashes || *lastDashes != dashes)
             lastDashes = std::make_shared<const std::vector<double>>(std::move(dashes));
     }
-    Operation* op = next();
+    Operation* op = start(Operation::Stroke, box, clip);
     if (!op) return;
-    op->kind = Operation::Stroke;
-    op->top = rowAtOrAbove(box.y0);
-    op->bottom = rowBelow(box.y1);
-    op->clip = clip;
     cairo_get_matrix(cr, &op->ctm);
     op->source.reset(cairo_pattern_reference(cairo_get_source(cr)));
     op->path = std::move(path);
@@ -358,17 +362,12 @@ void DrawList::paint(cairo_t* cr, const ClipRef& clip, const std::shared_ptr<ISu
     if (!painted || !takes(cr, true)) return;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    Box box{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    if (clip) box = clip->box;
+    Box box = within(clip);
     Box image;
     if (imageBox(painted, ctm.x0, ctm.y0, image)) box = Box::meet(box, image);
     if (box.empty()) return;
-    Operation* op = next();
+    Operation* op = start(Operation::Paint, box, clip);
     if (!op) return;
-    op->kind = Operation::Paint;
-    op->top = rowAtOrAbove(box.y0);
-    op->bottom = rowBelow(box.y1);
-    op->clip = clip;
     op->ctm = ctm;
     op->surface.reset(cairo_surface_reference(painted));
     op->keep = keep;
@@ -380,17 +379,12 @@ void DrawList::paint(cairo_t* cr, const ClipRef& clip, const std::shared_ptr<ISu
 
 void DrawList::mask(cairo_t* cr, const ClipRef& clip, cairo_surface_t* through, double x, double y) {
     if (!through || !takes(cr, false)) return;
-    Box box{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    if (clip) box = clip->box;
+    Box box = within(clip);
     Box image;
     if (imageBox(through, x, y, image)) box = Box::meet(box, image);
     if (box.empty()) return;
-    Operation* op = next();
+    Operation* op = start(Operation::Mask, box, clip);
     if (!op) return;
-    op->kind = Operation::Mask;
-    op->top = rowAtOrAbove(box.y0);
-    op->bottom = rowBelow(box.y1);
-    op->clip = clip;
     op->source.reset(cairo_pattern_reference(cairo_get_source(cr)));
     op->surface.reset(cairo_surface_reference(through));
     op->x = x;
@@ -408,11 +402,8 @@ void DrawList::composite(const std::shared_ptr<ISurface>& image, const std::shar
         refuse();
         return;
     }
-    Operation* op = next();
+    Operation* op = start(Operation::Composite, box, nullptr);
     if (!op) return;
-    op->kind = Operation::Composite;
-    op->top = rowAtOrAbove(box.y0);
-    op->bottom = rowBelow(box.y1);
     op->keep = image;
     op->runs = runs;
     op->x = left;

@@ -43,6 +43,10 @@ namespace tarsel::glint {
 class ISurface;
 class ImageRuns;
 
+namespace drawListing {
+struct Box;
+}
+
 class DrawList {
 public:
     /// A clip of the drawing: the paths it was narrowed by, in device space, from the first one.
@@ -133,6 +137,10 @@ private:
 
     /// The next free operation, reset; null (and refused) when the list is full.
     Operation* next();
+    /// The next operation, of the kind, changing the rows of `box` (device space) under the clip.
+    Operation* start(int kind, const drawListing::Box& box, const ClipRef& clip);
+    /// The box of device space that holds the clip.
+    drawListing::Box within(const ClipRef& clip) const;
     /// Publishes the operation that `next` gave.
     void publish();
     const Operation& at(std::size_t i) const;
