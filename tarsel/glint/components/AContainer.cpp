@@ -31,6 +31,9 @@ using tarsel::com::lockTimeouts::thirtySeconds;
 // Named, not anonymous: the folder is compiled as one unit.
 namespace containerPaint {
 
+// How much of the next child the walk asks the cache for: the component's own fields.
+constexpr std::size_t prefetchedBytes = sizeof(AComponent);
+
 // The container whose draw has found it in a window, while that draw lasts (per thread: each
 // thread that paints walks a tree of its own). Its child walk then need not look the window's
 // redraw manager up once more, a walk up the tree with a cast at every step.
@@ -598,10 +601,15 @@ void AContainer::paintChildren(std::shared_ptr<IDrawContext> context) {
             b = child->getBounds();
         }
         if ((bounded && apart(b, clip)) || (limited && apart(b, only))) continue;
-        // The next child the walk will draw is on its way into the cache while this one draws.
+        // The next child the walk will draw is on its way into the cache while this one draws: the
+        // part of the object its draw reads first.
         if (k > 0) {
             const WalkRecord& next = walkRecords[k - 1];
-            if (next.child && next.visible && !next.drawsNothing) __builtin_prefetch(next.child);
+            if (next.child && next.visible && !next.drawsNothing) {
+                const auto* object = reinterpret_cast<const char*>(next.child);
+                for (std::size_t line = 0; line < containerPaint::prefetchedBytes; line += 64)
+                    __builtin_prefetch(object + line);
+            }
         }
         scope->save();
         try {

@@ -173,10 +173,7 @@ void SvgComponent::paintComponent(std::shared_ptr<IDrawContext> context) {
 }
 
 void SvgComponent::paintChildren(std::shared_ptr<IDrawContext> context) {
-    {
-        SVG_COMPONENT_LOCK(guard);
-        if (!anyChildDraws()) return;
-    }
+    if (!anyChildDraws()) return;  // under the component's lock
     AContainer::paintChildren(std::move(context));
 }
 
