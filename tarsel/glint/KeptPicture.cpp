@@ -116,8 +116,8 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
         const std::size_t rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * 4;
         for (int y = s.y0; y < s.y1; ++y) {
             unsigned char* kept = data + static_cast<std::ptrdiff_t>(y) * intoStride + s.x0 * 4;
-            const unsigned char* now =
-                target + static_cast<std::ptrdiff_t>(y + originY) * stride + static_cast<std::ptrdiff_t>(s.x0 + originX) * 4;
+            const unsigned char* now = target + static_cast<std::ptrdiff_t>(y + originY) * stride +
+                                       static_cast<std::ptrdiff_t>(s.x0 + originX) * 4;
             const bool copy = differs ? differs[y - r.y0] != 0 : std::memcmp(kept, now, rowBytes) != 0;
             if (copy) std::memcpy(kept, now, rowBytes);
         }
@@ -206,15 +206,16 @@ bool KeptPicture::paint(const std::shared_ptr<IDrawContext>& context, double are
     if (!clips) return false;
     std::vector<Span> spans;
     bool whole = clips->status == CAIRO_STATUS_SUCCESS;
-    const Span area = Span::meet(Span{0, 0, w, h}, Span{-originX, -originY, targetWidth - originX, targetHeight - originY});
+    const Span area =
+        Span::meet(Span{0, 0, w, h}, Span{-originX, -originY, targetWidth - originX, targetHeight - originY});
     for (int i = 0; whole && i < clips->num_rectangles; ++i) {
         const cairo_rectangle_t& c = clips->rectangles[i];
         if (!isWholePixel(c.x) || !isWholePixel(c.y) || !isWholePixel(c.width) || !isWholePixel(c.height)) {
             whole = false;
             break;
         }
-        const Span s = Span::meet(area, Span{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.x + c.width),
-                                       static_cast<int>(c.y + c.height)});
+        const Span s = Span::meet(area, Span{static_cast<int>(c.x), static_cast<int>(c.y),
+                                             static_cast<int>(c.x + c.width), static_cast<int>(c.y + c.height)});
         if (!s.empty()) spans.push_back(s);
     }
     cairo_rectangle_list_destroy(clips);

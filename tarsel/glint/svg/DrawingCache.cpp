@@ -158,10 +158,10 @@ void DrawingCache::paint(const std::shared_ptr<IDrawContext>& context, const Dim
     }
     const double width = std::ceil(size.width), height = std::ceil(size.height);
     const double deviceX = m.x0 + offsetX, deviceY = m.y0 + offsetY;
-    if (!(imageTarget || replayed) || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || scaleX != 1.0 ||
-        scaleY != 1.0 || m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || !std::isfinite(deviceX) ||
-        !std::isfinite(deviceY) || std::abs(deviceX) > 1.0e7 || std::abs(deviceY) > 1.0e7 || !(width > 0.0) ||
-        !(height > 0.0) || width * height > static_cast<double>(MAX_PIXELS)) {
+    if (!(imageTarget || replayed) || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) ||
+        scaleX != 1.0 || scaleY != 1.0 || m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 ||
+        !std::isfinite(deviceX) || !std::isfinite(deviceY) || std::abs(deviceX) > 1.0e7 || std::abs(deviceY) > 1.0e7 ||
+        !(width > 0.0) || !(height > 0.0) || width * height > static_cast<double>(MAX_PIXELS)) {
         ++drawCount;
         draw(context);
         return;
@@ -390,8 +390,7 @@ bool DrawingCache::compositeRuns(cairo_t* cr, long pixelX, long pixelY, double d
             return false;
         const cairo_rectangle_t& r = clip.list->rectangles[0];
         const auto at = [](double v, long pixel) { return std::abs(v - static_cast<double>(pixel)) < 1.0e-6; };
-        if (!at(r.x + deviceX, left) || !at(r.y + deviceY, top) || !at(r.width, ink.width) ||
-            !at(r.height, ink.height))
+        if (!at(r.x + deviceX, left) || !at(r.y + deviceY, top) || !at(r.width, ink.width) || !at(r.height, ink.height))
             return false;
     }
     // The runs' arithmetic is the image compositor's own for OVER: the same bytes as cairo_paint.

@@ -316,7 +316,8 @@ TEST_F(PaintTest, TheWalkFollowsEveryChangeOfWhatItReadsOfAChild) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](Box&, auto&, ContainerTest&) {}, {"paint c", "paint b", "paint a"}},
-        {"moved out of the clip", [](Box&, auto& l, ContainerTest&) { l[1]->setBounds(Rectangle(150, 0, 10, 10)); },
+        {"moved out of the clip",
+         [](Box&, auto& l, ContainerTest&) { l[1]->setBounds(Rectangle(150, 0, 10, 10)); },
          {"paint c", "paint a"}},
         {"moved back by its location",
          [](Box&, auto& l, ContainerTest&) {
@@ -325,7 +326,8 @@ TEST_F(PaintTest, TheWalkFollowsEveryChangeOfWhatItReadsOfAChild) {
          },
          {"paint c", "paint b", "paint a"}},
         {"moved just past the clip's edge",
-         [](Box&, auto& l, ContainerTest&) { l[2]->setBounds(Rectangle(101, 0, 10, 10)); }, {"paint b", "paint a"}},
+         [](Box&, auto& l, ContainerTest&) { l[2]->setBounds(Rectangle(101, 0, 10, 10)); },
+         {"paint b", "paint a"}},
         {"grown into the clip",
          [](Box&, auto& l, ContainerTest&) {
              l[2]->setBounds(Rectangle(-20, 0, 10, 10));
@@ -364,7 +366,8 @@ TEST_F(PaintTest, TheWalkFollowsEveryChangeOfWhatItReadsOfAChild) {
          {"paint b"}},
         {"added behind the container's back",
          [](Box& root, auto&, ContainerTest& rig) {
-             root.getComponents().push_back(ComponentRef(std::shared_ptr<AComponent>(rig.leaf("x", Rectangle(0, 0, 5, 5)))));
+             root.getComponents().push_back(
+                 ComponentRef(std::shared_ptr<AComponent>(rig.leaf("x", Rectangle(0, 0, 5, 5)))));
          },
          {"paint x", "paint c", "paint b", "paint a"}},
         {"replaced behind the container's back",
@@ -376,7 +379,8 @@ TEST_F(PaintTest, TheWalkFollowsEveryChangeOfWhatItReadsOfAChild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         auto root = box("root", Rectangle(0, 0, 200, 100));
-        std::vector<std::shared_ptr<Leaf>> leaves = {leaf("a", Rectangle(0, 0, 10, 10)), leaf("b", Rectangle(20, 20, 10, 10)),
+        std::vector<std::shared_ptr<Leaf>> leaves = {leaf("a", Rectangle(0, 0, 10, 10)),
+                                                     leaf("b", Rectangle(20, 20, 10, 10)),
                                                      leaf("c", Rectangle(40, 40, 10, 10))};
         for (const auto& l : leaves) root->add(l);
         auto ctx = context(200, 100);
