@@ -4,10 +4,15 @@
 // Goal: the 100-node open at most 150 ms. Each close, between two opens, is not measured.
 // The 100-node open once more with our skins in the style folder, and a whole redraw of the open
 // editor with the skins and with the drawn look (goal 8 ms), in the same run: of the view, as a
-// scroll asks for, and of the window over the unchanged view, as after a menu closed over it.
+// scroll asks for, and of the window over the unchanged view, as after a menu closed over it. The
+// redraws are timed on the wall clock, with the circuit's layer drawn in bands and on one thread.
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -27,12 +32,15 @@
 #include "gui/components/ui/GwlSvgComponentUI.h"
 #include "gui/testing/CircuitViewRig.h"
 #include "gui/testing/ShellHost.h"
+#include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/KeptLayer.h"
 #include "platform/vst2/AudioEffect.h"
 #include "tarsel/glint/components/RedrawManager.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/SvgComponent.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
@@ -209,17 +217,35 @@ enum class RedrawOf {
     window,  // the window over an unchanged view, as after a menu or a tooltip closed over it
 };
 
-/// A whole redraw of the open 100-node editor.
-void measureRedraw(benchmark::State& state, RedrawOf what) {
+/// The bytes the editor's window shows.
+std::vector<unsigned char> windowBytes(EditorScene& s) {
+    void* handle = s.full.editor().getMainWindow()->getWindowImpl()->getNativeHandle();
+    s.screen->expose(handle, Rectangle(0, 0, width, height));
+    auto image = std::dynamic_pointer_cast<CairoSurface>(s.screen->windowImage(handle));
+    cairo_surface_t* pixels = image ? image->getCairoSurface() : nullptr;
+    if (!pixels) throw std::runtime_error("no window image");
+    cairo_surface_flush(pixels);
+    const unsigned char* data = cairo_image_surface_get_data(pixels);
+    return {data, data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(pixels)) * height};
+}
+
+/// A whole redraw of the open 100-node editor, with the circuit's layer drawn in bands on as many
+/// threads as the pool holds, or on the painting thread alone (`bands` 1). The figure is the wall
+/// time: the bands draw on other threads. A banded redraw of the view checks that the window shows
+/// the bytes of a one-thread one.
+void measureRedraw(benchmark::State& state, RedrawOf what, int bands = -1) {
     EditorScene& s = editorScene();
     s.full.open();
     s.full.firstPaint();
     auto view = s.full.editor().getCurrentView();
     auto window = s.full.editor().getMainWindow();
     auto manager = RedrawManager::currentManager(view);
+    KeptLayer& layer = view->getKeptLayer();
+    layer.setMostBands(bands);
     state.counters["skinned"] = skinnedComponents(s.full);
     std::size_t copiesBefore = 0, drawsBefore = 0;
     countSkinPaints(view, copiesBefore, drawsBefore);
+    const std::uint64_t bandedBefore = layer.partsInBands();
     for (auto _ : state) {
         if (what == RedrawOf::view)
             view->redraw();
@@ -227,11 +253,25 @@ void measureRedraw(benchmark::State& state, RedrawOf what) {
             window->getRootPane()->redraw();
         manager->paintDirtyRegions();
     }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bandedParts"] = static_cast<double>(layer.partsInBands() - bandedBefore) / n;
     std::size_t copies = 0, draws = 0;
     countSkinPaints(view, copies, draws);
     // The share of the skins' paints that copied their last drawing.
     if (copies + draws > copiesBefore + drawsBefore)
         state.counters["copied"] = double(copies - copiesBefore) / double(copies + draws - copiesBefore - drawsBefore);
+    state.counters["skinPaints"] = double(copies + draws - copiesBefore - drawsBefore) / n;
+    if (what == RedrawOf::view && bands != 1) {
+        const std::vector<unsigned char> banded = windowBytes(s);
+        layer.setMostBands(1);
+        view->redraw();
+        manager->paintDirtyRegions();
+        const std::vector<unsigned char> alone = windowBytes(s);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < banded.size() && i < alone.size(); ++i) differing += banded[i] != alone[i];
+        state.counters["bytesApart"] = static_cast<double>(differing);
+    }
+    layer.setMostBands(-1);
     s.full.close();
     s.pump.advance(60ms);
 }
@@ -240,18 +280,51 @@ void BM_Redraw100NodesSkinned(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
     measureRedraw(state, RedrawOf::view);
 }
-BENCHMARK(BM_Redraw100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesSkinned)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
 
 void BM_Redraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::view); }
-BENCHMARK(BM_Redraw100NodesDrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesDrawn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
+
+void BM_Redraw100NodesSkinnedOnOneThread(benchmark::State& state) {
+    const OurSkins skins(editorScene().rig.folder());
+    measureRedraw(state, RedrawOf::view, 1);
+}
+BENCHMARK(BM_Redraw100NodesSkinnedOnOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
+
+void BM_Redraw100NodesDrawnOnOneThread(benchmark::State& state) { measureRedraw(state, RedrawOf::view, 1); }
+BENCHMARK(BM_Redraw100NodesDrawnOnOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
 
 void BM_WindowRedraw100NodesSkinned(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
     measureRedraw(state, RedrawOf::window);
 }
-BENCHMARK(BM_WindowRedraw100NodesSkinned)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_WindowRedraw100NodesSkinned)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
 
 void BM_WindowRedraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::window); }
-BENCHMARK(BM_WindowRedraw100NodesDrawn)->Unit(benchmark::kMillisecond)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_WindowRedraw100NodesDrawn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Apply(benchkit::percentiles);
 
 }  // namespace
