@@ -34,7 +34,28 @@ bool clipOfWholePixels(cairo_t* cr, double dx, double dy) {
     return whole;
 }
 
+const cairo_user_data_key_t* layerPixelsKey() {
+    static const cairo_user_data_key_t key{};
+    return &key;
+}
+
+/// A new image for the layer's pixels, transparent, marked as the layer's; null where cairo fails.
+std::shared_ptr<ISurface> layerImage(int width, int height) {
+    std::shared_ptr<ISurface> made = CairoGlintFactory::getInstance().createImageSurface(width, height);
+    cairo_surface_t* pixels = cairoPixelsOf(made);
+    if (!pixels) return nullptr;
+    static int mark = 1;
+    cairo_surface_set_user_data(pixels, layerPixelsKey(), &mark, nullptr);
+    // Drawn afresh, the layer gets the pixels it gets when drawn again over cleared ones.
+    endClearState(pixels, 0, 0);
+    return made;
+}
+
 }  // namespace
+
+bool KeptLayer::holdsLayerPixels(cairo_surface_t* image) {
+    return image && cairo_surface_get_user_data(image, layerPixelsKey()) != nullptr;
+}
 
 KeptLayer::KeptLayer() = default;
 
@@ -118,9 +139,9 @@ struct KeptLayer::Composite {
         const PixelSpan on{left, top + band.y0, left + layer.width, top + band.y1};
         cairo_surface_t* pixels =
             cairo_image_surface_create_for_data(target.data, format, target.width, target.height, target.stride);
-        cairo_surface_t* source = cairo_image_surface_create_for_data(
-            layer.data + static_cast<std::ptrdiff_t>(band.y0) * layer.stride, CAIRO_FORMAT_ARGB32, layer.width,
-            band.height(), layer.stride);
+        cairo_surface_t* source =
+            cairo_image_surface_create_for_data(layer.data + static_cast<std::ptrdiff_t>(band.y0) * layer.stride,
+                                                CAIRO_FORMAT_ARGB32, layer.width, band.height(), layer.stride);
         cairo_t* cr = cairo_create(pixels);
         bool any = false;
         for (const PixelSpan& c : clip) {
@@ -154,13 +175,11 @@ bool KeptLayer::redrawPart(const CairoDrawContext& from, const PixelSpan& d, con
     // that pixel alone, so only the part needs to start transparent there.
     const bool inPlace = e.holds(d) && d.holds(e);
     if (!inPlace && !scratch) {
-        scratch = CairoGlintFactory::getInstance().createImageSurface(width, height);
-        if (!cairoPixelsOf(scratch)) {
-            scratch.reset();
+        scratch = layerImage(width, height);
+        if (!scratch) {
             invalidate(inUserSpace(d));
             throw std::runtime_error("no pixels for a part of a kept layer");
         }
-        endClearState(cairoPixelsOf(scratch), 0, 0);
     }
     const std::shared_ptr<ISurface>& onto = inPlace ? pixels : scratch;
     // The bands composite the layer too where they draw the whole of it in place.
@@ -225,7 +244,8 @@ bool KeptLayer::drawPart(const CairoDrawContext& from, const std::shared_ptr<ISu
                         }
                         recording.drawn();
                     },
-                    recording.bands(), [&](int band) {
+                    recording.bands(),
+                    [&](int band) {
                         // A band replayed (the drawing was not refused) composites its rows at once.
                         if (!recording.replay(band, pixelsOfImage) ||
                             (then && !then->rows(pixelsOfImage, recording.rowsOf(band))))
@@ -278,13 +298,8 @@ bool KeptLayer::paint(const std::shared_ptr<IDrawContext>& context, const Rectan
         if (!pixels || width != w || height != h) {
             pixels.reset();
             scratch.reset();
-            pixels = CairoGlintFactory::getInstance().createImageSurface(w, h);
-            if (!cairoPixelsOf(pixels)) {
-                pixels.reset();
-                return false;
-            }
-            // Drawn afresh, the layer gets the pixels it gets when drawn again over cleared ones.
-            endClearState(cairoPixelsOf(pixels), 0, 0);
+            pixels = layerImage(w, h);
+            if (!pixels) return false;
             width = w;
             height = h;
         }

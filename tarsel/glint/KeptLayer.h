@@ -36,6 +36,8 @@
 #include "tarsel/glint/KeptDrawing.h"
 #include "tarsel/glint/PixelSpan.h"
 
+struct _cairo_surface;
+
 namespace tarsel::glint {
 
 class BandedRecording;
@@ -93,6 +95,11 @@ public:
     /// After a drawing refused to be listed, the large parts drawn directly before it is listed again.
     static constexpr int partsDrawnAfterRefusal = 30;
 
+    /// Whether the image holds a layer's pixels, or those a part of one is drawn on. A part is
+    /// drawn there or in bands alike: what keeps pixels of its own (a skin's cache) keeps there as
+    /// on the bands' list, where pixels cannot be read back, so that both give the same bytes.
+    static bool holdsLayerPixels(_cairo_surface* image);
+
 private:
     /// The layer's pixels that a rectangle of user space touches, and a span of them in user space.
     PixelSpan onLayer(const Rectangle& r) const;
@@ -121,8 +128,8 @@ private:
     std::uint64_t drawn = 0;
     std::uint64_t bandedParts = 0;
     Extent around;
-    int mostBands = 1;      // -1: the pool's bands
-    int unlistedParts = 0;  // large parts still to be drawn directly after a refusal
+    int mostBands = 1;                      // -1: the pool's bands
+    int unlistedParts = 0;                  // large parts still to be drawn directly after a refusal
     std::unique_ptr<BandedRecording> kept;  // the list of the last part drawn in bands
 };
 

@@ -10,8 +10,10 @@
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/DrawList.h"
 #include "tarsel/glint/ImageRuns.h"
 #include "tarsel/glint/ImageTarget.h"
+#include "tarsel/glint/KeptLayer.h"
 
 namespace tarsel::glint::svg {
 
@@ -70,13 +72,13 @@ void DrawingCache::clear() {
     layerPixels = nullptr;
     inked.reset();
     ink = Box{0, 0, 0, 0};
-    inkRuns = ImageRuns();
+    inkRuns.reset();
 }
 
 void DrawingCache::inkLayer() {
     inked.reset();
     ink = Box{0, 0, 0, 0};
-    inkRuns = ImageRuns();
+    inkRuns.reset();
     cairo_surface_t* pixels = layerPixels;
     const unsigned char* data = pixels != nullptr ? cairo_image_surface_get_data(pixels) : nullptr;
     if (data == nullptr) {
@@ -99,7 +101,8 @@ void DrawingCache::inkLayer() {
     }
     if (top < 0) return;  // nothing drawn: nothing to composite
     ink = Box{left, top, right - left + 1, bottom - top + 1};
-    inkRuns = ImageRuns::of(pixels);
+    // A new object: a list for bands may still composite through the old runs.
+    inkRuns = std::make_shared<const ImageRuns>(ImageRuns::of(pixels));
     if (ink.width == layerWidth && ink.height == layerHeight) return;
     inked = std::shared_ptr<void>(
         cairo_surface_create_for_rectangle(pixels, static_cast<double>(ink.x), static_cast<double>(ink.y),
@@ -190,8 +193,10 @@ void DrawingCache::paint(const std::shared_ptr<IDrawContext>& context, const Dim
     now.surfaceFontOptions = drawingCache::fontOptionsHash(cr, target, true);
     now.stamp = stamp();
 
-    if (imageTarget && drawingCache::wholePixel(deviceX) && drawingCache::wholePixel(deviceY) &&
-        paintKept(context, now, offsetX, offsetY, stamp, draw))
+    // A kept layer's part may be drawn in bands or on one thread: there the cache keeps as on the
+    // bands' list, where pixels cannot be read back, so that both give the same bytes.
+    if (imageTarget && !KeptLayer::holdsLayerPixels(target) && drawingCache::wholePixel(deviceX) &&
+        drawingCache::wholePixel(deviceY) && paintKept(context, now, offsetX, offsetY, stamp, draw))
         return;
     if (paintLayer(context, std::move(now), deviceX, deviceY, stamp, draw)) return;
     ++drawCount;
@@ -309,10 +314,11 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
         ++drawCount;
         layerValid = false;
         inked.reset();
-        inkRuns = ImageRuns();
-        // A new image surface is transparent already.
+        inkRuns.reset();
+        // A new image surface is transparent already. A list for bands may hold the layer still
+        // (its bands read it as they replay it): then it is drawn on a surface of its own.
         bool cleared = false;
-        if (!layer || layerWidth != layerW || layerHeight != layerH) {
+        if (!layer || layerWidth != layerW || layerHeight != layerH || layer.use_count() > 1) {
             layer = CairoGlintFactory::getInstance().createImageSurface(layerW, layerH);
             layerWidth = layerW;
             layerHeight = layerH;
@@ -355,6 +361,11 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
     }
     if (ink.width <= 0 || ink.height <= 0) return true;
     const drawingCache::CairoSave saved(cr);
+    CairoDrawContext& on = *CairoDrawContext::innermost(context.get());
+    if (DrawList* list = on.listing()) {
+        listComposite(on, *list, static_cast<long>(pixelX), static_cast<long>(pixelY), deviceX, deviceY);
+        return true;
+    }
     if (compositeRuns(cr, static_cast<long>(pixelX), static_cast<long>(pixelY), deviceX, deviceY)) return true;
     cairo_surface_t* source = inked ? static_cast<cairo_surface_t*>(inked.get()) : layerPixels;
     const double sourceX = inked ? static_cast<double>(ink.x) : 0.0, sourceY = inked ? static_cast<double>(ink.y) : 0.0;
@@ -363,9 +374,26 @@ bool DrawingCache::paintLayer(const std::shared_ptr<IDrawContext>& context, Key 
     return true;
 }
 
+bool DrawingCache::inkLetThrough(cairo_t* cr, long pixelX, long pixelY, double deviceX, double deviceY) const {
+    // Outside the ink the layer is transparent and leaves every pixel as it was, so narrowing the
+    // clip to the ink's whole pixels changes nothing the layer paints. Where that leaves exactly
+    // the ink's box, the clip lets all of it through: no pixel of it is covered in part.
+    const long left = pixelX + ink.x, top = pixelY + ink.y;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(left) - deviceX, static_cast<double>(top) - deviceY,
+                    static_cast<double>(ink.width), static_cast<double>(ink.height));
+    cairo_clip(cr);
+    const drawingCache::ClipList clip(cr);
+    if (clip.list == nullptr || clip.list->status != CAIRO_STATUS_SUCCESS || clip.list->num_rectangles != 1)
+        return false;
+    const cairo_rectangle_t& r = clip.list->rectangles[0];
+    const auto at = [](double v, long pixel) { return std::abs(v - static_cast<double>(pixel)) < 1.0e-6; };
+    return at(r.x + deviceX, left) && at(r.y + deviceY, top) && at(r.width, ink.width) && at(r.height, ink.height);
+}
+
 bool DrawingCache::compositeRuns(cairo_t* cr, long pixelX, long pixelY, double deviceX, double deviceY) {
     // The path is no part of the saved state: a caller's path in progress stays untouched.
-    if (inkRuns.empty() || cairo_has_current_point(cr)) return false;
+    if (!inkRuns || inkRuns->empty() || cairo_has_current_point(cr)) return false;
     // The layers of a whole redraw's hundreds of skins are far apart in memory: the ink's rows are
     // asked for first, so that they come in while the clip is looked at.
     if (const unsigned char* data = layerPixels ? cairo_image_surface_get_data(layerPixels) : nullptr) {
@@ -376,29 +404,45 @@ bool DrawingCache::compositeRuns(cairo_t* cr, long pixelX, long pixelY, double d
             __builtin_prefetch(row + ink.width * 4 - 1);
         }
     }
-    // Outside the ink the layer is transparent and leaves every pixel as it was, so narrowing the
-    // clip to the ink's whole pixels changes nothing the layer paints. Where that leaves exactly
-    // the ink's box, the clip lets all of it through: no pixel of it is covered in part.
-    const long left = pixelX + ink.x, top = pixelY + ink.y;
-    cairo_new_path(cr);
-    cairo_rectangle(cr, static_cast<double>(left) - deviceX, static_cast<double>(top) - deviceY,
-                    static_cast<double>(ink.width), static_cast<double>(ink.height));
-    cairo_clip(cr);
-    {
-        const drawingCache::ClipList clip(cr);
-        if (clip.list == nullptr || clip.list->status != CAIRO_STATUS_SUCCESS || clip.list->num_rectangles != 1)
-            return false;
-        const cairo_rectangle_t& r = clip.list->rectangles[0];
-        const auto at = [](double v, long pixel) { return std::abs(v - static_cast<double>(pixel)) < 1.0e-6; };
-        if (!at(r.x + deviceX, left) || !at(r.y + deviceY, top) || !at(r.width, ink.width) || !at(r.height, ink.height))
-            return false;
-    }
+    if (!inkLetThrough(cr, pixelX, pixelY, deviceX, deviceY)) return false;
     // The runs' arithmetic is the image compositor's own for OVER: the same bytes as cairo_paint.
-    if (!inkRuns.compositeOnto(layerPixels, cairo_get_group_target(cr), static_cast<int>(pixelX),
-                               static_cast<int>(pixelY)))
+    if (!inkRuns->compositeOnto(layerPixels, cairo_get_group_target(cr), static_cast<int>(pixelX),
+                                static_cast<int>(pixelY)))
         return false;
     ++runCount;
     return true;
+}
+
+void DrawingCache::listComposite(CairoDrawContext& on, DrawList& list, long pixelX, long pixelY, double deviceX,
+                                 double deviceY) {
+    cairo_t* cr = on.getCairoContext();
+    // The clip is narrowed through the context below, which takes the current path.
+    if (cairo_has_current_point(cr)) {
+        list.refuse();
+        return;
+    }
+    bool through = false;
+    {
+        const drawingCache::CairoSave check(cr);
+        through = inkRuns && !inkRuns->empty() && inkLetThrough(cr, pixelX, pixelY, deviceX, deviceY);
+    }
+    // Each band composites the runs on its rows as the image compositor would.
+    if (through) {
+        list.composite(layer, inkRuns, static_cast<int>(pixelX), static_cast<int>(pixelY));
+        ++runCount;
+        return;
+    }
+    // Else the layer is painted under the clip narrowed to the ink, as on an image: the list keeps
+    // the clip and the paint, at the layer's whole pixel.
+    on.save();
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(pixelX + ink.x) - deviceX, static_cast<double>(pixelY + ink.y) - deviceY,
+                    static_cast<double>(ink.width), static_cast<double>(ink.height));
+    on.clip();
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, static_cast<double>(pixelX), static_cast<double>(pixelY));
+    on.drawSurface(layer, 1.0);
+    on.restore();
 }
 
 }  // namespace tarsel::glint::svg

@@ -18,8 +18,11 @@
 //   what is under it exactly as it was, and a skin's hidden corona leaves a wide empty margin.
 //   Where the clip lets the whole box through, the layer's inked runs are composited directly,
 //   with the image compositor's own arithmetic for OVER; else cairo composites the box. A
-//   drawing recorded to be replayed onto such images (a layer drawn in bands) keeps this way
-//   too, at whole pixels as well: its pixels cannot be read back.
+//   drawing recorded to be replayed onto such images keeps this way too, at whole pixels as
+//   well: its pixels cannot be read back. On a list for bands (DrawList) the composite is listed,
+//   through the runs or under the clip, and each band composites its rows as the image would;
+//   on a kept layer's own pixels, which are drawn in bands or on one thread alike, this way is
+//   taken at whole pixels as well, so that both give the same bytes.
 //
 // Either way, a change of the drawing (the caller's stamp), of the context's state (paints, line
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the
@@ -44,6 +47,11 @@
 
 struct _cairo;
 struct _cairo_surface;
+
+namespace tarsel::glint {
+class CairoDrawContext;
+class DrawList;
+}  // namespace tarsel::glint
 
 namespace tarsel::glint::svg {
 
@@ -123,15 +131,20 @@ private:
     /// target's pixel (pixelX, pixelY), where the clip lets all of the ink through; false, with
     /// the clip narrowed to the ink's box and nothing painted, where it does not.
     bool compositeRuns(_cairo* cr, long pixelX, long pixelY, double deviceX, double deviceY);
+    /// Narrows the clip to the ink's whole pixels; true where that lets all of the ink through.
+    bool inkLetThrough(_cairo* cr, long pixelX, long pixelY, double deviceX, double deviceY) const;
+    /// Lists the layer's composite on a list for bands: through the runs where the clip lets all
+    /// of the ink through, else as a paint under the clip narrowed to the ink.
+    void listComposite(CairoDrawContext& on, DrawList& list, long pixelX, long pixelY, double deviceX, double deviceY);
 
     Key layerKey;
     bool layerValid = false;
-    std::shared_ptr<ISurface> layer;  // the drawing on a surface of its own
+    std::shared_ptr<ISurface> layer;        // the drawing on a surface of its own
     _cairo_surface* layerPixels = nullptr;  // its cairo surface
     int layerWidth = 0, layerHeight = 0;
-    Box ink{0, 0, 0, 0};  // the pixels of the layer that are not zero lie in it
-    std::shared_ptr<void> inked;  // the cairo surface of the layer's part in the box, when smaller
-    ImageRuns inkRuns;            // where the layer holds anything
+    Box ink{0, 0, 0, 0};                       // the pixels of the layer that are not zero lie in it
+    std::shared_ptr<void> inked;               // the cairo surface of the layer's part in the box, when smaller
+    std::shared_ptr<const ImageRuns> inkRuns;  // where the layer holds anything
     std::size_t runCount = 0;
     std::size_t copyCount = 0;
     std::size_t drawCount = 0;

@@ -19,17 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "tarsel/glint/BandPool.h"
 #include "tarsel/glint/CairoDrawContext.h"
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
+#include "tarsel/glint/DrawList.h"
+#include "tarsel/glint/Graphics.h"
 #include "tarsel/glint/ImageTarget.h"
+#include "tarsel/glint/KeptLayer.h"
 #include "tarsel/glint/svg/DrawingCache.h"
 #include "tarsel/glint/svg/Image.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 
 namespace drawingCacheTest {
 
 using namespace tarsel::glint;
 using tarsel::glint::svg::DrawingCache;
+using tarsel::glint::testing::Canvas;
+using tarsel::glint::testing::worstStep;
 
 constexpr int side = 40;
 
@@ -40,6 +47,14 @@ const std::string skin =
     "<circle cx='20' cy='20' r='12.7' style='fill:#2f6f9f;stroke:#c9dcef;stroke-width:2;stroke-opacity:0.7'/>"
     "<circle cx='20' cy='20' r='9' style='fill:none;stroke:#17212b;stroke-dasharray:3,2;stroke-opacity:0.6'/>"
     "<text x='11' y='24' style='fill:#eef3f8;stroke:none;font-size:11px;font-family:arial'>Vo</text>"
+    "</svg>";
+
+/// Another skin: a translucent box and a disc over it.
+const std::string otherSkin =
+    "<svg width='40' height='40' xmlns='http://www.w3.org/2000/svg'>"
+    "<rect x='6.5' y='8.25' width='27' height='22' "
+    "style='fill:#c04040;fill-opacity:0.8;stroke:#202020;stroke-width:1.5'/>"
+    "<circle cx='26' cy='14' r='7.5' style='fill:#40c040;fill-opacity:0.6'/>"
     "</svg>";
 
 cairo_surface_t* cairoOf(const std::shared_ptr<IImageSurface>& image) {
@@ -402,6 +417,192 @@ TEST_F(DrawingCacheRig, OnADrawingReplayedOntoImagesTheLayerIsKept) {
     paintAt(direct, 7, 9, false);
     EXPECT_LE(differenceOf(replayed[0], direct.pixels()).largest, 1);
     EXPECT_EQ(differenceOf(replayed[0], replayed[1]).pixels, 0);
+}
+
+/// Skins of 40 × 40 over a few strokes, each through a cache of its own and painted as a paint walk
+/// paints a component (moved there and clipped to it): at whole pixels and at fractions of one,
+/// spread over 560 × 400 so that the edges of the bands and of a changed part cross some of them.
+struct SkinScene {
+    static constexpr int width = 560, height = 400, skins = 36;
+    explicit SkinScene(DrawingCacheRig& rig) : rig(rig) {}
+    static Point2D placeOf(int i) {
+        const double fraction = i % 3 == 0 ? 0.0 : 0.25 * (i % 4) + 0.125;
+        return Point2D(6 + (i % 9) * 61 + fraction, 4 + (i / 9) * 97 + (i % 5) * 7 + fraction * 0.5);
+    }
+    void draw(const std::shared_ptr<IDrawContext>& on) {
+        for (int i = 0; i < 8; ++i) {
+            on->setStrokeWidth(1.5 + i % 3);
+            on->setStrokeColor(ColorRGBA(0.9, 0.3 + i * 0.05, 0.5, 0.6));
+            on->moveTo(Point2D(3.3 + i * 67.1, 2.7));
+            on->lineTo(Point2D(540.6 - i * 41.3, 396.2));
+            on->stroke();
+        }
+        for (int i = 0; i < skins; ++i) {
+            auto scope = std::make_shared<components::ScratchGraphics>(on);
+            scope->translate(placeOf(i));
+            clipRect(*scope, Rectangle(0, 0, side, side));
+            scope->setStrokeColor(ColorRGBA(0, 0, 0, 1));
+            caches[static_cast<std::size_t>(i)].paint(
+                scope, Dimension{side, side}, [this, i]() { return stamps[static_cast<std::size_t>(i)]; },
+                [this](const std::shared_ptr<IDrawContext>& at) { rig.drawInto(at); });
+        }
+    }
+    /// The layer painted onto a canvas over opaque and translucent stripes, the scene at (13, 9).
+    std::unique_ptr<Canvas> paint(KeptLayer& layer) {
+        auto canvas = std::make_unique<Canvas>(width + 40, height + 40);
+        for (int y = 0; y < height + 40; y += 10) {
+            canvas->ctx->setFillColor(ColorRGBA(0.2, 0.1, 0.3, y % 20 ? 0.7 : 1));
+            canvas->ctx->rect(Rectangle(0, y, width + 40, 10));
+            canvas->ctx->fill();
+        }
+        auto scope = std::make_shared<components::ScratchGraphics>(canvas->ctx);
+        scope->translate(Point2D(13, 9));
+        clipRect(*scope, Rectangle(0, 0, width, height));
+        scope->setStrokeColor(ColorRGBA(0, 0, 0, 1));
+        scope->setFillColor(ColorRGBA(0, 0, 0, 1));
+        EXPECT_TRUE(layer.paint(scope, Rectangle(0, 0, width, height),
+                                [this](const std::shared_ptr<IDrawContext>& on, const Rectangle&) { draw(on); }));
+        return canvas;
+    }
+    std::size_t total(std::size_t (DrawingCache::*count)() const) const {
+        std::size_t sum = 0;
+        for (const DrawingCache& c : caches) sum += (c.*count)();
+        return sum;
+    }
+
+    DrawingCacheRig& rig;
+    std::vector<DrawingCache> caches = std::vector<DrawingCache>(skins);
+    std::vector<DrawingCache::Stamp> stamps = std::vector<DrawingCache::Stamp>(skins, DrawingCache::Stamp{1, 1});
+};
+
+TEST_F(DrawingCacheRig, ALayerOfSkinsDrawnInBandsHoldsTheBytesOfOneDrawnOnOneThread) {
+    const bool threads = BandPool::shared().bands() >= 2;
+    SkinScene oneScene(*this), bandedScene(*this);
+    KeptLayer one, banded;
+    banded.setMostBands(-1);
+    const auto oneFirst = oneScene.paint(one), bandedFirst = bandedScene.paint(banded);
+    EXPECT_EQ(worstStep(*oneFirst, *bandedFirst), 0) << "a first paint";
+    EXPECT_EQ(banded.partsInBands(), threads ? 1u : 0u);
+    for (int i = 0; i < SkinScene::skins; ++i) {
+        SCOPED_TRACE(i);
+        // At whole pixels too the layer's way, on the layer's pixels as on the bands' list.
+        EXPECT_TRUE(oneScene.caches[static_cast<std::size_t>(i)].holdsLayer());
+        EXPECT_FALSE(oneScene.caches[static_cast<std::size_t>(i)].holdsPixels());
+        EXPECT_TRUE(bandedScene.caches[static_cast<std::size_t>(i)].holdsLayer());
+    }
+    EXPECT_EQ(bandedScene.total(&DrawingCache::runComposites), oneScene.total(&DrawingCache::runComposites));
+    EXPECT_EQ(bandedScene.total(&DrawingCache::runComposites), static_cast<std::size_t>(SkinScene::skins));
+
+    // A large part changed, whose edges cut skins (their clips cut the ink: composited by cairo),
+    // and some skins drawn anew: every other one copied.
+    load(otherSkin);
+    for (int i = 0; i < SkinScene::skins; i += 4) {
+        ++oneScene.stamps[static_cast<std::size_t>(i)][1];
+        ++bandedScene.stamps[static_cast<std::size_t>(i)][1];
+    }
+    const Rectangle part(30.5, 20.25, 480, 350);
+    ASSERT_GE(part.width * part.height, KeptLayer::fewestBandedPixels);
+    one.invalidate(part);
+    banded.invalidate(part);
+    const std::size_t runsBefore = bandedScene.total(&DrawingCache::runComposites);
+    const auto oneAgain = oneScene.paint(one), bandedAgain = bandedScene.paint(banded);
+    EXPECT_EQ(worstStep(*oneAgain, *bandedAgain), 0) << "after a change";
+    EXPECT_GT(worstStep(*oneAgain, *oneFirst), 50) << "the change shows";
+    EXPECT_EQ(banded.partsInBands(), threads ? 2u : 0u);
+    EXPECT_EQ(bandedScene.total(&DrawingCache::copies), oneScene.total(&DrawingCache::copies));
+    EXPECT_GT(bandedScene.total(&DrawingCache::copies), 0u);
+    const std::size_t runs = bandedScene.total(&DrawingCache::runComposites) - runsBefore;
+    const std::size_t paints = bandedScene.total(&DrawingCache::copies) + bandedScene.total(&DrawingCache::draws) -
+                               static_cast<std::size_t>(SkinScene::skins);
+    EXPECT_GT(runs, 0u);
+    EXPECT_LT(runs, paints) << "some skins composited under a clip through their ink";
+}
+
+TEST_F(DrawingCacheRig, OnAListForBandsTheLayersCompositeIsListed) {
+    // The composite through the runs and the paint under a clip through the ink are listed and
+    // replay the bytes of painting onto an image, drawn and copied; what would take a path the
+    // caller had begun is refused (drawn directly).
+    struct Case {
+        const char* what;
+        Rectangle clip;
+        bool path, runs, refused;
+    };
+    const Case cases[] = {
+        {"all of the ink let through", Rectangle(0, 0, side, side), false, true, false},
+        {"a clip through the ink", Rectangle(3.5, 12.25, 30, 20), false, false, false},
+        {"a path begun", Rectangle(0, 0, side, side), true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingCache onImage, listed;
+        Canvas direct(100, 80), replayed(100, 80);
+        // As on pixels drawn before, as a replay's are.
+        endClearState(cairoOf(direct.image), 0, 0);
+        DrawList list(100, 80);
+        ASSERT_TRUE(list.usable());
+        const auto paintOn = [&](const std::shared_ptr<IDrawContext>& ctx, DrawingCache& cache, double x) {
+            ctx->save();
+            ctx->translate(Point2D(x, 20.5));
+            ctx->clip(c.clip);
+            ctx->setStrokeColor(strokeColor);
+            if (c.path) cairo_move_to(CairoDrawContext::innermost(ctx.get())->getCairoContext(), 1, 2);
+            cache.paint(
+                ctx, Dimension{side, side}, [this]() { return stamp; },
+                [this](const std::shared_ptr<IDrawContext>& at) { drawInto(at); });
+            ctx->restore();
+        };
+        {
+            auto on = CairoGlintFactory::getInstance().createContext(list.target());
+            // Drawn, then copied at another place of the same fraction of a pixel.
+            for (const double x : {4.25, 51.25}) {
+                paintOn(direct.ctx, onImage, x);
+                paintOn(on, listed, x);
+            }
+        }
+        EXPECT_EQ(list.refused(), c.refused);
+        EXPECT_EQ(listed.copies(), 1u);
+        EXPECT_EQ(listed.runComposites(), onImage.runComposites());
+        EXPECT_EQ(listed.runComposites(), c.runs ? 2u : 0u);
+        if (c.refused) continue;
+        list.finish();
+        cairo_surface_t* pixels = cairoOf(replayed.image);
+        ASSERT_TRUE(list.replay(PixelSpan{0, 0, 100, 80}, DrawList::pixelsOf(pixels)));
+        cairo_surface_mark_dirty(pixels);
+        EXPECT_EQ(worstStep(replayed, direct), 0);
+        EXPECT_GT(replayed.inkedPixels(), 400);
+    }
+}
+
+TEST_F(DrawingCacheRig, ALayerDrawnAgainWhileAListHoldsItIsDrawnOnPixelsOfItsOwn) {
+    // The list's bands may still composite the first drawing when the second is made.
+    Canvas direct(100, 80), replayed(100, 80);
+    endClearState(cairoOf(direct.image), 0, 0);
+    DrawingCache onImage, listed;
+    DrawList list(100, 80);
+    const auto paintBoth = [&](double x) {
+        auto on = CairoGlintFactory::getInstance().createContext(list.target());
+        for (const std::shared_ptr<IDrawContext>& ctx : {direct.ctx, on}) {
+            ctx->save();
+            ctx->translate(Point2D(x, 20.5));
+            ctx->clip(Rectangle(0, 0, side, side));
+            ctx->setStrokeColor(strokeColor);
+            (ctx == on ? listed : onImage)
+                .paint(
+                    ctx, Dimension{side, side}, [this]() { return stamp; },
+                    [this](const std::shared_ptr<IDrawContext>& at) { drawInto(at); });
+            ctx->restore();
+        }
+    };
+    paintBoth(4.25);
+    load(otherSkin);
+    ++stamp[1];
+    paintBoth(51.25);
+    EXPECT_EQ(listed.draws(), 2u);
+    list.finish();
+    cairo_surface_t* pixels = cairoOf(replayed.image);
+    ASSERT_TRUE(list.replay(PixelSpan{0, 0, 100, 80}, DrawList::pixelsOf(pixels)));
+    cairo_surface_mark_dirty(pixels);
+    EXPECT_EQ(worstStep(replayed, direct), 0) << "each place shows the drawing it was painted with";
 }
 
 TEST_F(DrawingCacheRig, WhatIsNeverKept) {
