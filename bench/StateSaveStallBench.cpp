@@ -15,8 +15,9 @@
 // each met.
 //
 // What a block that meets a save pays, apart:
-// - the copy of the running state, made by the audio thread at the start of one block per save:
-//   its own duration ("copy_median_us", "copy_max_us") and the blocks that made it;
+// - the audio thread's part of the copy of the running state, at the start of one block per save
+//   (the values set since the saving thread copied them, and the objects' running state): its
+//   own duration ("copy_median_us", "copy_max_us") and the blocks that made it;
 // - the other blocks that met the save while the saving thread walked the objects the audio
 //   thread works on ("walk_added_p999_us": their 99.9th percentile against the clean blocks');
 // - noise: "no save" marks spans as long as one save, at the same pace, and saves nothing, so its

@@ -82,27 +82,54 @@ void Graph::RunningCapture::releaseReserved() noexcept {
 
 void Graph::RunningCapture::take() noexcept {
     // The values go into one array: the reads are independent of each other and the writes
-    // sequential, so a circuit of a thousand processors is copied within a few microseconds.
+    // sequential.
     const std::size_t n = parameters.size();
     for (std::size_t i = 0; i < n; ++i) values[i] = parameters[i]->getValue();
+    copyObjects();
+}
+
+void Graph::RunningCapture::copyObjects() noexcept {
     for (RunningState* object : objects)
         if (!object->captureRunning()) complete = false;
     taken.store(true, std::memory_order_release);
 }
 
-void Graph::RunningCapture::readAhead() noexcept {
-    float sum = 0.0f;
-    for (const parameter::Parameter* p : parameters) sum += p->getValue();
-    readAheadSum = sum;
+void Graph::RunningCapture::copyValuesAhead() noexcept {
+    watch.emplace();
+    const std::size_t n = parameters.size();
+    for (std::size_t i = 0; i < n; ++i) values[i] = parameters[i]->getValueInOrder();
+}
+
+void Graph::RunningCapture::takeAtBlockStart() noexcept {
+    // Only the values set since the copy ahead are read here (none, unless something automates
+    // or a block sets values): the block does not fetch a line of every parameter, which would
+    // also push its own buffers out of its core's cache.
+    const bool recorded = watch && watch->eachSince([this](const void* owner) {
+        const std::size_t i = indexOf(owner);
+        if (i < parameters.size()) values[i] = parameters[i]->getValue();
+    });
+    if (!recorded) {
+        const std::size_t n = parameters.size();
+        for (std::size_t i = 0; i < n; ++i) values[i] = parameters[i]->getValue();
+    }
+    copyObjects();
+}
+
+void Graph::RunningCapture::endWatch() noexcept {
+    if (watch) watch->end();
+}
+
+std::size_t Graph::RunningCapture::indexOf(const void* owner) const noexcept {
+    const auto found = std::lower_bound(
+        parameters.begin(), parameters.end(), owner,
+        [](const parameter::Parameter* p, const void* key) { return std::less<const void*>()(p, key); });
+    if (found == parameters.end() || static_cast<const void*>(*found) != owner) return parameters.size();
+    return static_cast<std::size_t>(found - parameters.begin());
 }
 
 const float* Graph::RunningCapture::find(const void* owner) const noexcept {
-    const auto found = std::lower_bound(parameters.begin(), parameters.end(), owner,
-                                        [](const parameter::Parameter* p, const void* key) {
-                                            return std::less<const void*>()(p, key);
-                                        });
-    if (found == parameters.end() || static_cast<const void*>(*found) != owner) return nullptr;
-    return &values[static_cast<std::size_t>(found - parameters.begin())];
+    const std::size_t i = indexOf(owner);
+    return i < parameters.size() ? &values[i] : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,7 +141,7 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
     if (processingHeld) {
         capture->take();
     } else if (audioRunning()) {
-        capture->readAhead();
+        capture->copyValuesAhead();
         pendingCapture.store(capture.get(), std::memory_order_release);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!capture->isTaken() && audioRunning() && std::chrono::steady_clock::now() < giveUp)
@@ -126,6 +153,7 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
         pendingCapture.exchange(nullptr, std::memory_order_acq_rel);
         if (!capture->isTaken()) capture->take();
     }
+    capture->endWatch();
     if (!capture->isComplete()) return nullptr;
     return capture;
 }
@@ -135,7 +163,7 @@ void Graph::takePendingCapture() noexcept {
     RunningCapture* capture = pendingCapture.exchange(nullptr, std::memory_order_acq_rel);
     if (!capture) return;
     const auto begin = std::chrono::steady_clock::now();
-    capture->take();
+    capture->takeAtBlockStart();
     lastBlockCaptureNanoseconds.store(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count(),
         std::memory_order_relaxed);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "processing/parameter/ValueWrites.h"
+
 namespace processing::parameter {
 
 std::atomic<std::int32_t> Parameter::liveCount{0};
@@ -25,7 +27,10 @@ float Parameter::clamp(float x) const {
 
 void Parameter::setValue(float x) {
     float stored = clamp(x);
-    value.store(stored, std::memory_order_relaxed);
+    // Stored before it is noted: a save that copies the values while blocks go on reads again
+    // what it may have read before this store.
+    value.store(stored, std::memory_order_seq_cst);
+    ValueWrites::note(this);
     notifyValueChanged(this, stored);
 }
 

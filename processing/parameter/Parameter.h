@@ -32,6 +32,8 @@ public:
     /// listeners, also when the value did not change.
     void setValue(float x);
     float getValue() const { return value.load(std::memory_order_relaxed); }
+    /// The value, read in the single order of every set (see ValueWrites).
+    float getValueInOrder() const { return value.load(std::memory_order_seq_cst); }
     /// The display text when set, else the value with three decimals ("0.500").
     std::string getDisplay() const;
     // The display and unit texts change on whatever thread changes the value (the audio thread

@@ -25,6 +25,7 @@
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
 #include "processing/parameter/RunningState.h"
+#include "processing/parameter/ValueWrites.h"
 #include "processing/testing/GraphAccess.h"
 #include "processing/testing/GraphKit.h"
 
@@ -33,6 +34,7 @@ namespace {
 using processing::Graph;
 using processing::RunningState;
 using processing::parameter::Parameter;
+using processing::parameter::ValueWrites;
 using processing::testkit::TestHostInfo;
 
 /// The value of the gains before block b, one of its own for each block of a run.
@@ -258,6 +260,37 @@ TEST(GraphSaveWhilePlaying, WithoutBlocksTheSaveCopiesTheStateItselfAndTheCopyEn
     ASSERT_TRUE(back);
     for (CountingAdapter* adapter : countingAdapters(*back))
         EXPECT_EQ(adapter->getParameter(0)->getValue(), gainOfBlock(7));
+}
+
+TEST(GraphSaveWhilePlaying, TheBlockThatTakesTheCopyReadsAgainTheValuesSetAfterTheSaverCopiedThem) {
+    // The saving thread copies every value ahead; what is set between that copy and the block
+    // that takes it (the host's automation before the block) is read again by the block, from
+    // the record of the sets, or wholly when more were set than the record holds.
+    struct Case {
+        const char* what;
+        std::uint64_t setsOfAnother;
+    };
+    for (const Case& c : {Case{"recorded", 3}, Case{"the record written over", ValueWrites::capacity + 1}}) {
+        SCOPED_TRACE(c.what);
+        CountingCircuit circuit(2, false);
+        std::vector<float> inL(64), inR(64), outL(64), outR(64);
+        circuit.automate(0);
+        processing::testkit::runBlock(*circuit.graph, inL, inR, outL, outR, 64);
+        const auto other = circuit.graph->getHostParameter(1);
+        Graph::RunningCapture capture(*circuit.graph);
+        capture.copyValuesAhead();
+        circuit.automate(1);
+        for (std::uint64_t i = 0; i < c.setsOfAnother; ++i) other->setValue(gainOfBlock(i));
+        capture.takeAtBlockStart();
+        ASSERT_TRUE(capture.isTaken());
+        const auto copied = [&](const std::shared_ptr<Parameter>& p) { return *capture.find(p.get()); };
+        EXPECT_EQ(copied(circuit.graph->getHostParameter(0)), gainOfBlock(1));
+        for (const auto& adapter : circuit.adapters) EXPECT_EQ(copied(adapter->getParameter(0)), gainOfBlock(1));
+        EXPECT_EQ(copied(other), other->getValue());
+        // What is set after the block took the copy is not in it.
+        circuit.automate(2);
+        EXPECT_EQ(copied(circuit.adapters[1]->getParameter(0)), gainOfBlock(1));
+    }
 }
 
 TEST(GraphSaveWhilePlaying, ASessionThatHoldsProcessingCopiesAtOnceWhileBlocksAreWaiting) {
