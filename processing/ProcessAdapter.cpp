@@ -22,6 +22,7 @@ ProcessAdapter::ProcessAdapter(const std::shared_ptr<IHostInfo>& hostInfo, std::
         inputNodes[i - 1] = makePObject<InputNode>(this, "ProcessAdapter InputNode(" + std::to_string(i) + ")");
     for (std::uint64_t i = 1; i <= numOutputs; ++i)
         outputNodes[i - 1] = makePObject<OutputNode>(this, "ProcessAdapter OutputNode(" + std::to_string(i) + ")");
+    noteFirstPins();
 }
 
 ProcessAdapter::ProcessAdapter() : PObject("unnamed") {}
@@ -49,13 +50,20 @@ std::shared_ptr<ProcessAdapter::OutputNode> ProcessAdapter::getOutputNode(std::u
 std::shared_ptr<ProcessAdapter::InputNode> ProcessAdapter::addInputNode(const std::string& name) {
     auto pin = makePObject<InputNode>(this, name);
     inputNodes.push_back(pin);
+    noteFirstPins();
     return pin;
 }
 
 std::shared_ptr<ProcessAdapter::OutputNode> ProcessAdapter::addOutputNode(const std::string& name) {
     auto pin = makePObject<OutputNode>(this, name);
     outputNodes.push_back(pin);
+    noteFirstPins();
     return pin;
+}
+
+void ProcessAdapter::noteFirstPins() noexcept {
+    firstInput = inputNodes.empty() ? nullptr : inputNodes.front().get();
+    firstOutput = outputNodes.empty() ? nullptr : outputNodes.front().get();
 }
 
 void ProcessAdapter::setInputDelays(std::uint64_t delay) {
@@ -84,7 +92,7 @@ void ProcessAdapterNode::processIn(std::uint32_t n) {
     if (!adapter) return;
     const auto& pins = adapter->getInputNodes();
     if (pins.size() == 1) {
-        ProcessAdapter::InputNode& pin = *pins.front();
+        ProcessAdapter::InputNode& pin = *adapter->getFirstInputNode();
         pin.process(pin.gather(n), n);
     } else {
         for (const auto& pinPointer : pins) {

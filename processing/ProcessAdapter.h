@@ -70,6 +70,11 @@ public:
     const std::shared_ptr<ProcessAdapterNode>& getNode() const { return node; }
     const std::vector<std::shared_ptr<InputNode>>& getInputNodes() const { return inputNodes; }
     const std::vector<std::shared_ptr<OutputNode>>& getOutputNodes() const { return outputNodes; }
+    /// Input pin 0 and output pin 0 (null when there is none), for the processing road: the pins'
+    /// lists lie elsewhere in memory, and reading them would be one more line of every adapter for
+    /// every block.
+    InputNode* getFirstInputNode() const noexcept { return firstInput; }
+    OutputNode* getFirstOutputNode() const noexcept { return firstOutput; }
     std::shared_ptr<IHostInfo> getHostInfo() const { return hostInfo.lock(); }
 
     /// Appends a new pin with the given name and returns it.
@@ -86,6 +91,7 @@ public:
         ar & inputNodes;
         ar & outputNodes;
         ar & node;
+        if constexpr (Archive::is_loading::value) noteFirstPins();
     }
 
 protected:
@@ -96,6 +102,13 @@ protected:
     std::vector<std::shared_ptr<InputNode>> inputNodes;
     std::shared_ptr<ProcessAdapterNode> node;
     std::weak_ptr<IHostInfo> hostInfo;
+
+private:
+    void noteFirstPins() noexcept;
+
+    // The lists' first pins, kept whenever the lists change.
+    InputNode* firstInput = nullptr;
+    OutputNode* firstOutput = nullptr;
 };
 
 /// A pin of an adapter. An input pin is fed by its adapter's node and popped by the adapter's

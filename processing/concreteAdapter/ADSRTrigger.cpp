@@ -49,7 +49,7 @@ void ADSRTrigger::onAudioSetupChanged() {
 }
 
 void ADSRTrigger::process(std::uint32_t n) {
-    Frames* block = inputNodes[0]->popFrames();
+    Frames* block = getFirstInputNode()->popFrames();
     const std::uint64_t length = block->getLength();
     const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, length));
     float* left = block->getChannel(0);
@@ -70,7 +70,7 @@ void ADSRTrigger::process(std::uint32_t n) {
         output->setValue(v);
         output->setUnit(stageSuffixes[static_cast<std::size_t>(adsr->getStage())]);
     }
-    outputNodes[0]->PushAndCopy(block, n);
+    getFirstOutputNode()->PushAndCopy(block, n);
 }
 
 std::shared_ptr<parameter::Parameter> ADSRTrigger::getParameter(std::uint64_t i) {

@@ -44,7 +44,7 @@ std::uint64_t DCTester::getLatency() {
 }
 
 void DCTester::process(std::uint32_t n) {
-    Frames* block = inputNodes[0]->popFrames();
+    Frames* block = getFirstInputNode()->popFrames();
     const std::uint64_t d = getLatency();  // one delay for the whole block
     const std::uint64_t count = std::min<std::uint64_t>(n, block->getLength());
     // The rings hold block + 32,768 samples: a piece no longer than the line's block added at an
@@ -58,7 +58,7 @@ void DCTester::process(std::uint32_t n) {
         stream.add(channels, run, d);
         stream.read(run, channels);
     }
-    outputNodes[0]->PushAndCopy(block, n);
+    getFirstOutputNode()->PushAndCopy(block, n);
 }
 
 void DCTester::onDelayChanged(void* /*sender*/, const float& /*value*/) { announceProcessDelay(*this, getLatency()); }

@@ -56,7 +56,7 @@ void InputStep::process(std::uint32_t n) {
         }
         s += span;
     }
-    outputNodes[0]->PushAndCopy(&output, n);
+    getFirstOutputNode()->PushAndCopy(&output, n);
 }
 
 std::shared_ptr<ProcessAdapter::InputNode> InputStep::addInput() {

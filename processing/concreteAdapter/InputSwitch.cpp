@@ -47,7 +47,7 @@ void InputSwitch::process(std::uint32_t n) {
         const Frames* in = inputBlocks[k];
         fadeMix::addFaded(fades[k], in ? in->getChannel(0) : nullptr, in ? in->getChannel(1) : nullptr, outL, outR, n);
     }
-    outputNodes[0]->PushAndCopy(&frames, n);
+    getFirstOutputNode()->PushAndCopy(&frames, n);
 }
 
 std::shared_ptr<ProcessAdapter::InputNode> InputSwitch::addInput() {

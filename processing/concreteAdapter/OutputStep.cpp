@@ -26,7 +26,7 @@ void OutputStep::process(std::uint32_t n) {
     std::shared_ptr<IHostInfo> host = GWL_REQUIRE_HOST_INFO(*this);
     GWL_STATE_LOCK(lock, stateMutex);
     followTransport(*host);
-    Frames* in = inputNodes[0]->popFrames();
+    Frames* in = getFirstInputNode()->popFrames();
     node->PushAndCopy(in, n);
     const std::size_t steps = static_cast<std::size_t>(step->getStepCount());
     for (std::size_t i = 0; i < steps; ++i) outputBlocks[i] = outputNodes[i]->isActive() ? node->popFrames() : nullptr;

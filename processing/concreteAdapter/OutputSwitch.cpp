@@ -25,7 +25,7 @@ OutputSwitch::~OutputSwitch() = default;
 
 void OutputSwitch::process(std::uint32_t n) {
     GWL_STATE_LOCK(lock, mutex);
-    Frames* in = inputNodes[0]->popFrames();
+    Frames* in = getFirstInputNode()->popFrames();
     node->PushAndCopy(in, n);
     for (std::size_t k = 0; k < getCount(); ++k)
         outputBlocks[k] = outputNodes[k]->isActive() ? node->popFrames() : nullptr;

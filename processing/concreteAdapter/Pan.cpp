@@ -23,7 +23,7 @@ Pan::Pan() = default;
 Pan::~Pan() = default;
 
 void Pan::process(std::uint32_t n) {
-    Frames* block = inputNodes[0]->popFrames();
+    Frames* block = getFirstInputNode()->popFrames();
     if (pan) {
         const std::uint64_t count = std::min<std::uint64_t>(n, block->getLength());
         const parameter::Parameter& p = *pan;
@@ -37,7 +37,7 @@ void Pan::process(std::uint32_t n) {
             right[k] *= v;
         }
     }
-    outputNodes[0]->PushAndCopy(block, n);
+    getFirstOutputNode()->PushAndCopy(block, n);
 }
 
 std::shared_ptr<parameter::Parameter> Pan::getParameter(std::uint64_t) { return pan; }

@@ -27,7 +27,7 @@ PeakTracker::PeakTracker() = default;
 PeakTracker::~PeakTracker() = default;
 
 void PeakTracker::process(std::uint32_t n) {
-    Frames* block = inputNodes[0]->popFrames();
+    Frames* block = getFirstInputNode()->popFrames();
     const std::uint64_t count64 = std::min<std::uint64_t>(n, block->getLength());
     float* left = block->getChannel(0);
     float* right = block->getChannel(1);
@@ -43,7 +43,7 @@ void PeakTracker::process(std::uint32_t n) {
         const float length = static_cast<float>(block->getLength());
         if (output && length > 0.0f) output->setValue(sum / length + (offset ? offset->getValue() : 0.0f));
     }
-    outputNodes[0]->PushAndCopy(block, n);
+    getFirstOutputNode()->PushAndCopy(block, n);
 }
 
 std::shared_ptr<parameter::Parameter> PeakTracker::getParameter(std::uint64_t) { return offset; }

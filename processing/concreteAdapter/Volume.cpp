@@ -77,7 +77,7 @@ void scale(float* data, std::uint64_t n, float gain) {
 }  // namespace
 
 void Volume::process(std::uint32_t n) {
-    Frames* block = inputNodes[0]->popFrames();
+    Frames* block = getFirstInputNode()->popFrames();
     applyRetarget();
     const std::uint64_t count = std::min<std::uint64_t>(n, block->getLength());
     float* left = block->getChannel(0);
@@ -98,7 +98,7 @@ void Volume::process(std::uint32_t n) {
         scale(right + k, count - k, ramp.end);
     }
     fade = ramp;
-    outputNodes[0]->PushAndCopy(block, n);
+    getFirstOutputNode()->PushAndCopy(block, n);
 }
 
 std::shared_ptr<parameter::Parameter> Volume::getParameter(std::uint64_t) { return volume; }

@@ -70,9 +70,9 @@ TEST(ProcessorNode, WhatEveryBlockWritesSharesNoCacheLineWithWhatASaveReads) {
     // A save reads every node's name, self pointer and owned flag while blocks go on; the frame
     // stack, which every block writes, and the fields after it must lie on later lines.
     const auto adapter = makePObject<TestAdapter>(std::make_shared<TestHostInfo>(), 1, 1);
-    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {
-        makePObject<NOPNode>(), makePObject<StartNode>(), makePObject<EndNode>(), adapter->getNode(),
-        adapter->getInputNode(0), adapter->getOutputNode(0)};
+    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {makePObject<NOPNode>(),   makePObject<StartNode>(),
+                                                               makePObject<EndNode>(),   adapter->getNode(),
+                                                               adapter->getInputNode(0), adapter->getOutputNode(0)};
     constexpr std::uintptr_t line = CountsApartAllocator<PObject>::lineBytes;
     for (const auto& node : nodes) {
         const PObject& saved = *node;
@@ -89,9 +89,9 @@ TEST(ProcessorNode, ABlockThatPassesANodeTouchesOneLineOfIt) {
     // of each node: a pin it passes with one input and one successor is one line, an adapter's
     // node the line of its delays (and of its adapter) beside its virtual table.
     const auto adapter = makePObject<TestAdapter>(std::make_shared<TestHostInfo>(), 1, 1);
-    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {
-        makePObject<NOPNode>(), makePObject<EndNode>(), adapter->getNode(), adapter->getInputNode(0),
-        adapter->getOutputNode(0)};
+    const std::vector<std::shared_ptr<ProcessorNode>> nodes = {makePObject<NOPNode>(), makePObject<EndNode>(),
+                                                               adapter->getNode(), adapter->getInputNode(0),
+                                                               adapter->getOutputNode(0)};
     constexpr std::uintptr_t line = CountsApartAllocator<PObject>::lineBytes;
     using processing::testkit::GraphAccess;
     for (const auto& node : nodes) {
@@ -239,6 +239,9 @@ TEST(ProcessAdapter, PinsAreNamedFromOneAndPointBack) {
         EXPECT_EQ(adapter->getOutputNode(i)->getProcessAdapter(), adapter);
     }
     EXPECT_EQ(adapter->getHostInfo(), host);
+    // The processing road finds pin 0 of each side without the lists.
+    EXPECT_EQ(adapter->getFirstInputNode(), adapter->getInputNode(0).get());
+    EXPECT_EQ(adapter->getFirstOutputNode(), adapter->getOutputNode(0).get());
 
     struct Case {
         bool input;
@@ -262,6 +265,16 @@ TEST(ProcessAdapter, PinsAreNamedFromOneAndPointBack) {
     EXPECT_EQ(adapter->getInputNode(2), pin);
     EXPECT_EQ(pin->getName(), "side chain");
     EXPECT_EQ(adapter->addOutputNode("aux")->getProcessAdapter(), adapter);
+
+    EXPECT_EQ(adapter->getFirstInputNode(), adapter->getInputNode(0).get());
+    // An adapter without pins gets its first ones when they are added.
+    auto bare = makePObject<TestAdapter>(host, 0, 0);
+    EXPECT_EQ(bare->getFirstInputNode(), nullptr);
+    EXPECT_EQ(bare->getFirstOutputNode(), nullptr);
+    EXPECT_EQ(bare->getFirstInputNode(), bare->addInputNode("in").get());
+    EXPECT_EQ(bare->getFirstOutputNode(), bare->addOutputNode("out").get());
+    bare->addInputNode("second");
+    EXPECT_EQ(bare->getFirstInputNode(), bare->getInputNode(0).get());
 
     auto input = adapter->getInputNode(0);
     adapter.reset();
@@ -337,6 +350,8 @@ TEST(Archive, NodesAndAdaptersComeBackWithTheirPinsAndCopyBuffers) {
     EXPECT_EQ(readAdapter->getInputNode(1)->getName(), "ProcessAdapter InputNode(2)");
     EXPECT_EQ(readAdapter->getInputNode(1)->getProcessAdapter(), readAdapter);
     EXPECT_EQ(readAdapter->getNode()->getAdapter(), readAdapter.get());
+    EXPECT_EQ(readAdapter->getFirstInputNode(), readAdapter->getInputNode(0).get());
+    EXPECT_EQ(readAdapter->getFirstOutputNode(), readAdapter->getOutputNode(0).get());
     EXPECT_EQ(readAdapter->getHostInfo(), hostBack);
 
     TestAdapter fresh;
