@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,10 @@
 #include "processing/parameter/Parameter.h"
 
 namespace processing {
+
+namespace testkit {
+struct VolumeLayout;
+}  // namespace testkit
 
 class Volume : public ProcessAdapter, public parameter::HasParameter, public com::Serializable {
 public:
@@ -55,16 +60,21 @@ private:
     void applyRetarget();
     void afterLoading();
 
+    // The parameter is what a save reads of this processor beside its bases; the fade, which
+    // every block writes, comes last, more than a cache line after it: a save while blocks go on
+    // would otherwise take that line from the audio thread once for every Volume.
+    std::shared_ptr<parameter::Parameter> volume;
+    ParameterHandler volumeHandler;
+    std::atomic<std::uint64_t> retarget{0};
+    std::atomic<std::uint32_t> retargetCount{0};
+    std::byte apart[20]{};
     // The fade belongs to the audio thread once the processor runs; a parameter handler running
     // on another thread hands its new target over through `retarget` (sequence number in the
     // high half, the target's bits in the low half), and the next block restarts the ramp from
     // the gain in effect. So a block never mixes an old start with a new end.
     FadeValue fade;
-    std::shared_ptr<parameter::Parameter> volume;
-    ParameterHandler volumeHandler;
-    std::atomic<std::uint64_t> retarget{0};
-    std::atomic<std::uint32_t> retargetCount{0};
     std::uint32_t appliedRetarget = 0;
+    friend struct testkit::VolumeLayout;
 };
 
 }  // namespace processing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "processing/concreteAdapter/Registration.h"
@@ -12,6 +13,17 @@
 #include "processing/testing/HostFakes.h"
 #include "processing/testing/RoundTrip.h"
 #include "tarsel/com/Exception.h"
+
+namespace processing::testkit {
+
+struct VolumeLayout {
+    static std::uintptr_t lastSavedByte(const Volume& v) {
+        return reinterpret_cast<std::uintptr_t>(&v.volume) + sizeof v.volume - 1;
+    }
+    static std::uintptr_t firstWrittenByte(const Volume& v) { return reinterpret_cast<std::uintptr_t>(&v.fade); }
+};
+
+}  // namespace processing::testkit
 
 namespace {
 
@@ -27,6 +39,15 @@ std::vector<float> gains(Volume& volume, std::size_t samples, std::uint32_t bloc
     Stereo out = run(volume, Stereo(samples, 1.0f, 1.0f), blockSize);
     EXPECT_EQ(out.left, out.right);
     return out.left;
+}
+
+TEST(Volume, WhatEveryBlockWritesSharesNoCacheLineWithWhatASaveReads) {
+    // A save reads the bases and the parameter while blocks go on; the fade, which every block
+    // writes, must begin on a later line than the last of them.
+    auto host = std::make_shared<TestHostInfo>();
+    auto volume = newVolume(host);
+    constexpr std::uintptr_t line = 64;
+    EXPECT_GT(VolumeLayout::firstWrittenByte(*volume) / line, VolumeLayout::lastSavedByte(*volume) / line);
 }
 
 TEST(Volume, NewVolumePassesTheBlockUnchanged) {
