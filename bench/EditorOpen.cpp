@@ -229,6 +229,16 @@ std::vector<unsigned char> windowBytes(EditorScene& s) {
     return {data, data + static_cast<std::ptrdiff_t>(cairo_image_surface_get_stride(pixels)) * height};
 }
 
+/// One whole redraw; a function of its own, so that a profiler can be told to count it alone
+/// (valgrind --toggle-collect).
+[[gnu::noinline]] void redrawOnce(RedrawOf what, AComponent& view, Window& window, RedrawManager& manager) {
+    if (what == RedrawOf::view)
+        view.redraw();
+    else
+        window.getRootPane()->redraw();
+    manager.paintDirtyRegions();
+}
+
 /// A whole redraw of the open 100-node editor, with the circuit's layer drawn in bands on as many
 /// threads as the pool holds, or on the painting thread alone (`bands` 1). The figure is the wall
 /// time: the bands draw on other threads. A banded redraw of the view checks that the window shows
@@ -246,13 +256,7 @@ void measureRedraw(benchmark::State& state, RedrawOf what, int bands = -1) {
     std::size_t copiesBefore = 0, drawsBefore = 0;
     countSkinPaints(view, copiesBefore, drawsBefore);
     const std::uint64_t bandedBefore = layer.partsInBands();
-    for (auto _ : state) {
-        if (what == RedrawOf::view)
-            view->redraw();
-        else
-            window->getRootPane()->redraw();
-        manager->paintDirtyRegions();
-    }
+    for (auto _ : state) redrawOnce(what, *view, *window, *manager);
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["bandedParts"] = static_cast<double>(layer.partsInBands() - bandedBefore) / n;
     std::size_t copies = 0, draws = 0;
@@ -276,55 +280,37 @@ void measureRedraw(benchmark::State& state, RedrawOf what, int bands = -1) {
     s.pump.advance(60ms);
 }
 
+/// 50 redraws a repetition, timed on the wall clock.
+void redrawCase(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+    benchkit::percentiles(b);
+}
+
 void BM_Redraw100NodesSkinned(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
     measureRedraw(state, RedrawOf::view);
 }
-BENCHMARK(BM_Redraw100NodesSkinned)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesSkinned)->Apply(redrawCase);
 
 void BM_Redraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::view); }
-BENCHMARK(BM_Redraw100NodesDrawn)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesDrawn)->Apply(redrawCase);
 
 void BM_Redraw100NodesSkinnedOnOneThread(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
     measureRedraw(state, RedrawOf::view, 1);
 }
-BENCHMARK(BM_Redraw100NodesSkinnedOnOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesSkinnedOnOneThread)->Apply(redrawCase);
 
 void BM_Redraw100NodesDrawnOnOneThread(benchmark::State& state) { measureRedraw(state, RedrawOf::view, 1); }
-BENCHMARK(BM_Redraw100NodesDrawnOnOneThread)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_Redraw100NodesDrawnOnOneThread)->Apply(redrawCase);
 
 void BM_WindowRedraw100NodesSkinned(benchmark::State& state) {
     const OurSkins skins(editorScene().rig.folder());
     measureRedraw(state, RedrawOf::window);
 }
-BENCHMARK(BM_WindowRedraw100NodesSkinned)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_WindowRedraw100NodesSkinned)->Apply(redrawCase);
 
 void BM_WindowRedraw100NodesDrawn(benchmark::State& state) { measureRedraw(state, RedrawOf::window); }
-BENCHMARK(BM_WindowRedraw100NodesDrawn)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->UseRealTime()
-    ->Apply(benchkit::percentiles);
+BENCHMARK(BM_WindowRedraw100NodesDrawn)->Apply(redrawCase);
 
 }  // namespace
