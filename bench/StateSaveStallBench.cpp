@@ -19,7 +19,8 @@
 //   (the values set since the saving thread copied them, and the objects' running state): its
 //   own duration ("copy_median_us", "copy_max_us") and the blocks that made it;
 // - the other blocks that met the save while the saving thread walked the objects the audio
-//   thread works on ("walk_added_p999_us": their 99.9th percentile against the clean blocks');
+//   thread works on ("walk_added_p999_us" and "walk_added_median_us": their 99.9th percentile
+//   and median against the clean blocks');
 // - noise: "no save" marks spans as long as one save, at the same pace, and saves nothing, so its
 //   "added" figures are what splitting the blocks into two kinds gives by chance.
 //
@@ -184,6 +185,7 @@ void BM_BlockThatMeetsASave(benchmark::State& state) {
         state.counters["copy_block_max_us"] = benchkit::percentile(copyBlocks, 1.0);
         state.counters["added_median_us"] = benchkit::percentile(met, 0.5) - benchkit::percentile(clean, 0.5);
         state.counters["walk_added_p999_us"] = benchkit::percentile(walk, 0.999) - cleanP999;
+        state.counters["walk_added_median_us"] = benchkit::percentile(walk, 0.5) - benchkit::percentile(clean, 0.5);
     }
     state.counters["saves"] = static_cast<double>(saves);
     state.counters["save_median_ms"] = saveMedian;
