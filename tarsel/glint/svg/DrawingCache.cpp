@@ -435,13 +435,19 @@ void DrawingCache::listComposite(CairoDrawContext& on, DrawList& list, long pixe
     // Else the layer is painted under the clip narrowed to the ink, as on an image: the list keeps
     // the clip and the paint, at the layer's whole pixel.
     on.save();
-    cairo_new_path(cr);
-    cairo_rectangle(cr, static_cast<double>(pixelX + ink.x) - deviceX, static_cast<double>(pixelY + ink.y) - deviceY,
-                    static_cast<double>(ink.width), static_cast<double>(ink.height));
-    on.clip();
-    cairo_identity_matrix(cr);
-    cairo_translate(cr, static_cast<double>(pixelX), static_cast<double>(pixelY));
-    on.drawSurface(layer, 1.0);
+    try {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, static_cast<double>(pixelX + ink.x) - deviceX,
+                        static_cast<double>(pixelY + ink.y) - deviceY, static_cast<double>(ink.width),
+                        static_cast<double>(ink.height));
+        on.clip();
+        cairo_identity_matrix(cr);
+        cairo_translate(cr, static_cast<double>(pixelX), static_cast<double>(pixelY));
+        on.drawSurface(layer, 1.0);
+    } catch (...) {
+        on.restore();
+        throw;
+    }
     on.restore();
 }
 

@@ -28,7 +28,8 @@
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the
 // position (the fraction of a pixel for the layer) draws again.
 //
-// One cache per drawing; used by one thread at a time (the owner's paint lock).
+// One cache per drawing; used by one thread at a time (the owner's paint lock). A layer and runs
+// listed for bands are only read from then on: drawn again, the drawing gets new ones.
 #pragma once
 
 #include <array>
