@@ -94,6 +94,8 @@ private:
     mutable std::weak_ptr<GwlComponent> archiveSelf;
 };
 
+GWL_VIEW_OWNED_BY_ARCHIVE(GwlComponent)
+
 }  // namespace gwl::gui::components
 
 BOOST_CLASS_VERSION(gwl::gui::components::GwlComponent, 2)

@@ -101,6 +101,7 @@ private:
     }
 };
 
+GWL_VIEW_OWNED_BY_ARCHIVE(GwlIO)
 GWL_VIEW_OWNED_BY_ARCHIVE(GwlConcreteIO<ioTypes::Input>)
 GWL_VIEW_OWNED_BY_ARCHIVE(GwlConcreteIO<ioTypes::Output>)
 GWL_VIEW_OWNED_BY_ARCHIVE(GwlConcreteIO<ioTypes::Entry>)
