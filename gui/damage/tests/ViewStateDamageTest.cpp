@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <utility>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include <boost/archive/text_iarchive.hpp>
@@ -37,6 +39,9 @@
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/ViewArchiveTypes.h"
+#include "gui/components/GwlConcreteConnection.h"
+#include "gui/components/GwlIO.h"
+#include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/testing/EveryViewKit.h"
 #include "gui/testing/ShellHost.h"
@@ -424,6 +429,85 @@ TEST_F(KeptViewDamage, EveryIntegerTokenReplaced) {
         for (const char* value : {"0", "-1", "7", "2147483648", "18446744073709551615"})
             attempt(withToken(good, token, value), tally);
     report("kept view with integer tokens", tally);
+}
+
+// A view's links to other views (a connection's ends, a processor's pins) are read as their
+// declared classes, so a damaged class number there can name that class itself instead of one of
+// the view classes. Which tokens of the kept view do so depends on where its list puts the first
+// such link, and that order follows the views' addresses, so the campaign above meets it only in
+// some runs; here every cut of a view linked to plain objects of those classes makes one.
+TEST(PlainLinkDamage, EveryCutOfAViewWithPlainLinksLeavesNothing) {
+    namespace gc = gwl::gui::components;
+    using tarsel::glint::components::AComponent;
+    const auto views = gwl::gui::testkit::makeEveryView();
+    std::shared_ptr<gc::GwlProcessorNode> processor;
+    for (const auto& view : views.components)
+        if (auto node = std::dynamic_pointer_cast<gc::GwlProcessorNode>(view); node && !processor) processor = node;
+    ASSERT_TRUE(processor);
+    processor->addInput(nullptr, AComponent::create<gc::GwlIO>());
+    auto connection = gc::GwlConcreteConnection<gc::connectionTypes::IO>::create();
+    connection->setSource(AComponent::create<gc::GwlComponent>());
+    connection->setTarget(AComponent::create<gc::GwlComponent>());
+    const struct {
+        const char* name;
+        std::shared_ptr<gc::GwlComponent> view;
+        std::function<const gc::GwlComponent*(const gc::GwlComponent&)> plainLink;
+    } cases[] = {
+        {"a connection between plain components", connection,
+         [](const gc::GwlComponent& read) -> const gc::GwlComponent* {
+             const auto* c = dynamic_cast<const gc::GwlConnection*>(&read);
+             return c ? c->getSource().get() : nullptr;
+         }},
+        {"a processor with a plain pin", processor,
+         [](const gc::GwlComponent& read) -> const gc::GwlComponent* {
+             const auto* p = dynamic_cast<const gc::GwlProcessorNode*>(&read);
+             return p && !p->getInputs().empty() ? p->getInputs().back().get() : nullptr;
+         }},
+    };
+    const auto read = [](const std::string& copy) {
+        try {
+            gwl::processing::BoundedArchiveInput in(copy);
+            gwl::processing::CheckedTextIArchive archive(in);
+            gwl::gui::registerViewTypes(archive, 2);
+            std::shared_ptr<gc::GwlComponent> view;
+            archive >> view;
+            return view;
+        } catch (const std::exception&) {
+            return std::shared_ptr<gc::GwlComponent>();
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        {
+            std::ostringstream out;
+            boost::archive::text_oarchive archive(out);
+            gwl::gui::registerViewTypes(archive, 2);
+            archive << c.view;
+            text = out.str();
+        }
+        // What the first reads and refusals make once (and the tooltip manager, which the first
+        // probe of settledLeft makes) is made before anything is counted.
+        {
+            const auto whole = read(text);
+            ASSERT_TRUE(whole);
+            const gc::GwlComponent* link = c.plainLink(*whole);
+            ASSERT_TRUE(link);
+            ASSERT_TRUE(typeid(*link) == typeid(gc::GwlComponent) || typeid(*link) == typeid(gc::GwlIO));
+        }
+        for (std::size_t cut : {std::size_t{0}, text.size() / 2}) read(text.substr(0, cut));
+        settledLeft(viewBytesInUse.load());
+        long refused = 0, leaking = 0;
+        for (std::size_t cut = 0; cut < text.size(); ++cut) {
+            const long long before = viewBytesInUse.load();
+            if (read(text.substr(0, cut)) != nullptr) continue;
+            ++refused;
+            if (const long long left = settledLeft(before); left > 0 && ++leaking <= 3)
+                ADD_FAILURE() << "a cut at " << cut << " of " << text.size() << " leaves " << left << " bytes";
+        }
+        EXPECT_GT(refused, 0);
+        EXPECT_EQ(leaking, 0);
+    }
 }
 
 }  // namespace
