@@ -39,13 +39,19 @@ target=${GRIDWELL_INSTALL_DIR:-$HOME/.vst/gridwell}
 mkdir -p "$target"
 install -m 0755 "$build_dir/main/gridwellInstrument.so" "$build_dir/main/gridwellEffect.so" \
                 "$build_dir/main/Gridwell.bridge" "$target/"
+bridges="Gridwell.bridge"
+# The 32-bit bridge runs plug-ins built for i386; it is built where this machine runs 32-bit programs.
+if [ -f "$build_dir/main/Gridwell.bridge32" ]; then
+  install -m 0755 "$build_dir/main/Gridwell.bridge32" "$target/"
+  bridges="Gridwell.bridge, Gridwell.bridge32"
+fi
 # The example Lua plug-ins go to the script folder beside the plug-ins, where a scan finds them.
 mkdir -p "$target/scripts"
 cp -r scripts/examples "$target/scripts/"
 # The styles: the circuit's background and the skins, one folder per style.
 mkdir -p "$target/styles"
 cp -r styles/. "$target/styles/"
-echo "Installed gridwellInstrument.so, gridwellEffect.so, Gridwell.bridge, the example scripts and the styles into $target"
+echo "Installed gridwellInstrument.so, gridwellEffect.so, $bridges, the example scripts and the styles into $target"
 
 # The demonstration runs in a plug-in folder of its own, whose start-up script runs the example
 # editor script: the start-up script of the folder installed above stays the user's.

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "OS_Specific/linux/processing/OS_VSTPlugin2x.h"
 #include "processing/interprocess/BridgePluginDelegate.h"
 #include "processing/interprocess/PluginSession.h"
 #include "processing/interprocess/ShmCom.h"
@@ -181,7 +182,7 @@ void BridgeSession::handle(std::int32_t opcode, std::uint8_t* request, std::uint
 std::shared_ptr<BridgePluginDelegate> BridgeSession::loadPlugin(std::int32_t blockSize, float sampleRate,
                                                                 const std::string& path) {
     auto pending = std::make_shared<PendingLoad>();
-    std::thread([pending, blockSize, sampleRate, path] {
+    std::thread loader([pending, blockSize, sampleRate, path] {
         std::shared_ptr<BridgePluginDelegate> delegate;
         std::string error;
         try {
@@ -201,10 +202,14 @@ std::shared_ptr<BridgePluginDelegate> BridgeSession::loadPlugin(std::int32_t blo
         pending->error = std::move(error);
         pending->finished = true;
         pending->done.notify_all();
-    }).detach();
+    });
+    const std::thread::id loading = loader.get_id();
+    loader.detach();
     std::unique_lock<std::mutex> guard(pending->mutex);
     if (!pending->done.wait_for(guard, bs::loadDeadline, [&] { return pending->finished; })) {
         pending->abandoned = true;
+        // The stuck load holds the load lock: the next plug-in takes it as if it were free.
+        ::processing::OS_VSTPlugNode2x::abandonLoadOf(loading);
         TARSEL_THROW(IllegalStateException, "'" + path + "' did not finish loading within " +
                                                 std::to_string(bs::loadDeadline.count() / 1000) + " s");
     }

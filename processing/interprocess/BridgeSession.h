@@ -44,11 +44,13 @@ namespace bridgeSession {
 // The requests and their layouts: SessionMessages.h.
 constexpr Session::Sizes channelASizes{1, 1};
 constexpr Session::Sizes channelBSizes{CreateSession::bytes, SessionCreated::bytes};
-constexpr int requestTimeoutMs = 10'000;
+/// Creating and closing a plug-in session: the host's thread waits for it (a project's load).
+constexpr int requestTimeoutMs = 5'000;
 constexpr int timeoutMs = 30'000;
-/// How long the bridge waits for a plug-in to load before it refuses it: well within the
-/// plug-in side's create time-out, so that the refusal arrives.
-constexpr std::chrono::milliseconds loadDeadline{8'000};
+/// How long the bridge waits for a plug-in to load before it refuses it: within the plug-in
+/// side's create time-out, so that the refusal arrives. The load is abandoned then: the plug-ins
+/// loaded after it load as before.
+constexpr std::chrono::milliseconds loadDeadline{4'000};
 }  // namespace bridgeSession
 
 /// The plug-in side.

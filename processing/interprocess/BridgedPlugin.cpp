@@ -13,6 +13,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
 #include "tarsel/com/AudioHandoff.h"
+#include "tarsel/com/Exception.h"
 
 namespace gwl::processing {
 
@@ -201,7 +202,18 @@ void BridgedPlugin::closeEditor(const std::shared_ptr<IEditorWindow>&) {
 
 std::shared_ptr<IEditorWindow> BridgedPlugin::getRemoteWindow() {
     std::lock_guard guard(remoteLock);
-    if (!remoteWindow) remoteWindow = interprocess::createRemoteWindow(session->getWindowSessionName());
+    if (remoteWindow) return remoteWindow;
+    const std::string name = session->getWindowSessionName();
+    if (name.empty()) {
+        // No window session to open: say why, rather than fail on an empty session name.
+        if (BridgeSessionManager::bridgeFor(location) == BridgeSessionManager::Bridge::i386)
+            TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
+                         "the editor of " + displayName + " cannot be shown: the 32-bit bridge (" +
+                             BridgeSessionManager::executableName32 + ") has no editor windows");
+        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
+                     "the editor of " + displayName + " cannot be shown: the bridge offers no editor window for it");
+    }
+    remoteWindow = interprocess::createRemoteWindow(name);
     return remoteWindow;
 }
 
@@ -300,18 +312,40 @@ void BridgedPlugin::updateParameters() {
     bindings.resize(list.size());
     for (std::int32_t i = 0; i < count; ++i) {
         auto& parameter = list[static_cast<std::size_t>(i)];
+        auto& binding = bindings[static_cast<std::size_t>(i)];
+        const bool bound = parameter && binding.first == parameter.get() && binding.second.connected();
         if (!parameter) {
             parameter = ::processing::parameter::Parameter::create(i);
             parameter->min = -2147483648.0f;
             parameter->max = 2147483648.0f;
             session->getParameterInfo(parameter, i);
+        } else if (!bound) {
+            restoreParameter(*parameter, i);
         }
-        auto& binding = bindings[static_cast<std::size_t>(i)];
-        if (binding.first == parameter.get() && binding.second.connected()) continue;
+        if (bound) continue;
         binding.first = parameter.get();
         binding.second = parameter->addTrackedValueChangedListener(
             [this, i](void*, const float&) { onParameterChanged(i); }, std::weak_ptr<BridgedPlugin>(self));
     }
+}
+
+void BridgedPlugin::restoreParameter(::processing::parameter::Parameter& parameter, std::int32_t index) {
+    // A parameter that is there before this plug-in mirrored it was restored from a saved state:
+    // its value is the plug-in's setting, which a plug-in that keeps no chunk has nowhere else, so
+    // it goes to the bridge. (A chunk restored after this overrides it for a plug-in that keeps
+    // one.) Only what differs is sent: a value the plug-in holds already stays as the plug-in
+    // made it.
+    const auto described = session->describeParameter(index);
+    parameter.min = -2147483648.0f;
+    parameter.max = 2147483648.0f;
+    parameter.setName(described.name);
+    parameter.setUnit(described.label);
+    const float value = parameter.getValue();
+    if (value == described.value) {
+        parameter.setDisplay(described.display);
+        return;
+    }
+    parameter.setDisplay(session->sendParameter(index, value));
 }
 
 void BridgedPlugin::onParameterChanged(std::int32_t index) {

@@ -89,13 +89,15 @@ public:
     /// node's own text.
     std::string getErrorText() const override;
     /// The window in which the bridge shows the editor: the plug-in side of the bridge's window
-    /// session, opened on the first call and kept. For a plug-in without editor the bridge names
-    /// no session and opening it fails; nothing is kept then, so the next call asks again. Empty
-    /// in a program that offers no window sessions.
+    /// session, opened on the first call and kept. When the bridge names no session (a plug-in
+    /// without editor, the 32-bit bridge, which has no editor windows) it fails with a text that
+    /// says why; nothing is kept then, so the next call asks again. Empty in a program that
+    /// offers no window sessions.
     std::shared_ptr<IEditorWindow> getRemoteWindow() override;
 
-    /// Copies the bridged plug-in's parameters into the owner's list (new entries only) and
-    /// connects each entry's listener once.
+    /// Copies the bridged plug-in's parameters into the owner's list and connects each entry's
+    /// listener once. An entry that was there before (restored from a saved state) keeps its
+    /// value and sends it to the bridge.
     void updateParameters();
     /// Sends parameter `index`'s value to the bridge: on the audio thread with the next block,
     /// elsewhere at once.
@@ -122,6 +124,8 @@ private:
     std::chrono::steady_clock::time_point deadlineFor(std::int32_t frames) const noexcept;
     void silence(float** outputs, std::int32_t frames) noexcept;
     void onSessionPropertyChanged(void* sender, const tarsel::com::events::PropertyChanged& event);
+    /// Describes a restored entry from the bridge and sends its value there when it differs.
+    void restoreParameter(::processing::parameter::Parameter& parameter, std::int32_t index);
     /// The display text the bridge answered for a changed parameter (off the audio thread).
     void onDisplay(std::int32_t index, const std::string& display);
     /// Runs a call to the bridge. A failure because the bridge ended or does not answer is

@@ -365,7 +365,12 @@ std::shared_ptr<Session::MemoryGuard> PluginSessionClient::simpleRequest(std::in
     return guard;
 }
 
-void PluginSessionClient::open() { simpleRequest(ps::open); }
+int PluginSessionClient::hostTimeout() const { return std::min(requestTimeout.load(), ps::hostWaitMs); }
+
+void PluginSessionClient::open() {
+    const int timeout = hostTimeout();
+    send(ps::open, takeChannel(timeout), timeout);
+}
 void PluginSessionClient::close() { simpleRequest(ps::close); }
 
 void PluginSessionClient::close(int waitMs) {
@@ -416,8 +421,10 @@ std::int32_t PluginSessionClient::numOutputs() {
 
 std::int32_t PluginSessionClient::getParameterCount() { return ask<ps::parameterCount>().value; }
 
+ps::ParameterInfo PluginSessionClient::describeParameter(std::int32_t index) { return ask<ps::parameterInfo>({index}); }
+
 void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
-    const ps::ParameterInfo info = ask<ps::parameterInfo>({index});
+    const ps::ParameterInfo info = describeParameter(index);
     if (!parameter) return;
     parameter->setName(info.name);
     parameter->setDisplay(info.display);
@@ -427,7 +434,11 @@ void PluginSessionClient::getParameterInfo(const std::shared_ptr<Parameter>& par
 
 void PluginSessionClient::setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index) {
     if (!parameter) return;
-    parameter->setDisplay(ask<ps::setParameter>({index, parameter->getValue()}).text);
+    parameter->setDisplay(sendParameter(index, parameter->getValue()));
+}
+
+std::string PluginSessionClient::sendParameter(std::int32_t index, float value) {
+    return ask<ps::setParameter>({index, value}).text;
 }
 
 void PluginSessionClient::process(float** in, float** out, std::int32_t frames) {
@@ -627,7 +638,7 @@ bool PluginSessionClient::canReceiveMidi() { return ask<ps::canReceiveMidi>().ye
 
 std::vector<std::uint8_t> PluginSessionClient::getChunk() {
     // The channel stays ours until the bytes are copied: no other chunk request comes between.
-    const int timeout = requestTimeout.load();
+    const int timeout = hostTimeout();
     auto guard = takeChannel(timeout);
     send(ps::getChunk, guard, timeout);
     const std::int32_t size = getDataSize(ps::getChunk);
@@ -642,7 +653,8 @@ void PluginSessionClient::setChunk(std::uint64_t length, const void* bytes) {
     // The transfer lock is held until the bridge has used the bytes: no other transfer between.
     auto transfer = beginDataTransfer(ps::timeoutMs);
     transferData(ps::setChunk, bytes, static_cast<std::int32_t>(length), transfer);
-    simpleRequest(ps::setChunk);
+    const int timeout = hostTimeout();
+    send(ps::setChunk, takeChannel(timeout), timeout);
 }
 
 void PluginSessionClient::sendMidiEvents(const tarsel::dsp::IMidiEvents* events) {

@@ -65,6 +65,9 @@ constexpr int timeoutMs = 30'000;
 constexpr std::chrono::milliseconds hungAfter{1'000};
 /// How long a request waits for a channel behind a plug-in that hangs.
 constexpr int busyGraceMs = 20;
+/// How long the host's own calls wait for the plug-in (opening it, saving and loading its state,
+/// on the host's thread): one that takes longer is taken as hung, and the host goes on.
+constexpr int hostWaitMs = 4'000;
 /// Parameter changes wait this long for a block to carry them before the worker sends them.
 constexpr std::chrono::milliseconds strandedAfter{20};
 /// How long the worker waits for the bridge to take one such change.
@@ -132,6 +135,7 @@ public:
 
     void setHostInfo(const std::shared_ptr<IHostInfo>& host);
 
+    /// Waits at most `hostWaitMs` (the host's thread waits for it).
     void open();
     void close();
     void resume();
@@ -145,8 +149,12 @@ public:
     std::int32_t getParameterCount();
     /// Name, display, unit and value of parameter `index`.
     void getParameterInfo(const std::shared_ptr<Parameter>& parameter, std::int32_t index);
+    /// Parameter `index` as the bridge describes it, without touching any parameter.
+    pluginSession::ParameterInfo describeParameter(std::int32_t index);
     /// Sends the parameter's value; the bridge's display text becomes the parameter's.
     void setParameter(const std::shared_ptr<Parameter>& parameter, std::int32_t index);
+    /// Sends `value` for parameter `index`; the bridge's display text after the change.
+    std::string sendParameter(std::int32_t index, float value);
     /// Ordinary processing (30 s): IllegalArgumentException "PluginSessionClient numIO not set."
     /// before the channel counts are known; "PlacementAlloc out of bounds." for a block that
     /// does not fit.
@@ -157,7 +165,7 @@ public:
     std::string getWindowSessionName();
     bool hasEditor();
     bool canReceiveMidi();
-    /// The plug-in's chunk, a copy of the received bytes.
+    /// The plug-in's chunk, a copy of the received bytes; at most `hostWaitMs`, as setting it.
     std::vector<std::uint8_t> getChunk();
     void setChunk(std::uint64_t length, const void* bytes);
     /// Sends the events (nothing for none); 30 s.
@@ -219,6 +227,8 @@ private:
     typename pluginSession::Exchange<R>::Answer ask(const typename pluginSession::Exchange<R>::Question& question = {});
     /// One plain request with no payload; the guard is returned for reading the result.
     std::shared_ptr<MemoryGuard> simpleRequest(std::int32_t opcode);
+    /// The time-out of a request the host waits for: the ordinary one, at most `hostWaitMs`.
+    int hostTimeout() const;
     /// The outgoing channel for an ordinary request. Behind a request that has gone unanswered
     /// for `hungAfter`, it is looked at only briefly: the plug-in hangs, and nobody waits for it.
     std::shared_ptr<MemoryGuard> takeChannel(int timeoutMs);

@@ -2,7 +2,8 @@
 // Bridged plug-ins that hang or crash (in processing, in effOpen, in effClose): the audio thread
 // never waits past a block's deadline, removing the plug-in returns within 100 ms, the next
 // bridged plug-in works at once, the status text names the plug-in and what happened, and the
-// bridge ends within a second of its plug-in process's death even while a plug-in hangs in it.
+// bridge ends within a second of its plug-in process's death even while a plug-in hangs in it. A
+// hang the host's own thread waits for (a load, effOpen, effGetChunk) costs it a few seconds once.
 // And the latency of a bridged plug-in follows its parameters and chunks.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "processing/interprocess/BridgeSession.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
@@ -199,6 +201,79 @@ TEST_F(BridgeTrouble, APluginStoppedByAnothersCrashSaysSoAndKeepsItsState) {
     ::processing::PluginInfo info;
     healthy->getPluginInfo(info);
     EXPECT_EQ(info.name, "Bridge fixture twin");
+}
+
+/// The time `call` takes.
+template <class Call>
+std::chrono::steady_clock::duration timed(Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - start;
+}
+
+// A plug-in that hangs where the host's thread waits for it (its load, effOpen, effGetChunk) costs
+// the host a few seconds, once, with the ordinary time-outs; the plug-ins loaded after it in the
+// same bridge load and play as before.
+TEST_F(BridgeTrouble, AHangTheHostWaitsForCostsAFewSecondsOnceAndTheBridgeGoesOn) {
+    const auto most = std::chrono::milliseconds(gwl::processing::interprocess::pluginSession::hostWaitMs) + 1500ms;
+    APluginImpl::ParameterList firstParameters;
+    auto first =
+        std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(host, &firstParameters, bridgeFixture("twin")));
+    ASSERT_TRUE(first);
+    const auto bridge = first->getSession()->peerProcess();
+
+    APluginImpl::ParameterList parameters;
+    std::string refusal;
+    EXPECT_LT(timed([&] {
+                  try {
+                      BridgedPlugin::create(host, &parameters, bridgeFixture("hangentry"));
+                  } catch (const std::exception& e) {
+                      refusal = e.what();
+                  }
+              }),
+              most);
+    EXPECT_NE(refusal.find("hangentry.so' did not finish loading within 4 s"), std::string::npos) << refusal;
+    nextPluginWorks();  // loads in the same bridge, past the load that never ends
+    APluginImpl::ParameterList laterParameters;
+    auto later =
+        std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(host, &laterParameters, bridgeFixture("twin")));
+    EXPECT_EQ(later->getSession()->peerProcess(), bridge);
+
+    APluginImpl::ParameterList openParameters;
+    auto opening = std::dynamic_pointer_cast<BridgedPlugin>(
+        BridgedPlugin::create(host, &openParameters, bridgeFixture("hangopen")));
+    EXPECT_LT(timed([&] { opening->open(); }), most);
+    EXPECT_EQ(opening->getErrorText(), "Bridge fixture hangopen does not answer: it hangs while opening; it is silent");
+    EXPECT_LT(timed([&] { opening->getChunk(); }), 500ms) << "only once";
+
+    APluginImpl::ParameterList chunkParameters;
+    auto saving = std::dynamic_pointer_cast<BridgedPlugin>(
+        BridgedPlugin::create(host, &chunkParameters, bridgeFixture("hangchunk")));
+    saving->open();
+    EXPECT_LT(timed([&] { EXPECT_EQ(saving->getChunk().first, 0u); }), most);
+    EXPECT_EQ(saving->getErrorText(),
+              "Bridge fixture hangchunk does not answer: it hangs while saving its state; it is silent");
+    EXPECT_LT(timed([&] { saving->getChunk(); }), 500ms) << "only once";
+    EXPECT_LT(timed([&] { saving.reset(); }), 500ms);
+    nextPluginWorks();
+}
+
+// A bridge that is stopped (SIGSTOP) answers nothing: a plug-in in it is let go in a few seconds.
+TEST_F(BridgeTrouble, ReleasingAPluginOfAStoppedBridgeWaitsAFewSecondsAtMost) {
+    APluginImpl::ParameterList parameters;
+    auto plugin =
+        std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(host, &parameters, bridgeFixture("twin")));
+    ASSERT_TRUE(plugin);
+    plugin->open();
+    const auto bridge = static_cast<pid_t>(plugin->getSession()->peerProcess());
+    ASSERT_EQ(kill(bridge, SIGSTOP), 0);
+    const auto took = timed([&] {
+        plugin->close();
+        plugin.reset();
+    });
+    kill(bridge, SIGCONT);
+    EXPECT_LT(took, std::chrono::milliseconds(gwl::processing::interprocess::bridgeSession::requestTimeoutMs) + 1500ms);
+    nextPluginWorks();
 }
 
 TEST_F(BridgeTrouble, ABridgeWithAHungPluginEndsWithinASecondOfItsHostsDeath) {
