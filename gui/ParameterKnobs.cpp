@@ -13,6 +13,7 @@
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
 #include "processing/ModelInterfaces.h"
+#include "processing/PlugViewRegistry.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
@@ -35,6 +36,7 @@ struct KnobBinding {
     std::unique_ptr<RefreshMark> refresh;
     boost::signals2::scoped_connection knobToParameter;
     com::events::ScopedValueChangedConnection parameterToKnob;
+    com::events::ScopedValueChangedConnection displayToKnob;
     boost::signals2::scoped_connection removal;
 };
 
@@ -79,6 +81,8 @@ IGwlControl::ComponentPtr addParameterKnob(const IGwlControl::ViewPtr& view, con
                                            std::shared_ptr<IParameter> parameter) {
     IGwlControl::ComponentPtr knob = createKnobForParameter(view, owner, std::move(parameter));
     if (view) selectUnplaced(view, knob);  // shown also when no knob was made
+    // The knob is saved with the view: the host hears that the circuit changed.
+    if (knob) processing::noteStateChangedOfView(view);
     return knob;
 }
 
@@ -149,6 +153,13 @@ void connectKnobListeners(const IGwlControl::ViewPtr& view, const std::shared_pt
             sender->addValueChangedListener([refresh = binding->refresh->handle()](void*, const float& value) {
                 onParameterValueChanged(value, refresh);
             });
+    // A display text can come after its value (a hosted plug-in's text is read off the audio
+    // thread, a bridged one's comes back from the bridge): the knob shows it when it comes.
+    if (auto* sender = parameter->getDisplayChangedSender())
+        binding->displayToKnob =
+            sender->addValueChangedListener([refresh = binding->refresh->handle()](void*, const float& value) {
+                onParameterValueChanged(value, refresh);
+            });
     binding->removal = parameter->connectRemovalListener(
         [weakView = std::weak_ptr<GwlCircuidView>(view)](const std::shared_ptr<processing::ModelObject>& removed) {
             return removeFromView(weakView, removed);
@@ -168,7 +179,10 @@ void onKnobValueChanged(const DefaultBoundedRangeModel::ChangeEvent& event, cons
         own = shown->getRangeModel();
         model = own.get();
     }
-    if (model) target->setValue(static_cast<float>(model->getValue()));
+    if (!model) return;
+    target->setValue(static_cast<float>(model->getValue()));
+    // A knob turned by hand changes the saved circuit: its host hears of it.
+    processing::noteStateChangedOfView(shown->getFirstContainer<GwlCircuidView>());
 }
 
 void onParameterValueChanged(float /*value*/, const RefreshMark::Handle& refresh) {

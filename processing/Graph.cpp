@@ -144,6 +144,7 @@ bool Graph::addObject(const std::shared_ptr<PObject>& object) {
     if (!object->claimOwned()) KEX_THROW(com::kexError::OwnerLock, "Object owned by another Graph.");
     objects.push_back(object);
     members.emplace(object.get(), std::prev(objects.end()));
+    ++objectEdits;
     if (dynamic_cast<IMidiEventProcessor*>(object.get())) publishMidiTargets();
     return true;
 }
@@ -154,8 +155,19 @@ bool Graph::removeObject(const std::shared_ptr<PObject>& object) {
     object->setOwned(false);
     objects.erase(at->second);
     members.erase(at);
+    ++objectEdits;
     if (dynamic_cast<IMidiEventProcessor*>(object.get())) publishMidiTargets();
     return true;
+}
+
+void Graph::setEditedListener(EditedListener listener) {
+    std::lock_guard<std::mutex> guard(editedLock);
+    editedListener = std::move(listener);
+}
+
+void Graph::tellEdited() {
+    std::lock_guard<std::mutex> guard(editedLock);
+    if (editedListener) editedListener();
 }
 
 // ---------------------------------------------------------------------------------------------

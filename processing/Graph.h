@@ -122,6 +122,14 @@ public:
     /// For loading: the shared pointer that owns this graph.
     void setSelf(const std::weak_ptr<Graph>& owner) { self = owner; }
 
+    /// Told when an edit session that changed the circuit (objects, vertices, edges) closes, on
+    /// the thread that closes it, and by `tellEdited`: the plug-in object tells its host.
+    using EditedListener = std::function<void()>;
+    void setEditedListener(EditedListener listener);
+    /// Tells the edited listener of a change that no session's structure shows (a parameter
+    /// connection, its operators).
+    void tellEdited();
+
     // Adapter listeners and tasks.
     /// Listens to the adapter's "process delay" property and forwards its MIDI output.
     void connectAdapterListeners(const std::shared_ptr<ProcessAdapter>& adapter);
@@ -319,6 +327,11 @@ private:
     std::uint64_t structureEdits = 0;          // vertices and edges added, removed or renumbered
     std::atomic<std::uint64_t> totalDelay{0};  // the end node's delay after the last rebuild
     std::atomic<bool> rebuildPending{false};   // a rebuild task is queued and has not started
+
+    std::uint64_t objectEdits = 0;  // objects added or removed
+    std::mutex editedLock;          // guards `editedListener` and its calls
+    EditedListener editedListener;
+
     // The commit that waits for the audio thread, and when the last block began (steady clock,
     // nanoseconds): an editing thread waits for the audio thread to take its commit only while
     // blocks run.

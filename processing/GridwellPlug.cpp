@@ -1,5 +1,7 @@
 #include "processing/GridwellPlug.h"
 
+#include "processing/HostChangeNotice.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -111,6 +113,7 @@ GridwellPlug::GridwellPlug() {
 }
 
 GridwellPlug::~GridwellPlug() {
+    changeNotice->setHost(nullptr);
     chunk.release();
     instances.fetch_sub(1);
     timerService.reset();
@@ -197,6 +200,8 @@ void GridwellPlug::open() {
         TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         graph.store(made);
     }
+    changeNotice->setHost(host);
+    watchEdits(made);
     applyAudioConfig();
     connectHostParameterListeners(made, hostInfo);
     openThread.store(std::this_thread::get_id());
@@ -321,6 +326,12 @@ boost::signals2::connection GridwellPlug::addHostIOChangedListener(const HostIOL
 bool GridwellPlug::notifyHostIOChanged() {
     notifyListeners(this, HostIOChanged{});
     return true;
+}
+
+void GridwellPlug::watchEdits(const std::shared_ptr<pp::Graph>& target) {
+    target->setEditedListener([notice = std::weak_ptr<HostChangeNotice>(changeNotice)] {
+        if (const auto alive = notice.lock()) alive->note();
+    });
 }
 
 void GridwellPlug::connectGraphDelayListener(const std::shared_ptr<pp::Graph>& target,

@@ -19,6 +19,7 @@
 #include "com/events/EventSender.h"
 #include "processing/ChunkBuffer.h"
 #include "processing/Frames.h"
+#include "processing/HostChangeNotice.h"
 #include "processing/IHostInfo.h"
 #include "processing/IScriptCtrl.h"
 #include "tarsel/com/AsyncTimer.h"
@@ -121,6 +122,12 @@ public:
     std::shared_ptr<IScriptCtrl> findScriptCtrl();
     /// Sends HostIOChanged to its listeners.
     bool notifyHostIOChanged();
+    /// Something the chunk holds changed (an edit of the circuit, its view, its scripts' data):
+    /// the host is told shortly, once for the changes of that moment, never from the audio
+    /// thread. The graph's edit sessions tell it by themselves.
+    void noteStateChanged() noexcept { changeNotice->note(); }
+    /// Changes the host was told of.
+    std::uint64_t hostToldOfChanges() const { return changeNotice->told(); }
 
     std::shared_ptr<::processing::Graph> getGraph() const { return graph.load(); }
     std::shared_ptr<IModelController> getModelController() const { return modelController; }
@@ -150,6 +157,8 @@ private:
     EditorState prepareEditorState();
     void saveEditorState(boost::archive::text_oarchive& ar, const EditorState& editor);
 
+    /// The graph's edits are told to the host.
+    void watchEdits(const std::shared_ptr<::processing::Graph>& target);
     void connectGraphDelayListener(const std::shared_ptr<::processing::Graph>& target,
                                    const std::shared_ptr<IHostInfo>& tracker);
     void connectHostParameterListeners(const std::shared_ptr<::processing::Graph>& target,
@@ -191,6 +200,7 @@ private:
     std::atomic<std::uint32_t> edgeCapacity{0};
     std::unique_ptr<tarsel::com::TimerServiceOwner> timerService;
     std::unique_ptr<tarsel::com::audioHandoff::Owner> handoff;
+    const std::shared_ptr<HostChangeNotice> changeNotice = HostChangeNotice::create();
 };
 
 }  // namespace gwl::processing

@@ -251,6 +251,7 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
     }
     if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
         controller->setGraph(loaded.graph);
+    watchEdits(loaded.graph);
     if (scripts) {
         scripts->setPersistPairs(loaded.scriptData);
     } else if (loaded.hasScriptData) {

@@ -63,13 +63,11 @@ std::shared_ptr<Graph::Janitor> Graph::openSession(SessionUse use) {
 }
 
 Graph::Janitor::Janitor(Graph* graph, bool reading)
-    : keep(graph->self.lock()),
-      graph(graph),
-      reading(reading),
-      opener(std::this_thread::get_id()) {
+    : keep(graph->self.lock()), graph(graph), reading(reading), opener(std::this_thread::get_id()) {
     // Blocks go on meanwhile; only the close of the session before, if it still runs, is waited for.
     if (keep) graph->sessionLock.lock();
     editsAtOpening = graph->structureEdits;
+    objectEditsAtOpening = graph->objectEdits;
 }
 
 void Graph::Janitor::holdProcessing() {
@@ -120,7 +118,15 @@ Graph::Janitor::~Janitor() {
             reportClosingFailure("unknown exception");
         }
         if (lockedProcessing) graph->processingMutex.unlock();
+        const bool edited = graph->structureEdits != editsAtOpening || graph->objectEdits != objectEditsAtOpening;
         graph->sessionLock.unlock();
+        if (edited) {
+            try {
+                graph->tellEdited();
+            } catch (...) {
+                reportClosingFailure("the edit could not be announced");
+            }
+        }
     } else {
         // Nothing was ordered yet: the first rebuild is a full one, and what the edits removed
         // goes now.

@@ -91,9 +91,10 @@ private:
     std::shared_ptr<Graph> keep;
     Graph* graph;
     bool audioSetupChanged = false;
-    bool lockedProcessing = false;  // whether the session holds the processing lock
-    bool reading;                   // opened to read the graph
-    std::uint64_t editsAtOpening = 0;  // the graph's structure edits when the session opened
+    bool lockedProcessing = false;           // whether the session holds the processing lock
+    bool reading;                            // opened to read the graph
+    std::uint64_t editsAtOpening = 0;        // the graph's structure edits when the session opened
+    std::uint64_t objectEditsAtOpening = 0;  // and its object edits
     std::thread::id opener;
     // What the session took out of the graph, kept until the close's commit is in force.
     std::vector<std::shared_ptr<PObject>> retired;

@@ -95,7 +95,10 @@ std::shared_ptr<IProcessor> ModelController::createPlugin(std::string typeName) 
 
 std::shared_ptr<IConnection> ModelController::connectParameters(std::shared_ptr<IParameter> source,
                                                                 std::shared_ptr<IParameter> target) {
-    return ParameterConnection::create(source, target);
+    auto connection = ParameterConnection::create(source, target);
+    // No edit session sees it: the graph is told of it as of an edit.
+    if (connection && graph) graph->tellEdited();
+    return connection;
 }
 
 std::shared_ptr<IConnection> ModelController::connectNodes(std::shared_ptr<INode> source,
@@ -217,8 +220,10 @@ void ModelController::getOperatorNames(std::vector<std::string>& names) {
 }
 
 void ModelController::addOperator(std::shared_ptr<IConnection> connection, std::string operatorName) {
-    if (auto parameterConnection = std::dynamic_pointer_cast<ParameterConnection>(connection))
+    if (auto parameterConnection = std::dynamic_pointer_cast<ParameterConnection>(connection)) {
         parameterConnection->addOperator(operatorName);
+        if (graph) graph->tellEdited();
+    }
 }
 
 std::int64_t ModelController::getGraphDelay() { return graph ? static_cast<std::int64_t>(graph->getDelay()) : 0; }

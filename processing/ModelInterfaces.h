@@ -77,6 +77,8 @@ public:
     virtual bool isOutputParameter() const = 0;
     /// The parameter's value-change source, null when there is none.
     virtual com::events::ValueChangedSender<float>* getValueChangedSender() const = 0;
+    /// The source of its display text's changes, null when there is none.
+    virtual com::events::ValueChangedSender<float>* getDisplayChangedSender() const { return nullptr; }
 
 private:
     friend class boost::serialization::access;

@@ -34,4 +34,8 @@ bool ParameterAdapter::isOutputParameter() const { return parameter->isReadOnly(
 
 com::events::ValueChangedSender<float>* ParameterAdapter::getValueChangedSender() const { return parameter.get(); }
 
+com::events::ValueChangedSender<float>* ParameterAdapter::getDisplayChangedSender() const {
+    return parameter ? &parameter->getDisplayChangedSender() : nullptr;
+}
+
 }  // namespace gwl::processing

@@ -41,6 +41,7 @@ public:
     float getValue() const override;
     bool isOutputParameter() const override;
     com::events::ValueChangedSender<float>* getValueChangedSender() const override;
+    com::events::ValueChangedSender<float>* getDisplayChangedSender() const override;
 
 private:
     friend class boost::serialization::access;

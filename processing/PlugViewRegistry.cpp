@@ -10,7 +10,9 @@ namespace {
 
 // Both directions of the one table: each view and each plug-in object occurs at most once.
 struct Registry {
-    std::map<const gui::components::GwlCircuidView*, std::pair<std::shared_ptr<gui::components::GwlCircuidView>, GridwellPlug*>> byView;
+    std::map<const gui::components::GwlCircuidView*,
+             std::pair<std::shared_ptr<gui::components::GwlCircuidView>, GridwellPlug*>>
+        byView;
     std::map<const GridwellPlug*, const gui::components::GwlCircuidView*> byPlug;
 
     void removeView(const gui::components::GwlCircuidView* view) {
@@ -44,7 +46,9 @@ void registerPlugView(GridwellPlug* plug, const std::shared_ptr<gui::components:
     r.byPlug[plug] = view.get();
 }
 
-void unregisterPlugView(const std::shared_ptr<gui::components::GwlCircuidView>& view) { registry().removeView(view.get()); }
+void unregisterPlugView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
+    registry().removeView(view.get());
+}
 
 void removePlugFromRegistry(const GridwellPlug* plug) { registry().removePlug(plug); }
 
@@ -54,7 +58,12 @@ GridwellPlug* getPlugOfView(const std::shared_ptr<gui::components::GwlCircuidVie
     return found == byView.end() ? nullptr : found->second.second;
 }
 
-std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
+void noteStateChangedOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view) {
+    if (GridwellPlug* plug = view ? getPlugOfView(view) : nullptr) plug->noteStateChanged();
+}
+
+std::shared_ptr<IModelController> getModelControllerOfView(
+    const std::shared_ptr<gui::components::GwlCircuidView>& view) {
     GridwellPlug* plug = getPlugOfView(view);
     return plug ? plug->getModelController() : nullptr;
 }

@@ -26,8 +26,12 @@ void unregisterPlugView(const std::shared_ptr<gui::components::GwlCircuidView>& 
 void removePlugFromRegistry(const GridwellPlug* plug);
 /// The plug-in object of the view, or null.
 GridwellPlug* getPlugOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
+/// Tells the view's plug-in object that something its chunk holds changed (a node moved, a knob
+/// turned): its host hears of it (GridwellPlug::noteStateChanged). Nothing for a view without one.
+void noteStateChangedOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// The model controller of the view's plug-in object, or empty.
-std::shared_ptr<IModelController> getModelControllerOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
+std::shared_ptr<IModelController> getModelControllerOfView(
+    const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// The view-model map of the view's plug-in object, or empty.
 std::shared_ptr<IViewModelMap> getViewModelMapOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 

@@ -202,9 +202,17 @@ std::vector<std::string> PluginScriptCtrl::getPersistValues(const std::string& k
 }
 
 void PluginScriptCtrl::setPersistValues(const std::string& key, const std::vector<std::string>& values) {
-    TARSEL_TIMED_LOCK(guard, persistLock, timeouts::oneSecond, tarsel::com::LockFailure::InHouse);
-    persistData.erase(key);
-    for (const auto& value : values) persistData.emplace(key, value);
+    {
+        TARSEL_TIMED_LOCK(guard, persistLock, timeouts::oneSecond, tarsel::com::LockFailure::InHouse);
+        const auto [first, last] = persistData.equal_range(key);
+        std::vector<std::string> before;
+        for (auto at = first; at != last; ++at) before.push_back(at->second);
+        if (before == values) return;
+        persistData.erase(key);
+        for (const auto& value : values) persistData.emplace(key, value);
+    }
+    // The pairs are saved with the circuit: the host hears that they changed.
+    if (plug) plug->noteStateChanged();
 }
 
 void installScriptCtrlFactory() {

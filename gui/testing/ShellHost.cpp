@@ -14,6 +14,7 @@
 #include "processing/parameter/Parameter.h"
 #include "processing/parameter/ParameterConnection.h"
 #include "processing/parameter/ParameterConnectionSet.h"
+#include "tarsel/com/AudioHandoff.h"
 
 namespace gwl::gui::testkit {
 
@@ -61,6 +62,11 @@ intptr_t ShellHost::callback(AEffect* effect, std::int32_t opcode, std::int32_t 
 }
 
 intptr_t ShellHost::answer(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt) {
+    if (opcode == audioMasterUpdateDisplay) {
+        displayUpdates.fetch_add(1);
+        if (tarsel::com::audioHandoff::onAudioThread()) displayUpdatesOnAudioThread.fetch_add(1);
+        return 1;
+    }
     if (opcode != audioMasterGetTime) calls.push_back({opcode, index, value, opt});
     switch (opcode) {
         case audioMasterVersion: return kVstVersion;

@@ -3,6 +3,7 @@
 // answers time info and capabilities as the test sets them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ public:
     void clearCalls() { calls.clear(); }
     /// Requests with this opcode.
     std::vector<HostCall> callsOf(std::int32_t opcode) const;
+
+    /// audioMasterUpdateDisplay requests, which come on any thread (kept apart from `calls`), and
+    /// those among them made on the audio thread.
+    std::atomic<int> displayUpdates{0};
+    std::atomic<int> displayUpdatesOnAudioThread{0};
 
     /// What the host answers.
     bool answersTime = true;

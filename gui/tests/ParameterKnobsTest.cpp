@@ -22,6 +22,8 @@
 #include "gui/components/GwlSelection.h"
 #include "gui/testing/ControllerRig.h"
 #include "gui/testing/KnobControl.h"
+#include "processing/Graph.h"
+#include "processing/GridwellPlug.h"
 #include "processing/IModelController.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/ParameterAdapter.h"
@@ -152,6 +154,29 @@ TEST_F(KnobsTest, AChangeOnTheGuiThreadIsShownAtOnce) {
     EXPECT_EQ(knob->getUpperFlagText(), parameter->getName());
     pump.advanceTo(200ms);
     EXPECT_EQ(*refreshes, 1);  // nothing left for the tick
+}
+
+// A hosted plug-in's display text is read after its value changed (off the audio thread), a
+// bridged one's comes back from the bridge: the knob's text follows it all the same.
+TEST_F(KnobsTest, ADisplayTextThatComesAfterItsValueIsShownWhenItComes) {
+    auto knob = knobOf(hostParameter(2));
+    ASSERT_TRUE(knob);
+    auto parameter = rig.plug().getGraph()->getHostParameter(2);
+    pump.advanceTo(45ms);
+    automate({{2, 0.5f}});
+    pump.advanceTo(100ms);
+    EXPECT_EQ(knob->getLowerFlagText(), "0.500");
+    RefreshCounter refreshes(knob);
+    std::thread([&] { parameter->setDisplay("-6.0 dB"); }).join();
+    EXPECT_EQ(knob->getLowerFlagText(), "0.500");  // nothing of the knob is touched off the GUI thread
+    pump.advanceTo(200ms);
+    EXPECT_EQ(knob->getLowerFlagText(), "-6.0 dB");
+    EXPECT_EQ(*refreshes, 1);
+    parameter->setDisplay("-7.5 dB");  // on the GUI thread: at once
+    EXPECT_EQ(knob->getLowerFlagText(), "-7.5 dB");
+    parameter->setDisplay("-7.5 dB");  // the same text again tells nobody
+    pump.advanceTo(300ms);
+    EXPECT_EQ(*refreshes, 2);
 }
 
 TEST_F(KnobsTest, TurningTheKnobWritesTheParameterButNotAnOutputParameter) {

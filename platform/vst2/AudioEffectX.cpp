@@ -50,6 +50,8 @@ bool AudioEffectX::sizeWindow(int32_t width, int32_t height) {
 
 int32_t AudioEffectX::canHostDo(char* text) { return static_cast<int32_t>(callHost(audioMasterCanDo, 0, 0, text)); }
 
+bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+
 bool AudioEffectX::beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index) != 0; }
 
 bool AudioEffectX::endEdit(int32_t index) { return callHost(audioMasterEndEdit, index) != 0; }

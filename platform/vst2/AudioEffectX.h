@@ -45,6 +45,8 @@ public:
     bool sizeWindow(int32_t width, int32_t height);
     /// The host's answer to a capability ("sizeWindow", ...): 1 yes, -1 no, 0 unknown.
     int32_t canHostDo(char* text);
+    /// Tells the host that the effect's state or texts changed (audioMasterUpdateDisplay).
+    bool updateDisplay();
     bool beginEdit(int32_t index);
     bool endEdit(int32_t index);
 };

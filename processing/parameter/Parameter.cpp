@@ -36,8 +36,12 @@ void Parameter::setValue(float x) {
 
 void Parameter::setDisplay(const std::string& text) {
     std::string copy = text;  // allocate outside the lock
-    std::lock_guard<std::mutex> hold(texts);
-    display.swap(copy);
+    {
+        std::lock_guard<std::mutex> hold(texts);
+        if (display == copy) return;
+        display.swap(copy);
+    }
+    displayChanged.notifyValueChanged(this, getValue());
 }
 
 void Parameter::setUnit(const std::string& text) {

@@ -38,7 +38,11 @@ public:
     std::string getDisplay() const;
     // The display and unit texts change on whatever thread changes the value (the audio thread
     // among them) while the editor reads them: both are copied in and out under their own lock.
+    // A new display text is told to the display listeners (with the value), on the thread that
+    // set it: a text that comes after its value (a plug-in answers it later) still reaches the
+    // knobs that show it.
     void setDisplay(const std::string& text);
+    com::events::ValueChangedSender<float>& getDisplayChangedSender() { return displayChanged; }
     void setUnit(const std::string& text);
     void setGroup(const std::string& text) { group = text; }
     std::string getUnit() const;
@@ -99,6 +103,7 @@ private:
     std::string display;
     std::string unit;
     bool readOnly = false;
+    com::events::ValueChangedSender<float> displayChanged;
 };
 
 }  // namespace processing::parameter

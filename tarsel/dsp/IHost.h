@@ -25,6 +25,9 @@ public:
     virtual TimeInfo* getTimeInfo(std::uint32_t filter) = 0;
     /// Asks the host to resize the editor's window; false when it cannot.
     virtual bool sizeWindow(std::int32_t width, std::int32_t height) = 0;
+    /// Tells the host that the plug-in's state changed (audioMasterUpdateDisplay): hosts mark the
+    /// project changed. False when nobody was told.
+    virtual bool updateDisplay() { return false; }
     virtual AEffEditor* getEditor() = 0;
     virtual std::int32_t numInputs() = 0;
     virtual std::int32_t numOutputs() = 0;

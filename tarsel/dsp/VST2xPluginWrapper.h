@@ -178,6 +178,7 @@ public:
         if (canHostDo(text) != 1) return false;
         return AudioEffectX::sizeWindow(width, height);
     }
+    bool updateDisplay() override { return AudioEffectX::updateDisplay(); }
     AEffEditor* getEditor() override { return AudioEffect::getEditor(); }
     std::int32_t numInputs() override { return cEffect.numInputs; }
     std::int32_t numOutputs() override { return cEffect.numOutputs; }

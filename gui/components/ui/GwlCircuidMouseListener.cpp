@@ -10,6 +10,7 @@
 #include "gui/components/GwlSelection.h"
 #include "gui/components/ui/GwlNodeUI.h"
 #include "gui/components/ui/MouseDispatch.h"
+#include "processing/PlugViewRegistry.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/UIManager.h"
@@ -155,6 +156,8 @@ void GwlCircuidMouseListener::pan(const MouseEvent& event) {
     y = std::min(std::max(y, 0.0), maxY);
     viewport->setViewPosition(Point2D(x, y));
     lastRootPoint = root;
+    // The view's position is saved with the circuit.
+    if (x != position.x() || y != position.y()) processing::noteStateChangedOfView(view);
 }
 
 }  // namespace gwl::gui::components::ui

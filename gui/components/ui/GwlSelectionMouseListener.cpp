@@ -8,6 +8,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/ui/MouseDispatch.h"
+#include "processing/PlugViewRegistry.h"
 #include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Viewport.h"
 
@@ -66,8 +67,11 @@ void GwlSelectionMouseListener::mouseDragged(const MouseEvent& event) {
     const Point2D p = inView(*view, event);
     // Before any press, or from a point the hidden view could not convert, the step cannot be
     // measured: it moves nothing, and the next one counts from here.
-    if (isFinitePoint(p) && isFinitePoint(lastPoint))
+    if (isFinitePoint(p) && isFinitePoint(lastPoint)) {
         moveSelection(selection, Point2D(p.x() - lastPoint.x(), p.y() - lastPoint.y()));
+        // The view is saved with the circuit: the host hears that it changed.
+        processing::noteStateChangedOfView(view);
+    }
     if (isFinitePoint(p)) lastPoint = p;
     selection->redraw();
 }
