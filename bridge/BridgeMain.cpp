@@ -7,16 +7,21 @@
 // The end is bounded: the plug-ins are closed for a short while, and a plug-in that hangs (in
 // effClose, or still in a call it never returned from) does not keep the bridge alive after its
 // plug-in process: the process then ends without waiting for it.
+//
+// Started with "--probe" and a plug-in's path instead, it reads that one plug-in for a scan,
+// writes what it read and ends (PluginProbe.h).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "processing/interprocess/BridgeSession.h"
 #include "processing/interprocess/BridgeSessionManager.h"
+#include "processing/interprocess/PluginProbe.h"
 #include "processing/pluginTypes/PluginFactory.h"
 #if !GRIDWELL_BRIDGE_NO_EDITORS
 #include "gui/components/interprocess/WindowSession.h"
@@ -36,11 +41,22 @@ constexpr auto closingTime = std::chrono::milliseconds(300);
     std::_Exit(code);
 }
 
+/// The name this bridge goes by in its messages.
+#if GRIDWELL_BRIDGE_NO_EDITORS
+constexpr const char* bridgeName = gwl::processing::interprocess::BridgeSessionManager::executableName32;
+#else
+constexpr const char* bridgeName = gwl::processing::interprocess::BridgeSessionManager::executableName;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A scan's reading of one plug-in (PluginProbe.h): the process ends right after it, whatever
+    // the plug-in left running.
+    if (argc == 3 && std::string(argv[1]) == gwl::processing::interprocess::pluginProbe::option)
+        endNow(gwl::processing::interprocess::pluginProbe::probeHere(argv[2]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <session name>\n", argc > 0 ? argv[0] : "Gridwell.bridge");
+        std::fprintf(stderr, "usage: %s <session name>\n", argc > 0 ? argv[0] : bridgeName);
         return 2;
     }
     try {
@@ -60,7 +76,7 @@ int main(int argc, char** argv) {
         session->mainLoop();
         session->close();
         const bool closed = session->releasePluginSessions(std::chrono::steady_clock::now() + closingTime);
-        if (!closed) std::fprintf(stderr, "Gridwell.bridge: a plug-in did not close in time; ending without it\n");
+        if (!closed) std::fprintf(stderr, "%s: a plug-in did not close in time; ending without it\n", bridgeName);
         // The session itself goes aside too: its worker may be serving a plug-in that hangs in
         // its loading.
         auto released = std::make_shared<std::promise<void>>();
@@ -72,9 +88,9 @@ int main(int argc, char** argv) {
         if (closed && done.wait_for(closingTime) == std::future_status::ready) gui.reset();
         endNow(0);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Gridwell.bridge: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", bridgeName, e.what());
     } catch (...) {
-        std::fprintf(stderr, "Gridwell.bridge: unknown failure\n");
+        std::fprintf(stderr, "%s: unknown failure\n", bridgeName);
     }
     endNow(1);
 }

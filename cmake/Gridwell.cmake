@@ -308,7 +308,9 @@ function(gridwell_collect_tests)
                                               GRIDWELL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gridwell_use_pch(${exe} TEST)
     gridwell_unity(${exe})
-    set(test_environment)
+    # The tests know nothing of this machine's plug-in folders: a first run finds none (a test of
+    # the first run sets its own VST_PATH or HOME).
+    set(test_environment ENVIRONMENT_MODIFICATION "VST_PATH=set:${CMAKE_BINARY_DIR}/no-vst-path")
     # A sanitizer makes a test several times slower (ThreadSanitizer up to ten): the damage
     # campaigns that load thousands of chunks need more than the plain build's 300 s.
     set(test_timeout 300)
@@ -317,7 +319,7 @@ function(gridwell_collect_tests)
     endif()
     if(GRIDWELL_SANITIZE STREQUAL "address")
       # Libraries' caches that live until the process ends are not our leaks.
-      set(test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
+      list(APPEND test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
     endif()
     # The listing runs when ctest starts, and one listing past its timeout stops the whole run:
     # a sanitizer build on a busy machine takes seconds to start a program, past the default 5 s.

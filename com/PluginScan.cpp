@@ -31,6 +31,9 @@
 #include "com/kexError/KEXError.h"
 #include "processing/ModelFactory.h"
 #include "processing/Plugin.h"
+#include "processing/interprocess/BridgeSessionManager.h"
+#include "processing/interprocess/PluginProbe.h"
+#include "processing/pluginTypes/PluginFactory.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
@@ -117,10 +120,42 @@ void reportScanFailure(const DataBaseException& failure) {
 /// Reads a plug-in's identity on a thread of its own, so that the scan can give up on a plug-in
 /// that never returns (from its entry, from effOpen, from anything) and go on: the stuck thread is
 /// left behind with what it needs, and the load lock it may hold goes to the next load.
+/// The plug-in read in a process of its own (the bridge executable for its architecture), when
+/// one can be started: a plug-in that hangs or crashes there costs that process only. Empty
+/// when no such process can be had.
+std::optional<std::optional<PluginCollection::PluginInfo>> probeInChild(const PluginCollection::PluginInfo& info,
+                                                                        std::chrono::milliseconds limit) {
+    namespace probe = gwl::processing::interprocess::pluginProbe;
+    using gwl::processing::interprocess::BridgeSessionManager;
+    // VST 2.x files only (a shell's sub-plug-in, a script, are read here).
+    if (tarsel::com::splitIndexedName(info.location).first != info.location ||
+        gwl::processing::PluginFactory::getPluginType(info.location) != ::processing::PluginInfo::Vst2x)
+        return std::nullopt;
+    auto& manager = BridgeSessionManager::getInstance();
+    if (manager.isInsideBridge()) return std::nullopt;
+    const std::string executable = manager.getExecutablePath(BridgeSessionManager::bridgeFor(info.location));
+    boost::system::error_code error;
+    if (!fs::is_regular_file(executable, error)) return std::nullopt;
+    const probe::Outcome outcome = probe::probeInChild(executable, info, limit);
+    switch (outcome.kind) {
+        case probe::Outcome::read:
+            if (outcome.shell) throw ::processing::ShellPluginException{info.location, {}};
+            return std::optional<PluginCollection::PluginInfo>(outcome.info);
+        case probe::Outcome::hung:
+            std::cerr << "Gridwell: " << info.location << " did not answer within " << limit.count()
+                      << " ms; the scan records it as failed and goes on.\n";
+            return std::optional<PluginCollection::PluginInfo>();
+        case probe::Outcome::failed: TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, outcome.reason);
+        case probe::Outcome::unavailable: break;
+    }
+    return std::nullopt;
+}
+
 /// The answer: the record filled, or empty when the plug-in did not answer in time.
 std::optional<PluginCollection::PluginInfo> probeWithDeadline(const PluginCollection::HostInfoPtr& hostInfo,
                                                               const PluginCollection::PluginInfo& info,
                                                               std::chrono::milliseconds limit) {
+    if (auto inChild = probeInChild(info, limit)) return *inChild;
     struct Probe {
         std::mutex lock;
         std::condition_variable finished;
@@ -173,9 +208,17 @@ struct ScanCollector : tarsel::com::IWalkerVisitor {
     };
     std::vector<Entry>& entries;
     std::size_t& plugins;
+    // Gridwell's own folder below a scanned one (its plug-ins, bridges, styles, scripts): left out.
+    fs::path own;
 
-    ScanCollector(std::vector<Entry>& entries, std::size_t& plugins) : entries(entries), plugins(plugins) {}
+    ScanCollector(std::vector<Entry>& entries, std::size_t& plugins, fs::path own)
+        : entries(entries), plugins(plugins), own(std::move(own)) {}
+    bool isOwn(const fs::path& folder) const {
+        boost::system::error_code error;
+        return !own.empty() && fs::equivalent(folder, own, error) && !error;
+    }
     bool visitDirectory(const fs::path& path) override {
+        if (isOwn(path)) return false;
         entries.push_back({path, true});
         return true;
     }
@@ -196,6 +239,7 @@ struct PluginCollection::ScanRun {
     std::vector<std::vector<ScanCollector::Entry>> entries;  // per configured folder
     std::size_t total = 0;
     bool cancelled = false;
+    fs::path ownFolder;  // the plug-in's own folder, which the scan leaves out
 };
 
 // ---- the scan -----------------------------------------------------------------------------------
@@ -228,6 +272,7 @@ void PluginCollection::scan(HostInfoPtr hostInfo) {
             if (!folder.has_root_directory()) folder = fs::path(settings->getPluginFolder()) / folder;
             run.folders.emplace_back(statements::folderLocationText(folder));
         }
+        run.ownFolder = settings->getPluginFolder();
         scanFast = settings->getBool("fastScan");
         runScan(run);
     } catch (const DataBaseException& failure) {
@@ -287,7 +332,7 @@ void PluginCollection::scanFolders(ScanRun& run) {
         stopFlag.store(false, std::memory_order_release);
         boost::system::error_code error;
         if (fs::is_directory(fs::status(folder, error))) {
-            ScanCollector collector(run.entries.back(), run.total);
+            ScanCollector collector(run.entries.back(), run.total, run.ownFolder);
             tarsel::com::walkDirectory(folder, collector, &stopFlag);
         }
         if (stopFlag.load(std::memory_order_acquire)) run.cancelled = true;

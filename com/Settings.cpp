@@ -6,12 +6,14 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cctype>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "com/FolderNesting.h"
 #include "com/kexError/KEXError.h"
@@ -168,7 +170,11 @@ void Settings::load() {
     const std::string path = getConfPath();
     boost::system::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_not_found) return;
+    if (status.type() == fs::file_not_found) {
+        std::lock_guard<std::mutex> lock(mutex);
+        takeConventionalFolders(values);
+        return;
+    }
     const std::string refused = "access to [" + path + "] failed. (check protection)";
     if (status.type() != fs::regular_file) TARSEL_THROW(IllegalStateException, refused);
     std::ifstream in(path, std::ios::binary);
@@ -183,10 +189,43 @@ void Settings::load() {
         return;
     }
     std::lock_guard<std::mutex> lock(mutex);
-    apply(values, text);
+    if (!apply(values, text)) takeConventionalFolders(values);
 }
 
-void Settings::apply(Values& values, const std::string& text) {
+void Settings::takeConventionalFolders(Values& values) {
+    if (!values.scanFolders.empty()) return;
+    std::vector<std::string> candidates;
+    const char* listed = std::getenv("VST_PATH");
+    if (listed && *listed) {
+        std::istringstream parts(listed);
+        std::string part;
+        while (std::getline(parts, part, ':'))
+            if (!part.empty()) candidates.push_back(part);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home && *home == '/') {
+            candidates.push_back(std::string(home) + "/.vst");
+            candidates.push_back(std::string(home) + "/.lxvst");
+        }
+        for (const char* system : {"/usr/local/lib/vst", "/usr/local/lib/lxvst", "/usr/lib/vst", "/usr/lib/lxvst",
+                                   "/usr/lib/x86_64-linux-gnu/vst"})
+            candidates.emplace_back(system);
+    }
+    FolderNesting nesting;
+    for (const auto& candidate : candidates) {
+        boost::system::error_code error;
+        // Only absolute folders: a relative one would be taken inside the plug-in's folder.
+        if (candidate.front() != '/' || !fs::is_directory(candidate, error)) continue;
+        try {
+            takeScanFolder(values.scanFolders, values.pluginFolder, candidate, nesting);
+        } catch (const kexError::SettingsException&) {
+            // Nested with one taken before: that one covers it.
+        }
+    }
+}
+
+bool Settings::apply(Values& values, const std::string& text) {
+    bool listsFolders = false;
     FolderNesting nesting;
     for (const auto& known : values.scanFolders) nesting.add(known, known);
     std::istringstream lines(text);
@@ -202,6 +241,7 @@ void Settings::apply(Values& values, const std::string& text) {
         boost::algorithm::trim(value);
         if (value.empty()) continue;
         if (key == keyScanFolder) {
+            listsFolders = true;
             try {
                 takeScanFolder(values.scanFolders, values.pluginFolder, value, nesting);
             } catch (const kexError::SettingsException&) {
@@ -221,6 +261,7 @@ void Settings::apply(Values& values, const std::string& text) {
             values.style = value;
         }
     }
+    return listsFolders;
 }
 
 void Settings::save() {

@@ -101,8 +101,13 @@ private:
         int maxLogSize = 2'000'000;
     };
 
-    /// Applies the text of a settings file onto `values`.
-    static void apply(Values& values, const std::string& text);
+    /// Applies the text of a settings file onto `values`; whether it had an "in_dir" line.
+    static bool apply(Values& values, const std::string& text);
+    /// A first run (no folder set and none in the file): the Linux VST folders that exist, in
+    /// their conventional order: those of VST_PATH (colon-separated), else ~/.vst, ~/.lxvst,
+    /// /usr/local/lib/vst, /usr/local/lib/lxvst, /usr/lib/vst, /usr/lib/lxvst and
+    /// /usr/lib/x86_64-linux-gnu/vst. A folder nested with one taken before is left out.
+    static void takeConventionalFolders(Values& values);
     static bool addScanFolder(Values& values, const std::string& folder);
     std::string inPluginFolder(const std::string& name) const;
 

@@ -1,6 +1,7 @@
 // ctest-label: subsystem-5
 // Scans of temporary trees of fixture plug-ins: fast and full, the decisions per file, the guard
-// against plug-ins that take the host down, cancelling, stamps and the clean-up.
+// against plug-ins that take the host down, plug-ins read in processes of their own, cancelling,
+// stamps and the clean-up.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include "com/PluginCollection.h"
+#include "processing/interprocess/BridgeSessionManager.h"
+#include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/testing/GraphRig.h"
 #include "processing/testing/PluginCollectionKit.h"
 
@@ -88,6 +91,22 @@ protected:
         fs::create_directories(plugins / "empty");
     }
 
+    /// A full scan on a thread of its own, each plug-in given `limit`; whether it ended within a
+    /// minute (a scan that does not is left running).
+    bool fullScanEnds(const std::shared_ptr<PluginCollection>& collection, std::chrono::milliseconds limit) {
+        const auto savedLimit = PluginCollection::pluginCallLimit;
+        PluginCollection::pluginCallLimit = limit;
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        std::thread([this, collection, finished] {
+            runScan(false, collection);
+            finished->store(true);
+        }).detach();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!finished->load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PluginCollection::pluginCallLimit = savedLimit;
+        return finished->load();
+    }
     void runScan(bool fast, std::shared_ptr<PluginCollection> collection = nullptr) {
         setFastScan(fast);
         if (!collection) collection = PluginCollection::instance();
@@ -206,21 +225,10 @@ TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
     copyFixture("hangopen", plugins / "b-hangopen.so");
     copyFixture("hugeparams", plugins / "c-huge.so");
     copyFixture("gain", plugins / "d-gain.so");
-    const auto savedLimit = PluginCollection::pluginCallLimit;
-    PluginCollection::pluginCallLimit = std::chrono::milliseconds(1000);
     auto collection = PluginCollection::instance();
     EventLog log(*collection);
     const std::uint64_t before = residentBytes();
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread([this, collection, finished] {
-        runScan(false, collection);
-        finished->store(true);
-    }).detach();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!finished->load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    PluginCollection::pluginCallLimit = savedLimit;
-    ASSERT_TRUE(finished->load()) << "the scan did not end";
+    ASSERT_TRUE(fullScanEnds(collection, std::chrono::milliseconds(1000))) << "the scan did not end";
     EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
     EXPECT_EQ(log.last(), "complete");
 
@@ -232,6 +240,57 @@ TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
                                 {at("d-gain.so"), "1|Fixture gain|" + gw + "|1|0"},
                             }));
     EXPECT_EQ(collection->countFailed(), 3u);
+}
+
+// With the bridge executable at hand, each plug-in is read in a process of its own: one whose
+// library constructor never returns (it holds the dynamic loader's lock there), one that never
+// returns from its entry and one that takes its process down cost their own entries only. The
+// others are read, the scan ends in time, and this process loads plug-ins as before.
+TEST_F(PluginScan, PluginsReadInProcessesOfTheirOwnCostOnlyTheirOwnEntries) {
+    auto& manager = gwl::processing::interprocess::BridgeSessionManager::getInstance();
+    const std::string usedBridge = manager.getExecutablePath();
+    std::string bridge = GRIDWELL_BINARY_DIR;
+    bridge += "/main/Gridwell.bridge";
+    ASSERT_TRUE(fs::exists(bridge)) << "the crashing fixture is read in this process without it";
+    manager.setExecutablePath(bridge);
+    copyFixture("hangctor", plugins / "a-hangctor.so");
+    copyFixture("hangload", plugins / "b-hangload.so");
+    copyFixture("crashload", plugins / "c-crashload.so");
+    copyFixture("gain", plugins / "d-gain.so");
+    copyFixture("synth", plugins / "e-synth.so");
+    auto collection = PluginCollection::instance();
+    EventLog log(*collection);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended = fullScanEnds(collection, std::chrono::milliseconds(1500));
+    manager.setExecutablePath(usedBridge);
+    ASSERT_TRUE(ended) << "the scan did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(log.last(), "complete");
+
+    const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
+    EXPECT_EQ(pluginRows(), (std::map<std::string, std::string>{
+                                {at("a-hangctor.so"), "2|a-hangctor|0|0|0"},
+                                {at("b-hangload.so"), "2|b-hangload|0|0|0"},
+                                {at("c-crashload.so"), "2|c-crashload|0|0|0"},
+                                {at("d-gain.so"), "1|Fixture gain|" + gw + "|1|0"},
+                                {at("e-synth.so"), "1|Fixture synth|" + gw + "|1|1"},
+                            }));
+    EXPECT_EQ(log.loaded[at("d-gain.so")].vendor, "Gridwell Fixtures");
+    for (const char* file : {"a-hangctor.so", "b-hangload.so", "c-crashload.so", "d-gain.so"})
+        EXPECT_FALSE(processing::testkit::isLoaded(at(file))) << file << " was loaded into the scanning process";
+    // The dynamic loader of this process is free: a plug-in loads here at once.
+    auto loaded = std::make_shared<std::atomic<bool>>(false);
+    std::thread([loaded, host = host] {
+        gwl::processing::APluginImpl::ParameterList parameters;
+        auto impl = gwl::processing::createVSTPluginImpl(host, &parameters, processing::testkit::fixture("gain"));
+        impl->open();
+        impl->close();
+        loaded->store(true);
+    }).detach();
+    const auto asked = std::chrono::steady_clock::now();
+    while (!loaded->load() && std::chrono::steady_clock::now() < asked + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(loaded->load());
 }
 
 // Opening the plug-in anywhere, not only in the scan, refuses what it cannot host and says why.

@@ -10,12 +10,15 @@
 #include <fstream>
 #include <list>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "com/Settings.h"
 #include "com/kexError/KEXError.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/com/testing/ScopedVariable.h"
 #include "tarsel/com/testing/TestFiles.h"
 
 namespace {
@@ -25,6 +28,7 @@ using com::Settings;
 using tarsel::com::exceptions::IllegalArgumentException;
 using tarsel::com::exceptions::IllegalStateException;
 using tarsel::com::testing::fileText;
+using tarsel::com::testing::ScopedVariable;
 
 void writeAll(const fs::path& file, const std::string& text) {
     std::ofstream(file.string(), std::ios::binary | std::ios::trunc) << text;
@@ -47,6 +51,8 @@ class SettingsTest : public ::testing::Test {
 protected:
     const tarsel::com::testing::TempFolder made{"gw-settings"};
     const fs::path folder = fs::canonical(made.path.string());
+    // A first run finds no plug-in folders of this machine unless a test gives it some.
+    const ScopedVariable noPluginFolders{"VST_PATH", (folder / "no-plugins").string()};
 
     fs::path conf() const { return folder / "gridwell.conf"; }
 
@@ -197,6 +203,48 @@ TEST_F(SettingsTest, ReadingAppliesOntoTheCurrentValuesAndOnlyAddsFolders) {
     EXPECT_EQ(settings.getInt("editorWidth"), 1200);  // not in the file: kept
     EXPECT_EQ(settings.getInt("editorHeight"), 500);
     EXPECT_EQ(settings.getScanFolders(), (std::set<std::string>{(folder / "a").string(), (folder / "b").string()}));
+}
+
+// A first run (no "in_dir" line, no folder yet) starts with the Linux VST folders that exist:
+// those of VST_PATH, else the home's and the system's, in that order, nested ones left out.
+TEST_F(SettingsTest, AFirstRunTakesTheLinuxPluginFoldersThatExist) {
+    const fs::path home = folder / "home";
+    fs::create_directories(home / ".vst");  // no ~/.lxvst
+    fs::create_directories(folder / "one" / "inner");
+    fs::create_directories(folder / "two");
+    const std::string one = (folder / "one").string(), two = (folder / "two").string();
+    std::set<std::string> conventional{(home / ".vst").string()};
+    for (const char* system : {"/usr/local/lib/vst", "/usr/local/lib/lxvst", "/usr/lib/vst", "/usr/lib/lxvst",
+                               "/usr/lib/x86_64-linux-gnu/vst"})
+        if (fs::is_directory(system)) conventional.insert(system);
+    struct Case {
+        const char* what;
+        std::optional<std::string> vstPath;
+        std::optional<std::string> file;  // the settings file's text, none: no file
+        std::set<std::string> expected;
+    } cases[] = {
+        {"VST_PATH: its folders that exist",
+         one + ":" + folder.string() + "/missing:" + one + "/inner::relative:" + two,
+         std::nullopt,
+         {one, two}},
+        {"no VST_PATH: the home's and the system's", std::nullopt, std::nullopt, conventional},
+        {"an empty VST_PATH counts as none", std::string(), std::nullopt, conventional},
+        {"a file without folders is a first run", two, std::string("window_width=900\nin_dir=\n"), {two}},
+        {"a file with folders names them", two, "in_dir=" + one + "\n", {one}},
+    };
+    const ScopedVariable homeVariable("HOME", home.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedVariable pathVariable("VST_PATH", c.vstPath);
+        fs::remove(conf());
+        if (c.file) writeAll(conf(), *c.file);
+        Settings settings;
+        settings.init(folder.string());
+        EXPECT_EQ(settings.getScanFolders(), c.expected);
+        // Read again (the next instance), nothing is added twice and nothing comes back.
+        settings.load();
+        EXPECT_EQ(settings.getScanFolders(), c.expected);
+    }
 }
 
 TEST_F(SettingsTest, FolderLinesAddFoldersAndSkipWhatIsRefused) {

@@ -11,6 +11,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/PluginCollection.h"
 #include "com/Settings.h"
@@ -188,6 +189,10 @@ bool SetupCtrl::addFolder(const std::string& path) {
 }
 
 bool SetupCtrl::removeFolder(const std::string& path) { return settings->removeScanFolder(path); }
+
+bool SetupCtrl::canSelectFolders() const { return ::com::canChooseFolders(); }
+
+std::string SetupCtrl::getSettingsPath() const { return settings->getConfPath(); }
 
 std::string SetupCtrl::selectFolder(const std::string& initialFolder,
                                     const std::shared_ptr<tarsel::glint::components::Window>& window) {

@@ -97,6 +97,10 @@ public:
     /// top-level window above `window` (none without one); the chosen folder, or "" on cancel.
     std::string selectFolder(const std::string& initialFolder,
                              const std::shared_ptr<tarsel::glint::components::Window>& window);
+    /// Whether a folder chooser can be shown now (zenity and a display are there).
+    bool canSelectFolders() const;
+    /// The settings file, where folders can be added by hand.
+    std::string getSettingsPath() const;
 
     // ---- the editor window and the style ----
     /// The size of the window that holds the view; infinite width and height without a view or

@@ -404,8 +404,27 @@ void SetupWindow::openScanningDialog(const std::shared_ptr<setupToolkit::Window>
     if (made) dialog->start(controller);
 }
 
+std::string SetupWindow::getNoChooserText() const { return noChooserNote ? noChooserNote->getText() : ""; }
+
+bool SetupWindow::chooserAvailable() {
+    if (controller->canSelectFolders()) return true;
+    if (!noChooserNote && buttonPanel) {
+        noChooserNote = setupToolkit::Label::create();
+        noChooserNote->setOpaque(false);
+        buttonPanel->addImpl(ComponentRef(noChooserNote), 0, nullptr);
+    }
+    if (noChooserNote) {
+        noChooserNote->setText("No folder chooser (zenity) here: add in_dir=<folder> lines to " +
+                               controller->getSettingsPath());
+        buttonPanel->invalidate();
+        getContentPane()->validate();
+        redraw();
+    }
+    return false;
+}
+
 void SetupWindow::onAddFolder() {
-    if (!controller) return;
+    if (!controller || !chooserAvailable()) return;
     setEnabled(false);
     const std::string path =
         controller->selectFolder("", std::static_pointer_cast<setupToolkit::Window>(AComponent::getPtr()));
@@ -416,7 +435,7 @@ void SetupWindow::onAddFolder() {
 }
 
 void SetupWindow::onChangeFolder() {
-    if (!controller) return;
+    if (!controller || !chooserAvailable()) return;
     const std::string* selected = folderList->getSelectedValue();
     if (!selected) return;
     const int index = folderList->getSelectedIndex();

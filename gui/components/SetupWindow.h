@@ -20,6 +20,7 @@
 namespace tarsel::glint::components {
 class Button;
 class CheckBox;
+class Label;
 class Panel;
 class ScrollPane;
 class SvgComponent;
@@ -87,6 +88,8 @@ public:
     std::shared_ptr<tarsel::glint::components::CheckBox> getFastScanBox() const { return fastScanBox; }
     std::shared_ptr<tarsel::glint::components::Button> getRescanButton() const { return rescanButton; }
     std::shared_ptr<tarsel::glint::components::Button> getOkButton() const { return okButton; }
+    /// What the window says when no folder chooser can be shown ("" while it can).
+    std::string getNoChooserText() const;
     std::shared_ptr<tarsel::glint::components::Button> getCancelButton() const { return cancelButton; }
     /// "add directory", "change directory", "remove directory".
     std::shared_ptr<tarsel::glint::components::Button> getFolderButton(int index) const;
@@ -123,6 +126,10 @@ private:
     std::shared_ptr<tarsel::glint::components::ScrollPane> folderView;
     std::shared_ptr<tarsel::glint::components::Panel> folderButtonsPanel;
     std::shared_ptr<tarsel::glint::components::Panel> buttonPanel;
+    /// Shown beside OK and Cancel once a folder was to be chosen without a chooser.
+    std::shared_ptr<tarsel::glint::components::Label> noChooserNote;
+    /// False, after saying how folders are added by hand, when no chooser can be shown.
+    bool chooserAvailable();
     std::shared_ptr<tarsel::glint::components::Panel> previewPanel;
     ComponentPtr settingsPanel;
     std::shared_ptr<tarsel::glint::components::Button> rescanButton;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 
 #include "OS_Specific/linux/com/Process.h"
 
@@ -40,6 +41,8 @@ DesktopDialogs::Environment DesktopDialogs::fromProcess() {
     return environment;
 }
 
+DesktopDialogs::DesktopDialogs() : followsProcess(true), messages(&std::cerr) {}
+
 DesktopDialogs::DesktopDialogs(Environment environment) : environment(std::move(environment)), messages(&std::cerr) {}
 
 DesktopDialogs::DesktopDialogs(Environment environment, std::ostream& messages)
@@ -47,33 +50,40 @@ DesktopDialogs::DesktopDialogs(Environment environment, std::ostream& messages)
 
 std::vector<std::string> DesktopDialogs::zenityArguments(const DialogRequest& request) {
     // Every value travels inside its own "--option=value" element, so a title or text that begins
-    // with "-" stays a value; message texts are shown without markup.
-    std::vector<std::string> arguments{"zenity"};
+    // with "-" stays a value; message texts are shown without markup. Each element is made in
+    // place: GCC 12 at -O3 sees a false out-of-bounds copy in moving a short string into the list.
+    std::vector<std::string> arguments;
+    arguments.reserve(8);
+    auto add = [&](std::string_view text) { arguments.emplace_back(text); };
+    auto option = [&](std::string_view name, const std::string& value) {
+        arguments.emplace_back(name);
+        arguments.back() += value;
+    };
+    add("zenity");
     auto chooser = [&](std::initializer_list<const char*> options) {
-        arguments.push_back("--file-selection");
-        for (const char* option : options) arguments.emplace_back(option);
-        arguments.push_back("--title=" + request.title);
+        add("--file-selection");
+        for (const char* extra : options) add(extra);
+        option("--title=", request.title);
         if (!request.initialFolder.empty()) {
-            std::string folder = request.initialFolder;
-            if (folder.back() != '/') folder += '/';  // opens inside the folder
-            arguments.push_back("--filename=" + folder);
+            option("--filename=", request.initialFolder);
+            if (arguments.back().back() != '/') arguments.back() += '/';  // opens inside the folder
         }
     };
     switch (request.kind) {
         case DialogKind::Information:
         case DialogKind::Question:
         case DialogKind::Warning:
-            arguments.push_back(request.kind == DialogKind::Information ? "--info"
-                                : request.kind == DialogKind::Question  ? "--question"
-                                                                        : "--warning");
-            arguments.push_back("--title=" + request.title);
-            arguments.push_back("--text=" + request.text);
-            arguments.push_back("--no-markup");
+            add(request.kind == DialogKind::Information ? "--info"
+                : request.kind == DialogKind::Question  ? "--question"
+                                                        : "--warning");
+            option("--title=", request.title);
+            option("--text=", request.text);
+            add("--no-markup");
             break;
         case DialogKind::InputText:
-            arguments.push_back("--entry");
-            arguments.push_back("--title=" + request.title);
-            arguments.push_back("--entry-text=" + request.text);
+            add("--entry");
+            option("--title=", request.title);
+            option("--entry-text=", request.text);
             break;
         case DialogKind::ChooseDirectory: chooser({"--directory"}); break;
         case DialogKind::ChooseFileOrDirectory: chooser({}); break;
@@ -82,14 +92,22 @@ std::vector<std::string> DesktopDialogs::zenityArguments(const DialogRequest& re
     return arguments;
 }
 
+DesktopDialogs::Environment DesktopDialogs::current() const { return followsProcess ? fromProcess() : environment; }
+
+bool DesktopDialogs::canChoose() {
+    const Environment now = current();
+    return !now.zenity.empty() && now.display;
+}
+
 DialogAnswer DesktopDialogs::show(const DialogRequest& request) {
-    if (environment.zenity.empty() || !environment.display) return fallback(request);
+    const Environment now = current();
+    if (now.zenity.empty() || !now.display) return fallback(request);
 
     std::vector<std::string> arguments = zenityArguments(request);
-    arguments[0] = environment.zenity;
+    arguments[0] = now.zenity;
     std::string output;
     int error = 0;
-    const int code = runAndCapture(environment.zenity, arguments, output, error);
+    const int code = runAndCapture(now.zenity, arguments, output, error);
     if (code < 0) return fallback(request);
 
     DialogAnswer answer;
@@ -121,5 +139,7 @@ void setDialogs(std::shared_ptr<IDialogs> dialogs) {
     std::lock_guard<std::mutex> lock(dialogsMutex);
     installed = std::move(dialogs);
 }
+
+bool canChooseFolders() { return getDialogs()->canChoose(); }
 
 }  // namespace com

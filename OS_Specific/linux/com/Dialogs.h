@@ -47,6 +47,8 @@ public:
     virtual ~IDialogs() = default;
     /// Shows the dialog and waits for the user.
     virtual DialogAnswer show(const DialogRequest& request) = 0;
+    /// Whether a chooser can be shown now (one that cannot answers Cancel at once).
+    virtual bool canChoose() { return true; }
 };
 
 /// zenity on a desktop, standard error otherwise.
@@ -59,19 +61,27 @@ public:
     /// What the process has: zenity in PATH's absolute folders, DISPLAY or WAYLAND_DISPLAY set.
     static Environment fromProcess();
 
-    explicit DesktopDialogs(Environment environment = fromProcess());
+    /// The process's dialogs: what it has is looked at for every dialog, so that zenity installed
+    /// meanwhile (or a display that came) is used from the next dialog on.
+    DesktopDialogs();
+    explicit DesktopDialogs(Environment environment);
     /// Writes the fallback's messages to `messages` instead of standard error.
     DesktopDialogs(Environment environment, std::ostream& messages);
 
     DialogAnswer show(const DialogRequest& request) override;
+    /// zenity and a display are there.
+    bool canChoose() override;
 
     /// zenity's arguments (argv[0] included) for a request.
     static std::vector<std::string> zenityArguments(const DialogRequest& request);
 
 private:
     DialogAnswer fallback(const DialogRequest& request);
+    /// The environment of this use.
+    Environment current() const;
 
     Environment environment;
+    bool followsProcess = false;
     std::ostream* messages;
 };
 
@@ -79,5 +89,7 @@ private:
 std::shared_ptr<IDialogs> getDialogs();
 /// Installs `dialogs` (tests inject their answers so); null returns to the desktop's dialogs.
 void setDialogs(std::shared_ptr<IDialogs> dialogs);
+/// Whether the dialogs in use can show a folder chooser now.
+bool canChooseFolders();
 
 }  // namespace com

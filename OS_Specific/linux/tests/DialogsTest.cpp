@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "OS_Specific/linux/com/win_one4All.h"
+#include "tarsel/com/testing/ScopedVariable.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace {
 
@@ -131,6 +135,35 @@ TEST(DesktopDialogs, WithoutDisplayOrZenityAnswersTheDefault) {
         }
         EXPECT_NE(messages.str().find("Attention!: The last try failed!\n"), std::string::npos) << messages.str();
     }
+}
+
+// zenity installed while the host runs is used from the next dialog on: the process's dialogs
+// look for it at every use. A stand-in on PATH plays it (it answers a chosen folder).
+TEST(DesktopDialogs, TheProcessesDialogsLookForTheirProgramAtEachUse) {
+    const tarsel::com::testing::TempFolder made{"gw-dialogs"};
+    const std::string bin = made.path.string() + "/bin";
+    std::filesystem::create_directories(bin);
+    const tarsel::com::testing::ScopedVariable display("DISPLAY", std::string(":99"));
+    const tarsel::com::testing::ScopedVariable path("PATH", made.path.string() + "/nothing");
+    com::DesktopDialogs dialogs;
+    EXPECT_FALSE(dialogs.canChoose());
+    const DialogRequest choose{DialogKind::ChooseDirectory, "select directory", "", "/opt", 0};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(dialogs.show(choose).outcome, Outcome::Declined);
+    ::testing::internal::GetCapturedStderr();
+
+    {
+        std::ofstream script(bin + "/zenity");
+        script << "#!/bin/sh\necho /opt/vst/chosen\n";
+    }
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const tarsel::com::testing::ScopedVariable installed("PATH", bin);
+    EXPECT_TRUE(dialogs.canChoose());
+    const DialogAnswer got = dialogs.show(choose);
+    EXPECT_EQ(got.outcome, Outcome::Confirmed);
+    EXPECT_EQ(got.text, "/opt/vst/chosen");
+    // Dialogs made for a given environment keep to it.
+    EXPECT_FALSE(com::DesktopDialogs(com::DesktopDialogs::Environment{"", true}).canChoose());
 }
 
 TEST(DesktopDialogs, TheProcessWithoutDisplayFallsBackOnStandardError) {

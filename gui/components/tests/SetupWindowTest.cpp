@@ -14,9 +14,11 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "com/Settings.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/ScanningDialog.h"
@@ -300,6 +302,29 @@ TEST_F(SetupWindowOnScreen, ARefusedChangeKeepsTheOldFolder) {
     click(window->getFolderButton(2));  // remove it again
     EXPECT_EQ(list->size(), 1);
     EXPECT_EQ(com::Settings::instance().getScanFolders(), std::set<std::string>{other});
+}
+
+// Without zenity (or a display) no folder can be chosen: the window says how folders are added
+// by hand, naming the settings file, and nothing is asked or added.
+TEST_F(SetupWindowOnScreen, WithoutAChooserTheWindowSaysWhereFoldersAreAddedByHand) {
+    openWindow();
+    EXPECT_EQ(window->getNoChooserText(), "");
+    std::ostringstream fallback;  // what a dialog shown without zenity would write
+    com::setDialogs(std::make_shared<com::DesktopDialogs>(com::DesktopDialogs::Environment{"", true}, fallback));
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        if (button == 1) {
+            com::Settings::instance().addScanFolder((rig.folder() / "kept").string());
+            window->getFolderList()->addElement((rig.folder() / "kept").string());
+            window->getFolderList()->setSelectedIndex(0);
+        }
+        click(window->getFolderButton(button));
+        EXPECT_EQ(window->getNoChooserText(), "No folder chooser (zenity) here: add in_dir=<folder> lines to " +
+                                                  com::Settings::instance().getConfPath());
+    }
+    EXPECT_EQ(fallback.str(), "") << "no dialog was shown";
+    EXPECT_EQ(com::Settings::instance().getScanFolders(), std::set<std::string>{(rig.folder() / "kept").string()});
+    com::setDialogs(nullptr);
 }
 
 TEST_F(SetupWindowOnScreen, RescanIsDisabledWhileItsDialogIsOpen) {
