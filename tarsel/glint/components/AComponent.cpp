@@ -93,7 +93,13 @@ void AComponent::draw(std::shared_ptr<IDrawContext> context) {
 
 Rectangle AComponent::getBoundingBox(std::shared_ptr<IDrawContext>) { return getBounds(); }
 
-std::string AComponent::toString() const { return "[" + paramString() + "]"; }
+std::string AComponent::toString() const {
+    // Appended piece by piece: GCC 12 sees a false out-of-bounds copy in "[" + text at -O3.
+    std::string text = "[";
+    text += paramString();
+    text += "]";
+    return text;
+}
 
 bool AComponent::rectangleIsObscured(const Rectangle&) { return false; }
 

@@ -223,7 +223,9 @@ std::shared_ptr<SvgComponent::Dummy> SvgComponent::createDummy(const Element& el
     dummy->setElement(element);
     std::list<std::string> classes;
     graph->getClassNames(element, classes);
-    std::string name = "<" + graph->getTagName(element) + " id='" + graph->getIdName(element) + "' class='";
+    // Appended piece by piece: GCC 12 sees a false out-of-bounds copy in "<" + text at -O3.
+    std::string name = "<";
+    name.append(graph->getTagName(element)).append(" id='").append(graph->getIdName(element)).append("' class='");
     for (const std::string& c : classes) name.append(c).append(" ");
     name += "'/>";
     dummy->setName(name);

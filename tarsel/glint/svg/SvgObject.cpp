@@ -47,7 +47,10 @@ void SvgObject::setClassName(const std::string& names) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t blank = names.find(' ', from);
-        sceneGraph->addStyleClass(element, "." + names.substr(from, blank - from));
+        // Appended piece by piece: GCC 12 sees a false out-of-bounds copy in "." + text at -O3.
+        std::string styleClass = ".";
+        styleClass.append(names, from, blank == std::string::npos ? std::string::npos : blank - from);
+        sceneGraph->addStyleClass(element, styleClass);
         if (blank == std::string::npos) break;
         from = blank + 1;
     }
