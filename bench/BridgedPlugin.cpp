@@ -9,17 +9,29 @@
 // trip took longer than the block lasts (they would have been silent at the real deadline).
 // The plug-ins: the gain fixture of the build, and Debian's 3BandEQ (package dpf-plugins-vst,
 // skipped without it), a real plug-in with real work per block.
+//
+// BM_BridgedHostPace runs as a host does: one block per period of the block's length at 48 kHz on
+// a real-time (SCHED_FIFO, where permitted) thread pinned to a core, with the caches as the rest
+// of the period left them. Each period processes the bridged plug-ins one after the other and
+// then the same plug-in in this process; the counters give what bridging added at the median and
+// the 99.9th percentile, the bridge process's share of a core beside the in-process plug-in's
+// own, and the blocks that missed their deadline (silent).
 // Needs the bridge executable and the fixture plug-ins of the build.
 #include <benchmark/benchmark.h>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/Percentiles.h"
+#include "bench/RealTimeThreads.h"
 #include "processing/Frames.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
@@ -141,7 +153,128 @@ void BM_Bridged(benchmark::State& state, const char* plugin) {
     local->close();
 }
 
+/// Nanoseconds that the threads of process `pid` have run on a core so far.
+double processCpuNs(std::uint32_t pid) {
+    double total = 0.0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0.0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double ns = 0.0;
+        if (stat >> ns) total += ns;
+    }
+    closedir(dir);
+    return total;
+}
+
+/// Arguments: frames, bridged plug-ins, seconds.
+void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
+    const auto frames = static_cast<std::int32_t>(state.range(0));
+    const auto count = static_cast<std::size_t>(state.range(1));
+    const auto seconds = state.range(2);
+    const std::string path = std::strncmp(plugin, "/fixtures", 9) == 0 ? built(plugin) : std::string(plugin);
+    interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
+    auto host = std::make_shared<processing::testkit::TestHost>();
+    host->blockSize = 512;
+    host->sampleRate = 48'000.0f;
+    std::vector<APluginImpl::ParameterList> bridgedParameters(count);
+    APluginImpl::ParameterList localParameters;
+    std::vector<std::shared_ptr<BridgedPlugin>> bridged;
+    std::shared_ptr<APluginImpl> local;
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            bridged.push_back(
+                std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(host, &bridgedParameters[i], path)));
+            if (!bridged.back()) throw std::runtime_error("not bridged");
+        }
+        local = createVSTPluginImpl(host, &localParameters, path);
+    } catch (const std::exception& e) {
+        state.SkipWithError((path + ": " + e.what()).c_str());
+        return;
+    }
+    for (auto& b : bridged) {
+        b->open();
+        b->resume();
+    }
+    local->open();
+    local->resume();
+    Buffers buffers(static_cast<std::uint32_t>(frames));
+    const long periodUs = 1'000'000L * frames / 48'000;
+    const auto periods = static_cast<std::size_t>(seconds * 1'000'000 / periodUs);
+    std::vector<double> bridgedUs, localUs, allUs;
+    bridgedUs.reserve(periods * count);
+    localUs.reserve(periods);
+    allUs.reserve(periods);
+    bool realTime = false;
+    std::uint64_t lateBefore = 0;
+    for (auto& b : bridged) lateBefore += b->lateBlocks();
+    const std::uint32_t bridge = bridged.front()->getSession()->peerProcess();
+    double bridgeNs = 0.0, wallNs = 0.0;
+    for (auto _ : state) {
+        std::thread audio([&] {
+            benchkit::pinTo(benchkit::benchCore());
+            realTime = benchkit::makeRealTime();
+            // Settle: the first blocks meet a worker that has not seen the pace yet.
+            benchkit::BlockClock clock(static_cast<std::uint32_t>(frames), periodUs);
+            for (int i = 0; i < 200; ++i) {
+                clock.waitForNextBlock();
+                for (auto& b : bridged) b->process(buffers.in, buffers.out, frames);
+                local->process(buffers.in, buffers.out, frames);
+            }
+            const double cpuStart = processCpuNs(bridge);
+            const auto wallStart = Clock::now();
+            for (std::size_t p = 0; p < periods; ++p) {
+                clock.waitForNextBlock();
+                const auto start = Clock::now();
+                for (auto& b : bridged) {
+                    const auto before = Clock::now();
+                    b->process(buffers.in, buffers.out, frames);
+                    bridgedUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+                }
+                const auto before = Clock::now();
+                local->process(buffers.in, buffers.out, frames);
+                const auto end = Clock::now();
+                localUs.push_back(std::chrono::duration<double, std::micro>(end - before).count());
+                allUs.push_back(std::chrono::duration<double, std::micro>(before - start).count());
+            }
+            wallNs = std::chrono::duration<double, std::nano>(Clock::now() - wallStart).count();
+            bridgeNs = processCpuNs(bridge) - cpuStart;
+        });
+        audio.join();
+    }
+    std::uint64_t late = 0;
+    for (auto& b : bridged) late += b->lateBlocks();
+    const double localMedian = benchkit::percentile(localUs, 0.5);
+    state.counters["real_time"] = realTime ? 1 : 0;
+    state.counters["bridged_median_us"] = benchkit::percentile(bridgedUs, 0.5);
+    state.counters["bridged_p999_us"] = benchkit::percentile(bridgedUs, 0.999);
+    state.counters["local_median_us"] = localMedian;
+    state.counters["local_p999_us"] = benchkit::percentile(localUs, 0.999);
+    state.counters["added_median_us"] = benchkit::percentile(bridgedUs, 0.5) - localMedian;
+    state.counters["added_p999_us"] = benchkit::percentile(bridgedUs, 0.999) - localMedian;
+    // Shares of one core: the bridge process (its plug-ins' work included) and the plug-ins' own
+    // work in this process, as many times as there are bridged ones.
+    double localNs = 0.0;
+    for (double us : localUs) localNs += us * 1000.0;
+    state.counters["bridge_cpu_pct"] = wallNs > 0 ? 100.0 * bridgeNs / wallNs : 0.0;
+    state.counters["plugin_cpu_pct"] = wallNs > 0 ? 100.0 * localNs * static_cast<double>(count) / wallNs : 0.0;
+    const double periodOfAll = static_cast<double>(periodUs);
+    state.counters["periods_over"] =
+        static_cast<double>(std::count_if(allUs.begin(), allUs.end(), [&](double us) { return us > periodOfAll; }));
+    state.counters["late_blocks"] = static_cast<double>(late - lateBefore);
+    state.counters["blocks"] = static_cast<double>(bridgedUs.size());
+    local->close();
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(BM_BridgedHostPace, eq3band, "/usr/lib/vst/3BandEQ-vst.so")
+    ->ArgsProduct({{64, 256, 512}, {1}, {10}})
+    ->Args({64, 8, 60})
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_Bridged, gain, "/fixtures/vst/gain.so")
     ->ArgsProduct({{64, 256, 512}, {2, 1}})

@@ -1,5 +1,9 @@
 #include "processing/interprocess/Session.h"
 
+#include <sched.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -33,6 +37,30 @@ std::uint32_t distance(const void* field, const std::uint8_t* buffer) {
 
 /// How often a waiting side looks whether the peer's process still exists.
 constexpr auto peerCheckInterval = std::chrono::milliseconds(5);
+
+/// Requests further apart than this are not taken as a steady pace.
+constexpr auto longestPace = std::chrono::milliseconds(200);
+
+/// One step of a busy wait: tells the core that this is a spin, without giving the core away.
+inline void spinPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+/// A policy and priority that the peer asked for, made valid: anything but the two real-time
+/// policies is the normal one.
+void validSchedule(std::int32_t& policy, std::int32_t& priority) {
+    if (policy != SCHED_FIFO && policy != SCHED_RR) {
+        policy = SCHED_OTHER;
+        priority = 0;
+        return;
+    }
+    // Linux's real-time range; the top is left to the system's own threads.
+    priority = std::clamp(priority, 1, 98);
+}
 
 }  // namespace
 
@@ -203,6 +231,11 @@ void Session::initMemory(bool create, Sizes a, Sizes b) {
     sleepers = alloc.alloc<Sleepers>();
     channelA.sleepers = &sleepers->channelA;
     channelB.sleepers = &sleepers->channelB;
+    schedules = alloc.alloc<Schedules>();
+    channelA.policy = &schedules->policyA;
+    channelA.priority = &schedules->priorityA;
+    channelB.policy = &schedules->policyB;
+    channelB.priority = &schedules->priorityB;
 }
 
 void Session::release() noexcept {
@@ -226,6 +259,7 @@ void Session::release() noexcept {
     users = nullptr;
     pids = nullptr;
     sleepers = nullptr;
+    schedules = nullptr;
     block.reset();
 }
 
@@ -252,13 +286,28 @@ void Session::stopWorker() {
 
 void Session::run() {
     ChannelHeader& in = *incoming->header;
+    // The worker's timed waits end when asked: a pace's next request is awaited shortly before it.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    {
+        int policy = SCHED_OTHER;
+        sched_param param{};
+        if (pthread_getschedparam(pthread_self(), &policy, &param) == 0) {
+            workerPolicy = policy;
+            workerPriority = param.sched_priority;
+        }
+    }
+    bool waiting = true;
     while (running.load(std::memory_order_acquire)) {
         const std::int32_t op = shm::loadAcquire(in.opcode);
         if (op == opIdle) {
             onIdle();
+            waiting = true;
             waitForWork();
             continue;
         }
+        if (waiting) noteArrival(Clock::now());
+        waiting = false;
+        adoptSchedule();
         if (op == opChunk) {
             receiveChunk();
         } else if (op == opBegin) {
@@ -278,16 +327,60 @@ void Session::run() {
 
 void Session::wakePeer(Channel& channel) {
     const std::int32_t mode = shm::loadAcquire(*pollMode);
-    // A polling session has nobody asleep on the word (a wait begun before the mode changed
-    // ends by itself within one interval).
-    if (mode == pollSpinning) return;
-    if (mode == pollSpinThenSleep) {
+    if (mode == pollSpinning || mode == pollSpinThenSleep) {
         // Paired with the fence in sleepOn: either the sleeper is counted here, or its futex
-        // wait sees the opcode already changed and does not sleep.
+        // wait sees the opcode already changed and does not sleep. Nobody asleep: no system call.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (shm::atom(*channel.sleepers).load(std::memory_order_seq_cst) == 0) return;
     }
     shm::futexWakeAll(channel.header->opcode);
+}
+
+void Session::postSchedule(Channel& channel) noexcept {
+    if (!channel.policy) return;
+    // Asked of the system when the poster changes, and now and then in case it was rescheduled.
+    const pthread_t self = pthread_self();
+    if (!scheduleKnown || !pthread_equal(self, scheduleThread) || ++scheduleUses >= 1024) {
+        int policy = SCHED_OTHER;
+        sched_param param{};
+        if (pthread_getschedparam(self, &policy, &param) != 0) {
+            policy = SCHED_OTHER;
+            param.sched_priority = 0;
+        }
+        scheduleThread = self;
+        scheduleKnown = true;
+        scheduleUses = 0;
+        postedPolicy = policy;
+        postedPriority = param.sched_priority;
+    }
+    shm::storeRelease(*channel.policy, postedPolicy);
+    shm::storeRelease(*channel.priority, postedPriority);
+}
+
+void Session::adoptSchedule() noexcept {
+    if (!incoming->policy) return;
+    std::int32_t policy = shm::loadAcquire(*incoming->policy);
+    std::int32_t priority = shm::loadAcquire(*incoming->priority);
+    validSchedule(policy, priority);
+    if (policy == workerPolicy && priority == workerPriority) return;
+    if (policy == deniedPolicy && priority == deniedPriority) return;
+    sched_param param{};
+    param.sched_priority = priority;
+    if (pthread_setschedparam(pthread_self(), policy, &param) == 0) {
+        workerPolicy = policy;
+        workerPriority = priority;
+    } else {
+        // Not permitted here (no real-time rights): served as before, and not asked again for it.
+        deniedPolicy = policy;
+        deniedPriority = priority;
+    }
+}
+
+void Session::noteArrival(Clock::time_point now) noexcept {
+    const auto pace = now - lastArrival;
+    lastArrival = now;
+    // Two requests a steady distance apart: the next one is likely due as far again.
+    nextDue = pace > spinWindow * 2 && pace < longestPace ? now + pace : Clock::time_point{};
 }
 
 void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout) {
@@ -300,11 +393,33 @@ void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::micr
 
 void Session::waitForWork() {
     const std::int32_t mode = shm::loadAcquire(*pollMode);
-    if (mode == pollSpinning || (mode == pollSpinThenSleep && Clock::now() - lastServed < spinWindow)) {
+    if (mode == pollSpinning) {
         std::this_thread::yield();
         return;
     }
-    sleepOn(*incoming, opIdle, mode == pollSpinThenSleep ? restingWake : sleepingPoll);
+    if (mode != pollSpinThenSleep) {
+        sleepOn(*incoming, opIdle, sleepingPoll);
+        return;
+    }
+    const auto now = Clock::now();
+    if (now - lastServed < spinWindow) {
+        spinPause();
+        return;
+    }
+    if (nextDue != Clock::time_point{}) {
+        // Asleep until shortly before the next request of the pace is due, awake around it; a
+        // request that comes earlier wakes the worker, one that comes later too.
+        if (now < nextDue - paceWindow) {
+            sleepOn(*incoming, opIdle,
+                    std::chrono::duration_cast<std::chrono::microseconds>(nextDue - paceWindow - now));
+            return;
+        }
+        if (now < nextDue + paceWindow) {
+            spinPause();
+            return;
+        }
+    }
+    sleepOn(*incoming, opIdle, restingWake);
 }
 
 void Session::beginReceive() {
@@ -396,8 +511,8 @@ Session::Wait Session::waitIdle(Clock::time_point deadline) noexcept {
             return peerAlive() ? Wait::late : Wait::failed;
         }
         const std::int32_t mode = shm::loadAcquire(*pollMode);
-        if (mode == pollSpinning || (mode == pollSpinThenSleep && now - start < spinWindow)) {
-            std::this_thread::yield();
+        if (mode != pollSleeping && now - start < answerSpin) {
+            spinPause();
         } else {
             auto wait = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
             if (wait > sleepingPoll) wait = sleepingPoll;
@@ -429,6 +544,7 @@ bool Session::tryLockChannel(Clock::time_point deadline) noexcept {
 bool Session::tryRequest(std::int32_t opcode, Clock::time_point deadline) noexcept {
     if (!outgoing || isFailed()) return false;
     std::int32_t& slot = outgoing->header->opcode;
+    postSchedule(*outgoing);
     shm::storeRelease(slot, opcode);
     wakePeer(*outgoing);
     return waitIdle(deadline) == Wait::idle;
@@ -501,6 +617,7 @@ void Session::request(std::int32_t opcode, std::shared_ptr<MemoryGuard> guard, i
     checkUsable();
     const auto deadline = deadlineIn(timeoutMs);
     std::int32_t& slot = outgoing->header->opcode;
+    postSchedule(*outgoing);
     shm::storeRelease(slot, opcode);
     wakePeer(*outgoing);
     if (!waitForIdle(deadline)) {

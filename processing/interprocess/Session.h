@@ -11,12 +11,21 @@
 //   0    users      signed 32-bit count of attached sides
 //   4    channelA   ChannelHeader (220 bytes): incoming channel of the creating side
 //   224  channelB   ChannelHeader: outgoing channel of the creating side
-//   444  pollMode   1: both sides poll without sleeping; 2: they poll for a while after each
-//                   request (`spinWindow`), then sleep until woken; otherwise waits of at most 50 ms
+//   444  pollMode   1: the workers poll without sleeping; 2: a worker polls briefly after each
+//                   request and around the time the next one of a steady pace is due, and sleeps
+//                   until woken otherwise; other values: waits of at most 50 ms
 //   448  A's request buffer, A's result buffer, B's request buffer, B's result buffer
 //   then, at the next multiple of 4, the pids of the creating and the opening process (4 bytes
 //   each), the number of threads asleep on channel A's opcode and on channel B's (4 bytes each),
-//   then unused bytes up to the mapped size: the sizes of the four buffers plus 26,072.
+//   the scheduling policy and priority of the thread that posted channel A's request and of the
+//   one that posted channel B's (4 bytes each), then unused bytes up to the mapped size: the
+//   sizes of the four buffers plus 26,072.
+//
+// Waiting: a requester looks at the answer without sleeping for `answerSpin` (no yielding: a
+// real-time thread that yields gives way to nobody below its priority), then sleeps on the
+// opcode's futex until the serving worker wakes it. The serving worker takes on the requester's
+// scheduling (a real-time audio thread's priority, where this process may have it) for as long
+// as it serves that requester, so a waiting audio thread never waits on a thread it preempts.
 //
 // Nothing the peer writes is trusted: sizes and offsets are checked against the mapping when a
 // side attaches and are used from this process's own copy afterwards; chunk lengths are checked
@@ -25,6 +34,8 @@
 // is declared. A request that timed out keeps its channel blocked until the peer has served it
 // or the session has failed (the peer's process is gone, or `fail` was called).
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -76,10 +87,15 @@ public:
     /// Polling modes.
     static constexpr std::int32_t pollSleeping = 0;       // waits of at most 50 ms, woken at once
     static constexpr std::int32_t pollSpinning = 1;       // polls without sleeping, for good
-    static constexpr std::int32_t pollSpinThenSleep = 2;  // polls for `spinWindow`, then sleeps
-    /// How long a side of a `pollSpinThenSleep` session keeps polling after its last request: longer
-    /// than the time between the blocks of small audio buffers, so that those are never slept for.
-    static constexpr std::chrono::milliseconds spinWindow{5};
+    static constexpr std::int32_t pollSpinThenSleep = 2;  // polls briefly, then sleeps
+    /// How long the worker of a `pollSpinThenSleep` session keeps polling after serving a request:
+    /// the requests that follow one another at once (a transfer's chunks) are served awake.
+    static constexpr std::chrono::microseconds spinWindow{20};
+    /// How long before and after the time a request of a steady pace (an audio block) is due the
+    /// worker polls for it; one that comes outside the window wakes it.
+    static constexpr std::chrono::microseconds paceWindow{25};
+    /// How long a requester looks at its answer before it sleeps until woken.
+    static constexpr std::chrono::microseconds answerSpin{150};
 
     static constexpr std::int32_t opIdle = -1;
     static constexpr std::int32_t opChunk = -2;
@@ -245,6 +261,8 @@ private:
         std::uint32_t requestSize = 0;
         std::uint32_t resultSize = 0;
         std::int32_t* sleepers = nullptr;
+        std::int32_t* policy = nullptr;  // the scheduling of the request's poster
+        std::int32_t* priority = nullptr;
     };
     struct Pids {
         std::uint32_t creator;
@@ -254,6 +272,13 @@ private:
     struct Sleepers {
         std::int32_t channelA;
         std::int32_t channelB;
+    };
+    /// The scheduling of the thread that posted each channel's request.
+    struct Schedules {
+        std::int32_t policyA;
+        std::int32_t priorityA;
+        std::int32_t policyB;
+        std::int32_t priorityB;
     };
 
     void create(Sizes a, Sizes b);
@@ -266,6 +291,13 @@ private:
     void wakePeer(Channel& channel);
     /// Sleeps on the channel's opcode while it holds `expected`, at most `timeout`.
     void sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout);
+    /// Records the calling thread's scheduling with the request it is about to post (the caller
+    /// holds the channel).
+    void postSchedule(Channel& channel) noexcept;
+    /// The worker takes on the scheduling of the request it is about to serve, where permitted.
+    void adoptSchedule() noexcept;
+    /// The worker notes when a request came, to know the pace of steady requests.
+    void noteArrival(shm::Clock::time_point now) noexcept;
     void receiveChunk();
     void beginReceive();
     enum class Wait { idle, late, failed };
@@ -294,9 +326,20 @@ private:
     std::int32_t* users = nullptr;
     Pids* pids = nullptr;
     Sleepers* sleepers = nullptr;
+    Schedules* schedules = nullptr;
     bool creating = false;
     std::chrono::milliseconds restingWake{sleepingPoll};
-    shm::Clock::time_point lastServed{};  // the worker's: when it last served a request
+    // The worker's own.
+    shm::Clock::time_point lastServed{};   // when it last served a request
+    shm::Clock::time_point lastArrival{};  // when the last request came
+    shm::Clock::time_point nextDue{};      // when the next request of a steady pace is due; 0: no pace
+    std::int32_t workerPolicy = 0, workerPriority = 0;
+    std::int32_t deniedPolicy = -1, deniedPriority = -1;  // refused by the system: not asked again
+    // The poster's, guarded by the outgoing channel's lock.
+    pthread_t scheduleThread{};
+    bool scheduleKnown = false;
+    std::uint32_t scheduleUses = 0;
+    std::int32_t postedPolicy = 0, postedPriority = 0;
 };
 
 }  // namespace gwl::processing::interprocess

@@ -1,11 +1,16 @@
 // ctest-label: subsystem-7
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +156,7 @@ TEST(Session, RequestAndAnswerWithinOneProcessBothWays) {
         EXPECT_EQ(host.served.load(), 1);
         EXPECT_EQ(client.served.load(), 1);
         // Both sides asleep past their polling: a request wakes the one that serves it.
-        std::this_thread::sleep_for(Session::spinWindow * 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(echo(client, 20, "after a rest", 20000, &text), 21);
         EXPECT_EQ(echo(host, 30, "and back", 20000, &text), 31);
         EXPECT_EQ(text, "and back");
@@ -428,4 +433,76 @@ TEST(Session, AnOpenerPidOfNoProcessFailsTheSession) {
     writeAt<std::uint32_t>(*raw, pidsAt + 4, 0x7FFFFFF0u);
     EXPECT_THROW(call(host, opEcho, 1, 20000), Session::Exception);
     EXPECT_TRUE(host.isFailed());
+}
+
+namespace {
+
+/// Answers every request with the scheduling policy and priority its worker served it at.
+class ScheduleSession : public Session {
+public:
+    using Session::Session;
+    ~ScheduleSession() override { stopWorker(); }
+    void handle(std::int32_t, std::uint8_t*, std::uint8_t* result) override {
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        const std::int32_t seen[2] = {policy, param.sched_priority};
+        std::memcpy(result, seen, sizeof seen);
+    }
+};
+
+/// Runs `work` on a thread of its own at SCHED_FIFO `priority`; false when the system refuses it.
+bool onRealTimeThread(int priority, const std::function<void()>& work) {
+    bool permitted = false;
+    std::thread thread([&] {
+        sched_param param{};
+        param.sched_priority = priority;
+        permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        if (permitted) work();
+    });
+    thread.join();
+    return permitted;
+}
+
+}  // namespace
+
+TEST(Session, TheWorkerServesAtTheSchedulingOfWhoeverAsks) {
+    const std::string name = uniqueName("schedule");
+    ScheduleSession host(name, echoSizesA, echoSizesB);
+    host.setMode(Session::pollSpinThenSleep);
+    ScheduleSession client(name);
+    host.startWorker();
+    client.startWorker();
+    std::int32_t seen[2] = {-1, -1};
+    // The audio path of a real-time thread, twice (the second after the worker has slept).
+    std::vector<std::array<std::int32_t, 2>> realTime;
+    const bool permitted = onRealTimeThread(37, [&] {
+        for (int round = 0; round < 2; ++round) {
+            const auto deadline = Clock::now() + 5s;
+            ASSERT_TRUE(client.tryLockChannel(deadline));
+            const bool answered = client.tryRequest(7, deadline);
+            std::memcpy(seen, client.outgoingResult(), sizeof seen);
+            client.unlockChannel();
+            ASSERT_TRUE(answered);
+            realTime.push_back({seen[0], seen[1]});
+            std::this_thread::sleep_for(20ms);
+        }
+        // The other path: a real-time thread's plain request.
+        auto guard = client.getRequestMemory(20000);
+        client.request(8, guard, 20000);
+        std::memcpy(seen, guard->getResult(), sizeof seen);
+        realTime.push_back({seen[0], seen[1]});
+    });
+    if (!permitted) GTEST_SKIP() << "the system gives this process no real-time scheduling";
+    ASSERT_EQ(realTime.size(), 3u);
+    for (const auto& served : realTime) {
+        EXPECT_EQ(served[0], SCHED_FIFO);
+        EXPECT_EQ(served[1], 37);
+    }
+    // A request of a normal thread is served at normal scheduling again.
+    auto guard = client.getRequestMemory(20000);
+    client.request(9, guard, 20000);
+    std::memcpy(seen, guard->getResult(), sizeof seen);
+    EXPECT_EQ(seen[0], SCHED_OTHER);
+    EXPECT_EQ(seen[1], 0);
 }
