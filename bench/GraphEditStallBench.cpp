@@ -10,6 +10,11 @@
 //
 // The baseline in the same run ("held"): every session keeps blocks out from its opening to the
 // end of its close, as all of them did before edits handed a new order over.
+//
+// BM_ConnectsWhileAudioRuns: what a script's run of 101 connections costs the editing thread, each
+// connection its own session as the controller makes it, with blocks of 512 frames at their real
+// pace at 48 kHz (one every 10.7 ms) on the real-time audio thread, and without audio in the same
+// run: an edit session returns once its order is handed over, without waiting for a block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "bench/HostBuffers.h"
+#include "bench/Percentiles.h"
 #include "bench/RealTimeThreads.h"
 #include "processing/Graph.h"
 #include "processing/Janitor.h"
@@ -120,10 +126,71 @@ void BM_BlockThatMeetsAnEdit(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(graph->getNumVertices());
 }
 
+/// Arguments: frames per block (at 48 kHz), and whether blocks run (1) or not (0).
+void BM_ConnectsWhileAudioRuns(benchmark::State& state) {
+    const auto frames = static_cast<std::uint32_t>(state.range(0));
+    const bool audioRuns = state.range(1) != 0;
+    state.SetLabel(audioRuns ? "with audio" : "without audio");
+    constexpr int connects = 101;
+    auto host = std::make_shared<BenchHost>(frames);
+    const unsigned audioCore = benchkit::benchCore(0), editCore = benchkit::benchCore(1);
+    std::vector<double> totals;
+    bool realTime = false;
+    for (auto _ : state) {
+        auto graph = Graph::create(host);
+        std::vector<std::shared_ptr<PassThrough>> adapters;
+        {
+            auto j = graph->getJanitor();
+            j->connect(graph->getStartNode(), graph->getEndNode());
+            for (int i = 0; i < connects; ++i) {
+                adapters.push_back(makePObject<PassThrough>(host));
+                j->addProcessAdapter(adapters.back());
+                j->connect(adapters.back()->getOutputNode(0), graph->getEndNode());
+            }
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<bool> running{false};
+        std::thread audio;
+        if (audioRuns) {
+            audio = std::thread([&] {
+                benchkit::pinTo(audioCore);
+                realTime = benchkit::makeRealTime();
+                benchkit::HostBuffers io(frames);
+                benchkit::BlockClock clock(frames, 1'000'000L * frames / 48'000);
+                while (!stop.load(std::memory_order_relaxed)) {
+                    Frames input(io.in, frames);
+                    graph->processBlock(&input, io.out, frames);
+                    running.store(true);
+                    clock.waitForNextBlock();
+                }
+            });
+            while (!running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double total = 0.0;
+        std::thread editor([&] {
+            benchkit::pinTo(editCore);
+            const auto begin = Clock::now();
+            for (auto& adapter : adapters) {
+                auto j = graph->getJanitor();
+                j->connect(graph->getStartNode(), adapter->getInputNode(0));
+            }
+            total = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        });
+        editor.join();
+        stop.store(true);
+        if (audio.joinable()) audio.join();
+        totals.push_back(total);
+    }
+    state.counters["connects"] = connects;
+    state.counters["total_ms"] = benchkit::percentile(totals, 0.5);
+    state.counters["realtime"] = realTime ? 1.0 : 0.0;
+}
+
 // Nodes, frames, held (0) or handed over (1).
 BENCHMARK(BM_BlockThatMeetsAnEdit)
     ->ArgsProduct({{200, 1000}, {64, 512}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectsWhileAudioRuns)->Args({512, 1})->Args({512, 0})->Args({4096, 1})->Iterations(5)->UseRealTime();
 
 }  // namespace

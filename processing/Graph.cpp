@@ -1,5 +1,7 @@
 #include "processing/Graph.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -243,6 +245,7 @@ void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
     for (auto [edge, last] = boost::in_edges(v, adjacency); edge != last; ++edge)
         if (const auto& from = structure->view[boost::source(*edge, adjacency)]) noteCountsChanged(from);
     structure->edits.removed.push_back(node);
+    structure->stagedCopies.erase(node.get());
     boost::clear_vertex(v, structure->adjacency);
     boost::remove_vertex(v, structure->adjacency);
     // Only the vertices after it moved down.
@@ -394,6 +397,9 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
     lastBlockStart.store(steadyNanoseconds(), std::memory_order_relaxed);
+    const pthread_t self = pthread_self();
+    if (!pthread_equal(audioThread.load(std::memory_order_relaxed), self))
+        audioThread.store(self, std::memory_order_relaxed);
     TARSEL_TIMED_LOCK(lock, processingMutex, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     // An edit's new order comes in here, between two blocks, and a save's copy is made here.
     takePendingCommit();
@@ -517,6 +523,8 @@ void Graph::rebuildOrder(bool processingHeld) {
         throw;
     }
     ++rebuilds;
+    // Commits the audio thread has applied go now, with the resources they replaced.
+    structure->reapCommits();
     const std::uint64_t before = totalDelay.load();
     const std::uint64_t block = blockSize > 0 ? static_cast<std::uint64_t>(blockSize) : 0;
     // Taken before anything is read: what changes from here on asks for the next full rebuild. A
@@ -542,18 +550,28 @@ void Graph::rebuildOrder(bool processingHeld) {
     forgetEdits();
     // Only a commit made whole tells the nodes their new plans: when making a resource throws
     // half-way, every node keeps the plan of what it has, and the next rebuild makes it all.
-    for (std::size_t i = 0; i < commit->changes.size(); ++i)
-        std::swap(commit->changes[i].node->committed, commit->plans[i]);
-    handOver(*commit, processingHeld);
+    for (std::size_t i = 0; i < commit->changes.size(); ++i) {
+        ProcessorNode::Change& change = commit->changes[i];
+        std::swap(change.node->committed, commit->plans[i]);
+        if (change.copiesChanged) structure->stagedCopies[change.node] = change.copyBuffers;
+    }
+    handOver(commit, processingHeld);
     structure->orderBlock = block;
     structure->orderKnown = endNode && structure->holds(endNode) && !structure->nullVertex && !cycleFound;
     if (totalDelay.load() != before) postDelayChanged();
-    // `commit` goes here, with the resources it replaced: off the audio thread.
+    // `commit` goes here when it was applied at once, with the resources it replaced: off the
+    // audio thread. One handed to the audio thread goes with a later rebuild.
 }
 
 void Graph::dropOrder(bool processingHeld) {
     std::unique_lock<ProcessingMutex> hold(processingMutex, std::defer_lock);
     if (!processingHeld) hold.lock();
+    // Commits handed over before are applied first: nothing may bring their order back later.
+    takePendingCommit();
+    auto& s = *structure;
+    s.handedOrder.clear();
+    s.handedDelay = 0;
+    totalDelay.store(0);
     processingOrder.clear();
     processingSteps.clear();
     structure->orderKnown = false;
@@ -563,6 +581,11 @@ void Graph::dropOrder(bool processingHeld) {
         // The resources stay; the next commit compares against nothing and makes them anew.
         structure->view[v]->setCommittedPlan({});
     }
+    if (hold.owns_lock()) hold.unlock();
+    // Nothing runs the removed objects or the replaced resources any more.
+    s.inFlight.clear();
+    s.stagedCopies.clear();
+    s.retiring.clear();
 }
 
 void Graph::searchOrder() {
@@ -791,9 +814,11 @@ void Graph::stageChange(OrderCommit& commit, ProcessorNode& node, const Processo
         change.frameStack.reserve(plan.stackCapacity);
     }
     if (plan.copyCount != old.copyCount || plan.copyPrepared != old.copyPrepared || plan.copyLength != old.copyLength) {
-        // Only commits change the list, and they are applied one after the other: reading it
-        // here races with nothing. The audio thread copies into the blocks, never the list.
-        const auto& live = node.getCopyBuffers();
+        // Only commits change the list, and they are applied one after the other: the list of
+        // the last one handed over is read, never one the audio thread may be replacing. The
+        // audio thread copies into the blocks, never the list.
+        const auto staged = structure->stagedCopies.find(&node);
+        const auto& live = staged != structure->stagedCopies.end() ? staged->second : node.getCopyBuffers();
         change.copiesChanged = true;
         change.copyBuffers.reserve(plan.copyCount);
         for (std::uint64_t i = 0; i < plan.copyCount; ++i) {
@@ -818,34 +843,71 @@ bool Graph::audioRunning() const noexcept {
     return last != 0 && steadyNanoseconds() - last < 50'000'000;
 }
 
-void Graph::handOver(OrderCommit& commit, bool processingHeld) {
-    // Only commits change what is compared here, one after the other: nothing races with it.
-    if (commit.changes.empty() && commit.order == processingOrder && commit.block == orderBlockSize &&
-        commit.totalDelay == totalDelay.load())
+void Graph::handOver(std::unique_ptr<OrderCommit>& commit, bool processingHeld) {
+    auto& s = *structure;
+    commit->keepAlive.swap(s.retiring);
+    // Compared with what the last commit handed over (which the audio thread may not have taken
+    // yet): a commit that changes nothing need not be handed over, unless it has to keep what the
+    // edits removed alive behind a commit that is still on its way.
+    if (commit->changes.empty() && commit->order == s.handedOrder && commit->block == s.handedBlock &&
+        commit->totalDelay == s.handedDelay && (s.inFlight.empty() || commit->keepAlive.empty()))
         return;
+    s.handedOrder = commit->order;
+    s.handedBlock = commit->block;
+    s.handedDelay = commit->totalDelay;
+    totalDelay.store(commit->totalDelay);
     if (processingHeld) {
-        applyCommit(commit);
+        takePendingCommit();
+        applyCommit(*commit);
         return;
     }
-    if (audioRunning()) {
-        // The audio thread takes it at its next block's start: it never waits for this thread.
-        pendingCommit.store(&commit, std::memory_order_release);
+    // The thread that ran the last block is not inside one now: nothing would be waited for.
+    if (audioRunning() && !pthread_equal(audioThread.load(std::memory_order_relaxed), pthread_self())) {
+        // The audio thread takes it at its next block's start, after any commit handed over before
+        // it that it has not taken yet; this thread does not wait for that, and the next rebuild
+        // builds on this one's plans. It never waits for this thread either.
+        OrderCommit& handed = *commit;
+        handed.previous = pendingCommit.exchange(nullptr, std::memory_order_acq_rel);
+        pendingCommit.store(&handed, std::memory_order_release);
+        s.inFlight.push_back(std::move(commit));
+        if (handed.keepAlive.empty()) return;
+        // What the edits removed (a processor, its plug-in) is let go only once no block can run
+        // it: the session that removed it closes when the audio thread has taken the new order.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (!commit.done.load(std::memory_order_acquire) && audioRunning() &&
+        while (!handed.done.load(std::memory_order_acquire) && audioRunning() &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (commit.done.load(std::memory_order_acquire)) return;
+        if (!handed.done.load(std::memory_order_acquire)) {
+            // No block took it: applied here, between two blocks.
+            std::lock_guard<ProcessingMutex> hold(processingMutex);
+            takePendingCommit();
+        }
+        s.reapCommits();
+        return;
     }
-    // No block runs (or none took it): applied here, between two blocks.
+    // No block runs: applied here, between two blocks, after what was handed over before.
     std::lock_guard<ProcessingMutex> hold(processingMutex);
-    OrderCommit* waiting = pendingCommit.exchange(nullptr, std::memory_order_acq_rel);
-    if (waiting && waiting != &commit) applyCommit(*waiting);
-    if (!commit.done.load(std::memory_order_acquire)) applyCommit(commit);
+    takePendingCommit();
+    applyCommit(*commit);
 }
 
 void Graph::takePendingCommit() noexcept {
     if (pendingCommit.load(std::memory_order_relaxed) == nullptr) return;
-    if (OrderCommit* commit = pendingCommit.exchange(nullptr, std::memory_order_acq_rel)) applyCommit(*commit);
+    OrderCommit* newest = pendingCommit.exchange(nullptr, std::memory_order_acq_rel);
+    // Chained newest first: turned round, and applied earliest first. A commit is the editing
+    // thread's again once applied, so its link is read before.
+    OrderCommit* earliest = nullptr;
+    while (newest) {
+        OrderCommit* earlier = newest->previous;
+        newest->previous = earliest;
+        earliest = newest;
+        newest = earlier;
+    }
+    while (earliest) {
+        OrderCommit* later = earliest->previous;
+        applyCommit(*earliest);
+        earliest = later;
+    }
 }
 
 void OrderCommit::listSteps() {
@@ -865,7 +927,6 @@ void Graph::applyCommit(OrderCommit& commit) noexcept {
     processingSteps.swap(commit.steps);
     orderBlockSize = commit.block;
     retimeRefused = false;
-    totalDelay.store(commit.totalDelay);
     commit.done.store(true, std::memory_order_release);
 }
 

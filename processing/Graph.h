@@ -4,6 +4,8 @@
 // the 512 host parameters, and the link to the host's audio facts.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -213,12 +215,14 @@ private:
     /// nodes whose plan changed, made here (off the audio thread).
     std::unique_ptr<struct OrderCommit> prepareCommit(std::uint64_t block);
     /// The fourth: the commit handed to the audio thread, or applied under the processing lock
-    /// when no block runs; returns once it is in force. The old resources go with the commit.
-    void handOver(OrderCommit& commit, bool processingHeld);
+    /// when no block runs. Returns at once, without waiting for a block, unless the edits removed
+    /// objects, which go only once the commit is in force. The old resources go with the commit,
+    /// which the graph keeps until the audio thread has taken it.
+    void handOver(std::unique_ptr<OrderCommit>& commit, bool processingHeld);
     /// Applies the commit: the processing lock is held, or this is the audio thread at a block's
     /// start. Allocates and frees nothing.
     void applyCommit(OrderCommit& commit) noexcept;
-    /// At a block's start: takes a commit that waits.
+    /// At a block's start (or holding processing): applies the commits that wait, earliest first.
     void takePendingCommit() noexcept;
     /// Lists and copies the circuit's running state at the next block's start (here, holding
     /// processing, when no block runs or the caller holds it); empty when an object could not copy
@@ -341,6 +345,7 @@ private:
     std::atomic<std::uint64_t> blockCaptures{0};
     std::atomic<std::int64_t> lastBlockCaptureNanoseconds{0};
     std::atomic<std::int64_t> lastBlockStart{0};
+    std::atomic<pthread_t> audioThread{};  // the thread that ran the last block
     // The MIDI-processing objects, published for readers that take no lock (the host's MIDI
     // entry and the forwarding). A replaced list is freed once no reader is inside it.
     std::atomic<MidiTargets*> midiTargets{nullptr};

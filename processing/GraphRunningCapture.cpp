@@ -150,6 +150,8 @@ std::unique_ptr<Graph::RunningCapture> Graph::captureRunningState(bool processin
     if (!capture->isTaken()) {
         // No block runs (or none took it): copied here, between two blocks.
         std::lock_guard<ProcessingMutex> hold(processingMutex);
+        // The edits' commits that no block took come first: the copy is of the circuit as edited.
+        takePendingCommit();
         pendingCapture.exchange(nullptr, std::memory_order_acq_rel);
         if (!capture->isTaken()) capture->take();
     }

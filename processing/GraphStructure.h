@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/graph/adjacency_list.hpp>
@@ -20,6 +21,32 @@ struct processor_node_t {
     typedef boost::vertex_property_tag kind;
 };
 }  // namespace bgl
+
+/// What one rebuild changes for processing: the changed nodes with their new resources, the new
+/// order, the block size and the total delay. After it was applied it holds what it replaced,
+/// which is freed with it on the editing thread.
+struct OrderCommit {
+    std::vector<ProcessorNode::Change> changes;
+    // The changed nodes' plans, one per change, given to the nodes once every change was made.
+    std::vector<ProcessorNode::Plan> plans;
+    std::vector<ProcessorNode*> order;
+    // The nodes of the order whose step does anything, in the order's order (see listSteps).
+    std::vector<ProcessorNode*> steps;
+    std::uint64_t block = 0;
+    std::uint64_t totalDelay = 0;
+    std::atomic<bool> done{false};
+    // Commits handed over while an earlier one still waited: the audio thread takes them all at
+    // once and applies the earliest first. Set before the hand-over, reordered by the audio thread.
+    OrderCommit* previous = nullptr;
+    // What the edits before this rebuild took out of the graph: the order it replaces may still
+    // run it, so it goes with the commit, after the commit is in force.
+    std::vector<std::shared_ptr<PObject>> keepAlive;
+
+    /// The steps of the order: every node but an adapter's pins, which their adapter's node feeds
+    /// and which have no step and no latency of their own. A block walks only these, so that it
+    /// touches a pin's memory only where the block passes through it.
+    void listSteps();
+};
 
 struct Graph::Structure {
     using NodeProperty = boost::property<bgl::processor_node_t, std::shared_ptr<ProcessorNode>>;
@@ -94,26 +121,24 @@ struct Graph::Structure {
     std::uint64_t fullRebuilds = 0;             // rebuilds made over the whole graph
     Edits edits;
     Update update;
-};
 
-/// What one rebuild changes for processing: the changed nodes with their new resources, the new
-/// order, the block size and the total delay. After it was applied it holds what it replaced,
-/// which is freed with it on the editing thread.
-struct OrderCommit {
-    std::vector<ProcessorNode::Change> changes;
-    // The changed nodes' plans, one per change, given to the nodes once every change was made.
-    std::vector<ProcessorNode::Plan> plans;
-    std::vector<ProcessorNode*> order;
-    // The nodes of the order whose step does anything, in the order's order (see listSteps).
-    std::vector<ProcessorNode*> steps;
-    std::uint64_t block = 0;
-    std::uint64_t totalDelay = 0;
-    std::atomic<bool> done{false};
-
-    /// The steps of the order: every node but an adapter's pins, which their adapter's node feeds
-    /// and which have no step and no latency of their own. A block walks only these, so that it
-    /// touches a pin's memory only where the block passes through it.
-    void listSteps();
+    // The hand-over (editing side): what the last commit handed over holds, the commits the audio
+    // thread has not taken yet (or whose replaced resources were not freed yet), and what the
+    // current edits removed, to go with their commit.
+    std::vector<ProcessorNode*> handedOrder;
+    std::uint64_t handedBlock = 0;
+    std::uint64_t handedDelay = 0;
+    std::vector<std::unique_ptr<OrderCommit>> inFlight;
+    std::vector<std::shared_ptr<PObject>> retiring;
+    // The copy buffers that commits on their way give nodes: the next commit keeps what it can of
+    // these, not of the lists the audio thread is about to replace. Empty once none is on its way.
+    std::unordered_map<const ProcessorNode*, std::vector<std::shared_ptr<Frames>>> stagedCopies;
+    /// Frees the commits the audio thread has applied, with the resources they replaced.
+    void reapCommits() {
+        std::erase_if(inFlight,
+                      [](const std::unique_ptr<OrderCommit>& c) { return c->done.load(std::memory_order_acquire); });
+        if (inFlight.empty()) stagedCopies.clear();
+    }
 };
 
 }  // namespace processing

@@ -111,6 +111,10 @@ Graph::Janitor::~Janitor() {
             std::atomic_thread_fence(std::memory_order_seq_cst);
             const bool onlyRead = reading && !audioSetupChanged && graph->structureEdits == editsAtOpening &&
                                   !graph->fullRebuildDue.load();
+            // What the session took out goes with the rebuild's commit, once no block can run it.
+            auto& retiring = graph->structure->retiring;
+            retiring.insert(retiring.end(), retired.begin(), retired.end());
+            retired.clear();
             if (!onlyRead) graph->rebuildOrder(lockedProcessing);
         } catch (const std::exception& e) {
             reportClosingFailure(e.what());
@@ -133,7 +137,7 @@ Graph::Janitor::~Janitor() {
         graph->fullRebuildDue.store(true);
         graph->forgetEdits();
     }
-    // What the session removed goes now that no block can run it any more, off the audio thread.
+    // A graph that was not owned never ran what its session removed: it goes now.
     retired.clear();
     {
         std::lock_guard<std::mutex> gate(graph->sessionGate);

@@ -1,6 +1,7 @@
 // ctest-label: subsystem-2
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -105,7 +106,8 @@ TEST_F(JanitorFixture, ASessionOpenedToReadClosesWithoutARebuildUnlessSomethingA
     struct Case {
         const char* name;
         Use use;
-        std::function<void(JanitorFixture&, const std::shared_ptr<Graph::Janitor>&, const std::shared_ptr<WatchedAdapter>&)>
+        std::function<void(JanitorFixture&, const std::shared_ptr<Graph::Janitor>&,
+                           const std::shared_ptr<WatchedAdapter>&)>
             inside;
         bool rebuilds;
     };
@@ -465,7 +467,7 @@ public:
     std::atomic<bool> inside{false};
 };
 
-TEST_F(JanitorFixture, ASessionOpensDuringABlockAndItsCloseHandsOverAfterTheBlock) {
+TEST_F(JanitorFixture, ASessionClosesDuringABlockAndTheNextBlockTakesItsOrder) {
     auto a = makePObject<HoldingAdapter>(host, 1, 1);
     {
         auto j = graph->getJanitor();
@@ -476,26 +478,104 @@ TEST_F(JanitorFixture, ASessionOpensDuringABlockAndItsCloseHandsOverAfterTheBloc
     a->hold.store(true);
     std::thread audio([&] { runRamp(*graph, {64}, 1); });
     ASSERT_TRUE(waitFor([&] { return a->inside.load(); }));
-    std::atomic<bool> edited{false}, closed{false};
+    std::atomic<bool> closed{false};
     auto b = watched(1, 1, "b");
     std::thread editor([&] {
         {
             auto j = graph->getJanitor();
             EXPECT_EQ(j->addProcessAdapter(b), 0);
-            edited.store(true);
         }
         closed.store(true);
     });
-    // The edit is made while the block runs; its new order waits for the block's end.
-    ASSERT_TRUE(waitFor([&] { return edited.load(); }));
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(closed.load());
+    // The session closes while the block runs: its order waits for the next block, the edit not.
+    EXPECT_TRUE(waitFor([&] { return closed.load(); }, 2s));
+    EXPECT_TRUE(a->inside.load());
     a->hold.store(false);
     audio.join();
     editor.join();
-    EXPECT_TRUE(closed.load());
     EXPECT_EQ(b->getNode()->getCopyBufferCount(), 1u);
+    runRamp(*graph, {64}, 1);
     EXPECT_EQ(b->getNode()->getCopyBuffers().size(), 1u);
+}
+
+TEST_F(JanitorFixture, SessionsClosedBetweenTwoBlocksAreTakenInTheirOrderByTheNextOne) {
+    auto h = makePObject<HoldingAdapter>(host, 1, 1);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(h);
+        j->connect(graph->getStartNode(), h->getInputNode(0));
+        j->connect(h->getOutputNode(0), graph->getEndNode());
+    }
+    h->hold.store(true);
+    std::thread audio([&] { runRamp(*graph, {64}, 1); });
+    ASSERT_TRUE(waitFor([&] { return h->inside.load(); }));
+    // Three sessions while the block runs, each building on the one before: h is replaced by a
+    // (x2), then b (x3) is put behind a, then a's direct way to the end goes.
+    auto a = makePObject<TestAdapter>(host, 1, 1, 0, 2.0f);
+    auto b = makePObject<TestAdapter>(host, 1, 1, 0, 3.0f);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(a);
+        j->connect(graph->getStartNode(), a->getInputNode(0));
+        j->connect(a->getOutputNode(0), graph->getEndNode());
+    }
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(b);
+        j->connect(a->getOutputNode(0), b->getInputNode(0));
+        j->connect(b->getOutputNode(0), graph->getEndNode());
+    }
+    {
+        auto j = graph->getJanitor();
+        j->removeConnection(a->getOutputNode(0), graph->getEndNode());
+        j->removeConnection(h->getOutputNode(0), graph->getEndNode());
+    }
+    EXPECT_TRUE(h->inside.load());  // all three closed while the block still ran
+    h->hold.store(false);
+    audio.join();
+    const auto out = runRamp(*graph, {64}, 1);
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out[0].size(), 64u);
+    for (std::size_t k = 0; k < 64; ++k) EXPECT_FLOAT_EQ(out[0][k], 6.0f * static_cast<float>(k + 1)) << k;
+    const auto& order = graph->getProcessingOrder();
+    EXPECT_EQ(std::count(order.begin(), order.end(), h->getNode().get()), 0);
+    EXPECT_EQ(std::count(order.begin(), order.end(), b->getNode().get()), 1);
+}
+
+TEST_F(JanitorFixture, ARemovedProcessorOutlivesTheOrderThatRunsIt) {
+    auto h = makePObject<HoldingAdapter>(host, 1, 1);
+    auto r = makePObject<TestAdapter>(host, 1, 1);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(h);
+        j->addProcessAdapter(r);
+        j->connect(graph->getStartNode(), h->getInputNode(0));
+        j->connect(h->getOutputNode(0), r->getInputNode(0));
+        j->connect(r->getOutputNode(0), graph->getEndNode());
+    }
+    std::weak_ptr<TestAdapter> removed = r;
+    h->hold.store(true);
+    std::thread audio([&] { runRamp(*graph, {64}, 1); });
+    ASSERT_TRUE(waitFor([&] { return h->inside.load(); }));
+    std::atomic<bool> closed{false};
+    std::thread editor([&, r]() mutable {
+        {
+            auto j = graph->getJanitor();
+            EXPECT_EQ(j->removeProcessAdapter(r), 0);
+            r.reset();
+        }
+        closed.store(true);
+    });
+    r.reset();
+    // The running block goes on to r after h: r is kept, and its session with it.
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(closed.load());
+    EXPECT_FALSE(removed.expired());
+    h->hold.store(false);
+    audio.join();
+    editor.join();
+    EXPECT_TRUE(closed.load());
+    EXPECT_TRUE(removed.expired());
 }
 
 TEST_F(JanitorFixture, AnEditWhileAnotherThreadProcessesIsSeenWholeByTheNextBlock) {
