@@ -19,10 +19,7 @@ PluginFactory& PluginFactory::instance() {
 }
 
 std::int32_t PluginFactory::getPluginType(const std::string& location) {
-    const std::string extension = std::filesystem::path(location).extension().string();
-    if (extension == ".so") return ::processing::PluginInfo::Vst2x;
-    if (extension == ".lua") return ::processing::PluginInfo::Lua;
-    return ::processing::PluginInfo::Unknown;
+    return ::processing::PluginInfo::typeOfLocation(location);
 }
 
 std::string PluginFactory::getPluginFolder() {

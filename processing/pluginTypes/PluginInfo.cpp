@@ -1,5 +1,7 @@
 #include "processing/pluginTypes/PluginInfo.h"
 
+#include <filesystem>
+
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/string.hpp>
@@ -19,10 +21,20 @@ std::string PluginInfo::packageOf(std::int32_t pluginType) {
     }
 }
 
+std::int32_t PluginInfo::typeOfLocation(const std::string& location) {
+    const std::string file = tarsel::com::splitIndexedName(location).first;
+    const std::string extension = std::filesystem::path(file).extension().string();
+    if (extension == ".so") return Vst2x;
+    if (extension == ".lua") return Lua;
+    return Unknown;
+}
+
 std::string PluginInfo::getTypeName() const {
     tarsel::com::TypeName typeName;
     typeName.nameSpace = "processing";
-    typeName.package = packageOf(plugin_type);
+    // The type names the node's skin and its view class: a kind left open by the scan would give
+    // a node without either.
+    typeName.package = packageOf(plugin_type == Unknown ? typeOfLocation(location) : plugin_type);
     typeName.name = "Plugin";
     typeName.text = location;
     return typeName.toString();

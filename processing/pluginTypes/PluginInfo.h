@@ -37,7 +37,11 @@ struct PluginInfo {
 
     /// The package text of a plug-in kind in type names ("vst2x", "lua", ... "unknown-plugin").
     static std::string packageOf(std::int32_t pluginType);
-    /// "gwl.processing.<package>.Plugin('<location>')": the model type name of the record.
+    /// The kind a plug-in file's name gives: Vst2x for ".so", Lua for ".lua", else Unknown. A
+    /// sub-plug-in's "@" and number are not part of the file's name.
+    static std::int32_t typeOfLocation(const std::string& location);
+    /// "gwl.processing.<package>.Plugin('<location>')": the model type name of the record. A
+    /// record of no known kind (a fast scan's, a shell's) takes the kind of its file's name.
     std::string getTypeName() const;
 
     /// Class version 2: location, name, type, synth flag, timestamp, access, uid, then id

@@ -407,6 +407,29 @@ TEST(PluginNode, ReadPluginInfoForTheScan) {
     EXPECT_THROW(Plugin::readPluginInfo(nullptr, info), tarsel::com::exceptions::IllegalStateException);
 }
 
+TEST(PluginInfoTypeName, ARecordOfNoKindTakesTheKindOfItsFile) {
+    using PluginInfo = ::processing::PluginInfo;
+    struct Case {
+        const char* location;
+        std::int32_t type;
+        const char* typeName;
+    };
+    // A fast scan and a shell leave the kind open; a sub-plug-in's "@" and number are no extension.
+    const std::vector<Case> cases = {
+        {"/p/x.so", PluginInfo::Unknown, "gwl.processing.vst2x.Plugin('/p/x.so')"},
+        {"/p/x.so@1234", PluginInfo::Unknown, "gwl.processing.vst2x.Plugin('/p/x.so@1234')"},
+        {"/p/x.lua", PluginInfo::Unknown, "gwl.processing.lua.Plugin('/p/x.lua')"},
+        {"/p/x.dll", PluginInfo::Unknown, "gwl.processing.unknown-plugin.Plugin('/p/x.dll')"},
+        {"/p/x.so", PluginInfo::Vst3x, "gwl.processing.vst3x.Plugin('/p/x.so')"},  // a kind given stays
+    };
+    for (const Case& c : cases) {
+        PluginInfo info;
+        info.location = c.location;
+        info.plugin_type = c.type;
+        EXPECT_EQ(info.getTypeName(), c.typeName) << c.location;
+    }
+}
+
 TEST(PluginFactory, TypesAndPaths) {
     using gwl::processing::PluginFactory;
     const std::vector<std::pair<std::string, std::int32_t>> types = {
