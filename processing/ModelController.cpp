@@ -82,6 +82,12 @@ std::shared_ptr<IProcessor> ModelController::createPlugin(std::string typeName) 
     // Loading the plug-in happens outside the session: it does not hold up the audio.
     auto node = ModelFactory::instance().createPlugin<Plugin>(typeName, getHostInfo());
     if (!node) return {};
+    // A plug-in that did not load (its file gone, its library refused) would sit in the circuit
+    // doing nothing: a new one is refused with the reason. A saved state keeps such a node, so
+    // that a missing file loses nothing; that road does not come here.
+    if (const std::shared_ptr<APluginImpl> impl = node->getImpl();
+        impl && !impl->isValid() && !impl->getErrorText().empty())
+        throw std::runtime_error(impl->getErrorText());
     bool refused;
     {
         auto janitor = graph->getJanitor();

@@ -63,6 +63,7 @@ public:
     void updateGraph() override;
 
     /// A hosted plug-in node through the model factory, loaded before the edit session opens.
+    /// A plug-in that does not load throws its error text ("could not load <location>").
     virtual std::shared_ptr<IProcessor> createPlugin(std::string typeName);
 
     /// Binds the controller to `graph` (the plug-in object's after opening and after every state

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <list>
+#include <stdexcept>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -430,8 +431,13 @@ ArbitraryPtr GwlMainBrowserCtrl::addParameterKnob(const std::weak_ptr<GwlCompone
     std::shared_ptr<GwlComponent> component = weakComponent.lock();
     std::shared_ptr<processing::IParameter> parameter = weakParameter.lock();
     if (!circuit || !component || !parameter) return nullptr;
-    GwlControl::instance(circuit)->addParameterKnob(circuit, component, parameter);
-    showMessage(tarsel::glint::repairUtf8(parameter->getName()) + ADDED_SUFFIX);
+    const std::string name = tarsel::glint::repairUtf8(parameter->getName());
+    // A parameter has one knob: a second is refused, and the browser says so.
+    if (!GwlControl::instance(circuit)->addParameterKnob(circuit, component, parameter)) {
+        if (std::shared_ptr<GwlColumnBrowser> window = browser.lock()) window->showHint(name + HAS_KNOB_SUFFIX);
+        return nullptr;
+    }
+    showMessage(name + ADDED_SUFFIX);
     return nullptr;
 }
 
@@ -440,6 +446,10 @@ ArbitraryPtr GwlMainBrowserCtrl::addPlugin(const PluginInfo& info) {
     if (!circuit)
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException,
                      "tried to add plugin with GwlCircuidViewPtr == NULL");
+    // The scan could not open it: loading it here may fail the same way, or take the host down
+    // with it. A new scan gives it another chance.
+    if (info.access == PluginInfo::Failed)
+        throw std::runtime_error("could not load " + info.location + ": the plug-in failed when it was scanned.");
     std::shared_ptr<GwlComponent> made;
     try {
         made = GwlComponentFactory::instance().getPluginCreator()(circuit, info);

@@ -69,6 +69,8 @@ public:
     /// Appended to the name of a plug-in that failed to load.
     static constexpr const char* FAILED_SUFFIX = "<FAILED>";
     static constexpr const char* ADDED_SUFFIX = " added to scene.";
+    /// After a parameter's name when its knob is in the circuit already.
+    static constexpr const char* HAS_KNOB_SUFFIX = " has its knob in the scene already.";
     /// How often the remote-channel list looks at the registry, in milliseconds.
     static constexpr int REMOTE_CHANNEL_POLL_MS = 3000;
     /// The sub-plug-ins of a shell, (identifier, name) in the shell's order.

@@ -215,6 +215,24 @@ TEST_F(BrowserActions, AKnobForAProcessorsParameter) {
     EXPECT_EQ(status(), "untouched");
 }
 
+TEST_F(BrowserActions, AKnobThatExistsIsNotReportedAsAdded) {
+    auto node = added("internal.InputStep");
+    ASSERT_TRUE(node);
+    auto processor = processorOf(node);
+    ASSERT_TRUE(processor);
+    gwl::processing::ModelObject::ParameterList all;
+    processor->getParameters("*", all);
+    // The node came with knobs for some of its parameters; the browser offers them all.
+    std::shared_ptr<gwl::processing::IParameter> knobbed;
+    for (const auto& parameter : all)
+        if (rig.map()->getViewObject(parameter)) knobbed = parameter;
+    ASSERT_TRUE(knobbed);
+    const std::size_t before = paneChildren();
+    ctrl->addParameterKnob(node, knobbed);
+    EXPECT_EQ(paneChildren(), before) << "no second knob";
+    EXPECT_EQ(status(), knobbed->getName() + " has its knob in the scene already.");
+}
+
 TEST_F(BrowserActions, TheComponentsOfADepthRange) {
     auto pane = rig.view->getContentPane();
     std::vector<std::shared_ptr<tarsel::glint::components::Label>> mine;

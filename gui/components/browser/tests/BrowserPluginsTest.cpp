@@ -5,15 +5,25 @@
 // done and reported; the shell fixture opens its titled window over the circuit's window with its
 // plug-ins in order, a confirmed row adds the shell's location with "@" and the row's identifier
 // (its history row on the shell's record), "Cancel" and "Ok" without a row add nothing, identifier
-// 0 opens the shell again; and the window on its own: title, rows, choices read twice.
+// 0 opens the shell again; a record whose file is gone and a "<FAILED>" one, added with the
+// button, show "Error:" with the reason and leave circuit, model and history as they were; and
+// the window on its own: title, rows, choices read twice.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlStatusBar.h"
+#include "processing/GridwellPlug.h"
+#include "processing/Graph.h"
 #include "gui/components/browser/ShellPluginSelection.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
 #include "processing/IPluginAdapter.h"
@@ -56,6 +66,22 @@ protected:
         dialog->validate();
         return dialog;
     }
+    /// Selects the plug-in row `name` of "Add Plugin" and presses "add to scene", as a user does.
+    void addFromTheButton(const std::string& name) {
+        ASSERT_TRUE(select(0, "Main Scene"));
+        ASSERT_TRUE(select(1, "Plugins"));
+        ASSERT_TRUE(select(2, "Add Plugin"));
+        ASSERT_TRUE(select(3, name));
+        ASSERT_TRUE(window->getAddButton()->isEnabled());
+        screen.click(window->getAddButton());
+    }
+    std::uint64_t graphVertices() { return rig.plug().getGraph()->getNumVertices(); }
+    /// A copy of a fixture plug-in under a name of its own in the test's folder.
+    std::string copiedFixture(const std::string& kind, const std::string& name) {
+        const boost::filesystem::path copy = home / (name + ".so");
+        boost::filesystem::copy_file(fixture(kind), copy, boost::filesystem::copy_options::overwrite_existing);
+        return copy.string();
+    }
     std::vector<std::string> rows(const std::shared_ptr<ShellPluginSelection>& dialog) {
         std::vector<std::string> names;
         auto list = dialog->getList();
@@ -80,6 +106,72 @@ TEST_F(BrowserPlugins, AFixtureGivesItsNodeAHistoryRowAndItsMessage) {
     EXPECT_EQ(names[1].rfind("gain.so [", 0), 0u) << names[1];
 }
 
+TEST_F(BrowserPlugins, APluginThatCannotLoadAddsNothingAndSaysWhy) {
+    // A record whose file went after the scan, and one the scan could not open ("<FAILED>").
+    const std::string vanishing = copiedFixture("gain", "vanishing");
+    addPlugin(vanishing, "vanishing");
+    boost::filesystem::remove(vanishing);
+    const std::string throws = copiedFixture("gain", "throws");
+    addPlugin(throws, "throws");
+    run("UPDATE plugins SET access=2 WHERE location='" + throws + "';");
+    struct Case {
+        std::string row;
+        std::string location;
+    };
+    const std::vector<Case> cases = {{"vanishing.so", vanishing}, {"throws.so<FAILED>", throws}};
+    const std::size_t children = paneChildren();
+    const std::uint64_t vertices = graphVertices();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.row);
+        addFromTheButton(c.row);
+        ASSERT_EQ(shownBoxes().size(), i + 1) << "the failure is shown";
+        EXPECT_EQ(shownBoxes().back().title, "Error:");
+        EXPECT_NE(shownBoxes().back().text.find("could not load " + c.location), std::string::npos)
+            << shownBoxes().back().text;
+        EXPECT_EQ(status().find(" added to scene."), std::string::npos) << status();
+        EXPECT_EQ(paneChildren(), children) << "no node, no flag, no pin";
+        EXPECT_TRUE(pluginLocations().empty());
+        EXPECT_EQ(graphVertices(), vertices) << "nothing in the model either";
+        EXPECT_EQ(historyRows(), 0);
+    }
+    // The browser goes on: a plug-in that loads is added after them.
+    addPlugin(fixture("gain"), "Gain");
+    ctrl->addPlugin(stored(fixture("gain")));
+    EXPECT_EQ(pluginLocations(), (std::vector<std::string>{fixture("gain")}));
+    EXPECT_EQ(historyRows(), 1);
+}
+
+TEST_F(BrowserPlugins, DebiansPluginsAreAddedWithTheirSkinAndTheirMessage) {
+    // One plug-in of each Debian package, recorded as a fast scan records them (kind left open).
+    const std::vector<std::string> wanted = {"/usr/lib/vst/MVerb-vst.so", "/usr/lib/vst/lsp-plugins/comp-delay-mono.so",
+                                             "/usr/lib/vst/ZynReverb.so"};
+    std::vector<std::string> present;
+    for (const std::string& location : wanted)
+        if (boost::filesystem::exists(location)) present.push_back(location);
+    if (present.empty()) GTEST_SKIP() << "no plug-in of dpf-plugins-vst, lsp-plugins-vst or zynaddsubfx-vst";
+    for (const std::string& location : present) {
+        addPlugin(location, boost::filesystem::path(location).stem().string());
+        run("UPDATE plugins SET plugin_type=0, access=0 WHERE location='" + location + "';");
+    }
+    int rows = 0;
+    for (const std::string& location : present) {
+        SCOPED_TRACE(location);
+        const std::size_t children = paneChildren();
+        addFromTheButton(boost::filesystem::path(location).filename().string());
+        EXPECT_TRUE(shownBoxes().empty()) << (shownBoxes().empty() ? "" : shownBoxes().back().text);
+        std::shared_ptr<gwl::gui::components::GwlProcessorNode> made;
+        for (const auto& weak : rig.view->getContentPane()->getComponents())
+            if (auto node = std::dynamic_pointer_cast<gwl::gui::components::GwlProcessorNode>(weak.lock())) made = node;
+        ASSERT_TRUE(made);
+        EXPECT_GT(paneChildren(), children);
+        EXPECT_EQ(made->getTypeId(), "gwl.gui.vst2x.Plugin") << "the skin of its kind";
+        EXPECT_EQ(status(), made->getName() + " added to scene.");
+        EXPECT_EQ(historyRows(), ++rows);
+        gwl::gui::GwlControl::instance(rig.view)->removeComponents(rig.view, made);
+    }
+}
+
 TEST_F(BrowserPlugins, ThreeAddsMakeAFavouriteOfThree) {
     const PluginInfo gain = addPlugin(fixture("gain"), "Gain");
     for (int i = 0; i < 3; ++i) ctrl->addPlugin(gain);
@@ -100,7 +192,11 @@ TEST_F(BrowserPlugins, AHistoryRowThatFailsLeavesTheAddDone) {
 }
 
 TEST_F(BrowserPlugins, AShellOpensItsWindowAndAConfirmedRowIsAdded) {
-    const PluginInfo shell = addPlugin(fixture("shell"), "Bundle");
+    addPlugin(fixture("shell"), "Bundle");
+    // The scan stores a shell without its kind.
+    run("UPDATE plugins SET plugin_type=0 WHERE location='" + fixture("shell") + "';");
+    const PluginInfo shell = stored(fixture("shell"));
+    ASSERT_EQ(shell.plugin_type, PluginInfo::Unknown);
     ctrl->addPlugin(shell);
     EXPECT_TRUE(pluginLocations().empty()) << "nothing is added until a row is confirmed";
     EXPECT_EQ(historyRows(), 0);
@@ -116,6 +212,12 @@ TEST_F(BrowserPlugins, AShellOpensItsWindowAndAConfirmedRowIsAdded) {
     EXPECT_EQ(pluginLocations(),
               (std::vector<std::string>{fixture("shell") + "@" + std::to_string(fourCC('S', 'u', 'b', 'B'))}));
     EXPECT_EQ(historyRows(), 1) << "on the shell's record";
+    // The node of the sub-plug-in is a plug-in node with the skin of its kind.
+    std::vector<std::string> typeIds;
+    for (const auto& weak : rig.view->getContentPane()->getComponents())
+        if (auto node = std::dynamic_pointer_cast<gwl::gui::components::GwlProcessorNode>(weak.lock()))
+            typeIds.push_back(node->getTypeId());
+    EXPECT_EQ(typeIds, (std::vector<std::string>{"gwl.gui.vst2x.Plugin"}));
     screen.advance(100ms);
     EXPECT_FALSE(dialog->isWindowOpen());
     EXPECT_TRUE(shownBoxes().empty());
