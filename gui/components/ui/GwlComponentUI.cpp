@@ -8,6 +8,7 @@
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlMenuLabel.h"
 #include "gui/components/HelpTexts.h"
+#include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/ISurface.h"
@@ -90,6 +91,18 @@ std::shared_ptr<GwlComponentUI::PopupMenu> GwlComponentUI::createTitledMenu(
     std::shared_ptr<PopupMenu> menu = PopupMenu::create(nullptr);
     std::shared_ptr<GwlMenuLabel> title = GwlMenuLabel::create();
     title->setText(component->getName());
+    // The menu is made once, at installation; the name may come later (a packet is named by
+    // what it holds) or change (a rename): the title follows it for as long as the menu lives.
+    const std::weak_ptr<GwlMenuLabel> weakTitle = title;
+    const std::weak_ptr<GwlComponent> weakComponent = component;
+    component->propertyEvents().addTrackedEventListener(
+        [weakTitle, weakComponent](void*, const tarsel::com::events::PropertyChanged& event) {
+            if (event.name != AComponent::NAME_PROPERTY) return;
+            std::shared_ptr<GwlMenuLabel> shown = weakTitle.lock();
+            std::shared_ptr<GwlComponent> named = weakComponent.lock();
+            if (shown && named) shown->setText(named->getName());
+        },
+        weakTitle);
     menu->add(title);
     return menu;
 }

@@ -202,8 +202,8 @@ TEST(ComponentUITest, MenuIsBuiltOnceAtInstallationAndHoldsAtLeastTheTitle) {
     EXPECT_EQ(titleOf(menu), "first name");
 
     node->setName("renamed");
-    EXPECT_EQ(node->getComponentPopupMenu(), menu);
-    EXPECT_EQ(titleOf(menu), "first name");
+    EXPECT_EQ(node->getComponentPopupMenu(), menu) << "built once";
+    EXPECT_EQ(titleOf(menu), "renamed") << "its title follows the name";
 
     // Outside a circuit view the menu is the same; its "remove" acts without a view.
     auto lone = GwlConcreteProcessor<processorTypes::Pan>::create();

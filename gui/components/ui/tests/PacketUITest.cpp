@@ -117,11 +117,13 @@ TEST(PacketUI, BothDelegatesOfferRenameAndUnpackBelowThePacketsName) {
             EXPECT_TRUE(std::dynamic_pointer_cast<GwlSvgPacketUI>(dual->getCurrentUI()));
         else
             EXPECT_TRUE(std::dynamic_pointer_cast<GwlPacketUI>(dual->getCurrentUI()));
-        // The menu was built when the packet joined the view, under the name it had then.
+        // The menu was built when the packet joined the view, before "pack items" named it: its
+        // title follows the name all the same.
         auto menu = packet->getComponentPopupMenu();
         ASSERT_TRUE(menu);
         EXPECT_EQ(gwl::gui::testkit::menuEntries(menu), (std::vector<std::string>{"title", "rename...", "unpack"}));
-        EXPECT_EQ(std::dynamic_pointer_cast<GwlMenuLabel>(menu->getComponent(0))->getText(), "Packet");
+        EXPECT_NE(packet->getName(), "Packet");
+        EXPECT_EQ(std::dynamic_pointer_cast<GwlMenuLabel>(menu->getComponent(0))->getText(), packet->getName());
     }
 }
 
@@ -146,6 +148,9 @@ TEST(PacketUI, RenamingShowsTheNameInTheFlagAndACancelKeepsIt) {
               reinterpret_cast<std::uintptr_t>(shown.window->getWindowImpl()->getNativeHandle()));
     EXPECT_EQ(packet->getName(), "Drums");
     EXPECT_EQ(std::dynamic_pointer_cast<GwlComponent>(flag->getTarget())->getUpperFlagText(), "Drums");
+    EXPECT_EQ(std::dynamic_pointer_cast<GwlMenuLabel>(packet->getComponentPopupMenu()->getComponent(0))->getText(),
+              "Drums")
+        << "the menu's title follows the new name";
 
     for (auto outcome : {com::DialogAnswer::Outcome::Declined, com::DialogAnswer::Outcome::Failed}) {
         dialog->answer = {outcome, ""};
