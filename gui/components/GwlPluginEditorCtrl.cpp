@@ -33,17 +33,18 @@ std::shared_ptr<gwl::processing::IPluginEditorWindow> GwlPluginEditorCtrl::plugi
 void GwlPluginEditorCtrl::open(const std::shared_ptr<GwlProcessorEditor>& window) {
     if (!adapter) return;
     adapter->openEditor(pluginWindowOf(window));
+    // The window was centred before it had a size; the plug-in has fitted it to its editor now,
+    // so it is centred on its parent again (a position the plug-in kept is restored after this).
+    if (window) window->setLocationRelativeTo(nullptr);
     editorOpen = true;
     if (adapter->isBridged() || adapter->isScript()) return;
     if (idleTimer) idleTimer->stop();
     idleTimer = ToolkitGenericTimer::create(idlePeriodMs);
     idleTimer->setRepetitions(-1);
     // Tracked by this controller: the listener lapses with it and holds it while a tick runs.
-    idleTimer->addTrackedEventListener(
-        [this, weakWindow = std::weak_ptr<GwlProcessorEditor>(window)](void*, const TimerEvent&) {
-            onIdleTimer(weakWindow);
-        },
-        weak_from_this());
+    idleTimer->addTrackedEventListener([this, weakWindow = std::weak_ptr<GwlProcessorEditor>(window)](
+                                           void*, const TimerEvent&) { onIdleTimer(weakWindow); },
+                                       weak_from_this());
     idleTimer->start();
 }
 

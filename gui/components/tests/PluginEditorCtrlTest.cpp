@@ -23,6 +23,7 @@
 #include "processing/PluginAdapter.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/testing/HostingTestKit.h"
+#include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
@@ -41,11 +42,15 @@ struct CountingPlugin : gp::IPluginAdapter {
     bool bridged = false, script = false, failOpen = false;
     int opened = 0, closed = 0, idles = 0;
     std::shared_ptr<gp::IPluginEditorWindow> openedIn;
+    /// The size a plug-in fits its window to when its editor opens; none when unset.
+    tarsel::glint::Dimension editorSize = tarsel::glint::Dimension::unset();
 
     void openEditor(std::shared_ptr<gp::IPluginEditorWindow> window) override {
         ++opened;
         openedIn = window;
         if (failOpen) throw std::runtime_error("no room for the editor");
+        if (window && !(editorSize == tarsel::glint::Dimension::unset()))
+            window->setSize(editorSize.width, editorSize.height);
     }
     void closeEditor(std::shared_ptr<gp::IPluginEditorWindow>) override { ++closed; }
     bool hasEditor() override { return true; }
@@ -196,6 +201,31 @@ TEST_F(PluginEditorCtrlOnScreen, ControllerWithoutAPluginDoesNothing) {
     window->close();
     pump.advance(100ms);
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(PluginEditorCtrlOnScreen, AWindowFittedToItsEditorIsCentredOnItsParent) {
+    auto parent = gtk::Window::create(nullptr);
+    parent->setWindowBounds(tarsel::glint::Rectangle(100, 50, 800, 600));
+    parent->open();
+    pump.advance(60ms);
+    auto plugin = std::make_shared<CountingPlugin>();
+    plugin->editorSize = tarsel::glint::Dimension(300, 200);
+    auto window = GwlPluginEditor::create(parent, true);
+    // Centred as the circuit controller does it, before the editor gave the window its size.
+    window->setLocationRelativeTo(nullptr);
+    auto ctrl = GwlPluginEditorCtrl::create();
+    ctrl->setPlugin(plugin);
+    window->setController(ctrl);
+    window->open();
+    pump.advance(60ms);
+    ASSERT_EQ(plugin->opened, 1);
+    const tarsel::glint::Rectangle at = window->getWindowBounds();
+    EXPECT_EQ(at.width, 300);
+    EXPECT_EQ(at.height, 200);
+    EXPECT_EQ(at.x, 100 + (800 - 300) / 2) << "centred on the editor, not its top-left corner at the centre";
+    EXPECT_EQ(at.y, 50 + (600 - 200) / 2);
+    window->close();
+    parent->close();
 }
 
 TEST_F(PluginEditorCtrlOnScreen, AFixturePluginsEditorOpensInTheWindowAndIsIdledThroughItsModelObject) {
