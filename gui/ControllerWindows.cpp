@@ -117,6 +117,34 @@ void attachCloseTriggers(const std::shared_ptr<Window>& window, const IGwlContro
         weak);
 }
 
+void followReplacingView(const std::shared_ptr<Window>& window, const IGwlControl::ViewPtr& view,
+                         const std::function<void(const IGwlControl::ViewPtr&)>& follow) {
+    if (!window || !view || !follow) return;
+    const std::weak_ptr<Window> weak = window;
+    const std::weak_ptr<Window> editorWindow = parentWindowOf(view);
+    const std::weak_ptr<GwlCircuidView> replaced = view;
+    view->viewEvents().addTrackedEventListener(
+        [weak, editorWindow, replaced, follow](void*, const GwlCircuidViewEvent& event) {
+            if (event.kind != GwlCircuidViewEvent::Deactivated) return;
+            // The next view is put in after the old one said goodbye: it is looked for later.
+            tarsel::glint::components::getWindowToolkit().invokeLater(
+                [weak, editorWindow, replaced, follow] {
+                    std::shared_ptr<Window> alive = weak.lock();
+                    std::shared_ptr<Window> editor = editorWindow.lock();
+                    if (!alive || !editor) return;
+                    for (const auto& child : editor->getContentPane()->getComponents()) {
+                        auto shown = std::dynamic_pointer_cast<GwlCircuidView>(child.lock());
+                        if (!shown || shown == replaced.lock()) continue;
+                        follow(shown);
+                        followReplacingView(alive, shown, follow);
+                        return;
+                    }
+                },
+                0, nullptr);
+        },
+        weak);
+}
+
 std::shared_ptr<GwlMainBrowser> openSceneBrowserWindow(const IGwlControl::ViewPtr& view,
                                                        const IGwlControl::ComponentPtr& /*component*/) {
     requireGuiThread();

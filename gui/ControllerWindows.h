@@ -14,6 +14,8 @@
 // thread.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -69,6 +71,13 @@ bool isShowing(const std::shared_ptr<tarsel::glint::components::Window>& window)
 /// announces `Deactivated`; both listeners hold the window weakly and end with it.
 void attachCloseTriggers(const std::shared_ptr<tarsel::glint::components::Window>& window,
                          const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& component);
+
+/// Keeps `follow` (the setup window's controller) on the view the editor's window shows: when
+/// `view` announces `Deactivated` (a loaded state replaced it), the view shown after it is handed
+/// to `follow` once the replacement is done. Held weakly; ends with `window`.
+void followReplacingView(const std::shared_ptr<tarsel::glint::components::Window>& window,
+                         const IGwlControl::ViewPtr& view,
+                         const std::function<void(const IGwlControl::ViewPtr&)>& follow);
 
 /// A scene browser over the editor's window: closed with the view, announced as an extra window,
 /// 800 × 400, titled "Scene Browser:", centred, open and filled for the view. It neither records

@@ -694,12 +694,16 @@ void GwlControl::openSetupDialog(ViewPtr view) {
     auto window = components::SetupWindow::create(controllerWindows::parentWindowOf(view));
     // Announced to the controller handed out, as the other windows are.
     instance(view)->registerWindow(window, controllerWindows::EXTRA_WINDOW_KEY);
-    controllerWindows::attachCloseTriggers(window, view, nullptr);
     auto setup = std::make_shared<components::SetupCtrl>();
     // Without the plug-in object behind the view the controller refuses scans and measures nothing.
     if (processing::GridwellPlug* plug = processing::getPlugOfView(view)) {
         setup->setHostInfo(plug->getHostInfoAdapter());
         setup->setView(view);
+        // The window stays open when a loaded state replaces the view, and works on the new one.
+        const std::weak_ptr<components::SetupCtrl> weakSetup = setup;
+        controllerWindows::followReplacingView(window, view, [weakSetup](const ViewPtr& shown) {
+            if (auto alive = weakSetup.lock()) alive->setView(shown);
+        });
     }
     window->setCtrl(setup);
     window->validate();
@@ -709,8 +713,8 @@ void GwlControl::openSetupDialog(ViewPtr view) {
 void GwlControl::openAboutDialog(ViewPtr view) {
     controllerWindows::requireGuiThread();
     auto about = components::About::create(controllerWindows::parentWindowOf(view));
+    // No view trigger: the box stays when a loaded state replaces the view.
     instance(view)->registerWindow(about, controllerWindows::EXTRA_WINDOW_KEY);
-    controllerWindows::attachCloseTriggers(about, view, nullptr);
     about->validate();
     about->setLocationRelativeTo(nullptr);
     about->open();

@@ -4,7 +4,8 @@
 // scene browsers centred on that window; `openSceneBrowser` selects its path 100 ms later (a
 // table of paths; nothing once the window is gone) and remembers the selection when it closes,
 // a browser of the scene menu does not; a removed node closes its details and editor windows; a
-// replaced view closes the browsers, details and editors it opened; the editor toggle as a table
+// replaced view closes the browsers, details and editors it opened, the setup and about windows
+// stay and the setup follows the view shown; the editor toggle as a table
 // (twice, a plug-in without editor, a built-in processor, after the user closed the window); off
 // the GUI thread every window operation refuses.
 #include <gtest/gtest.h>
@@ -22,10 +23,13 @@
 #include "gui/ControllerMenus.h"
 #include "gui/ControllerWindows.h"
 #include "gui/GwlComponentFactory.h"
+#include "gui/components/About.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlPluginEditor.h"
 #include "gui/components/GwlPluginEditorCtrl.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/SetupCtrl.h"
+#include "gui/components/SetupWindow.h"
 #include "gui/components/browser/GwlDetailsBrowserCtrl.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/testing/BrowserScreen.h"
@@ -220,6 +224,38 @@ TEST_F(ControllerWindows, AReplacedViewClosesBrowsersDetailsAndEditors) {
     // What the editor does when a loaded state replaces its view.
     rig.view->notifyDeactivated();
     for (const auto& w : opened) EXPECT_FALSE(controllerWindows::isShowing(w));
+}
+
+TEST_F(ControllerWindows, SetupAndAboutStayWhenALoadedStateReplacesTheView) {
+    control()->openSetupDialog(rig.view);
+    control()->openAboutDialog(rig.view);
+    screen.advance(60ms);
+    auto setups = watch->windows<components::SetupWindow>();
+    auto abouts = watch->windows<components::About>();
+    ASSERT_EQ(setups.size(), 1u);
+    ASSERT_EQ(abouts.size(), 1u);
+    ASSERT_TRUE(setups[0]->getController());
+    EXPECT_EQ(setups[0]->getController()->getView(), rig.view);
+
+    // What the editor does when a loaded state replaces its view: the old view says goodbye,
+    // the new one takes its place in the editor's window.
+    auto next = components::GwlCircuidView::create();
+    rig.view->notifyDeactivated();
+    circuitWindow->getContentPane()->remove(rig.view);
+    circuitWindow->getContentPane()->add(next);
+    screen.advance(60ms);
+    EXPECT_TRUE(controllerWindows::isShowing(setups[0]));
+    EXPECT_TRUE(controllerWindows::isShowing(abouts[0]));
+    EXPECT_EQ(setups[0]->getController()->getView(), next) << "the setup works on the view shown now";
+
+    // And again, from the new view: the setup follows every replacement.
+    auto third = components::GwlCircuidView::create();
+    next->notifyDeactivated();
+    circuitWindow->getContentPane()->remove(next);
+    circuitWindow->getContentPane()->add(third);
+    screen.advance(60ms);
+    EXPECT_TRUE(controllerWindows::isShowing(setups[0]));
+    EXPECT_EQ(setups[0]->getController()->getView(), third);
 }
 
 TEST_F(ControllerWindows, TheEditorToggle) {
