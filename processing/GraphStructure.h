@@ -62,7 +62,13 @@ struct Graph::Structure {
             Vertex vertex;
             InEdgeIterator next, last;
         };
-        std::vector<std::uint8_t> colour;  // 0 white, 1 gray, 2 black
+        /// Where the search stands with a vertex.
+        enum class Colour : std::uint8_t {
+            unmet,      // not met yet
+            searching,  // met, its inputs being searched: on the search's path
+            finished,   // every input searched, the vertex placed (or left out)
+        };
+        std::vector<Colour> colour;
         std::vector<Step> stack;
         std::vector<Vertex> order;
         std::vector<std::uint64_t> finished;  // position in finishing order from 1, 0 while not finished
