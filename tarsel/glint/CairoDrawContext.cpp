@@ -52,6 +52,13 @@ bool isDrawableFontSize(cairo_t* cr) {
     return size < maxDeviceFontSize;  // false for NaN as well
 }
 
+/// The font's extents; all 0 for a size that draws nothing.
+cairo_font_extents_t fontExtentsOf(cairo_t* cr) {
+    cairo_font_extents_t e{};
+    if (isDrawableFontSize(cr)) cairo_font_extents(cr, &e);
+    return e;
+}
+
 }  // namespace
 
 CairoDrawContext::CairoDrawContext(std::shared_ptr<CairoSurface> surface_)
@@ -319,11 +326,15 @@ void CairoDrawContext::fillText(const std::string& text) {
 }
 
 double CairoDrawContext::getFontAscent() const {
-    if (!isDrawableFontSize(cr)) return 0.0;
-    cairo_font_extents_t e;
-    cairo_font_extents(cr, &e);
+    const cairo_font_extents_t e = fontExtentsOf(cr);
     checkStatus();
     return e.ascent;
+}
+
+double CairoDrawContext::getFontDescent() const {
+    const cairo_font_extents_t e = fontExtentsOf(cr);
+    checkStatus();
+    return e.descent;
 }
 
 TextExtents CairoDrawContext::textExtents(const std::string& text) const {

@@ -55,6 +55,7 @@ public:
     /// fill() do, from a kept coverage mask where that gives the same pixels (TextMaskCache).
     void fillText(const std::string& text);
     double getFontAscent() const override;
+    double getFontDescent() const override;
     void setStrokeWidth(double width) override;
     double getStrokeWidth() const override;
     void setFillColor(const ColorRGBA& color) override;

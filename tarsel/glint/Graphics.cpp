@@ -72,6 +72,7 @@ void Graphics::setFontSize(double size) { wrapped->setFontSize(size); }
 Font Graphics::getCurrentFont() const { return wrapped->getCurrentFont(); }
 void Graphics::textPath(const std::string& text) { wrapped->textPath(text); }
 double Graphics::getFontAscent() const { return wrapped->getFontAscent(); }
+double Graphics::getFontDescent() const { return wrapped->getFontDescent(); }
 void Graphics::setStrokeWidth(double width) { wrapped->setStrokeWidth(width); }
 double Graphics::getStrokeWidth() const { return wrapped->getStrokeWidth(); }
 void Graphics::setFillColor(const ColorRGBA& color) { wrapped->setFillColor(color); }

@@ -62,6 +62,7 @@ public:
     Font getCurrentFont() const override;
     void textPath(const std::string& text) override;
     double getFontAscent() const override;
+    double getFontDescent() const override;
     void setStrokeWidth(double width) override;
     double getStrokeWidth() const override;
     void setFillColor(const ColorRGBA& color) override;

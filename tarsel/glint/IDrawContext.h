@@ -78,6 +78,9 @@ public:
     virtual Font getCurrentFont() const = 0;
     virtual void textPath(const std::string& text) = 0;
     virtual double getFontAscent() const = 0;
+    /// How far the font reaches below the baseline (a positive distance): ascent plus descent is
+    /// the height a line of the font needs.
+    virtual double getFontDescent() const = 0;
 
     // Paints and line properties.
     virtual void setStrokeWidth(double width) = 0;

@@ -73,7 +73,8 @@ public:
 
 protected:
     friend class tarsel::glint::components::AComponent;
-    GwlBrowserCellRenderer() = default;
+    // A row too narrow for its text shows it cut, ending in "…" (the list's tooltip has it whole).
+    GwlBrowserCellRenderer() { setShortenedToFit(true); }
 };
 
 }  // namespace gwl::gui::components

@@ -1,7 +1,12 @@
 #include "gui/components/ui/GwlBrowserListUI.h"
 
 #include <cmath>
+#include <string>
 
+#include "gui/components/browser/GwlBrowserCellRenderer.h"
+#include "tarsel/glint/CairoGlintFactory.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/components/IconAndText.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/BasicListUIImpl.h"
 
@@ -13,6 +18,17 @@ template class BasicListUI<gwl::gui::components::BrowserColumnList>;
 namespace gwl::gui::components::ui {
 
 using tarsel::glint::components::events::MouseEvent;
+
+namespace {
+
+/// A context for measuring, made once per thread.
+const std::shared_ptr<tarsel::glint::IDrawContext>& measuringContext() {
+    thread_local std::shared_ptr<tarsel::glint::IDrawContext> context =
+        tarsel::glint::CairoGlintFactory::getInstance().createContext();
+    return context;
+}
+
+}  // namespace
 
 std::shared_ptr<GwlBrowserListUI> GwlBrowserListUI::create() {
     std::shared_ptr<GwlBrowserListUI> made(new GwlBrowserListUI());
@@ -60,6 +76,27 @@ int GwlBrowserListUI::rowAt(const tarsel::glint::Point2D& p) {
     return inside ? index : -1;
 }
 
+void GwlBrowserListUI::showWholeTextOf(const std::shared_ptr<BrowserColumnList>& list, int row) {
+    std::string whole;
+    const BrowserEntry* entry = row >= 0 ? list->findElementAt(row) : nullptr;
+    std::shared_ptr<BrowserCellRenderer> renderer = list->getCellRenderer();
+    if (entry && renderer) {
+        // The row as it is drawn: the renderer prepared for it, in the cell's width.
+        renderer->getListCellRendererComponent(list, *entry, row, false, false);
+        const tarsel::glint::Rectangle cell = getCellBounds(list, row, row);
+        const std::shared_ptr<tarsel::glint::IDrawContext>& measure = measuringContext();
+        measure->setFont(renderer->getFont());
+        if (!(cell == tarsel::glint::Rectangle::unset()) &&
+            tarsel::glint::components::isTextCut(measure, renderer->getIcon() != nullptr, renderer->getText(),
+                                                 cell.width))
+            whole = renderer->getText();
+    }
+    if (whole == list->getTooltipText()) return;
+    // Dropped first, so that the tooltip of the row before closes and the new one starts anew.
+    if (!list->getTooltipText().empty()) list->setTooltipText("");
+    if (!whole.empty()) list->setTooltipText(whole);
+}
+
 void GwlBrowserListUI::onMouseEvent(void* sender, const MouseEvent& event) {
     (void)sender;
     switch (event.getType()) {
@@ -83,6 +120,11 @@ void GwlBrowserListUI::onMouseEvent(void* sender, const MouseEvent& event) {
             break;
         }
         case MouseEvent::GLINT_MOUSE_RELEASED: pressedIndex = -1; break;
+        case MouseEvent::GLINT_MOUSE_MOVED: {
+            if (auto list = std::dynamic_pointer_cast<BrowserColumnList>(event.getSource()))
+                showWholeTextOf(list, rowAt(event.getLocation()));
+            break;
+        }
         default: break;
     }
 }

@@ -3,7 +3,8 @@
 // selection background, its stroke the selection foreground), and a value drag: a press on a row
 // picks the row, a drag hands that row's `setValue` the pointer's x as a share of the list's width
 // (clamped to 0..1), a release ends it. The pressed row takes the value also when the pointer has
-// left it. GUI thread only.
+// left it. A row whose text is cut (it ends in "…") gives the list that whole text as its tooltip
+// while the pointer moves over it. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,8 @@ private:
     void installValueDrag(const std::shared_ptr<BrowserColumnList>& list);
     /// The row whose cell holds `p`; -1 outside every row.
     int rowAt(const tarsel::glint::Point2D& p);
+    /// The list's tooltip: the whole text of `row` when its cell cuts it, else none.
+    void showWholeTextOf(const std::shared_ptr<BrowserColumnList>& list, int row);
 
     tarsel::glint::svg::graphicElements::Style selectedEntryStyle;
     int pressedIndex = -1;

@@ -16,6 +16,7 @@
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/IconAndText.h"
 #include "tarsel/glint/components/IScrollable.h"
 #include "tarsel/glint/components/ListConstants.h"
 #include "tarsel/glint/components/Viewport.h"
@@ -48,6 +49,12 @@ public:
     using AComponent::toString;
 
     // ---- component operations ----------------------------------------------------------------
+    /// A fixed row height grows to hold a line of the new font (descenders included).
+    void setFont(const Font& font) override {
+        const double line = std::ceil(lineHeightOf(font));
+        if (fixedCellHeight > 0 && fixedCellHeight < line) fixedCellHeight = line;
+        AContainer::setFont(font);
+    }
     /// The container's installation, then the renderer's; measured fixed sizes are kept.
     void installLookAndFeel(std::shared_ptr<ui::ALookAndFeel> lookAndFeel) override {
         AContainer::installLookAndFeel(lookAndFeel);
@@ -75,7 +82,7 @@ public:
         const double minHeight = getUIPropertyCached(Coordinate, "List.minCellHeight", Coordinate(15.0));
         const Dimension preferred = c->getPreferredSize();
         fixedCellWidth = std::max(minWidth, preferred.width);
-        fixedCellHeight = std::max(minHeight, preferred.height);
+        fixedCellHeight = std::max({minHeight, preferred.height, std::ceil(lineHeightOf(getFont()))});
         c->setFont(kept);
     }
     /// Throws IllegalArgumentException "visibleRect must be non-null" for the null rectangle.

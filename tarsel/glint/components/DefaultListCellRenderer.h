@@ -1,6 +1,6 @@
 // The default cell renderer of lists: a label configured for one cell at a time (the selection
 // colours for a selected cell, the list's own otherwise; the element's text; the list's enabled
-// state and font) and then painted by the list's delegate. Configuring it never invalidates a
+// state and font) and then painted by the list's delegate; a text too wide for its cell ends in "…". Configuring it never invalidates a
 // layout or asks for a repaint: its own redraw, revalidate, invalidate and validate do nothing.
 #pragma once
 
@@ -67,6 +67,8 @@ protected:
     DefaultListCellRenderer() {
         setName("DefaultListCellRenderer");
         setOpaque(true);
+        // A cell never shows part of a text without saying so.
+        setShortenedToFit(true);
     }
 
     /// A value's text: itself when it converts to a string, else what it streams.

@@ -67,6 +67,13 @@ void DefaultTooltipManager::unregisterComponent(std::shared_ptr<AComponent> comp
     if (found == registered.end()) return;
     found->second.disconnect();
     registered.erase(found);
+    // The text is gone: no tooltip of it opens or stays.
+    if (entered.lock() == component) entered.reset();
+    if (hovered.lock() == component) {
+        hovered.reset();
+        if (timer) timer->stop();
+        hideTooltip(component);
+    }
 }
 
 bool DefaultTooltipManager::isRegistered(const std::shared_ptr<AComponent>& component) const {
@@ -84,10 +91,24 @@ void DefaultTooltipManager::setInitialDelay(int milliseconds) {
 void DefaultTooltipManager::onMouseEvent(void*, const events::MouseEvent& event) {
     const Point2D& at = event.getLocationOnRoot();
     tooltipPosition = Point2D(at.x() + 15, at.y() + 50);
-    if (event.getType() == events::MouseEvent::GLINT_MOUSE_ENTERED)
-        mouseEntered(event);
-    else if (event.getType() == events::MouseEvent::GLINT_MOUSE_EXITED)
-        mouseExited(event);
+    switch (event.getType()) {
+        case events::MouseEvent::GLINT_MOUSE_ENTERED:
+            entered = event.getSource();
+            mouseEntered(event);
+            break;
+        case events::MouseEvent::GLINT_MOUSE_EXITED:
+            entered.reset();
+            mouseExited(event);
+            break;
+        case events::MouseEvent::GLINT_MOUSE_MOVED:
+            // Registered while the pointer was inside: its entry was missed.
+            if (event.getSource() && entered.lock() != event.getSource()) {
+                entered = event.getSource();
+                mouseEntered(event);
+            }
+            break;
+        default: break;
+    }
 }
 
 void DefaultTooltipManager::mouseEntered(const events::MouseEvent& event) {

@@ -3,7 +3,9 @@
 // it fires while the pointer is still inside, a TooltipWindow with the component's text opens at
 // the last pointer position on the screen plus (15, 50). Leaving the component stops the timer and
 // closes the window. One tooltip window at most is open in the process, shared by this manager
-// and its subclasses. GUI thread only; no lock.
+// and its subclasses. A component that gets its text while the pointer is inside it (a list that
+// names the row under the pointer) counts as entered at the pointer's next move; one that drops
+// its text stops its timer and closes its window. GUI thread only; no lock.
 //
 // Registered components are kept by weak pointer (owner order), so a component made at the address
 // of a destroyed one is a component of its own; entries of destroyed components are dropped when
@@ -73,6 +75,8 @@ public:
 private:
     Point2D tooltipPosition{0.0, 0.0};
     std::weak_ptr<AComponent> hovered;
+    /// The component the pointer was last seen entering (or moving in as registered).
+    std::weak_ptr<AComponent> entered;
     std::shared_ptr<ToolkitGenericTimer> timer;
     boost::signals2::scoped_connection timerConnection;
     int initialDelay = 1000;

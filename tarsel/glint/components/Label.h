@@ -24,9 +24,14 @@ public:
     virtual void setText(const std::string& text);
     /// Read without the lock; a reader racing a writer holds the component lock itself.
     virtual const std::string& getText() const;
+    /// A text too wide for the label is cut and ends in "…" (cells of lists and columns); off for
+    /// a new label, whose text runs on past its edge.
+    void setShortenedToFit(bool on) { shortenedToFit = on; }
+    bool isShortenedToFit() const { return shortenedToFit; }
 
 private:
     std::string text;
+    bool shortenedToFit = false;
 };
 
 }  // namespace tarsel::glint::components

@@ -259,6 +259,7 @@ void RecordingDrawContext::textPath(const std::string& value) {
 }
 
 double RecordingDrawContext::getFontAscent() const { return state.font.size * 0.8; }
+double RecordingDrawContext::getFontDescent() const { return state.font.size * 0.2; }
 
 /// A fixed advance of 0.5 em per byte, ascent 0.8 em above the current point.
 Rectangle RecordingDrawContext::textBounds(const std::string& value) const {

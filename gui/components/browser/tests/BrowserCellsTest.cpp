@@ -4,7 +4,10 @@
 // selection colours; the image of the kind; a row following its object's live name; a parameter
 // row at 0.25 with its bar and the next row without one; the value drag (row 2 pressed and dragged
 // to x 150 of 200 gives 0.75, beyond the edges 1 and 0, nothing after the release, nothing without
-// a press on a row or after the list was refilled).
+// a press on a row or after the list was refilled); painted on the screen, rows as high as a line
+// of the list's font keep their descenders and underscores, and a name too long for its column
+// ends in "…" inside it and shows whole in the list's tooltip (browser-rows.png in the build
+// folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +21,15 @@
 #include "gui/components/browser/testing/BrowserScreen.h"
 #include "gui/components/ui/GwlBrowserListUI.h"
 #include "gui/components/ui/GwlParameterLabelUI.h"
+#include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/ColorRGBA.h"
+#include "tarsel/glint/IDrawContext.h"
+#include "tarsel/glint/components/IconAndText.h"
 #include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/ui/basic/BasicColumnViewUI.h"
+#include "tarsel/glint/testing/PixelHelpers.h"
 #include "tarsel/glint/testing/RecordingDrawContext.h"
 
 namespace {
@@ -40,6 +48,22 @@ using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::events::MouseEvent;
 using tarsel::glint::testing::RecordingDrawContext;
+
+const std::string longName = "Compressor Mono x8 LeftRight Sidechain of lsp-plugins-vst2-1.2.5.so<FAILED>";
+
+/// Short and descending names, one too long for a column, one more.
+std::vector<BrowserNodeData> rowsOfFour() {
+    std::vector<BrowserNodeData> rows;
+    for (const std::string& name :
+         {std::string("aceo mnrsu"), std::string("gjpqy_Typing"), longName, std::string("Ready")})
+        rows.push_back(BrowserNodeData(name));
+    return rows;
+}
+
+void move(const std::shared_ptr<BrowserColumnList>& list, double x, double y) {
+    MouseEvent event(list, Point2D(x, y), 0, MouseEvent::GLINT_MOUSE_MOVED);
+    list->mouseEvents().notifyListeners(list.get(), event);
+}
 
 class BrowserCells : public ::testing::Test {
 protected:
@@ -66,6 +90,43 @@ protected:
     static void send(const std::shared_ptr<BrowserColumnList>& list, int type, double x, double y) {
         MouseEvent event(list, Point2D(x, y), 1, type);
         list->mouseEvents().notifyListeners(list.get(), event);
+    }
+
+    std::shared_ptr<tarsel::glint::IImageSurface> shot() {
+        browser->invalidateWindow();
+        screen.screen->paintPending();
+        return screen.screen->windowImage(browser->getWindowImpl()->getNativeHandle());
+    }
+    /// The list's rectangle in the window's pixels.
+    static Rectangle onWindow(const std::shared_ptr<BrowserColumnList>& list) {
+        double x = 0, y = 0;
+        for (std::shared_ptr<tarsel::glint::components::AComponent> c = list; c; c = c->getParent()) {
+            x += c->getX();
+            y += c->getY();
+        }
+        return Rectangle(x, y, list->getWidth(), list->getHeight());
+    }
+    /// Where the dark ink of a row's cell lies, right of its icon, in window pixels.
+    struct Ink {
+        int top = 1 << 20, bottom = -1, right = -1;
+    };
+    static Ink inkOfRow(tarsel::glint::IImageSurface& image, const std::shared_ptr<BrowserColumnList>& list, int row) {
+        const Rectangle on = onWindow(list);
+        const Rectangle cell = list->getCellBounds(row, row);
+        Ink ink;
+        const int x0 = static_cast<int>(on.x + cell.x + 25);
+        const int x1 = static_cast<int>(on.x + cell.x + cell.width) - 1;
+        const int y0 = static_cast<int>(on.y + cell.y);
+        const int y1 = static_cast<int>(on.y + cell.y + cell.height) - 1;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const tarsel::glint::testing::Pixel p = tarsel::glint::testing::Canvas::pixelOf(image, x, y);
+                if (p.r + p.g + p.b > 3 * 140) continue;  // the light row background
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.right = std::max(ink.right, x);
+            }
+        return ink;
     }
 
     gwl::gui::testing::BrowserScreen screen;
@@ -206,6 +267,64 @@ TEST_F(BrowserCells, DraggingAcrossARowSetsItsValue) {
     list->removeAllElements();
     send(list, MouseEvent::GLINT_MOUSE_DRAGGED, 100, y);
     EXPECT_EQ(values[2].size(), 3u);
+}
+
+TEST_F(BrowserCells, RowsHoldTheirDescenders) {
+    auto list = firstColumn(rowsOfFour());
+    ASSERT_TRUE(list);
+    auto measure = tarsel::glint::CairoGlintFactory::getInstance().createContext();
+    measure->setFont(list->getFont());
+    const double line = tarsel::glint::components::lineHeight(*measure);
+    for (int row = 0; row < 4; ++row) EXPECT_GE(list->getCellBounds(row, row).height, line) << row;
+
+    const auto image = shot();
+    image->writeToPng(std::string(GRIDWELL_BINARY_DIR) + "/browser-rows.png");
+    const Ink plain = inkOfRow(*image, list, 0);
+    const Ink descending = inkOfRow(*image, list, 1);
+    ASSERT_GE(plain.bottom, 0) << "row 0 shows nothing";
+    ASSERT_GE(descending.bottom, 0) << "row 1 shows nothing";
+    const Rectangle on = onWindow(list);
+    const Rectangle second = list->getCellBounds(1, 1);
+    // Row 1's descenders reach below the baseline of row 0's letters, and stay in row 1.
+    EXPECT_GE(descending.bottom - static_cast<int>(on.y + second.y) - (plain.bottom - static_cast<int>(on.y)), 2)
+        << "the descenders are drawn";
+    EXPECT_LT(descending.bottom, static_cast<int>(on.y + second.y + second.height) - 1)
+        << "a pixel of the row is left below them";
+}
+
+TEST_F(BrowserCells, ALongNameEndsInAnEllipsisInsideItsColumnAndShowsWholeInTheTooltip) {
+    auto list = firstColumn(rowsOfFour());
+    ASSERT_TRUE(list);
+    auto delegate = std::dynamic_pointer_cast<GwlBrowserListUI>(list->getUI());
+    ASSERT_TRUE(delegate);
+    const Rectangle cell = list->getCellBounds(2, 2);
+    // The text the cell draws.
+    auto recorded = std::make_shared<tarsel::glint::testing::RecordingDrawContext>();
+    delegate->paintCell(recorded, 2, cell, list, -1);
+    std::string drawn;
+    for (const std::string& call : recorded->getCalls())
+        if (call.rfind("textPath(", 0) == 0) drawn = call.substr(9, call.size() - 10);
+    const std::string ellipsis = tarsel::glint::components::ELLIPSIS;
+    ASSERT_GT(drawn.size(), ellipsis.size()) << "the row draws its text";
+    EXPECT_EQ(drawn.substr(drawn.size() - ellipsis.size()), ellipsis) << drawn;
+    EXPECT_EQ(longName.rfind(drawn.substr(0, drawn.size() - ellipsis.size()), 0), 0u) << drawn;
+
+    const auto image = shot();
+    const Ink ink = inkOfRow(*image, list, 2);
+    const Rectangle on = onWindow(list);
+    ASSERT_GE(ink.right, 0);
+    EXPECT_LT(ink.right, static_cast<int>(on.x + cell.x + cell.width)) << "inside the column";
+    EXPECT_GT(ink.right, static_cast<int>(on.x + cell.x + cell.width) - 40) << "filled up to its end";
+
+    move(list, cell.x + 40, cell.y + cell.height / 2);
+    EXPECT_EQ(list->getTooltipText(), longName) << "the whole name";
+    const Rectangle first = list->getCellBounds(0, 0);
+    move(list, first.x + 40, first.y + first.height / 2);
+    EXPECT_EQ(list->getTooltipText(), "") << "a name that fits has no tooltip";
+    move(list, cell.x + 40, cell.y + cell.height / 2);
+    EXPECT_EQ(list->getTooltipText(), longName);
+    move(list, cell.x + 40, list->getHeight() + 100);
+    EXPECT_EQ(list->getTooltipText(), "") << "below the rows";
 }
 
 }  // namespace

@@ -22,11 +22,12 @@ struct FlatSurface : ISurface {
 TEST(IconAndTextTest, WithoutIconTheTextStartsAtTheLeftOrIsCentred) {
     auto context = std::make_shared<RecordingDrawContext>();
     drawIconAndText(context, nullptr, "abcd", Rectangle(10, 20, 100, 50), false, false);
-    // Text box 22 x 11 (0.5 em per character, font size 11), placed at the rectangle's origin.
-    EXPECT_EQ(context->getCalls(), (std::vector<std::string>{"moveTo(Point2D(10, 31))", "textPath(abcd)", "fill()"}));
+    // Text 22 wide (0.5 em per character, font size 11) on a line of 11 (ascent 8.8, descent
+    // 2.2): the baseline one ascent below the rectangle's top.
+    EXPECT_EQ(context->getCalls(), (std::vector<std::string>{"moveTo(Point2D(10, 28.8))", "textPath(abcd)", "fill()"}));
     context->clearCalls();
     drawIconAndText(context, nullptr, "abcd", Rectangle(10, 20, 100, 50), true, true);
-    EXPECT_EQ(context->getCalls().front(), "moveTo(Point2D(49, 50.5))");  // 10 + (100 - 22) / 2, 20 + 19.5 + 11
+    EXPECT_EQ(context->getCalls().front(), "moveTo(Point2D(49, 48.3))");  // 10 + (100 - 22) / 2, 20 + 19.5 + 8.8
 }
 
 TEST(IconAndTextTest, AnIconWithoutAreaDrawsNothingAndKeepsTheState) {

@@ -3,6 +3,7 @@
 // initial delay after the pointer entered, at the pointer's last screen position plus (15, 50),
 // with the text in black on light grey, closes when the pointer leaves, and only one is open at a
 // time. The registry is keyed by weak pointer, and a new initial delay reaches an existing timer.
+// A text given while the pointer is inside shows after its next move; a dropped one closes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,6 +107,34 @@ TEST_F(TooltipManagerTest, ATooltipOpensAfterTheDelayBelowRightOfThePointerAndCl
     pointAt(300, 250);  // out
     pump.advance(60ms);
     EXPECT_FALSE(tooltipShown());
+}
+
+TEST_F(TooltipManagerTest, ATextGivenUnderThePointerShowsAfterItsNextMoveAndGoesWhenDropped) {
+    // A list names the row under the pointer only once the pointer is over it.
+    labels[0]->setTooltipText("");
+    pointAt(20, 25);
+    pump.advance(1100ms);
+    EXPECT_FALSE(tooltip()) << "no text, no tooltip";
+    labels[0]->setTooltipText("the whole name");
+    pointAt(22, 25);
+    pump.advance(900ms);
+    EXPECT_FALSE(tooltip());
+    pump.advance(180ms);
+    ASSERT_TRUE(tooltipShown()) << "the move counted as the entry";
+    EXPECT_EQ(tooltip()->getLabel()->getText(), "the whole name");
+    pointAt(24, 25);
+    pump.advance(60ms);
+    EXPECT_TRUE(tooltipShown()) << "moving on inside keeps it";
+
+    // Another row: the text is dropped (the tooltip goes) and given anew (it comes again).
+    labels[0]->setTooltipText("");
+    pump.advance(60ms);
+    EXPECT_FALSE(tooltipShown());
+    labels[0]->setTooltipText("the next name");
+    pointAt(26, 25);
+    pump.advance(1100ms);
+    ASSERT_TRUE(tooltipShown());
+    EXPECT_EQ(tooltip()->getLabel()->getText(), "the next name");
 }
 
 TEST_F(TooltipManagerTest, LeavingBeforeTheDelayOpensNothingAndEnteringAgainRestartsIt) {

@@ -61,7 +61,9 @@ Dimension BasicButtonUI<M>::getPreferredSize(std::shared_ptr<AComponent> compone
     context->setFont(component->getFont());
     const Rectangle t = context->textBounds(button->getText());
     const double a = context->getFontAscent();
-    Dimension size(t.width + padding.x + rightOf(padding), std::max(t.height, a) + bottomOf(padding));
+    // A line of the font at least: the text's descenders stay inside the button.
+    Dimension size(t.width + padding.x + rightOf(padding),
+                   std::max(t.height, lineHeight(*context)) + bottomOf(padding));
     if (component->getIcon()) size.width += a + 25.5;
     return size;
 }

@@ -33,7 +33,7 @@ public:
     /// The preferred size, through the virtual operation.
     Dimension getMaximumSize(std::shared_ptr<AComponent> component) override;
     Dimension getMinimumSize(std::shared_ptr<AComponent> component) override;
-    /// (text width + padding left + right, max(text height, ascent) + padding bottom), plus the
+    /// (text width + padding left + right, max(text height, line height) + padding bottom), plus the
     /// ascent and 25.5 in width for an icon.
     Dimension getPreferredSize(std::shared_ptr<AComponent> component) override;
     /// Defaults, then the component's own properties, then the listeners. "global.style" is not

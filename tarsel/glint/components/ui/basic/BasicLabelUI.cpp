@@ -28,8 +28,10 @@ Dimension BasicLabelUI::getMinimumSize(std::shared_ptr<AComponent> component) {
     context->setFont(label->getFont());
     const Rectangle t = context->textBounds(label->getText());
     const double a = context->getFontAscent();
-    if (!label->getIcon()) return {t.width, a};
-    return {a + t.width + padding, a};
+    // As high as a line of the font: descenders and underscores stay inside the label.
+    const double h = lineHeight(*context);
+    if (!label->getIcon()) return {t.width, h};
+    return {a + t.width + padding, h};
 }
 
 Dimension BasicLabelUI::getPreferredSize(std::shared_ptr<AComponent> component) {
@@ -43,7 +45,7 @@ void BasicLabelUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<
     context->setFont(label->getFont());
     context->setFillColor(label->getForegroundColor());
     drawIconAndText(context, label->getIcon(), label->getText(), Rectangle(0, 0, label->getWidth(), label->getHeight()),
-                    false, true);
+                    false, true, label->isShortenedToFit());
 }
 
 }  // namespace tarsel::glint::components::ui::basic

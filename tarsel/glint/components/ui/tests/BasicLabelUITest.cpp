@@ -17,35 +17,38 @@ using tarsel::glint::testing::RecordingDrawContext;
 struct Measure {
     double ascent;
     double textWidth;
+    double line;  // ascent and descent
 };
 
 Measure measure(const Font& font, const std::string& text) {
     auto context = CairoGlintFactory::getInstance().createContext();
     context->setFont(font);
-    return {context->getFontAscent(), context->textBounds(text).width};
+    return {context->getFontAscent(), context->textBounds(text).width,
+            context->getFontAscent() + context->getFontDescent()};
 }
 
 class Plain : public AComponent {};
 
-TEST(BasicLabelUITest, SizesComeFromTheTextAndTheAscent) {
+TEST(BasicLabelUITest, SizesComeFromTheTextAndTheFontsLine) {
     BasicLabelUI ui;
     auto label = Label::create();
     const Measure empty = measure(label->getFont(), "");
-    EXPECT_EQ(ui.getMinimumSize(label), Dimension(0, empty.ascent));
-    EXPECT_EQ(ui.getPreferredSize(label), Dimension(25.5, empty.ascent + 25.5));
+    EXPECT_GT(empty.line, empty.ascent);
+    EXPECT_EQ(ui.getMinimumSize(label), Dimension(0, empty.line));
+    EXPECT_EQ(ui.getPreferredSize(label), Dimension(25.5, empty.line + 25.5));
     EXPECT_EQ(ui.getMaximumSize(label), ui.getPreferredSize(label));
 
     label->setText("Hello");
     label->setFont(Font("arial", 20, Font::SLANT_NORMAL, Font::WEIGHT_NORMAL));
     const Measure hello = measure(label->getFont(), "Hello");
     EXPECT_GT(hello.textWidth, 0);
-    EXPECT_EQ(ui.getMinimumSize(label), Dimension(hello.textWidth, hello.ascent));
+    EXPECT_EQ(ui.getMinimumSize(label), Dimension(hello.textWidth, hello.line));
     label->setIcon(CairoGlintFactory::getInstance().createImageSurface(4, 9));
-    EXPECT_EQ(ui.getMinimumSize(label), Dimension(hello.ascent + hello.textWidth + 25.5, hello.ascent));
+    EXPECT_EQ(ui.getMinimumSize(label), Dimension(hello.ascent + hello.textWidth + 25.5, hello.line));
     EXPECT_EQ(ui.getPreferredSize(label).width, hello.ascent + hello.textWidth + 51);
-    // Descenders do not make a label taller than the ascent.
+    // The line holds the font's descenders whatever the text: one height for every text.
     label->setText("gjpqy");
-    EXPECT_EQ(ui.getMinimumSize(label).height, hello.ascent);
+    EXPECT_EQ(ui.getMinimumSize(label).height, hello.line);
 }
 
 TEST(BasicLabelUITest, AnyOtherComponentMeasuresNothing) {
@@ -67,18 +70,19 @@ TEST(BasicLabelUITest, TheIconIsDrawnDirectlyLeftOfTheTextAndTheRowCentred) {
     label->setIcon(CairoGlintFactory::getInstance().createImageSurface(10, 20));
     auto context = std::make_shared<RecordingDrawContext>();
     ui.paint(context, label);
-    // The recording context measures 0.5 em per character and an ascent of 0.8 em: with the
-    // font size 11 the text box is 16.5 x 11 and the icon an 8.8 square.
+    // The recording context measures 0.5 em per character, an ascent of 0.8 em and a descent of
+    // 0.2 em: with the font size 11 the line is 11 high, the text 16.5 wide and the icon an 8.8
+    // square at the line's top.
     const auto& calls = context->getCalls();
     ASSERT_GE(calls.size(), 9u);
     EXPECT_EQ(calls[0], "setFont(arial, 11, 0, 0)");
     EXPECT_EQ(calls[1], "setFillColor(ColorRGBA(0, 0, 0, 1))");
     EXPECT_EQ(calls[2], "save()");
-    EXPECT_EQ(calls[3], "translate(Point2D(0, 15.6))");  // (11 - 8.8) / 2 + (40 - 11) / 2
+    EXPECT_EQ(calls[3], "translate(Point2D(0, 14.5))");  // (40 - 11) / 2
     EXPECT_EQ(calls[4], "scale(Point2D(0.88, 0.44))");
     EXPECT_EQ(calls[5], "drawSurface(surface, 1)");
     EXPECT_EQ(calls[6], "restore()");
-    EXPECT_EQ(calls[7], "moveTo(Point2D(8.8, 25.5))");  // right after the icon, baseline at the box's bottom
+    EXPECT_EQ(calls[7], "moveTo(Point2D(8.8, 23.3))");  // right after the icon, baseline one ascent down
     EXPECT_EQ(calls[8], "textPath(abc)");
     EXPECT_EQ(calls[9], "fill()");
     EXPECT_EQ(context->getSaveDepth(), 0);
@@ -104,7 +108,7 @@ TEST(BasicLabelUITest, TheTextInkLiesAtTheLeftAndCentredVertically) {
     ASSERT_GE(bottom, 0) << "no ink";
     EXPECT_LT(left, 4);
     EXPECT_LT(right, 100);
-    // The ink box is centred on the label's height within a pixel or two.
+    // The line is centred on the label's height: capitals lie within a pixel or two of the middle.
     EXPECT_NEAR((top + bottom + 1) / 2.0, 30.0, 2.0);
     EXPECT_EQ(canvas.at(left + 1, (top + bottom) / 2).r, 0);  // black ink
 }

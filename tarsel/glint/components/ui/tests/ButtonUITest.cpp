@@ -282,8 +282,8 @@ TEST_F(ButtonUITest, PreferredSizesOfAnEmptyButtonAndACheckBox) {
     button->installLookAndFeel(lookAndFeel);
     auto measure = CairoGlintFactory::getInstance().createContext();
     measure->setFont(button->getFont());
-    const double ascent = measure->getFontAscent();
-    EXPECT_EQ(button->getUI()->getPreferredSize(button), Dimension(25, ascent + 10));
+    const double line = measure->getFontAscent() + measure->getFontDescent();
+    EXPECT_EQ(button->getUI()->getPreferredSize(button), Dimension(25, line + 10));
     EXPECT_EQ(button->getUI()->getMinimumSize(button), button->getUI()->getPreferredSize(button));
     EXPECT_EQ(button->getUI()->getMaximumSize(button), button->getUI()->getPreferredSize(button));
 
