@@ -762,6 +762,8 @@ void GwlControl::removeComponents(ViewPtr view, ComponentPtr component) {
         map.second->unregisterPair(component, model);
         view->remove(component);
         view->redraw();
+        // The saved circuit changed: its host hears of it.
+        processing::noteStateChangedOfView(view);
     } catch (const std::exception& e) {
         components::showErrorMessage("removing of " + component->getName() + " failed: " + e.what());
     } catch (...) {

@@ -1,9 +1,9 @@
 // ctest-label: subsystem-6
 // The host hears of every edit that changes the saved circuit, as a real host learns it
 // (audioMasterUpdateDisplay): a processor added, wired, removed, a knob added and turned by hand,
-// the view's nodes moved with the mouse, a script's persistent data set. Each edit reaches the
-// host once, a little later, never on the audio thread; what changes nothing, and a state the host
-// loads itself, tell it nothing.
+// a parameter connection made and removed, the view's nodes moved with the mouse, a script's
+// persistent data set. Each edit reaches the host once, a little later, never on the audio thread;
+// what changes nothing, and a state the host loads itself, tell it nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/GwlControl.h"
 #include "gui/ParameterKnobs.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteProcessor.h"
@@ -21,10 +22,14 @@
 #include "gui/components/ui/GwlSelectionMouseListener.h"
 #include "gui/testing/ControllerRig.h"
 #include "gui/testing/KnobControl.h"
+#include "gui/testing/ShellHost.h"
 #include "processing/GridwellPlug.h"
 #include "processing/HostChangeNotice.h"
 #include "processing/IModelController.h"
+#include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
+#include "processing/ProcessorAdapter.h"
+#include "processing/parameter/HasParameter.h"
 #include "processing/testing/PeerProcess.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "tarsel/com/AudioHandoff.h"
@@ -136,6 +141,21 @@ TEST_F(HostChange, EveryKindOfEditReachesTheHostOnceAndNeverOnTheAudioThread) {
     ASSERT_TRUE(scripts);
     expectToldOnce("script data set", [&] { scripts->setPersistValues("colour", {"blue", "green"}); });
     expectNotTold("the same script data again", [&] { scripts->setPersistValues("colour", {"blue", "green"}); });
+
+    // A parameter connection, made and then removed as the user removes it in the view.
+    gwl::gui::testkit::Made madeVolume{volume, nullptr};
+    auto owner = std::dynamic_pointer_cast<::processing::parameter::HasParameter>(
+        std::dynamic_pointer_cast<gwl::processing::ProcessorAdapter>(volume)->getProcessAdapter());
+    ASSERT_TRUE(owner);
+    madeVolume.parameter = owner->getParameter(0);
+    gwl::gui::testkit::Connected connected;
+    expectToldOnce("parameters connected",
+                   [&] { connected = gwl::gui::testkit::connectHostParameter(rig.plug(), 5, madeVolume); });
+    ASSERT_TRUE(connected);
+    auto shown = gwl::gui::components::GwlConcreteProcessor<gwl::gui::components::processorTypes::Volume>::create();
+    rig.view->addComponent(shown, 4.0f, false);
+    ASSERT_TRUE(rig.map()->registerPair(shown, connected.model));
+    expectToldOnce("parameter connection removed", [&] { gwl::gui::GwlControl().removeComponents(rig.view, shown); });
 
     expectToldOnce("processor removed", [&] { ASSERT_TRUE(model->removeProcessor(volume)); });
 
