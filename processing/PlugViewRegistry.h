@@ -1,8 +1,9 @@
 // The process-wide table from a circuit view to the plug-in object whose editor shows it, and
 // from there to that instance's model controller. The GUI code that reacts to a user action
-// usually holds only the circuit view it works on. The table has no lock: the editor's opening
-// and closing, the controller's actions and the destruction of plug-in objects all run on the
-// GUI thread.
+// usually holds only the circuit view it works on. One lock guards the table: the editor's
+// opening and closing run on the GUI thread, but plug-in objects are destroyed and chunks are
+// saved on the host's threads. A lookup asks the plug-in object under that lock, and the object's
+// destructor takes its entry out first, so no lookup reaches an object that is going.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@ namespace gwl::processing {
 
 class GridwellPlug;
 class IModelController;
+class IScriptCtrl;
 class IViewModelMap;
 
 /// Removes the plug-in object's entry when it has one, then enters (view, plug-in object). A
@@ -34,5 +36,7 @@ std::shared_ptr<IModelController> getModelControllerOfView(
     const std::shared_ptr<gui::components::GwlCircuidView>& view);
 /// The view-model map of the view's plug-in object, or empty.
 std::shared_ptr<IViewModelMap> getViewModelMapOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
+/// The script controller of the view's plug-in object (made when it has none yet), or empty.
+std::shared_ptr<IScriptCtrl> getScriptCtrlOfView(const std::shared_ptr<gui::components::GwlCircuidView>& view);
 
 }  // namespace gwl::processing
