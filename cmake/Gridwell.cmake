@@ -309,8 +309,15 @@ function(gridwell_collect_tests)
     gridwell_use_pch(${exe} TEST)
     gridwell_unity(${exe})
     # The tests know nothing of this machine's plug-in folders: a first run finds none (a test of
-    # the first run sets its own VST_PATH or HOME).
-    set(test_environment ENVIRONMENT_MODIFICATION "VST_PATH=set:${CMAKE_BINARY_DIR}/no-vst-path")
+    # the first run sets its own VST_PATH or HOME). The stand-in dialog program comes first in
+    # every test's PATH: a test that reaches a dialog gets a cancel at once instead of a real
+    # window waiting for a person.
+    set(no_vst_path "VST_PATH=set:${CMAKE_BINARY_DIR}/no-vst-path")
+    set(stand_in_path "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/OS_Specific/linux/com/testing/bin")
+    # The discovered tests take the key twice (each is applied); set_tests_properties keeps only
+    # the last of a repeated key, so the whole-program runs take one list.
+    set(test_environment ENVIRONMENT_MODIFICATION "${no_vst_path}" ENVIRONMENT_MODIFICATION "${stand_in_path}")
+    set(whole_environment ENVIRONMENT_MODIFICATION "${no_vst_path}\\;${stand_in_path}")
     # A sanitizer makes a test several times slower (ThreadSanitizer up to ten): the damage
     # campaigns that load thousands of chunks need more than the plain build's 300 s.
     set(test_timeout 300)
@@ -320,6 +327,7 @@ function(gridwell_collect_tests)
     if(GRIDWELL_SANITIZE STREQUAL "address")
       # Libraries' caches that live until the process ends are not our leaks.
       list(APPEND test_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
+      list(APPEND whole_environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan-suppressions.txt")
     endif()
     # The listing runs when ctest starts, and one listing past its timeout stops the whole run:
     # a sanitizer build on a busy machine takes seconds to start a program, past the default 5 s.
@@ -334,6 +342,6 @@ function(gridwell_collect_tests)
     # output): faults of state that lives as long as the process show only when tests follow one
     # another, which ctest's one test per process never lets them do.
     add_test(NAME ${exe}.whole COMMAND ${exe} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${exe}.whole PROPERTIES LABELS "${label};whole-process" TIMEOUT 1500 ${test_environment})
+    set_tests_properties(${exe}.whole PROPERTIES LABELS "${label};whole-process" TIMEOUT 1500 ${whole_environment})
   endforeach()
 endfunction()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "com/PluginCollection.h"
 #include "com/kexError/DeadlockPolicy.h"
 #include "com/kexError/KEXError.h"
@@ -113,6 +114,11 @@ GridwellPlug::GridwellPlug() {
 }
 
 GridwellPlug::~GridwellPlug() {
+    // First: the registry's lookups ask this object, which must be whole while they can find it.
+    removePlugFromRegistry(this);
+    // A dialog of this instance's scripts would hold the GUI thread's script (and the host's close
+    // with it) until a person answers: it ends as cancelled.
+    ::com::cancelOpenDialogs();
     changeNotice->setHost(nullptr);
     chunk.release();
     instances.fetch_sub(1);
@@ -123,7 +129,6 @@ GridwellPlug::~GridwellPlug() {
     hostInfo.reset();
     // Last: the Lua plug-ins of the graph call functions bound to the controller.
     scriptCtrl.reset();
-    removePlugFromRegistry(this);
 }
 
 namespace {

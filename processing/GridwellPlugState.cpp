@@ -2,6 +2,7 @@
 // version is the state's version), the graph, the view state and the view-model map, and the
 // scripts' persistent data. A load builds everything into locals first and replaces the running
 // state only when the whole archive was read: a failed load leaves the instance as it was.
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -184,11 +185,11 @@ GridwellPlug::EditorState GridwellPlug::prepareEditorState() {
     if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
     EditorState prepared{{}, viewModelMap};
     if (editor->isEditorOpen()) {
-        // The open editor writes into a copy of the map: the live one, which the GUI thread uses
-        // meanwhile, stays open and unchanged.
-        const std::shared_ptr<IViewModelMap> live = viewModelMap;
-        prepared.map = live ? live->cloneMap() : nullptr;
-        prepared.text = editor->writeViewState(prepared.map);
+        // The open editor copies the map where it writes the view, at the same moment: the live
+        // map, which the GUI thread changes meanwhile, stays open and unchanged.
+        WrittenView written = editor->writeViewState(viewModelMap);
+        prepared.text = std::move(written.text);
+        prepared.map = std::move(written.map);
     } else {
         prepared.text = editor->getKeptViewState();
     }
@@ -238,33 +239,39 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
     const std::shared_ptr<IScriptCtrl> scripts = loaded.hasScriptData ? getScriptCtrl() : nullptr;
 
     // Everything was read: the new state replaces the running one at once. The old graph and
-    // adapter go after the plug lock is let go.
-    std::shared_ptr<IHostInfo> oldInfo;
-    std::shared_ptr<pp::Graph> oldGraph;
-    std::shared_ptr<IViewModelMap> oldMap;
-    {
-        TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
-        oldInfo = std::exchange(hostInfo, loaded.hostInfo);
-        oldGraph = graph.exchange(loaded.graph);
-        oldMap =
-            std::exchange(viewModelMap, loaded.viewModelMap ? loaded.viewModelMap : std::make_shared<ViewModelMap>());
-    }
-    if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
-        controller->setGraph(loaded.graph);
-    watchEdits(loaded.graph);
+    // adapter go after the plug lock is let go. While the editor is open this happens where the
+    // editor uses the circuit, together with the new view: its scripts and actions never meet the
+    // new circuit and map with the old view.
+    auto state = std::make_shared<LoadedState>(std::move(loaded));
+    auto install = [this, state] {
+        std::shared_ptr<IHostInfo> oldInfo;
+        std::shared_ptr<pp::Graph> oldGraph;
+        std::shared_ptr<IViewModelMap> oldMap;
+        {
+            TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
+            oldInfo = std::exchange(hostInfo, state->hostInfo);
+            oldGraph = graph.exchange(state->graph);
+            oldMap = std::exchange(viewModelMap,
+                                   state->viewModelMap ? state->viewModelMap : std::make_shared<ViewModelMap>());
+        }
+        if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
+            controller->setGraph(state->graph);
+        watchEdits(state->graph);
+    };
     if (scripts) {
-        scripts->setPersistPairs(loaded.scriptData);
-    } else if (loaded.hasScriptData) {
+        scripts->setPersistPairs(state->scriptData);
+    } else if (state->hasScriptData) {
         TARSEL_TIMED_LOCK(guard, scriptCtrlLock, tarsel::com::lockTimeouts::thirtySeconds,
                           tarsel::com::LockFailure::InHouse);
-        scriptData = std::move(loaded.scriptData);
+        scriptData = state->scriptData;
     }
-    if (IPlugEditor* editor = editorState()) {
-        if (editor->isEditorOpen())
-            editor->readViewState(loaded.viewText, loaded.viewTextVersion);
-        else
-            editor->keepViewState(loaded.viewText, loaded.viewTextVersion);
+    IPlugEditor* editor = editorState();
+    if (editor && editor->isEditorOpen()) {
+        editor->readViewState(state->viewText, state->viewTextVersion, install);
+        return;
     }
+    install();
+    if (editor) editor->keepViewState(state->viewText, state->viewTextVersion);
 }
 
 void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loaded) {

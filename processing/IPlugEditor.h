@@ -2,12 +2,19 @@
 // state it keeps while closed, and the view state of the circuit it shows while open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace gwl::processing {
 
 class IViewModelMap;
+
+/// The view archive of a shown circuit and the copy of the map its views refer to, taken together.
+struct WrittenView {
+    std::string text;
+    std::shared_ptr<IViewModelMap> map;
+};
 
 class IPlugEditor {
 public:
@@ -19,11 +26,15 @@ public:
     virtual int getKeptViewStateVersion() = 0;
     /// Keeps a view-state text for the next opening.
     virtual void keepViewState(const std::string& text, int version) = 0;
-    /// While open: the view archive of the shown circuit, its views written into `map` (a closed
-    /// copy of the instance's map, so that the live one stays as it is while the circuit plays on).
-    virtual std::string writeViewState(const std::shared_ptr<IViewModelMap>& map) = 0;
-    /// While open: reads the view archive and shows its circuit.
-    virtual void readViewState(const std::string& text, int version) = 0;
+    /// While open: the view archive of the shown circuit with a closed copy of the instance's map
+    /// `live`, both taken at one moment, so that every view the text names is in the copy (the live
+    /// map stays as it is while the circuit plays on). Closed meanwhile: the kept text with `live`.
+    virtual WrittenView writeViewState(const std::shared_ptr<IViewModelMap>& live) = 0;
+    /// While open: runs `install` (which puts the loaded circuit and map in place) and then reads
+    /// the view archive and shows its circuit, both in one call where the view is used, so that
+    /// nothing sees the new circuit with the old view. Closed meanwhile: `install`, and the text
+    /// is kept. `install` owns what it uses: it may run after the caller gave up waiting.
+    virtual void readViewState(const std::string& text, int version, const std::function<void()>& install) = 0;
 };
 
 }  // namespace gwl::processing

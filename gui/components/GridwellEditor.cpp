@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -64,13 +65,7 @@ using tarsel::glint::components::WindowFlags;
 /// How long the host's thread waits for the GUI thread to do the editor's work for it.
 constexpr std::chrono::milliseconds guiDeadline{30'000};
 
-/// Whether this thread may touch the editor's windows: it is the GUI thread, or no thread drives
-/// the GUI loop (then no other thread uses the editor's windows either).
-bool mayUseWindowsHere() {
-    auto& toolkit = tarsel::glint::components::getWindowToolkit();
-    auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit);
-    return toolkit.isGuiThread() || (own && !own->getGuiLoop().hasDriver());
-}
+bool mayUseWindowsHere() { return tarsel::glint::components::getWindowToolkit().mayTouchWindowsHere(); }
 
 /// Runs `call` on the GUI thread and hands back what it returns or throws, at once where this
 /// thread may touch the windows itself.
@@ -80,7 +75,18 @@ auto onGuiThread(F call) {
     return tarsel::glint::components::getWindowToolkit().invokeAndWait(std::move(call), guiDeadline);
 }
 
-/// The box titled "Error".
+/// Queues `call` on the GUI thread behind the calls handed to it before (a later open too).
+void postToGuiThread(std::function<void()> call) {
+    auto& toolkit = tarsel::glint::components::getWindowToolkit();
+    if (auto* own = dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&toolkit)) {
+        own->getGuiLoop().post(std::move(call));
+    } else {
+        toolkit.invokeLater(std::move(call), 0);
+    }
+}
+
+/// The box titled "Error", for failures of what the user started in the editor (never of a host's
+/// call: the host's thread must not wait for the user).
 void showErrorBox(const std::string& text) { com::showMessageBox("Error", text, 2); }
 
 /// A failure nobody is shown in a box: one line on standard error.
@@ -124,24 +130,51 @@ bool GridwellEditor::getRect(ERect** result) {
 }
 
 bool GridwellEditor::open(void* parent) {
-    if (!parent) return false;  // nothing to nest the editor into
+    // The host's thread never shows a box: the host would wait for the user, and a save or the
+    // audio with it. A failure goes to standard error, and the answer tells the host.
+    if (!parent) {
+        reportOnce("Could'nt create main view: the host gave no window to open the editor in.");
+        return false;
+    }
     try {
         onGuiThread([this, parent] { openOnGuiThread(parent); });
+        return isOpen();
     } catch (const std::exception& e) {
-        showErrorBox(std::string("Could'nt create main view: ") + e.what());
+        reportOnce(std::string("Could'nt create main view: ") + e.what());
     } catch (...) {
-        showErrorBox("Could'nt create main view: unkown error.");
+        reportOnce("Could'nt create main view: unkown error.");
     }
-    return true;
+    return false;
 }
 
 void GridwellEditor::close() {
     try {
-        onGuiThread([this] { closeOnGuiThread(); });
+        if (mayUseWindowsHere()) {
+            closeOnGuiThread();
+            return;
+        }
+        // The host's close does not wait for a busy GUI thread: the close is queued there and
+        // carried out when the thread comes to it (before any later open, which queues behind it).
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        const std::weak_ptr<void> alive = listenerOwner;
+        postToGuiThread([this, closed, alive] {
+            if (alive.expired()) return;  // the editor went meanwhile, and closed itself
+            try {
+                closeOnGuiThread();
+            } catch (const std::exception& e) {
+                reportOnce(std::string("closing main view failed: ") + e.what());
+            } catch (...) {
+                reportOnce("closing main view failed: unkown error.");
+            }
+            closed->set_value();
+        });
+        if (done.wait_for(saveWait) != std::future_status::ready)
+            reportOnce("the editor is busy; it closes as soon as it is free.");
     } catch (const std::exception& e) {
-        showErrorBox(std::string("closing main view failed: ") + e.what());
+        reportOnce(std::string("closing main view failed: ") + e.what());
     } catch (...) {
-        showErrorBox("closing main view failed: unkown error.");
+        reportOnce("closing main view failed: unkown error.");
     }
 }
 
@@ -192,17 +225,19 @@ void GridwellEditor::openOnGuiThread(void* parent) {
         ViewPtr shown = getView(mainWindow);
         opened.store(true);
         setView(shown);
-    } catch (const std::exception& e) {
-        abandonOpen();
-        showErrorBox(std::string("Could'nt create main view: ") + e.what());
-        return;
     } catch (...) {
+        // Closed again, so that the next open tries anew; the caller reports why.
         abandonOpen();
-        showErrorBox("Could'nt create main view: unkown error.");
-        return;
+        throw;
     }
     mainWindow->validate();
     notifyListeners(this, ViewIsReadyEvent{});
+    // A first stand-in for saves that find the GUI thread busy (see writeViewState).
+    try {
+        writeViewNow(viewModelMap());
+    } catch (...) {
+        // The next save writes the view itself, or says that it could not.
+    }
 }
 
 void GridwellEditor::abandonOpen() {
@@ -236,14 +271,19 @@ void GridwellEditor::closeOnGuiThread() {
             }
             keepViewState(text.str(), viewStateVersion);
         } catch (const std::exception& e) {
-            showErrorBox(std::string("closing main view failed: ") + e.what());
+            reportOnce(std::string("closing main view failed: ") + e.what());
         } catch (...) {
-            showErrorBox("closing main view failed: unkown error.");
+            reportOnce("closing main view failed: unkown error.");
         }
         if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
     }
     const ViewPtr closing = std::exchange(view, nullptr);
+    // The windows opened over the editor (browsers, details, setup, about, plug-in editors) close
+    // with it: the next open shows another view object.
+    if (closing) closing->notifyDeactivated();
     if (mainWindow) {
+        // And the windows that stay when only the view is replaced (setup, about): their owner goes.
+        tarsel::glint::components::getWindowToolkit().closeHeldWindowsOf(mainWindow.get());
         if (closing) mainWindow->getContentPane()->remove(closing);
         mainWindow->close();
     }
@@ -482,23 +522,49 @@ void GridwellEditor::keepViewState(const std::string& text, int version) {
     savedViewStateVersion = version;
 }
 
-std::string GridwellEditor::writeViewState(const std::shared_ptr<processing::IViewModelMap>& target) {
-    const std::shared_ptr<processing::ViewModelMap> map = std::dynamic_pointer_cast<processing::ViewModelMap>(target);
-    return onGuiThread([this, map]() -> std::string {
-        EDITOR_LOCK(guard, editorLock);
-        if (!view) return getKeptViewState();  // closed meanwhile: the text its close kept
-        std::ostringstream text;
-        {
-            boost::archive::text_oarchive ar(text);
-            writeView(ar, view, map);
-        }
-        return text.str();
-    });
+processing::WrittenView GridwellEditor::writeViewNow(const std::shared_ptr<processing::IViewModelMap>& live) {
+    EDITOR_LOCK(guard, editorLock);
+    if (!view) return {getKeptViewState(), live};  // closed meanwhile: the text its close kept
+    processing::WrittenView written;
+    written.map = live ? live->cloneMap() : nullptr;
+    std::ostringstream text;
+    {
+        boost::archive::text_oarchive ar(text);
+        writeView(ar, view, std::dynamic_pointer_cast<processing::ViewModelMap>(written.map));
+    }
+    written.text = text.str();
+    std::lock_guard<std::mutex> kept(keptMutex);
+    lastWritten = written;
+    lastWrittenAt = std::chrono::steady_clock::now();
+    return written;
 }
 
-void GridwellEditor::readViewState(const std::string& text, int version) {
-    onGuiThread([this, text, version] {
+processing::WrittenView GridwellEditor::writeViewState(const std::shared_ptr<processing::IViewModelMap>& live) {
+    if (mayUseWindowsHere()) return writeViewNow(live);
+    try {
+        return tarsel::glint::components::getWindowToolkit().invokeAndWait([this, live] { return writeViewNow(live); },
+                                                                           saveWait);
+    } catch (const tarsel::com::DeadLockException&) {
+        // The GUI thread is busy: the host's save does not wait for it. The view written last
+        // stands in; what changed since then is in the circuit but not in that view.
+    }
+    std::lock_guard<std::mutex> kept(keptMutex);
+    if (!isOpen()) return {savedViewState, live};
+    if (lastWritten.map) {
+        const auto age =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastWrittenAt);
+        reportOnce("the editor was busy: the saved view is the one of " + std::to_string(age.count()) +
+                   " ms ago; what changed since then is saved in the circuit but not in its view.");
+        return lastWritten;
+    }
+    reportOnce("the editor was busy: the state is saved without its view; the circuit comes back with a new one.");
+    return {};
+}
+
+void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install) {
+    onGuiThread([this, text, version, install] {
         EDITOR_LOCK(guard, editorLock);
+        if (install) install();
         if (!isOpen()) {
             keepViewState(text, version);
             return;
@@ -508,10 +574,10 @@ void GridwellEditor::readViewState(const std::string& text, int version) {
         } catch (const std::exception& e) {
             // Not even a fresh view: the editor shows none until it is opened again.
             setView(nullptr);
-            showErrorBox(std::string("Could'nt create main view: ") + e.what());
+            reportOnce(std::string("Could'nt create main view: ") + e.what());
         } catch (...) {
             setView(nullptr);
-            showErrorBox("Could'nt create main view: unkown error.");
+            reportOnce("Could'nt create main view: unkown error.");
         }
     });
 }

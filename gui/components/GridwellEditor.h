@@ -8,9 +8,10 @@
 // user's start-up script ("scripts/gridwell-init.lua" in the plug-in folder) 50 ms later through
 // the instance's script controller, when it has one.
 //
-// A failing open shows "Could'nt create main view: ..." and leaves the editor closed, so the next
-// open tries again. A failing close shows "closing main view failed: ..." and closes all the same,
-// keeping the previous view text.
+// A failing open writes "Could'nt create main view: ..." to standard error, answers false and
+// leaves the editor closed, so the next open tries again. A failing close writes "closing main
+// view failed: ..." and closes all the same, keeping the previous view text. No host call shows a
+// box: the host's thread would wait for the user.
 //
 // Threads: everything that touches windows or the view runs on the GUI thread. The host's calls
 // (open, close) and the plug-in object's view-state calls from the host's chunk thread are handed
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,8 +77,8 @@ public:
     /// top 0, left 0, bottom the editor height, right the editor width of the settings, each held
     /// to 1 .. 32767 (the fields are 16 bits).
     bool getRect(ERect** rect) override;
-    /// Opens the editor in the host's window; true also when it was open already or the opening
-    /// failed (the user was told). False only without a window to open in.
+    /// Opens the editor in the host's window; true when it is open (also when it was open already),
+    /// false when no window could be made in the host's window or there is none.
     bool open(void* parent) override;
     /// Writes the view state (when there is a view), drops the view and closes the editor's windows;
     /// nothing when closed.
@@ -131,12 +133,16 @@ public:
     std::string getKeptViewState() override;
     int getKeptViewStateVersion() override;
     void keepViewState(const std::string& text, int version) override;
-    /// While open: the view state of the shown view, written on the GUI thread into `map` (the
-    /// plug-in object's copy of its map, which the writing closes).
-    std::string writeViewState(const std::shared_ptr<processing::IViewModelMap>& map) override;
+    /// While open: the view state of the shown view and a copy of `live`, both made in one call on
+    /// the GUI thread. The caller waits for it at most `saveWait`; when the GUI thread is busy for
+    /// longer, the view and copy of the last such call stand in (said on standard error), so that
+    /// a save never waits on the GUI thread and never comes without a view.
+    processing::WrittenView writeViewState(const std::shared_ptr<processing::IViewModelMap>& live) override;
+    /// How long a save and the host's close wait for the GUI thread.
+    static constexpr std::chrono::milliseconds saveWait{700};
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
     /// thread; closed meanwhile, the text is kept for the next open.
-    void readViewState(const std::string& text, int version) override;
+    void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
 
     // ---- the rest ---------------------------------------------------------------------------------------
     /// Keeps the GUI thread running while this editor lives.
@@ -163,6 +169,9 @@ private:
     ViewPtr makeFreshView();
     void writeView(boost::archive::text_oarchive& ar, const ViewPtr& shown,
                    const std::shared_ptr<processing::ViewModelMap>& map);
+    /// GUI thread: the shown view and a copy of `live` written together; remembered as the
+    /// stand-in for saves that find the GUI thread busy.
+    processing::WrittenView writeViewNow(const std::shared_ptr<processing::IViewModelMap>& live);
     std::shared_ptr<processing::ViewModelMap> viewModelMap() const;
     std::shared_ptr<processing::IScriptCtrl> scriptCtrl();
 
@@ -175,6 +184,9 @@ private:
     mutable std::mutex keptMutex;
     std::string savedViewState;     // guarded by keptMutex
     int savedViewStateVersion = 2;  // guarded by keptMutex
+    // The last view written for a save, with its map copy and when it was written.
+    processing::WrittenView lastWritten;                  // guarded by keptMutex
+    std::chrono::steady_clock::time_point lastWrittenAt;  // guarded by keptMutex
     std::recursive_timed_mutex editorLock;
     ERect rect{0, 0, 600, 800};
     ScriptCtrlSource scriptCtrlSource;

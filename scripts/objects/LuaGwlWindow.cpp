@@ -40,12 +40,7 @@ constexpr double smallestUnpacked = 10.0;
 
 }  // namespace
 
-bool mayTouchComponentsHere() {
-    auto& toolkit = glint::getWindowToolkit();
-    if (toolkit.isGuiThread()) return true;
-    auto* own = dynamic_cast<glint::Win32WindowToolkit*>(&toolkit);
-    return own && !own->getGuiLoop().hasDriver();
-}
+bool mayTouchComponentsHere() { return glint::getWindowToolkit().mayTouchWindowsHere(); }
 
 void requireComponentThread(lua_State* L) {
     if (!mayTouchComponentsHere()) raiseObjectError(L, mainThreadText);

@@ -1,9 +1,19 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string_view>
+#include <set>
+#include <thread>
 
 #include "OS_Specific/linux/com/Process.h"
 
@@ -11,8 +21,65 @@ namespace com {
 
 namespace {
 
-std::mutex dialogsMutex;  // guards `installed`
+std::mutex dialogsMutex;  // guards `installed` and `installedWait`
 std::shared_ptr<IDialogs> installed;
+std::shared_ptr<DialogWait> installedWait;
+
+std::mutex childrenMutex;  // guards `runningChildren` and `cancelled`
+// Dialog programs that run now. A pid stays here until just before it is reaped, so that a cancel
+// never signals a process that is not ours.
+std::set<pid_t> runningChildren;
+std::set<pid_t> cancelled;
+
+std::shared_ptr<DialogWait> currentWait() {
+    std::lock_guard<std::mutex> lock(dialogsMutex);
+    return installedWait;
+}
+
+/// One dialog program's run, shared by the thread that asked and the thread that reads it.
+struct DialogRun {
+    std::atomic<bool> answered{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int code = -1;
+    bool wasCancelled = false;
+    std::string output;
+};
+
+/// Reads the child's output to its end and reaps it (on the reading thread).
+void finishRun(pid_t pid, int outputFd, DialogRun& run, std::size_t maxOutput) {
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(outputFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        std::size_t room = maxOutput - std::min(maxOutput, output.size());
+        output.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    }
+    ::close(outputFd);
+    bool wasCancelled;
+    {
+        std::lock_guard<std::mutex> lock(childrenMutex);
+        runningChildren.erase(pid);
+        wasCancelled = cancelled.erase(pid) > 0;
+    }
+    int status = 0;
+    int code = -1;  // taken by a handler of the host: no answer
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid) {
+            code = exitCodeOf(status);
+            break;
+        }
+        if (errno != EINTR) break;
+    }
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.code = code;
+    run.wasCancelled = wasCancelled;
+    run.output = std::move(output);
+    run.answered = true;
+    run.finished.notify_all();
+}
 
 const char* describe(DialogKind kind) {
     switch (kind) {
@@ -106,8 +173,7 @@ DialogAnswer DesktopDialogs::show(const DialogRequest& request) {
     std::vector<std::string> arguments = zenityArguments(request);
     arguments[0] = now.zenity;
     std::string output;
-    int error = 0;
-    const int code = runAndCapture(now.zenity, arguments, output, error);
+    const int code = runDialogProgram(now.zenity, arguments, output);
     if (code < 0) return fallback(request);
 
     DialogAnswer answer;
@@ -119,6 +185,49 @@ DialogAnswer DesktopDialogs::show(const DialogRequest& request) {
         answer.text = std::move(output);
     }
     return answer;
+}
+
+int DesktopDialogs::runDialogProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                     std::string& output) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    int error = 0;
+    const pid_t pid = spawnProgram(program, arguments, pipeFds[1], error);
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(childrenMutex);
+        runningChildren.insert(pid);
+    }
+    auto run = std::make_shared<DialogRun>();
+    const std::shared_ptr<DialogWait> wait = currentWait();
+    // The program is read and reaped on a thread of its own, so that the thread that asked can
+    // go on with its own work meanwhile when it is the GUI thread.
+    std::thread reader([pid, fd = pipeFds[0], run, wait] {
+        finishRun(pid, fd, *run, std::size_t(1) << 20);
+        if (wait) wait->wake();
+    });
+    if (wait && wait->servesHere()) {
+        try {
+            wait->serveUntil(run->answered);
+        } catch (...) {
+            // What the loop threw is its own; the dialog ends as cancelled and the reader joins.
+            ::kill(pid, SIGTERM);
+            reader.join();
+            throw;
+        }
+    }
+    {
+        std::unique_lock<std::mutex> lock(run->mutex);
+        run->finished.wait(lock, [&] { return run->answered.load(); });
+    }
+    reader.join();
+    if (run->wasCancelled) return 1;  // as the user's cancel
+    output = std::move(run->output);
+    return run->code;
 }
 
 DialogAnswer DesktopDialogs::fallback(const DialogRequest& request) {
@@ -133,6 +242,20 @@ std::shared_ptr<IDialogs> getDialogs() {
     std::lock_guard<std::mutex> lock(dialogsMutex);
     if (!installed) installed = std::make_shared<DesktopDialogs>();
     return installed;
+}
+
+void setDialogWait(std::shared_ptr<DialogWait> wait) {
+    std::shared_ptr<DialogWait> replaced;  // released outside the lock
+    std::lock_guard<std::mutex> lock(dialogsMutex);
+    replaced = std::move(installedWait);
+    installedWait = std::move(wait);
+}
+
+void cancelOpenDialogs() {
+    std::lock_guard<std::mutex> lock(childrenMutex);
+    for (pid_t pid : runningChildren) {
+        if (::kill(pid, SIGTERM) == 0) cancelled.insert(pid);
+    }
 }
 
 void setDialogs(std::shared_ptr<IDialogs> dialogs) {

@@ -2,8 +2,14 @@
 // choosers. On a desktop it runs zenity (argument vector, no shell) when it is installed; without
 // a display or zenity it writes the message to standard error and answers the default (No,
 // Cancel, empty). Tests install their own answers.
+//
+// A dialog is modal for whoever asked, never for the GUI thread: while the dialog's program runs,
+// the thread that asked waits through the installed `DialogWait`, which on the GUI thread goes on
+// serving the GUI loop (painting, timers, the host's calls handed to it), as a modal dialog's own
+// message loop does. `cancelOpenDialogs` ends every open dialog as if the user had cancelled it.
 #pragma once
 
+#include <atomic>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -79,11 +85,32 @@ private:
     DialogAnswer fallback(const DialogRequest& request);
     /// The environment of this use.
     Environment current() const;
+    /// Runs the dialog program to its end, waiting as the installed DialogWait says; its exit
+    /// code (-1 when it could not be started) and what it printed.
+    int runDialogProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output);
 
     Environment environment;
     bool followsProcess = false;
     std::ostream* messages;
 };
+
+/// How a thread waits for a dialog's answer. The window toolkit installs one that serves its GUI
+/// loop meanwhile; a thread it does not serve (and every thread while none is installed) blocks.
+class DialogWait {
+public:
+    virtual ~DialogWait() = default;
+    /// Whether the calling thread waits through `serveUntil`.
+    virtual bool servesHere() = 0;
+    /// Goes on with the thread's own work until `answered` is set.
+    virtual void serveUntil(const std::atomic<bool>& answered) = 0;
+    /// Any thread: `answered` was set; `serveUntil` looks again.
+    virtual void wake() = 0;
+};
+/// Installs the wait (null: every thread blocks).
+void setDialogWait(std::shared_ptr<DialogWait> wait);
+/// Any thread: ends every dialog program that runs now; each answers as cancelled (Declined).
+/// An instance that closes does this, so that nothing of it waits for a person any more.
+void cancelOpenDialogs();
 
 /// The dialogs in use: those installed with setDialogs, otherwise a DesktopDialogs for the process.
 std::shared_ptr<IDialogs> getDialogs();

@@ -1,12 +1,16 @@
 // ctest-label: subsystem-1
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "OS_Specific/linux/com/Dialogs.h"
+#include "OS_Specific/linux/com/Process.h"
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "tarsel/com/testing/ScopedVariable.h"
 #include "tarsel/com/testing/TestFiles.h"
@@ -209,6 +213,75 @@ TEST(DesktopDialogs, RunsTheDialogProgramAndReadsItsAnswer) {
     got = no.show(DialogRequest{DialogKind::Question, "Q", "?", "", 0});
     EXPECT_EQ(got.outcome, Outcome::Declined);
     EXPECT_EQ(messages.str(), "");  // the program answered; nothing fell back
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopDialogs, TestsFindTheStandInDialogProgramAndNeverAPersonsOne) {
+    // Every test run by ctest has the stand-in first in PATH: a test that reaches a dialog gets a
+    // cancel at once, on a desktop with zenity installed too.
+    const std::string found = com::findProgram("zenity");
+    EXPECT_EQ(found, std::string(GRIDWELL_SOURCE_DIR) + "/OS_Specific/linux/com/testing/bin/zenity")
+        << "run the tests through ctest";
+    std::ostringstream messages;
+    com::DesktopDialogs dialogs(com::DesktopDialogs::Environment{found, true}, messages);
+    const DialogAnswer got = dialogs.show(DialogRequest{DialogKind::Question, "Q", "go on?", "", 0});
+    EXPECT_EQ(got.outcome, Outcome::Declined);
+    EXPECT_EQ(messages.str(), "") << "the stand-in answered; nothing fell back";
+}
+
+/// What a thread that shows a dialog does meanwhile: with a wait installed it serves, and is woken
+/// when the answer comes.
+struct CountingWait : com::DialogWait {
+    std::atomic<int> served{0};
+    std::atomic<int> woken{0};
+    std::atomic<bool> serving{true};
+    bool servesHere() override { return serving.load(); }
+    void serveUntil(const std::atomic<bool>& answered) override {
+        while (!answered.load()) {
+            ++served;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void wake() override { ++woken; }
+};
+
+TEST(DesktopDialogs, TheAskingThreadServesWhileTheDialogProgramRuns) {
+    // A person who takes a while, then confirms.
+    tarsel::com::testing::TempFolder folder("gw-slow-dialog");
+    const std::filesystem::path program = folder.path / "slow-dialog";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\nsleep 0.3\necho chosen\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    auto wait = std::make_shared<CountingWait>();
+    com::setDialogWait(wait);
+    struct Restore {
+        ~Restore() { com::setDialogWait(nullptr); }
+    } restore;
+    std::ostringstream messages;
+    com::DesktopDialogs slow(com::DesktopDialogs::Environment{program.string(), true}, messages);
+    const DialogAnswer got = slow.show(DialogRequest{DialogKind::InputText, "T", "x", "", 0});
+    EXPECT_EQ(got.outcome, Outcome::Confirmed);
+    EXPECT_EQ(got.text, "chosen");
+    EXPECT_GT(wait->served.load(), 50) << "the thread waited instead of serving";
+    EXPECT_EQ(wait->woken.load(), 1);
+
+    // A thread the wait does not serve blocks until the answer, and a cancel answers at once.
+    wait->serving = false;
+    std::atomic<bool> done{false};
+    DialogAnswer cancelled;
+    std::thread asker([&] {
+        cancelled = slow.show(DialogRequest{DialogKind::Question, "Q", "?", "", 0});
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    com::cancelOpenDialogs();
+    asker.join();
+    EXPECT_EQ(cancelled.outcome, Outcome::Declined);
 }
 
 }  // namespace

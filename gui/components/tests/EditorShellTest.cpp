@@ -176,13 +176,15 @@ TEST(EditorShell, AFailingOpenLeavesTheEditorClosedAndTheNextOpenWorks) {
     EditorRig rig;
     ReadyCounter ready(rig.editor());
     int notAWindow = 0;
-    EXPECT_EQ(rig.open(&notAWindow), 1);
+    // The host is told by the answer and standard error; no box waits on the host's thread.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.open(&notAWindow), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(rig.editor().isOpen());
     EXPECT_EQ(rig.editor().getMainWindow(), nullptr);
     EXPECT_EQ(ready.count, 0);
-    const auto texts = rig.dialogTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("Error|Could'nt create main view: ", 0), 0u) << texts[0];
+    EXPECT_TRUE(rig.dialogTexts().empty());
+    EXPECT_NE(said.find("Could'nt create main view: "), std::string::npos) << said;
 
     rig.open();
     EXPECT_TRUE(rig.editor().isOpen());
@@ -208,19 +210,22 @@ TEST(EditorShell, AnOpenWithoutEntryAndExitSaysWhyAndTheNextOpenWorks) {
     struct Case {
         bool oddly;
         std::string shown;
-    } cases[] = {{false, "Error|Could'nt create main view: creating entry/exit failed."},
-                 {true, "Error|Could'nt create main view: unkown error."}};
+    } cases[] = {{false, "Could'nt create main view: creating entry/exit failed."},
+                 {true, "Could'nt create main view: unkown error."}};
     for (const Case& c : cases) {
         EditorRig rig;
         ReadyCounter ready(rig.editor());
         GwlControl::install(std::make_shared<NoEntryExitControl>(c.oddly));
-        EXPECT_EQ(rig.open(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(rig.open(), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         GwlControl::install(nullptr);
         EXPECT_FALSE(rig.editor().isOpen()) << c.shown;
         EXPECT_EQ(rig.editor().getCurrentView(), nullptr);
         EXPECT_EQ(rig.editor().getMainWindow(), nullptr);
         EXPECT_EQ(ready.count, 0);
-        EXPECT_EQ(rig.dialogTexts(), std::vector<std::string>{c.shown});
+        EXPECT_TRUE(rig.dialogTexts().empty()) << c.shown;
+        EXPECT_NE(said.find(c.shown), std::string::npos) << said;
 
         rig.open();
         ASSERT_TRUE(rig.editor().isOpen()) << c.shown;
@@ -242,18 +247,20 @@ TEST(EditorShell, AChunkLoadedWhileOpenThatGivesNoViewLeavesAnEditorThatClosesAn
     rig.open();
     void* handle = rig.editor().getMainWindow()->getWindowImpl()->getNativeHandle();
     GwlControl::install(std::make_shared<NoEntryExitControl>(false));
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(rig.host.setChunk(withoutView), static_cast<intptr_t>(withoutView.size()));
+    const std::string said = ::testing::internal::GetCapturedStderr();
     GwlControl::install(nullptr);
     EXPECT_TRUE(rig.editor().isOpen());
     EXPECT_EQ(rig.editor().getCurrentView(), nullptr);
-    EXPECT_EQ(rig.dialogTexts(),
-              std::vector<std::string>{"Error|Could'nt create main view: creating entry/exit failed."});
+    EXPECT_NE(said.find("Could'nt create main view: creating entry/exit failed."), std::string::npos) << said;
+    EXPECT_TRUE(rig.dialogTexts().empty()) << "a host's load shows no box";
 
     rig.close();
     EXPECT_FALSE(rig.editor().isOpen());
     EXPECT_EQ(rig.editor().getMainWindow(), nullptr);
     EXPECT_FALSE(rig.screen.headless()->isWindow(handle));
-    EXPECT_EQ(rig.dialogTexts().size(), 1u) << "nothing to write, nothing failed";
+    EXPECT_TRUE(rig.dialogTexts().empty()) << "nothing to write, nothing failed";
     rig.open();
     ASSERT_TRUE(rig.editor().isOpen());
     EXPECT_EQ(at(find<Entry>(rig.editor().getCurrentView())), Point2D(5380, 5000));
@@ -278,10 +285,11 @@ TEST(EditorShell, AFailingCloseStillClosesEverythingAndTheNextOpenStartsAfresh) 
     view->addComponent(tarsel::glint::components::AComponent::create<UnarchivableComponent>(), 4.0f, false);
     void* handle = rig.editor().getMainWindow()->getWindowImpl()->getNativeHandle();
 
+    ::testing::internal::CaptureStderr();
     rig.close();
-    const auto texts = rig.dialogTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("Error|closing main view failed: serialization of view failed: ", 0), 0u) << texts[0];
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rig.dialogTexts().empty()) << "a host's close shows no box";
+    EXPECT_NE(said.find("closing main view failed: serialization of view failed: "), std::string::npos) << said;
     EXPECT_FALSE(rig.editor().isOpen());
     EXPECT_EQ(rig.editor().getCurrentView(), nullptr);
     EXPECT_EQ(rig.editor().getMainWindow(), nullptr);

@@ -248,20 +248,30 @@ const GuiLoop::DueEntry* GuiLoop::topValidDue() {
 }
 
 bool GuiLoop::runPostedCalls() {
-    std::deque<Call> calls;
+    std::size_t count;
     {
         std::lock_guard<std::mutex> lock(postedMutex);
-        calls.swap(posted);
+        count = posted.size();
     }
-    bool ran = !calls.empty();
-    // Run and destroyed outside the lock: a call may post again.
-    while (!calls.empty()) {
+    // Taken one at a time, and each run and destroyed outside the lock (a call may post again):
+    // a call that waits in a nested turn of the loop (a dialog) leaves the calls queued behind it
+    // to that turn instead of holding them until it returns. Calls posted meanwhile wait for the
+    // next turn, so a turn always ends.
+    bool ran = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Call call;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex);
+            if (posted.empty()) break;
+            call = std::move(posted.front());
+            posted.pop_front();
+        }
+        ran = true;
         try {
-            calls.front()();
+            call();
         } catch (...) {
             logCaughtFailure("a call posted to the GUI thread threw");
         }
-        calls.pop_front();
     }
     return ran;
 }

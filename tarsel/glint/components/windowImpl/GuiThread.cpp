@@ -1,6 +1,7 @@
 #include "tarsel/glint/components/windowImpl/GuiThread.h"
 
 #include <chrono>
+#include <future>
 
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/components/windowImpl/ToolkitLog.h"
@@ -76,20 +77,51 @@ void GuiThread::startThreadLocked() {
     // A thread that let go of the loop only returns after that: joining it is quick.
     if (thread.joinable()) thread.join();
     stopRequested = false;
-    thread = std::thread([this] { body(); });
+    // The new thread drives the loop before this returns: whoever asked for it may touch windows
+    // at once, and only through it. Until then no other thread may take the loop for itself.
+    std::promise<void> driving;
+    std::future<void> taken = driving.get_future();
+    thread = std::thread([this, &driving] { body(&driving); });
+    try {
+        taken.get();
+    } catch (...) {
+        thread.join();
+        throw;
+    }
     threadAlive = true;
 }
 
-void GuiThread::body() {
+void GuiThread::body(std::promise<void>* driving) {
     std::optional<GuiLoop::DriveScope> drive;
-    drive.emplace(loop, false);
+    try {
+        drive.emplace(loop, false);
+    } catch (...) {
+        driving->set_exception(std::current_exception());
+        return;
+    }
     for (;;) {
         try {
             hooks.started();
         } catch (...) {
             logCaughtFailure("the toolkit timer service did not start");
         }
+        if (driving) {
+            driving->set_value();  // the starter's promise lives only until it has the answer
+            driving = nullptr;
+        }
         loop.runUntil(stopRequested);
+        bool last;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            last = owners == 0 || shuttingDown;
+        }
+        if (last && hooks.ending) {
+            try {
+                hooks.ending();
+            } catch (...) {
+                logCaughtFailure("ending the windows of the GUI thread failed");
+            }
+        }
         try {
             hooks.stopping();
         } catch (...) {
@@ -118,7 +150,13 @@ void GuiThread::beginExternalLocked() {
 void GuiThread::endExternal() {
     std::lock_guard<std::mutex> lock(mutex);
     external = false;
-    if (owners > 0 && !threadAlive && !shuttingDown) startThreadLocked();
+    if (owners > 0 && !threadAlive && !shuttingDown) {
+        try {
+            startThreadLocked();
+        } catch (...) {
+            logCaughtFailure("the GUI thread could not take over the loop");
+        }
+    }
 }
 
 void GuiThread::runHere(std::atomic<bool>& quit) {

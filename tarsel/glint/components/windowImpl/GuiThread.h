@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,9 @@ public:
     struct Hooks {
         std::function<void()> started;
         std::function<void()> stopping;
+        /// Run on the dedicated thread before `stopping` when it lets go because no owner is left
+        /// (or the process ends): the last chance to end what needs the loop (its windows).
+        std::function<void()> ending = nullptr;
     };
 
     /// Keeps the dedicated GUI thread running while it lives.
@@ -50,7 +54,8 @@ public:
     GuiThread& operator=(const GuiThread&) = delete;
 
     /// Any thread: one more owner; the first one starts the dedicated thread unless a program or a
-    /// test drives the loop. Throws std::system_error when no thread can be started.
+    /// test drives the loop, and returns once that thread drives the loop (so that from then on
+    /// only it may touch windows). Throws std::system_error when no thread can be started.
     [[nodiscard]] std::shared_ptr<Owner> acquire();
 
     /// Drives the loop on the calling thread until `quit` is set by a call running on it; `quit`
@@ -67,7 +72,7 @@ public:
 
 private:
     void release();
-    void body();
+    void body(std::promise<void>* driving);
     void startThreadLocked();
     void beginExternalLocked();
     void endExternal();

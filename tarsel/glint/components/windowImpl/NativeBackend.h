@@ -93,9 +93,13 @@ public:
 };
 
 /// The backend that new native windows are made with. Unless one was chosen, the first call
-/// connects to the X server of $DISPLAY and falls back to the headless backend when there is none.
-/// GUI thread.
+/// connects to the X server of $DISPLAY and falls back to the headless backend when there is none;
+/// a display that could not be reached is tried again at a use a second or more later. GUI thread.
 std::shared_ptr<NativeBackend> currentNativeBackend();
+/// The backend for a window nested into a host's window: as `currentNativeBackend`, but when
+/// $DISPLAY names a display that cannot be reached it throws std::runtime_error saying so (a
+/// window in memory would leave the host's window empty). GUI thread.
+std::shared_ptr<NativeBackend> nestingNativeBackend();
 /// Chooses the backend for windows made from now on (empty: choose again on the next use).
 void setNativeBackend(std::shared_ptr<NativeBackend> backend);
 

@@ -125,7 +125,7 @@ void Win32WindowImpl::createNestedNativeWindow(const tarsel::com::ArbitraryPtr& 
     spec.bounds = Rectangle(0, 0, rect.width, rect.height);
     spec.title = "Window";
     spec.parent = host;
-    native = currentNativeBackend()->createWindow(spec);
+    native = nestingNativeBackend()->createWindow(spec);
     enterInMap();
     opened = true;
 }

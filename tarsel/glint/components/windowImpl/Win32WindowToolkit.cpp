@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
@@ -31,6 +32,19 @@ struct WaitedCall {
     std::exception_ptr error;
 };
 
+/// A dialog asked for on the GUI thread waits in nested turns of the GUI loop: painting, timers and
+/// the calls handed to the GUI thread go on while the dialog's program runs.
+class GuiLoopDialogWait final : public ::com::DialogWait {
+public:
+    explicit GuiLoopDialogWait(GuiLoop& loop) : loop(loop) {}
+    bool servesHere() override { return loop.isGuiThread(); }
+    void serveUntil(const std::atomic<bool>& answered) override { loop.runUntil(answered); }
+    void wake() override { loop.wake(); }
+
+private:
+    GuiLoop& loop;
+};
+
 }  // namespace
 
 WindowToolkit& getWindowToolkit() {
@@ -40,10 +54,19 @@ WindowToolkit& getWindowToolkit() {
     return toolkit;
 }
 
+bool isWindowToolkitAlive() { return !toolkitDestroyed.load(); }
+
 Win32WindowToolkit::Win32WindowToolkit()
-    : guiThread(loop, GuiThread::Hooks{[this] { Win32TimerImpl::startTimerService(); }, [this] { killAllTimers(); }}) {}
+    : guiThread(loop, GuiThread::Hooks{[this] { Win32TimerImpl::startTimerService(); }, [this] { killAllTimers(); },
+                                       [this] { endWindows(); }}) {
+    ::com::setDialogWait(std::make_shared<GuiLoopDialogWait>(loop));
+}
 
 Win32WindowToolkit::~Win32WindowToolkit() {
+    ::com::setDialogWait(nullptr);
+    // Windows still held here belong to instances the host never closed (the last one's close
+    // ends them with the GUI thread): the process ends, and they with it.
+    abandonHeldWindows();
     // The GUI thread ends first (it kills the timers on its way out); then nothing ticks any more.
     // What the timers release may still use the toolkit, so it is marked dead only afterwards.
     guiThread.shutdown();
@@ -62,6 +85,16 @@ std::shared_ptr<NativeWindowImpl> makeWindowImpl() {
 }
 
 }  // namespace
+
+void Win32WindowToolkit::endWindows() {
+    // The last instance is gone (or the process ends): every window still open is closed and
+    // destroyed now, while the toolkit and its display live, and the closes handed to the GUI
+    // thread meanwhile are carried out, instead of leaving the windows on screen or to the
+    // toolkit's own destruction.
+    closeHeldWindows();
+    for (int turn = 0; turn < 20 && loop.runTurn(); ++turn) {
+    }
+}
 
 std::shared_ptr<AWindowImpl> Win32WindowToolkit::createWindowImpl(const std::shared_ptr<AWindowImpl>& parent) {
     auto impl = makeWindowImpl();
@@ -117,6 +150,12 @@ void Win32WindowToolkit::quit() {
 std::shared_ptr<WindowToolkit::GuiThreadOwner> Win32WindowToolkit::startTimerService() { return guiThread.acquire(); }
 
 bool Win32WindowToolkit::isGuiThread() const { return loop.isGuiThread(); }
+
+bool Win32WindowToolkit::mayTouchWindowsHere() const {
+    // The GUI thread drives the loop before its first owner gets it (GuiThread::acquire), so while
+    // an instance lives there is always a driver, and this thread is it or is not.
+    return loop.isGuiThread() || !loop.hasDriver();
+}
 
 void Win32WindowToolkit::postAndWait(std::function<void()> call, std::chrono::milliseconds timeout) {
     if (loop.isGuiThread()) {

@@ -37,6 +37,7 @@ public:
     void quit() override;
     [[nodiscard]] std::shared_ptr<GuiThreadOwner> startTimerService() override;
     bool isGuiThread() const override;
+    bool mayTouchWindowsHere() const override;
 
     /// The GUI loop, for the native window layer (it watches its display connection there).
     GuiLoop& getGuiLoop() { return loop; }
@@ -46,6 +47,9 @@ protected:
     void postAndWait(std::function<void()> call, std::chrono::milliseconds timeout) override;
 
 private:
+    /// GUI thread, when the dedicated thread lets go for good.
+    void endWindows();
+
     GuiThread guiThread;
     std::atomic<bool> quitRequested{false};  // set on the GUI thread, read by mainLoop's loop
 };

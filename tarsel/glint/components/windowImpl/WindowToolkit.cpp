@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 #include "tarsel/glint/FileResourceManager.h"
 
@@ -22,11 +23,56 @@ std::shared_ptr<MouseEventCreator> WindowToolkit::getMouseEventCreatorPrototype(
     return mouseEventCreatorPrototype;
 }
 
-bool WindowToolkit::keepWindow(const void* address, std::shared_ptr<void> window) {
+bool WindowToolkit::keepWindow(const void* address, std::shared_ptr<void> window, std::function<void()> close,
+                               std::function<const void*()> parent) {
     std::lock_guard<std::mutex> lock(windowsMutex);
-    auto [entry, inserted] = registeredWindows.try_emplace(address, WindowEntry{std::move(window), 0});
+    auto [entry, inserted] =
+        registeredWindows.try_emplace(address, WindowEntry{std::move(window), 0, std::move(close), std::move(parent)});
     entry->second.generation = nextGeneration++;
     return inserted;
+}
+
+void WindowToolkit::abandonHeldWindows() {
+    // Reachable through this static until the process is gone, so no leak is reported either.
+    static auto* const abandoned = new std::vector<std::shared_ptr<void>>();
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    for (auto& [address, entry] : registeredWindows) abandoned->push_back(std::move(entry.window));
+    registeredWindows.clear();
+}
+
+void WindowToolkit::closeHeldWindowsOf(const void* parent) {
+    if (!parent) return;
+    std::vector<std::pair<std::function<const void*()>, std::function<void()>>> held;
+    {
+        std::lock_guard<std::mutex> lock(windowsMutex);
+        for (const auto& [address, entry] : registeredWindows) held.emplace_back(entry.parent, entry.close);
+    }
+    // Asked and closed outside the lock: a close hands the window's release to a later turn.
+    for (const auto& [parentOf, close] : held) {
+        try {
+            if (parentOf && close && parentOf() == parent) close();
+        } catch (...) {
+            // The others close all the same.
+        }
+    }
+}
+
+void WindowToolkit::closeHeldWindows() {
+    std::vector<std::function<void()>> closes;
+    {
+        std::lock_guard<std::mutex> lock(windowsMutex);
+        for (const auto& [address, entry] : registeredWindows) closes.push_back(entry.close);
+    }
+    for (const auto& close : closes) {
+        try {
+            if (close) close();
+        } catch (...) {
+            // The window goes below all the same.
+        }
+    }
+    std::unordered_map<const void*, WindowEntry> released;  // dropped after the lock
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    released.swap(registeredWindows);
 }
 
 std::uint64_t WindowToolkit::windowGeneration(const void* address) {

@@ -90,6 +90,20 @@ public:
 
     /// True on the thread that runs the GUI loop now.
     virtual bool isGuiThread() const = 0;
+    /// Whether the calling thread may touch windows and components itself: it is the GUI thread,
+    /// or no thread drives the loop at all (no instance, no program and no test has the loop, so
+    /// nobody else can touch them). Everyone else hands the work to the GUI thread.
+    virtual bool mayTouchWindowsHere() const { return isGuiThread(); }
+    /// GUI thread: closes every window the toolkit holds open and lets go of them, so that each is
+    /// destroyed now, while the toolkit lives (the GUI thread's end does this).
+    void closeHeldWindows();
+    /// GUI thread: closes the open windows whose parent window is `parent` (as a window's owned
+    /// windows close with it).
+    void closeHeldWindowsOf(const void* parent);
+    /// Lets go of the windows the toolkit holds without destroying them: at the end of the process,
+    /// with instances never closed, what their destructors would need is gone already, and the
+    /// windows go with the process.
+    void abandonHeldWindows();
 
     void setMouseEventCreatorPrototype(const std::shared_ptr<MouseEventCreator>& prototype);
     /// The prototype; a default creator is made on the first call without one.
@@ -99,8 +113,9 @@ protected:
     virtual void postAndWait(std::function<void()> call, std::chrono::milliseconds timeout) = 0;
 
     /// Enters `window` under its address unless present; bumps its generation either way. Returns
-    /// true when the entry is new.
-    bool keepWindow(const void* address, std::shared_ptr<void> window);
+    /// true when the entry is new. `close` closes the window (it holds it weakly).
+    bool keepWindow(const void* address, std::shared_ptr<void> window, std::function<void()> close,
+                    std::function<const void*()> parent);
     /// The generation of the entry under `address`, 0 when there is none.
     std::uint64_t windowGeneration(const void* address);
     /// Drops the entry under `address` if it still has `generation` (a window opened again in the
@@ -113,6 +128,8 @@ private:
     struct WindowEntry {
         std::shared_ptr<void> window;
         std::uint64_t generation;
+        std::function<void()> close;
+        std::function<const void*()> parent;  // the parent window's address, null for none
     };
 
     std::mutex slotMutex;
@@ -124,6 +141,9 @@ private:
 /// The toolkit of the process (the Win32WindowToolkit singleton), made on the first call. A call
 /// after the singleton was destroyed throws std::logic_error "Dead Reference Detected".
 WindowToolkit& getWindowToolkit();
+/// False once the toolkit of the process is destroyed (what outlives it, a destructor at the end
+/// of the process, asks before it calls `getWindowToolkit`).
+bool isWindowToolkitAlive();
 
 /// Process-wide typed values by key ("win32.hinstance"); empty when the key is absent.
 tarsel::com::ArbitraryPtr getGlobalProperty(const std::string& key);
@@ -142,8 +162,17 @@ template <ClosableWindow W>
 void WindowToolkit::registerWindow(const std::shared_ptr<W>& window) {
     if (!window) return;
     const void* address = window.get();
-    if (!keepWindow(address, window)) return;  // its close listener is connected already
     std::weak_ptr<W> weak = window;
+    auto close = [weak] {
+        if (std::shared_ptr<W> alive = weak.lock()) alive->close();
+    };
+    auto parent = [weak]() -> const void* {
+        if constexpr (requires(W & w) { w.getParentWindow(); }) {
+            if (std::shared_ptr<W> alive = weak.lock()) return alive->getParentWindow().get();
+        }
+        return nullptr;
+    };
+    if (!keepWindow(address, window, close, parent)) return;  // its close listener is connected already
     // The listener lives as long as the window and holds it weakly.
     window->addOnCloseListener([this, weak, address](void*, const OnCloseEvent&) {
         const std::uint64_t generation = windowGeneration(address);

@@ -51,8 +51,10 @@ struct HandlerRegistry {
 };
 
 HandlerRegistry& registry() {
-    static HandlerRegistry instance;
-    return instance;
+    // Never destroyed: a connection that outlives the plug-in's other statics (the process ends
+    // with the display gone) still finds its handlers when its close meets the dead server.
+    static HandlerRegistry* const instance = new HandlerRegistry();
+    return *instance;
 }
 
 X11Backend* backendOf(Display* display) {

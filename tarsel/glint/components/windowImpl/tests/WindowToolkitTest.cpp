@@ -3,11 +3,14 @@
 // dedicated GUI thread, calls waited for with a deadline and the program's own loop on real threads.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/glint/FileResourceManager.h"
@@ -362,6 +366,122 @@ TEST(GuiThread, StartsWithTheFirstOwnerAndIsJoinedWhenTheLastLeavesTwice) {
     auto owner = getWindowToolkit().startTimerService();
     guiThreadId();
     EXPECT_FALSE(abandoned->load());
+}
+
+TEST(GuiThread, DrivesTheLoopBeforeItsFirstOwnerGetsIt) {
+    // Whoever made the first owner may hand window work on at once: from then on no other thread
+    // may touch windows, however soon it asks and however late the GUI thread is scheduled.
+    for (int round = 0; round < 50; ++round) {
+        EXPECT_TRUE(getWindowToolkit().mayTouchWindowsHere()) << "nobody drives: this thread may";
+        auto owner = getWindowToolkit().startTimerService();
+        EXPECT_TRUE(toolkit().getGuiLoop().hasDriver()) << round;
+        EXPECT_FALSE(getWindowToolkit().mayTouchWindowsHere()) << round;
+        bool elsewhere = false;
+        std::thread other([&] { elsewhere = getWindowToolkit().mayTouchWindowsHere(); });
+        other.join();
+        EXPECT_FALSE(elsewhere) << round;
+        EXPECT_TRUE(getWindowToolkit().invokeAndWait([] { return getWindowToolkit().mayTouchWindowsHere(); }, 10s));
+    }
+}
+
+/// A dialog program that waits until it is signalled (SIGUSR1 answers Yes, SIGUSR2 No) and writes
+/// its process id into `pidFile` first.
+std::string writeWaitingDialog(const std::string& folder, const std::string& pidFile) {
+    const std::string path = folder + "/waiting-dialog";
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return "";
+    std::fprintf(file,
+                 "#!/bin/sh\necho $$ > '%s'\ntrap 'exit 0' USR1\ntrap 'exit 1' USR2\n"
+                 "while :; do sleep 0.02; done\n",
+                 pidFile.c_str());
+    std::fclose(file);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+pid_t waitForPidFile(const std::string& pidFile) {
+    for (int i = 0; i < 500; ++i) {
+        if (FILE* file = std::fopen(pidFile.c_str(), "r")) {
+            int pid = 0;
+            const int read = std::fscanf(file, "%d", &pid);
+            std::fclose(file);
+            if (read == 1 && pid > 0) return pid;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+}
+
+TEST(GuiThread, ADialogOnTheGuiThreadLetsItServeWhileThePersonAnswers) {
+    char folderTemplate[] = "/tmp/gw-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string pidFile = folder + "/pid";
+    const std::string program = writeWaitingDialog(folder, pidFile);
+    ASSERT_FALSE(program.empty());
+    auto owner = getWindowToolkit().startTimerService();
+    const std::thread::id gui = guiThreadId();
+
+    ::com::DesktopDialogs dialogs(::com::DesktopDialogs::Environment{program, true});
+    std::promise<::com::DialogAnswer> answered;
+    toolkit().getGuiLoop().post([&] {
+        answered.set_value(dialogs.show(::com::DialogRequest{::com::DialogKind::Question, "Q", "?", "", 0}));
+    });
+    const pid_t child = waitForPidFile(pidFile);
+    ASSERT_GT(child, 0) << "the dialog program did not start";
+
+    // The person has not answered: calls handed to the GUI thread, timers and later calls run.
+    for (int i = 0; i < 20; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(guiThreadId(), gui);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    }
+    std::promise<void> ticked;
+    getWindowToolkit().invokeLater([&] { ticked.set_value(); }, 20);
+    EXPECT_EQ(ticked.get_future().wait_for(5s), std::future_status::ready);
+    auto answer = answered.get_future();
+    EXPECT_EQ(answer.wait_for(50ms), std::future_status::timeout) << "answered before the person did";
+
+    ::kill(child, SIGUSR1);
+    ASSERT_EQ(answer.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(answer.get().outcome, ::com::DialogAnswer::Outcome::Confirmed);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(GuiThread, CancellingTheOpenDialogsAnswersThemAsCancelled) {
+    char folderTemplate[] = "/tmp/gw-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string pidFile = folder + "/pid";
+    const std::string program = writeWaitingDialog(folder, pidFile);
+    auto owner = getWindowToolkit().startTimerService();
+    ::com::DesktopDialogs dialogs(::com::DesktopDialogs::Environment{program, true});
+    // One asked on the GUI thread, which serves meanwhile, one on a thread of its own, which waits.
+    std::promise<::com::DialogAnswer> onGui;
+    toolkit().getGuiLoop().post([&] {
+        onGui.set_value(dialogs.show(::com::DialogRequest{::com::DialogKind::InputText, "T", "x", "", 0}));
+    });
+    ASSERT_GT(waitForPidFile(pidFile), 0);
+    std::filesystem::remove(pidFile);
+    std::promise<::com::DialogAnswer> elsewhere;
+    std::thread asker([&] {
+        elsewhere.set_value(dialogs.show(::com::DialogRequest{::com::DialogKind::Warning, "W", "!", "", 0}));
+    });
+    ASSERT_GT(waitForPidFile(pidFile), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    ::com::cancelOpenDialogs();
+    auto first = onGui.get_future();
+    auto second = elsewhere.get_future();
+    ASSERT_EQ(first.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+    asker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    const ::com::DialogAnswer a = first.get(), b = second.get();
+    EXPECT_EQ(a.outcome, ::com::DialogAnswer::Outcome::Declined);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(b.outcome, ::com::DialogAnswer::Outcome::Declined);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(GuiThread, InvokeAndWaitReturnsTheResultAndRethrowsWhatTheCallThrew) {
