@@ -9,6 +9,7 @@
 #include "scripts/ScriptCallBinding.h"
 #include "scripts/objects/LuaGwlView.h"
 #include "scripts/objects/ScriptObjects.h"
+#include "scripts/objects/ScriptStateEntry.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/lua/LuaExecution.h"
@@ -30,12 +31,13 @@ int openLibraries(lua_State* L) {
 
 int unbindOnClose(lua_State* L) {
     eraseCalls(L);
+    objects::unbindScriptStateEntry(L);
     return 0;
 }
 
-/// Makes sure that closing L unbinds every script function bound in it, also for states that
-/// others close (a Lua plug-in's): a value in L's registry whose finalizer does it. Lua runs the
-/// finalizers when the state closes.
+/// Makes sure that closing L unbinds every script function bound in it and forgets its entry,
+/// also for states that others close (a Lua plug-in's): a value in L's registry whose finalizer
+/// does it. Lua runs the finalizers when the state closes.
 void unbindWhenClosed(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, unbindKey);
     const bool present = !lua_isnil(L, -1);
@@ -60,6 +62,8 @@ std::shared_ptr<lua_State> createLuaState(bool openLibs) {
     std::shared_ptr<lua_State> state(L, [](lua_State* s) {
         eraseCalls(s);
         lua_close(s);
+        // A later state at the same address must not find this one's lock provider.
+        objects::unbindScriptStateEntry(s);
     });
     if (openLibs) {
         // Protected: a memory error while the libraries open is an ExecutionFailed, and the state

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "scripts/PluginScriptCtrl.h"
+#include "scripts/objects/ScriptObjects.h"
 #include "scripts/objects/ScriptStateEntry.h"
 #include "scripts/testing/ScriptRig.h"
 #include "tarsel/com/testing/LockTimeouts.h"
+#include "tarsel/lua/LuaState.h"
 
 namespace gwl::scripts::objects {
 namespace controllerEntryTest {
@@ -43,6 +45,36 @@ TEST(ControllerEntry, TheControllersStateIsEnteredUnderItsScriptLock) {
         EXPECT_FALSE(otherThreadGetsTheLock(ctrl)) << "entering the state holds the controller's lock";
     }
     EXPECT_TRUE(otherThreadGetsTheLock(ctrl));
+}
+
+// A closed state loses its entry, whoever closes it: the entry's lock provider (and what it holds)
+// is released with the state, not when a later state happens to take the same address.
+TEST(ControllerEntry, AClosedStateLosesItsEntry) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<lua_State> (*make)();
+        bool throughTheApi;  // bound where the script functions are registered, as a Lua plug-in's
+    };
+    const Case cases[] = {
+        {"a state of the script controller's making", [] { return createLuaState(true); }, false},
+        {"a Lua plug-in's state, closed by the binding layer",
+         [] { return tarsel::lua::newLuaState(tarsel::lua::defaultMemoryLimit, tarsel::lua::Watchdog::off); }, true},
+    };
+    PluginScriptCtrl ctrl(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<lua_State> state = c.make();
+        const auto token = std::make_shared<int>(0);
+        {
+            const LuaCallContext context{state, [token] { return std::shared_ptr<void>(token); }, nullptr, state};
+            if (c.throughTheApi) ctrl.registerApi(context, true, false);
+            prepareScriptObjects(context);
+        }
+        ASSERT_TRUE(ScriptStateEntry::of(state.get()).isBound());
+        ASSERT_GT(token.use_count(), 1) << "the entry keeps its lock provider";
+        state.reset();
+        EXPECT_EQ(token.use_count(), 1) << "the closed state's entry still holds its lock provider";
+    }
 }
 
 }  // namespace controllerEntryTest
