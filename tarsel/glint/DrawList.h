@@ -23,6 +23,8 @@
 // inverse worked out apart). Then the drawing is drawn directly instead.
 //
 // Listed on one thread; `replay` of different rows runs on any threads at once.
+//
+// Where this sits among the kept pixels, and which redraw each of them serves: KeptPicture.h.
 #pragma once
 
 #include <cairo.h>

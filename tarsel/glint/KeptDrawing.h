@@ -20,6 +20,8 @@
 // while (a second); where every kept image is in use, the new drawing is drawn directly instead, so
 // that a redraw of more than the budget holds never renders every image anew in turn. Painting is for the
 // GUI thread; a kept drawing may be destroyed on any thread (the account has a lock of its own).
+//
+// Where this sits among the kept pixels, and which redraw each of them serves: KeptPicture.h.
 #pragma once
 
 #include <chrono>

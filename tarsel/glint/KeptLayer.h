@@ -24,6 +24,8 @@
 // whole pixels of the target; anywhere else `paint` answers false and the owner draws directly. The
 // layer holds the target's whole pixels that the area touches, at the fraction of a pixel the
 // area lies at, which is part of what it was kept for.
+//
+// Where this sits among the kept pixels, and which redraw each of them serves: KeptPicture.h.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,34 @@
+// The kept pixels, from the outermost in. Six helpers keep what a drawing gave, so that a redraw
+// copies or composites pixels instead of drawing again; each serves the redraw that the one around
+// it has to draw after all:
+//   KeptPicture (this file): the whole circuit view, background and circuit. Serves a repaint in
+//     which little changed (a knob turned, a hover moved, the host asking again): the kept pixels
+//     are copied and only what was reported changed is drawn.
+//   KeptLayer: the circuit on its pane (nodes, connections, pins) over transparent pixels. Serves
+//     a redraw in which only what lies under the circuit changed (the background scrolled): the
+//     layer is composited instead of every component drawn.
+//   svg::DrawingCache: one SVG drawing (a node's skin, any SvgComponent). Serves a redraw of a
+//     component whose drawing did not change: its pixels copied at whole pixels, else its own
+//     layer composited.
+//   KeptDrawing: what a delegate draws for one small component (a pin, a knob, a flag, a
+//     connection), kept as an image under one budget for the process. Serves a redraw of many of
+//     them: one composite each.
+//   TextMaskCache: the coverage masks of text filled as a path. Serves every text drawn before,
+//     under all the others.
+//   DrawList keeps nothing past one paint: it lists a drawing once so that several threads replay
+//     it in bands of rows (BandedRecording, BandPool). A large changed part of the kept layer is
+//     drawn through it, and the kept drawings, SVG caches and text masks drawn inside that part
+//     list their composites on it, so that each band composites its rows as the image would.
+// How they stack: a paint of the view asks its picture first; what the picture draws again the
+// view's children draw, among them the circuit's pane, which asks its layer; what the layer draws
+// again the components draw, whose delegates ask their kept drawing or their SVG drawing's cache;
+// and their texts come from the masks. Each of them draws directly wherever it cannot give the
+// pixels of drawing directly (its header says where), so any one can fall through to the next and
+// the pixels stay those of drawing directly: exactly for copies, within one step per channel where
+// a composite meets overlapping shapes. Each learns of a change from its owner: the view reports
+// changes to its picture and layer (`invalidate`), a delegate's look and a drawing's stamp are
+// part of what an image was kept for.
+//
 // A picture kept of a whole area: the pixels a drawing left on a cairo image target, together
 // with the pixels it was drawn over. A repaint copies the kept pixels wherever the pixels underneath
 // are still the same and nothing inside the area was reported changed, and draws again only the

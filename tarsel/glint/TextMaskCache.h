@@ -9,6 +9,8 @@
 // A mask is used only where it gives the same coverage: a transformation that only translates,
 // an image surface as target, without device scale and at a whole-pixel device offset, cairo's
 // default font options, and a path that holds nothing but the current point. Otherwise the caller fills the outlines itself.
+//
+// Where this sits among the kept pixels, and which redraw each of them serves: KeptPicture.h.
 #pragma once
 
 #include <cairo.h>

@@ -30,6 +30,8 @@
 //
 // One cache per drawing; used by one thread at a time (the owner's paint lock). A layer and runs
 // listed for bands are only read from then on: drawn again, the drawing gets new ones.
+//
+// Where this sits among the kept pixels, and which redraw each of them serves: KeptPicture.h.
 #pragma once
 
 #include <array>
