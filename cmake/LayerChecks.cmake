@@ -13,11 +13,20 @@ if(TARGET ${foundation_tests})
   set_tests_properties(Layers.FoundationTestProgramHoldsNoHigherLayer PROPERTIES LABELS subsystem-1)
 endif()
 
-# No include runs up the layers, and the check itself finds a planted one.
+# No include runs up the layers, neither as the sources read nor as the compiler read them (the
+# dependency lists of every object this build compiled), and the check itself finds a planted
+# one, in each of the forms the compiler accepts.
 add_test(NAME Layers.IncludesKeepToTheLayers COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME Layers.CompiledIncludesKeepToTheLayers
+         COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh --compiled ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 add_test(NAME Layers.CheckFailsOnAPlantedUpwardInclude COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/check-layers-test.sh)
-set_tests_properties(Layers.IncludesKeepToTheLayers Layers.CheckFailsOnAPlantedUpwardInclude
-                     PROPERTIES LABELS subsystem-1)
+set_tests_properties(Layers.IncludesKeepToTheLayers Layers.CompiledIncludesKeepToTheLayers
+                     Layers.CheckFailsOnAPlantedUpwardInclude PROPERTIES LABELS subsystem-1)
+foreach(form macro continuation comment digraph inc ipp symlink build-folder)
+  add_test(NAME Layers.CheckRefusesAnUpwardInclude.${form}
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/tests/check-layers-forms-test.sh ${form} ${CMAKE_CXX_COMPILER})
+  set_tests_properties(Layers.CheckRefusesAnUpwardInclude.${form} PROPERTIES LABELS subsystem-1)
+endforeach()
 
 # The unity builds' launcher explains a name that two files of one unit define.
 add_test(NAME Build.UnityClashFailsWithANote

@@ -74,4 +74,22 @@ echo '#include "platform/host/HostedEffect.h"' >processing/Hosting.h
 if "$check" "$tree" >out.txt 2>&1; then fail "plug-in code including the windows passed"; fi
 grep -q 'processing/Editor.h:1: .*the plugin layer may not include the toolkit layer' out.txt || fail "$(cat out.txt)"
 grep -q 'processing/Hosting.h:1: .*the plugin layer may not include the host layer' out.txt || fail "$(cat out.txt)"
+rm processing/Editor.h processing/Hosting.h
+
+# A build configured below an area is skipped by the check and by CMake's globs alike: neither
+# reads CMake's own probe sources there, and a folder that is merely named build is read by both.
+mkdir -p tarsel/com/build-probe/CMakeFiles tarsel/com/build
+touch tarsel/com/build-probe/CMakeCache.txt
+echo '#include "processing/Graph.h"' >tarsel/com/build-probe/CMakeFiles/Probe.cpp
+echo 'int kept;' >tarsel/com/build/Kept.cpp
+"$check" "$tree" >out.txt 2>&1 || fail "a build folder below an area is read: $(cat out.txt)"
+cat >globs.cmake <<EOF
+set(CMAKE_SOURCE_DIR "$tree")
+include("$(dirname "$check")/../cmake/SourceGlobs.cmake")
+gridwell_glob_code(found tarsel/com)
+message("\${found}")
+EOF
+cmake -P globs.cmake >out.txt 2>&1 || fail "$(cat out.txt)"
+grep -q 'tarsel/com/build/Kept.cpp' out.txt || fail "CMake's glob left out a folder named build: $(cat out.txt)"
+if grep -q 'Probe.cpp' out.txt; then fail "CMake's glob reads a build folder: $(cat out.txt)"; fi
 echo "check-layers test passed"

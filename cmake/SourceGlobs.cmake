@@ -1,0 +1,31 @@
+# gridwell_glob_code(<out> <folder>...)
+# The .cpp and .c files below the folders (paths below the source tree), without those that lie
+# in a folder of a build: one that holds a CMakeCache.txt, at any depth (a build configured below
+# an area would bring CMake's own probe sources). tools/check-layers.sh skips the same folders,
+# so that nothing is compiled that the layer check has not read.
+function(gridwell_glob_code out)
+  # The globs are looked at again on every build (not in script mode, which knows no build).
+  set(again CONFIGURE_DEPENDS)
+  if(CMAKE_SCRIPT_MODE_FILE)
+    set(again)
+  endif()
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found ${again} ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    file(GLOB_RECURSE caches ${CMAKE_SOURCE_DIR}/${dir}/CMakeCache.txt)
+    foreach(cache IN LISTS caches)
+      get_filename_component(build_dir ${cache} DIRECTORY)
+      string(LENGTH "${build_dir}/" length)
+      set(kept)
+      foreach(f IN LISTS found)
+        string(SUBSTRING "${f}" 0 ${length} head)
+        if(NOT head STREQUAL "${build_dir}/")
+          list(APPEND kept ${f})
+        endif()
+      endforeach()
+      set(found ${kept})
+    endforeach()
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
