@@ -36,6 +36,11 @@ struct F32 {
     std::uint32_t at;
     static constexpr std::uint32_t width = 4;
 };
+/// 64-bit float.
+struct F64 {
+    std::uint32_t at;
+    static constexpr std::uint32_t width = 8;
+};
 /// One byte, 1 for true and 0 for false; any byte other than 0 reads as true.
 struct Flag {
     std::uint32_t at;
@@ -73,6 +78,7 @@ struct Writer {
     std::uint8_t* buffer;
     void operator()(const char*, I32 f, std::int32_t v) const { std::memcpy(buffer + f.at, &v, 4); }
     void operator()(const char*, F32 f, float v) const { std::memcpy(buffer + f.at, &v, 4); }
+    void operator()(const char*, F64 f, double v) const { std::memcpy(buffer + f.at, &v, 8); }
     void operator()(const char*, Flag f, bool v) const { buffer[f.at] = v ? 1 : 0; }
     void operator()(const char*, Text f, const std::string& v) const {
         cpystr(reinterpret_cast<char*>(buffer + f.at), v, f.width);
@@ -98,6 +104,7 @@ struct Reader {
     const std::uint8_t* buffer;
     void operator()(const char*, I32 f, std::int32_t& v) const { std::memcpy(&v, buffer + f.at, 4); }
     void operator()(const char*, F32 f, float& v) const { std::memcpy(&v, buffer + f.at, 4); }
+    void operator()(const char*, F64 f, double& v) const { std::memcpy(&v, buffer + f.at, 8); }
     void operator()(const char*, Flag f, bool& v) const { v = buffer[f.at] != 0; }
     void operator()(const char*, Text f, std::string& v) const {
         v = readField(reinterpret_cast<const char*>(buffer + f.at), f.width);

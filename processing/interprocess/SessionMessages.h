@@ -1,4 +1,5 @@
-// The requests of the bridge session and of the plug-in sessions, each with the layout of what it
+// The requests of the bridge session, of the plug-in sessions and of the window sessions (a bridged
+// editor's window, gui/components/interprocess/WindowSession.h), each with the layout of what it
 // asks (`Question`) and of what it answers (`Answer`): one struct per message (MessageLayout.h),
 // used by the side that writes it and by the side that reads it. `Exchange<Request>` pairs each
 // request with its two messages.
@@ -400,5 +401,145 @@ struct BlockLayout {
 };
 
 }  // namespace pluginSession
+
+// --- a window session --------------------------------------------------------------------------
+
+namespace windowSession {
+
+/// Requests of the plug-in side, each done on the bridge's real window.
+enum Request : std::int32_t {
+    open = 0,
+    close = 1,
+    setBounds = 2,
+    getBounds = 3,
+    getHostBounds = 4,
+    getSize = 5,
+    setSize = 6,
+    getLocation = 7,
+    setLocation = 8,
+    isVisible = 9,
+    setTitle = 10,
+    getTitle = 11,
+};
+/// Requests of the bridge: its real window has opened or closed.
+enum BridgeRequest : std::int32_t { opened = 0, closed = 1 };
+
+/// All four buffers of the session.
+constexpr std::uint32_t bufferBytes = 128;
+constexpr std::uint32_t titleBytes = 128;
+
+/// A rectangle of the window (x, y, width, height).
+struct Bounds {
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+    static constexpr std::uint32_t bytes = 32;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("x", wire::F64{0}, m.x);
+        visit("y", wire::F64{8}, m.y);
+        visit("width", wire::F64{16}, m.width);
+        visit("height", wire::F64{24}, m.height);
+    }
+};
+
+struct Size {
+    double width = 0.0, height = 0.0;
+    static constexpr std::uint32_t bytes = 16;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("width", wire::F64{0}, m.width);
+        visit("height", wire::F64{8}, m.height);
+    }
+};
+
+struct Location {
+    double x = 0.0, y = 0.0;
+    static constexpr std::uint32_t bytes = 16;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("x", wire::F64{0}, m.x);
+        visit("y", wire::F64{8}, m.y);
+    }
+};
+
+struct Visibility {
+    bool visible = false;
+    static constexpr std::uint32_t bytes = 1;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("visible", wire::Flag{0}, m.visible);
+    }
+};
+
+/// Cut at 128 characters.
+struct Title {
+    std::string text;
+    static constexpr std::uint32_t bytes = titleBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("title", wire::Text{0, titleBytes}, m.text);
+    }
+};
+
+template <std::int32_t R>
+struct Exchange {
+    // open and close carry nothing either way.
+    using Question = wire::Nothing;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<setBounds> {
+    using Question = Bounds;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<getBounds> {
+    using Question = wire::Nothing;
+    using Answer = Bounds;
+};
+template <>
+struct Exchange<getHostBounds> : Exchange<getBounds> {};
+template <>
+struct Exchange<getSize> {
+    using Question = wire::Nothing;
+    using Answer = Size;
+};
+template <>
+struct Exchange<setSize> {
+    using Question = Size;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<getLocation> {
+    using Question = wire::Nothing;
+    using Answer = Location;
+};
+template <>
+struct Exchange<setLocation> {
+    using Question = Location;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<isVisible> {
+    using Question = wire::Nothing;
+    using Answer = Visibility;
+};
+template <>
+struct Exchange<setTitle> {
+    using Question = Title;
+    using Answer = wire::Nothing;
+};
+template <>
+struct Exchange<getTitle> {
+    using Question = wire::Nothing;
+    using Answer = Title;
+};
+/// The bridge's reports carry nothing.
+template <std::int32_t R>
+struct BridgeExchange {
+    using Question = wire::Nothing;
+    using Answer = wire::Nothing;
+};
+
+}  // namespace windowSession
 
 }  // namespace gwl::processing::interprocess

@@ -1,25 +1,22 @@
 #include "gui/components/interprocess/WindowSession.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
 #include <iostream>
+#include <type_traits>
 
 #include "gui/components/GwlPluginEditor.h"
 #include "processing/interprocess/SessionManager.h"
-#include "processing/interprocess/ShmCom.h"
+#include "processing/interprocess/MessageLayout.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
 namespace gwl::gui::components::interprocess {
 
 namespace ws = windowSession;
-using gwl::processing::interprocess::cpystr;
-using gwl::processing::interprocess::readField;
 using gwl::processing::interprocess::Session;
+namespace wire = gwl::processing::interprocess::wire;
 using tarsel::com::exceptions::IllegalArgumentException;
 using tarsel::com::exceptions::IllegalStateException;
 using tarsel::glint::Dimension;
@@ -37,35 +34,32 @@ constexpr std::chrono::milliseconds guiWait{20'000};
 
 constexpr Session::Sizes sizes{ws::bufferBytes, ws::bufferBytes};
 
-void writeDoubles(std::uint8_t* buffer, std::initializer_list<double> values) {
-    std::size_t offset = 0;
-    for (double v : values) {
-        std::memcpy(buffer + offset, &v, sizeof v);
-        offset += sizeof v;
-    }
+/// What the other process wrote is checked: geometry that is not a finite number is refused.
+template <class Message>
+Message checked(Message message) {
+    Message::fields(message, [](const char*, auto, const auto& value) {
+        if constexpr (std::is_floating_point_v<std::decay_t<decltype(value)>>)
+            if (!std::isfinite(value)) TARSEL_THROW(IllegalArgumentException, "window geometry is not a finite number");
+    });
+    return message;
 }
 
-/// `count` doubles from the buffer. What the other process wrote is checked: geometry that is not
-/// a finite number is refused.
-template <std::size_t count>
-std::array<double, count> readDoubles(const std::uint8_t* buffer) {
-    std::array<double, count> values{};
-    std::memcpy(values.data(), buffer, sizeof(double) * count);
-    for (double v : values)
-        if (!std::isfinite(v)) TARSEL_THROW(IllegalArgumentException, "window geometry is not a finite number");
-    return values;
+/// The question of request R in the request buffer.
+template <std::int32_t R>
+typename ws::Exchange<R>::Question questionOf(const std::uint8_t* request) {
+    typename ws::Exchange<R>::Question question;
+    if (!wire::read(question, request, ws::bufferBytes)) TARSEL_THROW(IllegalArgumentException, "damaged request");
+    return checked(question);
 }
 
-void writeRectangle(std::uint8_t* buffer, const Rectangle& r) { writeDoubles(buffer, {r.x, r.y, r.width, r.height}); }
-
-Rectangle readRectangle(const std::uint8_t* buffer) {
-    const auto v = readDoubles<4>(buffer);
-    return Rectangle(v[0], v[1], v[2], v[3]);
+/// Writes the answer of request R into the result buffer.
+template <std::int32_t R>
+void answer(std::uint8_t* result, const typename ws::Exchange<R>::Answer& message) {
+    if (!wire::write(message, result, ws::bufferBytes)) TARSEL_THROW(IllegalStateException, "answer does not fit");
 }
 
-std::string readTitle(const std::uint8_t* buffer) {
-    return readField(reinterpret_cast<const char*>(buffer), ws::titleBytes);
-}
+ws::Bounds boundsOf(const Rectangle& r) { return {r.x, r.y, r.width, r.height}; }
+Rectangle rectangleOf(const ws::Bounds& b) { return Rectangle(b.x, b.y, b.width, b.height); }
 
 }  // namespace
 
@@ -156,48 +150,50 @@ void WindowSessionHost::handle(std::int32_t opcode, std::uint8_t* request, std::
         case ws::open: onWindow([](WindowSessionHost&, W w) { w->open(); }); break;
         case ws::close: onWindow([](WindowSessionHost&, W w) { w->close(); }); break;
         case ws::setBounds: {
-            const Rectangle bounds = readRectangle(request);
+            const Rectangle bounds = rectangleOf(questionOf<ws::setBounds>(request));
             onWindow([bounds](WindowSessionHost&, W w) { w->setWindowBounds(bounds); });
             break;
         }
         case ws::getBounds:
-            writeRectangle(result, onWindow([](WindowSessionHost&, W w) { return w->getWindowBounds(); }));
+            answer<ws::getBounds>(result,
+                                  boundsOf(onWindow([](WindowSessionHost&, W w) { return w->getWindowBounds(); })));
             break;
         case ws::getHostBounds:
-            writeRectangle(result,
-                           onWindow([](WindowSessionHost&, W w) { return w->getWindowImpl()->getHostBounds(); }));
+            answer<ws::getHostBounds>(
+                result,
+                boundsOf(onWindow([](WindowSessionHost&, W w) { return w->getWindowImpl()->getHostBounds(); })));
             break;
         case ws::getSize: {
             const Rectangle b = onWindow([](WindowSessionHost&, W w) { return w->getWindowBounds(); });
-            writeDoubles(result, {b.width, b.height});
+            answer<ws::getSize>(result, {b.width, b.height});
             break;
         }
         case ws::setSize: {
-            const auto v = readDoubles<2>(request);
-            onWindow([v](WindowSessionHost&, W w) { w->setWindowSize(Dimension(v[0], v[1])); });
+            const ws::Size size = questionOf<ws::setSize>(request);
+            onWindow([size](WindowSessionHost&, W w) { w->setWindowSize(Dimension(size.width, size.height)); });
             break;
         }
         case ws::getLocation: {
             const Rectangle b = onWindow([](WindowSessionHost&, W w) { return w->getWindowBounds(); });
-            writeDoubles(result, {b.x, b.y});
+            answer<ws::getLocation>(result, {b.x, b.y});
             break;
         }
         case ws::setLocation: {
-            const auto v = readDoubles<2>(request);
-            onWindow([v](WindowSessionHost&, W w) { w->setWindowLocation(Point2D(v[0], v[1])); });
+            const ws::Location at = questionOf<ws::setLocation>(request);
+            onWindow([at](WindowSessionHost&, W w) { w->setWindowLocation(Point2D(at.x, at.y)); });
             break;
         }
-        case ws::isVisible: result[0] = onWindow([](WindowSessionHost&, W w) { return w->isVisible(); }) ? 1 : 0; break;
+        case ws::isVisible:
+            answer<ws::isVisible>(result, {onWindow([](WindowSessionHost&, W w) { return w->isVisible(); })});
+            break;
         case ws::setTitle: {
-            const std::string title = readTitle(request);
+            const std::string title = questionOf<ws::setTitle>(request).text;
             onWindow([title](WindowSessionHost&, W w) { w->setTitle(title); });
             break;
         }
-        case ws::getTitle: {
-            const std::string title = onWindow([](WindowSessionHost&, W w) { return w->getTitle(); });
-            cpystr(reinterpret_cast<char*>(result), title, ws::titleBytes);
+        case ws::getTitle:
+            answer<ws::getTitle>(result, {onWindow([](WindowSessionHost&, W w) { return w->getTitle(); })});
             break;
-        }
         default: TARSEL_THROW(IllegalStateException, "unsupported opc");
     }
 }
@@ -263,87 +259,47 @@ void WindowSessionClient::onReport(bool opened) {
         ws::reportDelayMs, me);
 }
 
-void WindowSessionClient::forward(std::int32_t opcode, const std::function<void(std::uint8_t*)>& write,
-                                  const std::function<void(const std::uint8_t*)>& read) {
+template <std::int32_t R>
+typename ws::Exchange<R>::Answer WindowSessionClient::ask(const typename ws::Exchange<R>::Question& question) {
     auto guard = getRequestMemory(ws::timeoutMs);
-    if (write) write(guard->getRequest());
-    request(opcode, guard, ws::timeoutMs);
-    if (read) read(guard->getResult());
+    if (!wire::write(question, guard->getRequest(), guard->getRequestSize()))
+        TARSEL_THROW(IllegalStateException, "request does not fit");
+    request(R, guard, ws::timeoutMs);
+    typename ws::Exchange<R>::Answer answer;
+    if (!wire::read(answer, guard->getResult(), guard->getResultSize()))
+        TARSEL_THROW(IllegalStateException, "damaged answer");
+    return checked(answer);
 }
 
-void WindowSessionClient::open() { forward(ws::open, nullptr, nullptr); }
+void WindowSessionClient::open() { ask<ws::open>(); }
 
-void WindowSessionClient::close() { forward(ws::close, nullptr, nullptr); }
+void WindowSessionClient::close() { ask<ws::close>(); }
 
-void WindowSessionClient::setBounds(const Rectangle& bounds) {
-    forward(
-        ws::setBounds, [&](std::uint8_t* b) { writeRectangle(b, bounds); }, nullptr);
-}
+void WindowSessionClient::setBounds(const Rectangle& bounds) { ask<ws::setBounds>(boundsOf(bounds)); }
 
-void WindowSessionClient::setSize(const Dimension& size) {
-    forward(
-        ws::setSize,
-        [&](std::uint8_t* b) {
-            writeDoubles(b, {size.width, size.height});
-        },
-        nullptr);
-}
+void WindowSessionClient::setSize(const Dimension& size) { ask<ws::setSize>({size.width, size.height}); }
 
-void WindowSessionClient::setLocation(const Point2D& location) {
-    forward(
-        ws::setLocation,
-        [&](std::uint8_t* b) {
-            writeDoubles(b, {location.x(), location.y()});
-        },
-        nullptr);
-}
+void WindowSessionClient::setLocation(const Point2D& location) { ask<ws::setLocation>({location.x(), location.y()}); }
 
-Rectangle WindowSessionClient::getBounds() {
-    Rectangle bounds;
-    forward(ws::getBounds, nullptr, [&](const std::uint8_t* b) { bounds = readRectangle(b); });
-    return bounds;
-}
+Rectangle WindowSessionClient::getBounds() { return rectangleOf(ask<ws::getBounds>()); }
 
-Rectangle WindowSessionClient::getHostBounds() {
-    Rectangle bounds;
-    forward(ws::getHostBounds, nullptr, [&](const std::uint8_t* b) { bounds = readRectangle(b); });
-    return bounds;
-}
+Rectangle WindowSessionClient::getHostBounds() { return rectangleOf(ask<ws::getHostBounds>()); }
 
 Dimension WindowSessionClient::getSize() {
-    Dimension size;
-    forward(ws::getSize, nullptr, [&](const std::uint8_t* b) {
-        const auto v = readDoubles<2>(b);
-        size = Dimension(v[0], v[1]);
-    });
-    return size;
+    const ws::Size size = ask<ws::getSize>();
+    return Dimension(size.width, size.height);
 }
 
 Point2D WindowSessionClient::getLocation() {
-    Point2D location;
-    forward(ws::getLocation, nullptr, [&](const std::uint8_t* b) {
-        const auto v = readDoubles<2>(b);
-        location = Point2D(v[0], v[1]);
-    });
-    return location;
+    const ws::Location at = ask<ws::getLocation>();
+    return Point2D(at.x, at.y);
 }
 
-bool WindowSessionClient::isVisible() {
-    bool visible = false;
-    forward(ws::isVisible, nullptr, [&](const std::uint8_t* b) { visible = b[0] != 0; });
-    return visible;
-}
+bool WindowSessionClient::isVisible() { return ask<ws::isVisible>().visible; }
 
-void WindowSessionClient::setTitle(const std::string& title) {
-    forward(
-        ws::setTitle, [&](std::uint8_t* b) { cpystr(reinterpret_cast<char*>(b), title, ws::titleBytes); }, nullptr);
-}
+void WindowSessionClient::setTitle(const std::string& title) { ask<ws::setTitle>({title}); }
 
-std::string WindowSessionClient::getTitle() {
-    std::string title;
-    forward(ws::getTitle, nullptr, [&](const std::uint8_t* b) { title = readTitle(b); });
-    return title;
-}
+std::string WindowSessionClient::getTitle() { return ask<ws::getTitle>().text; }
 
 // --- registration --------------------------------------------------------------------------------
 

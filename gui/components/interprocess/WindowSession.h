@@ -10,7 +10,8 @@
 // location, 9 is visible (1 byte), 10 set title (text), 11 get title. Channel B (bridge to plug-in
 // side; 128 and 128 bytes): 0 the real window has opened, 1 it has closed. Geometry travels as
 // little-endian doubles (x, y, width, height; width, height; x, y), texts as 128-byte fields cut at
-// 128 characters. Every request waits up to 30 s for the channel and for its answer.
+// 128 characters: each message is one table (windowSession::Exchange, SessionMessages.h) that both
+// sides read and write by. Every request waits up to 30 s for the channel and for its answer.
 //
 // Threads: the bridge serves the requests on the session's worker and does the window work on its
 // GUI thread, which alone touches the window and the timer; it reports the window's opening and
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "processing/interprocess/Session.h"
+#include "processing/interprocess/SessionMessages.h"
 #include "processing/interprocess/WindowSessionHooks.h"
 #include "tarsel/glint/components/ToolkitTimer.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -35,23 +37,8 @@ class GwlPluginEditor;
 namespace gwl::gui::components::interprocess {
 
 namespace windowSession {
-enum Request : std::int32_t {
-    open = 0,
-    close = 1,
-    setBounds = 2,
-    getBounds = 3,
-    getHostBounds = 4,
-    getSize = 5,
-    setSize = 6,
-    getLocation = 7,
-    setLocation = 8,
-    isVisible = 9,
-    setTitle = 10,
-    getTitle = 11,
-};
-enum BridgeRequest : std::int32_t { opened = 0, closed = 1 };
-constexpr std::uint32_t bufferBytes = 128;
-constexpr std::uint32_t titleBytes = 128;
+// The requests and their messages, one table each (shared with the bridge's other sessions).
+using namespace gwl::processing::interprocess::windowSession;
 constexpr int timeoutMs = 30'000;
 constexpr int idleIntervalMs = 25;
 constexpr int reportDelayMs = 50;
@@ -140,9 +127,9 @@ public:
     std::uintptr_t getSystemHandle() override { return 0; }
 
 private:
-    /// One request: `write` fills the request buffer, `read` reads the result buffer.
-    void forward(std::int32_t opcode, const std::function<void(std::uint8_t*)>& write,
-                 const std::function<void(const std::uint8_t*)>& read);
+    /// One request R: its question written, sent, its answer read.
+    template <std::int32_t R>
+    typename windowSession::Exchange<R>::Answer ask(const typename windowSession::Exchange<R>::Question& question = {});
     void onReport(bool opened);
 
     std::weak_ptr<WindowSessionClient> self;

@@ -1,7 +1,7 @@
 // ctest-label: subsystem-7
-// The requests of the bridge session and of a plug-in session, one table each: every request's
-// question and answer lie where the format says, travel from the writing side to the reading side
-// and back field for field, and a damaged buffer (too short, texts without their zero, paths too
+// The requests of the bridge session, of a plug-in session and of a window session, one table
+// each: every request's question and answer lie where the format says, travel from the writing
+// side to the reading side and back field for field, and a damaged buffer (too short, texts without their zero, paths too
 // long, flags other than 0 and 1, blocks that do not fit) is refused or read within its field.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ using namespace gwl::processing::interprocess;
 namespace wire = gwl::processing::interprocess::wire;
 namespace ps = gwl::processing::interprocess::pluginSession;
 namespace bs = gwl::processing::interprocess::bridgeSession;
+namespace ws = gwl::processing::interprocess::windowSession;
 
 struct FieldAt {
     std::string name;
@@ -46,6 +47,7 @@ std::vector<FieldAt> fieldsOf() {
 struct Filler {
     void operator()(const char*, wire::I32 f, std::int32_t& v) const { v = -1000 - static_cast<std::int32_t>(f.at); }
     void operator()(const char*, wire::F32 f, float& v) const { v = 0.25f + static_cast<float>(f.at); }
+    void operator()(const char*, wire::F64 f, double& v) const { v = -0.125 - 1000.5 * f.at; }
     void operator()(const char*, wire::Flag, bool& v) const { v = true; }
     void operator()(const char*, wire::Text f, std::string& v) const { v = text(f.at, f.width - 1); }
     void operator()(const char*, wire::Path f, std::string& v) const { v = text(f.at, f.width - 1); }
@@ -159,6 +161,9 @@ TEST(SessionMessages, EveryRequestTravelsBothWaysFieldForFieldAndShortBuffersAre
         "bridge session", std::integer_sequence<std::int32_t, bs::createPluginSession, bs::closePluginSession>{});
     expectEveryRequest<bs::BridgeExchange>("bridge session, the bridge's",
                                            std::integer_sequence<std::int32_t, bs::closing>{});
+    expectEveryRequest<ws::Exchange>("window session", std::make_integer_sequence<std::int32_t, ws::getTitle + 1>{});
+    expectEveryRequest<ws::BridgeExchange>("window session, the bridge's",
+                                           std::integer_sequence<std::int32_t, ws::opened, ws::closed>{});
     // The tails of an audio block.
     expectSound<ps::ParameterChanges>("parameter changes with a block");
     expectSound<ps::ParameterDisplays>("display texts with a block");
@@ -182,6 +187,11 @@ TEST(SessionMessages, EveryFieldLiesWhereTheFormatSays) {
     EXPECT_EQ(fieldsOf<ps::BlockHeader>(), (Fields{{"frames", 0, 4}}));
     EXPECT_EQ(fieldsOf<ps::EditorSize>(), (Fields{{"width", 0, 4}, {"height", 4, 4}}));
     EXPECT_EQ(fieldsOf<ps::HostTime>(), (Fields{{"time info", 0, 88}}));
+    EXPECT_EQ(fieldsOf<ws::Bounds>(), (Fields{{"x", 0, 8}, {"y", 8, 8}, {"width", 16, 8}, {"height", 24, 8}}));
+    EXPECT_EQ(fieldsOf<ws::Size>(), (Fields{{"width", 0, 8}, {"height", 8, 8}}));
+    EXPECT_EQ(fieldsOf<ws::Location>(), (Fields{{"x", 0, 8}, {"y", 8, 8}}));
+    EXPECT_EQ(fieldsOf<ws::Visibility>(), (Fields{{"visible", 0, 1}}));
+    EXPECT_EQ(fieldsOf<ws::Title>(), (Fields{{"title", 0, 128}}));
     const Fields changes = fieldsOf<ps::ParameterChanges>();
     ASSERT_EQ(changes.size(), 1 + 2 * ps::changesPerBlock);
     EXPECT_EQ(changes[0], (FieldAt{"count", 0, 4}));
