@@ -44,7 +44,7 @@ constexpr int frames = 64;
 
 void BM_ParameterCellRefresh(benchmark::State& state) {
     auto screen = tarsel::glint::components::HeadlessBackend::create();
-    gwl::gui::testing::BrowserImages images;
+    gwl::gui::testkit::BrowserImages images;
     tarsel::glint::components::ManualGuiPump pump;  // this thread is the GUI thread
     const tarsel::com::audioHandoff::Owner handoff;
     gwl::gui::testkit::ControllerRig shown(44100.0f, frames);

@@ -24,8 +24,6 @@
 
 namespace gwl::processing {
 
-namespace pp = ::processing;
-
 namespace {
 
 std::atomic<int> instances{0};
@@ -195,7 +193,7 @@ void GridwellPlug::open() {
     }
     auto adapter = std::make_shared<HostInfoAdapter>(this, 0);
     hostInfo = adapter;
-    auto made = pp::Graph::create(hostInfo);
+    auto made = ::processing::Graph::create(hostInfo);
     connectGraphDelayListener(made, hostInfo);
     auto controller = ModelController::create();
     controller->setGraph(made);
@@ -226,7 +224,7 @@ void GridwellPlug::applyAudioConfig() {
 
 void GridwellPlug::sizeEdgeBlocks(std::uint32_t frames) {
     if (frames <= edgeCapacity.load()) return;
-    pp::Frames in(frames), out(frames);
+    ::processing::Frames in(frames), out(frames);
     TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
     std::swap(inputBlock, in);
     std::swap(outputBlock, out);
@@ -249,7 +247,7 @@ void GridwellPlug::process(float** inputs, float** outputs, std::int32_t frames)
         timeInfoSequence.fetch_add(1, std::memory_order_release);
     }
     TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::twoMinutes, ::com::LockFailure::Plugin);
-    pp::Graph* current = graph.load().get();  // the plug lock keeps it: only loads replace it
+    ::processing::Graph* current = graph.load().get();  // the plug lock keeps it: only loads replace it
     if (!current) {
         silence(outputs, n);
         return;
@@ -262,7 +260,7 @@ void GridwellPlug::process(float** inputs, float** outputs, std::int32_t frames)
         else
             std::memset(inputBlock.getChannel(c), 0, n * sizeof(float));
     }
-    pp::Frames wrapped(inputBlock.getChannels(), n);
+    ::processing::Frames wrapped(inputBlock.getChannels(), n);
     current->processBlock(&wrapped, outputBlock.getChannels(), n);
     for (int c = 0; c < 2; ++c)
         if (outputs[c]) copySamples(outputs[c], outputBlock.getChannel(c), n);
@@ -333,23 +331,24 @@ bool GridwellPlug::notifyHostIOChanged() {
     return true;
 }
 
-void GridwellPlug::watchEdits(const std::shared_ptr<pp::Graph>& target) {
+void GridwellPlug::watchEdits(const std::shared_ptr<::processing::Graph>& target) {
     target->setEditedListener([notice = std::weak_ptr<HostChangeNotice>(changeNotice)] {
         if (const auto alive = notice.lock()) alive->note();
     });
 }
 
-void GridwellPlug::connectGraphDelayListener(const std::shared_ptr<pp::Graph>& target,
+void GridwellPlug::connectGraphDelayListener(const std::shared_ptr<::processing::Graph>& target,
                                              const std::shared_ptr<IHostInfo>& tracker) {
-    target->addTrackedEventListener([this](void*, const pp::GraphDelayChanged& event) { onGraphDelayChanged(event); },
-                                    std::weak_ptr<IHostInfo>(tracker));
+    target->addTrackedEventListener(
+        [this](void*, const ::processing::GraphDelayChanged& event) { onGraphDelayChanged(event); },
+        std::weak_ptr<IHostInfo>(tracker));
 }
 
-void GridwellPlug::onGraphDelayChanged(const pp::GraphDelayChanged& event) {
+void GridwellPlug::onGraphDelayChanged(const ::processing::GraphDelayChanged& event) {
     if (host) host->setInitialDelay(static_cast<std::int32_t>(event.delay));
 }
 
-void GridwellPlug::connectHostParameterListeners(const std::shared_ptr<pp::Graph>& target,
+void GridwellPlug::connectHostParameterListeners(const std::shared_ptr<::processing::Graph>& target,
                                                  const std::shared_ptr<IHostInfo>& tracker) {
     const std::weak_ptr<IHostInfo> owner = tracker;
     for (std::uint64_t i = 0; i < target->getNumHostParameters(); ++i) {

@@ -38,20 +38,18 @@ namespace gwl::processing {
 
 namespace {
 
-namespace pp = ::processing;
-
 // The parameter, the six operators and the graph's nodes and pins: the same first thirteen in
 // both generations.
 template <class Archive>
 void registerGraphClasses(Archive& ar) {
-    pp::registerGraphArchiveClasses(ar);
+    ::processing::registerGraphArchiveClasses(ar);
 }
 
 // The fade value and the model objects, after the graph's classes (now) or after the processors
 // (first generation).
 template <class Archive>
 void registerModelClasses(Archive& ar) {
-    ar.template register_type<pp::FadeValueImpl<pp::Tweens>>();
+    ar.template register_type<::processing::FadeValueImpl<::processing::Tweens>>();
     ar.template register_type<ProcessorAdapter>();
     ar.template register_type<PluginAdapter>();
     ar.template register_type<ParameterConnection>();
@@ -108,18 +106,18 @@ void registerCurrentModelTypes(boost::archive::text_iarchive& ar) { registerCurr
 
 void registerLegacyModelTypes(boost::archive::text_iarchive& ar) {
     registerGraphClasses(ar);
-    ar.register_type<pp::Volume>();
-    ar.register_type<pp::VSTPlugin>();
-    ar.register_type<pp::Pan>();
-    ar.register_type<pp::OutputStep>();
-    ar.register_type<pp::InputStep>();
-    ar.register_type<pp::OutputSwitch>();
-    ar.register_type<pp::InputSwitch>();
-    ar.register_type<pp::PeakTracker>();
-    ar.register_type<pp::ADSRTrigger>();
-    ar.register_type<pp::MidiProcessor>();
+    ar.register_type<::processing::Volume>();
+    ar.register_type<::processing::VSTPlugin>();
+    ar.register_type<::processing::Pan>();
+    ar.register_type<::processing::OutputStep>();
+    ar.register_type<::processing::InputStep>();
+    ar.register_type<::processing::OutputSwitch>();
+    ar.register_type<::processing::InputSwitch>();
+    ar.register_type<::processing::PeakTracker>();
+    ar.register_type<::processing::ADSRTrigger>();
+    ar.register_type<::processing::MidiProcessor>();
     ar.register_type<interprocess::RemoteChReceiver>();
-    ar.register_type<pp::DCTester>();
+    ar.register_type<::processing::DCTester>();
     registerModelClasses(ar);
 }
 

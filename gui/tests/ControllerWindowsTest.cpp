@@ -98,7 +98,7 @@ protected:
         return nullptr;
     }
 
-    testing::BrowserScreen screen;
+    testkit::BrowserScreen screen;
     testkit::ControllerRig rig;
     std::shared_ptr<WindowWatch> watch = WindowWatch::install();
     std::shared_ptr<Window> circuitWindow;
@@ -309,8 +309,9 @@ TEST_F(ControllerWindows, OffTheGuiThreadEveryWindowOperationRefuses) {
         {"showConnectionDetails", [&] { control()->showConnectionDetails(rig.view, gain); }},
         {"openCloseEditor", [&] { control()->openCloseEditor(rig.view, gain); }},
     };
-    for (const auto& [name, operation] : operations) {
+    for (const auto& [name, call] : operations) {
         SCOPED_TRACE(name);
+        const std::function<void()>& operation = call;  // named apart: clang 14 captures no structured binding
         std::string failure;
         std::thread([&] {
             try {

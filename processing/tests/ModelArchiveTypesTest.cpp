@@ -59,7 +59,7 @@ public:
     int value = 7;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int) {
-        ar& value;
+        ar & value;
     }
 };
 
@@ -67,42 +67,41 @@ public:
 
 namespace {
 
-namespace pp = ::processing;
 using namespace gwl::processing;
 using modelarchivetest::Sentinel;
-using pp::testkit::TestHostInfo;
+using ::processing::testkit::TestHostInfo;
 
 const std::string fixtureGain = std::string(GRIDWELL_BINARY_DIR) + "/fixtures/vst/gain.so";
 
 // The first generation's order (version 0), written only by this test: the graph's classes, the
 // processors with the first-generation VST node, then the fade value and the model's classes.
 void registerLegacyTable(boost::archive::text_oarchive& ar) {
-    ar.register_type<pp::parameter::Parameter>();
-    ar.register_type<pp::parameter::InverseConnection>();
-    ar.register_type<pp::parameter::ExpConnection>();
-    ar.register_type<pp::parameter::LogConnection>();
-    ar.register_type<pp::parameter::OffsetConnection>();
-    ar.register_type<pp::parameter::MultiplierConnection>();
-    ar.register_type<pp::parameter::MinMaxConnection>();
-    ar.register_type<pp::NOPNode>();
-    ar.register_type<pp::ProcessAdapter::OutputNode>();
-    ar.register_type<pp::ProcessAdapter::InputNode>();
-    ar.register_type<pp::StartNode>();
-    ar.register_type<pp::EndNode>();
-    ar.register_type<pp::ProcessAdapterNode>();
-    ar.register_type<pp::Volume>();         // 14
-    ar.register_type<pp::VSTPlugin>();      // 15
-    ar.register_type<pp::Pan>();            // 16
-    ar.register_type<pp::OutputStep>();     // 17
-    ar.register_type<pp::InputStep>();      // 18
-    ar.register_type<pp::OutputSwitch>();   // 19
-    ar.register_type<pp::InputSwitch>();    // 20
-    ar.register_type<pp::PeakTracker>();    // 21
-    ar.register_type<pp::ADSRTrigger>();    // 22
-    ar.register_type<pp::MidiProcessor>();  // 23
+    ar.register_type<::processing::parameter::Parameter>();
+    ar.register_type<::processing::parameter::InverseConnection>();
+    ar.register_type<::processing::parameter::ExpConnection>();
+    ar.register_type<::processing::parameter::LogConnection>();
+    ar.register_type<::processing::parameter::OffsetConnection>();
+    ar.register_type<::processing::parameter::MultiplierConnection>();
+    ar.register_type<::processing::parameter::MinMaxConnection>();
+    ar.register_type<::processing::NOPNode>();
+    ar.register_type<::processing::ProcessAdapter::OutputNode>();
+    ar.register_type<::processing::ProcessAdapter::InputNode>();
+    ar.register_type<::processing::StartNode>();
+    ar.register_type<::processing::EndNode>();
+    ar.register_type<::processing::ProcessAdapterNode>();
+    ar.register_type<::processing::Volume>();         // 14
+    ar.register_type<::processing::VSTPlugin>();      // 15
+    ar.register_type<::processing::Pan>();            // 16
+    ar.register_type<::processing::OutputStep>();     // 17
+    ar.register_type<::processing::InputStep>();      // 18
+    ar.register_type<::processing::OutputSwitch>();   // 19
+    ar.register_type<::processing::InputSwitch>();    // 20
+    ar.register_type<::processing::PeakTracker>();    // 21
+    ar.register_type<::processing::ADSRTrigger>();    // 22
+    ar.register_type<::processing::MidiProcessor>();  // 23
     ar.register_type<interprocess::RemoteChReceiver>();
-    ar.register_type<pp::DCTester>();  // 25
-    ar.register_type<pp::FadeValueImpl<pp::Tweens>>();
+    ar.register_type<::processing::DCTester>();  // 25
+    ar.register_type<::processing::FadeValueImpl<::processing::Tweens>>();
     ar.register_type<ProcessorAdapter>();
     ar.register_type<PluginAdapter>();
     ar.register_type<ParameterConnection>();
@@ -118,7 +117,8 @@ std::shared_ptr<TestHostInfo> makeHost() {
     return host;
 }
 
-std::shared_ptr<pp::ProcessAdapter> create(const std::string& typeName, const std::shared_ptr<TestHostInfo>& host) {
+std::shared_ptr<::processing::ProcessAdapter> create(const std::string& typeName,
+                                                     const std::shared_ptr<TestHostInfo>& host) {
     registerModelFactoryTypes();
     return ModelFactory::instance().create(typeName, host);
 }
@@ -133,38 +133,38 @@ void writeOneOfEach(boost::archive::text_oarchive& out, const std::shared_ptr<Te
         out << object;
     };
     put(std::shared_ptr<gwl::processing::IHostInfo>(host));
-    put(pp::parameter::Parameter::create(0));
-    put(std::make_shared<pp::parameter::InverseConnection>());
-    put(std::make_shared<pp::parameter::ExpConnection>());
-    put(std::make_shared<pp::parameter::LogConnection>());
-    put(std::make_shared<pp::parameter::OffsetConnection>());
-    put(std::make_shared<pp::parameter::MultiplierConnection>());
-    put(std::make_shared<pp::parameter::MinMaxConnection>());
-    put(pp::makePObject<pp::NOPNode>("nop"));
-    put(pp::makePObject<pp::ProcessAdapter::OutputNode>());
-    put(pp::makePObject<pp::ProcessAdapter::InputNode>());
-    put(pp::makePObject<pp::StartNode>());
-    put(pp::makePObject<pp::EndNode>());
-    put(pp::makePObject<pp::ProcessAdapterNode>());
-    put(std::make_shared<pp::FadeValueImpl<pp::Tweens>>());
+    put(::processing::parameter::Parameter::create(0));
+    put(std::make_shared<::processing::parameter::InverseConnection>());
+    put(std::make_shared<::processing::parameter::ExpConnection>());
+    put(std::make_shared<::processing::parameter::LogConnection>());
+    put(std::make_shared<::processing::parameter::OffsetConnection>());
+    put(std::make_shared<::processing::parameter::MultiplierConnection>());
+    put(std::make_shared<::processing::parameter::MinMaxConnection>());
+    put(::processing::makePObject<::processing::NOPNode>("nop"));
+    put(::processing::makePObject<::processing::ProcessAdapter::OutputNode>());
+    put(::processing::makePObject<::processing::ProcessAdapter::InputNode>());
+    put(::processing::makePObject<::processing::StartNode>());
+    put(::processing::makePObject<::processing::EndNode>());
+    put(::processing::makePObject<::processing::ProcessAdapterNode>());
+    put(std::make_shared<::processing::FadeValueImpl<::processing::Tweens>>());
     // The adapters without processors: an adapter's parameter groups are ordered by address, so
     // their text differs from run to run.
     put(makeModelObject<ProcessorAdapter>());
     put(makeModelObject<PluginAdapter>());
     auto legacy = create("gwl.processing.legacy.VST2xPlugin('/nonexistent/order.so')", host);
-    auto source = ParameterAdapter::create(pp::parameter::Parameter::create(0));
-    auto destination = ParameterAdapter::create(pp::parameter::Parameter::create(1));
+    auto source = ParameterAdapter::create(::processing::parameter::Parameter::create(0));
+    auto destination = ParameterAdapter::create(::processing::parameter::Parameter::create(1));
     put(ParameterConnection::create(source, destination));
     put(source);
-    auto in = NodeAdapter::create(pp::makePObject<pp::StartNode>());
-    auto outNode = NodeAdapter::create(pp::makePObject<pp::EndNode>());
+    auto in = NodeAdapter::create(::processing::makePObject<::processing::StartNode>());
+    auto outNode = NodeAdapter::create(::processing::makePObject<::processing::EndNode>());
     put(in);
     put(NodeConnection::create(in, outNode));
     for (const char* name : {"internal-private.DCTester", "internal.ADSRTrigger", "internal.InputStep",
                              "internal.InputSwitch", "internal.MidiProcessor", "internal.OutputStep",
                              "internal.OutputSwitch", "internal.Pan", "internal.PeakTracker", "internal.Volume"})
         put(create(std::string("gwl.processing.") + name, host));
-    put(pp::makePObject<interprocess::RemoteChReceiver>());
+    put(::processing::makePObject<interprocess::RemoteChReceiver>());
     put(legacy);
     put(create("gwl.processing.vst2x.Plugin('/nonexistent/order.so')", host));
     put(std::make_shared<Sentinel>());
@@ -246,14 +246,14 @@ TEST(ModelArchiveTypes, WritingWithAnotherVersionThrowsBeforeRegisteringAnything
 // start -> volume -> pan -> end, host parameter 0 -> the volume, and the model objects over them.
 struct TypedCircuit {
     std::shared_ptr<TestHostInfo> host;
-    std::shared_ptr<pp::Graph> graph;
+    std::shared_ptr<::processing::Graph> graph;
     std::vector<std::shared_ptr<ModelObject>> model;
 };
 
 TypedCircuit makeCircuit() {
     TypedCircuit c;
     c.host = makeHost();
-    c.graph = pp::Graph::create(c.host);
+    c.graph = ::processing::Graph::create(c.host);
     auto volume = create("gwl.processing.internal.Volume", c.host);
     auto pan = create("gwl.processing.internal.Pan", c.host);
     {
@@ -264,7 +264,7 @@ TypedCircuit makeCircuit() {
         j->connect(volume->getOutputNode(0), pan->getInputNode(0));
         j->connect(pan->getOutputNode(0), c.graph->getEndNode());
     }
-    auto volumeParameter = std::dynamic_pointer_cast<pp::parameter::HasParameter>(volume)->getParameter(0);
+    auto volumeParameter = std::dynamic_pointer_cast<::processing::parameter::HasParameter>(volume)->getParameter(0);
     volumeParameter->setValue(0.5f);
     auto volumeAdapter = makeModelObject<ProcessorAdapter>();
     volumeAdapter->setProcessAdapter(volume);
@@ -302,11 +302,11 @@ TypedCircuit readCircuit(const std::string& saved, int version) {
     return c;
 }
 
-std::vector<float> runBlock(pp::Graph& graph, float level) {
+std::vector<float> runBlock(::processing::Graph& graph, float level) {
     std::vector<float> inL(64, level), inR(64, level), outL(64, 9.0f), outR(64, 9.0f);
     float* inputs[2] = {inL.data(), inR.data()};
     float* outputs[2] = {outL.data(), outR.data()};
-    pp::Frames input(inputs, 64);
+    ::processing::Frames input(inputs, 64);
     graph.processBlock(&input, outputs, 64);
     outL.insert(outL.end(), outR.begin(), outR.end());
     return outL;
@@ -317,7 +317,7 @@ TEST(ModelArchiveTypes, AModelAndItsGraphReadBackWithTheCurrentOrder) {
     TypedCircuit written = makeCircuit();
     const std::string saved = saveCircuit(written);
     // Past the volume's fade-in, the circuit gives its steady output.
-    auto settled = [](pp::Graph& graph) {
+    auto settled = [](::processing::Graph& graph) {
         std::vector<float> out;
         for (int block = 0; block < 8; ++block) out = runBlock(graph, 0.5f);
         return out;
@@ -332,7 +332,7 @@ TEST(ModelArchiveTypes, AModelAndItsGraphReadBackWithTheCurrentOrder) {
         ASSERT_EQ(back.model.size(), 5u);
         auto volumeAdapter = std::dynamic_pointer_cast<ProcessorAdapter>(back.model[0]);
         ASSERT_TRUE(volumeAdapter);
-        auto volume = std::dynamic_pointer_cast<pp::Volume>(volumeAdapter->getProcessAdapter());
+        auto volume = std::dynamic_pointer_cast<::processing::Volume>(volumeAdapter->getProcessAdapter());
         ASSERT_TRUE(volume);
         auto entry = std::dynamic_pointer_cast<NodeAdapter>(back.model[1]);
         ASSERT_TRUE(entry);
@@ -356,9 +356,9 @@ TEST(ModelArchiveTypes, AModelAndItsGraphReadBackWithTheCurrentOrder) {
 std::string writeLegacyState(float gain) {
     registerModelFactoryTypes();
     auto host = makeHost();
-    auto graph = pp::Graph::create(host);
+    auto graph = ::processing::Graph::create(host);
     auto volume = create("gwl.processing.internal.Volume", host);
-    auto vst = std::dynamic_pointer_cast<pp::VSTPlugin>(
+    auto vst = std::dynamic_pointer_cast<::processing::VSTPlugin>(
         create("gwl.processing.legacy.VST2xPlugin('" + fixtureGain + "')", host));
     EXPECT_TRUE(vst && vst->isValid());
     vst->getParameter(0)->setValue(gain);
@@ -386,9 +386,9 @@ TEST(ModelArchiveTypes, AFirstGenerationStateReadsIntoTheLegacyClassesAndRuns) {
     const std::string saved = writeLegacyState(0.25f);
     TypedCircuit back = readCircuit(saved, 0);
     ASSERT_TRUE(back.graph);
-    std::shared_ptr<pp::VSTPlugin> vst;
+    std::shared_ptr<::processing::VSTPlugin> vst;
     for (const auto& object : back.graph->getObjects())
-        if (auto node = std::dynamic_pointer_cast<pp::VSTPlugin>(object)) vst = node;
+        if (auto node = std::dynamic_pointer_cast<::processing::VSTPlugin>(object)) vst = node;
     ASSERT_TRUE(vst);
     EXPECT_TRUE(vst->isValid());
     EXPECT_EQ(vst->getName(), "Fixture gain");

@@ -58,7 +58,7 @@ const std::vector<std::string> reportOf(int succeeded, int failed, int skipped) 
 
 class ScanningDialogFed : public ::testing::Test {
 protected:
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
     std::shared_ptr<ScanningDialog> dialog = ScanningDialog::create(nullptr);
 };
 
@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(ScanningDialogCancel, CancelStopsTheWholeScanAndReturnsWhenItEnded) {
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
     auto collection = com::PluginCollection::instance();
     std::mutex mutex;
     std::condition_variable released;

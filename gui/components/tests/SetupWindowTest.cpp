@@ -102,7 +102,7 @@ protected:
     }
     tarsel::glint::Dimension editorSize() { return ctrl->getEditorSize(); }
 
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
     gwl::gui::testkit::CircuitViewRig rig;
     std::string previewText;
     std::shared_ptr<toolkit::FramedWindow> editor = toolkit::FramedWindow::create();

@@ -13,7 +13,7 @@
 #include "com/FolderInfo.h"
 #include "tarsel/cpsqlite/DataBase.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 namespace fs = boost::filesystem;
 
@@ -108,4 +108,4 @@ int BrowserDatabase::historyRows() {
     return rows.empty() ? -1 : std::stoi(rows.front()->getColumnValue("n"));
 }
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

@@ -20,7 +20,7 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "tarsel/com/testing/TestFiles.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 class BrowserCtrlRig {
 public:
@@ -73,4 +73,4 @@ public:
     std::shared_ptr<com::PluginCollection> collection;
 };
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

@@ -3,7 +3,7 @@
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 BrowserImages::BrowserImages()
     : BrowserImages({"folder", "historyFolder", "addContent", "default", "plugin", "pluginInstrument", "processor",
@@ -28,4 +28,4 @@ std::shared_ptr<tarsel::glint::ISurface> BrowserImages::imageOf(const std::strin
     return found == images.end() ? nullptr : found->second;
 }
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

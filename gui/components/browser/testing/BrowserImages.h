@@ -10,7 +10,7 @@
 
 #include "tarsel/glint/IResourceManager.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 class BrowserImages : public tarsel::glint::IResourceManager {
 public:
@@ -33,4 +33,4 @@ private:
     tarsel::glint::IResourceManager* previous = nullptr;
 };
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

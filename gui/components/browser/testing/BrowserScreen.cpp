@@ -4,7 +4,7 @@
 #include "tarsel/glint/components/ui/UIManager.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 BrowserScreen::BrowserScreen() {
     tarsel::glint::components::setNativeBackend(screen);
@@ -29,4 +29,4 @@ void BrowserScreen::click(const std::shared_ptr<tarsel::glint::components::AComp
     pump.advance(std::chrono::milliseconds(50));
 }
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

@@ -12,7 +12,7 @@
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 class BrowserScreen {
 public:
@@ -32,4 +32,4 @@ public:
     tarsel::glint::components::ManualGuiPump pump;
 };
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

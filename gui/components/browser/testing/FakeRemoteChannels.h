@@ -10,7 +10,7 @@
 
 #include "gui/components/browser/RemoteChannelList.h"
 
-namespace gwl::gui::testing {
+namespace gwl::gui::testkit {
 
 class FakeRemoteChannels : public components::IRemoteChannelList {
 public:
@@ -38,4 +38,4 @@ public:
     int counterReads = 0;
 };
 
-}  // namespace gwl::gui::testing
+}  // namespace gwl::gui::testkit

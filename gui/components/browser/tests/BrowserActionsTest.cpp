@@ -35,7 +35,7 @@ using gwl::gui::components::GwlCircuidView;
 using gwl::gui::components::GwlColumnBrowser;
 using gwl::gui::components::GwlMainBrowserCtrl;
 
-class BrowserActions : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
+class BrowserActions : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {
 protected:
     /// Puts the entries under the root, after "Main Scene", and refills the columns.
     void rootEntries(const std::vector<BrowserNodeData>& entries) {

@@ -129,7 +129,7 @@ protected:
         return ink;
     }
 
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
     std::shared_ptr<GwlMainBrowser> browser;
     std::shared_ptr<BrowserComponent> columns;
 };

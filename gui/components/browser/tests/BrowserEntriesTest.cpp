@@ -116,7 +116,7 @@ TEST(BrowserEntries, RunActionGivesTheActionsResultOrNothing) {
 }
 
 TEST(BrowserEntries, TheImageOfAKindIsTheRegisteredOne) {
-    gwl::gui::testing::BrowserImages images({"plugin", "folder"});
+    gwl::gui::testkit::BrowserImages images({"plugin", "folder"});
     EXPECT_EQ(getEntryImage("plugin"), images.imageOf("plugin"));
     EXPECT_TRUE(getEntryImage("plugin"));
     EXPECT_EQ(getEntryImage("folder"), images.imageOf("folder"));

@@ -20,10 +20,11 @@
 
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlStatusBar.h"
-#include "processing/GridwellPlug.h"
 #include "processing/Graph.h"
+#include "processing/GridwellPlug.h"
 #include "gui/components/browser/ShellPluginSelection.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
 #include "processing/IPluginAdapter.h"
@@ -43,8 +44,8 @@ using processing::testkit::fixture;
 using processing::testkit::fourCC;
 
 class BrowserPlugins : public ::testing::Test,
-                       public gwl::gui::testing::BrowserCtrlRig,
-                       public gwl::gui::testing::BrowserDatabase {
+                       public gwl::gui::testkit::BrowserCtrlRig,
+                       public gwl::gui::testkit::BrowserDatabase {
 protected:
     /// The locations of the plug-ins of the circuit's nodes, in the pane's order.
     std::vector<std::string> pluginLocations() {
@@ -295,7 +296,7 @@ TEST_F(BrowserPlugins, ADestroyedViewRefusesTheAdd) {
 
 class ShellWindow : public ::testing::Test {
 protected:
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
 };
 
 TEST_F(ShellWindow, TitleRowsAndChoices) {

@@ -75,7 +75,7 @@ protected:
         return window;
     }
 
-    gwl::gui::testing::BrowserScreen screen;
+    gwl::gui::testkit::BrowserScreen screen;
 };
 
 TEST_F(BrowserWindowOnScreen, ANewMainBrowserHasItsPartsInOrder) {

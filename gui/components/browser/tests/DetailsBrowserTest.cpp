@@ -19,6 +19,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlStatusBar.h"
 #include "gui/components/browser/GwlDetailsBrowserCtrl.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
@@ -39,7 +40,7 @@ using gwl::gui::components::GwlProcessorBrowser;
 using gwl::gui::components::GwlProcessorNode;
 using DetailNames = std::vector<std::string>;
 
-class DetailsBrowser : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
+class DetailsBrowser : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {
 protected:
     ~DetailsBrowser() override {
         for (const auto& w : opened) w->close();

@@ -33,7 +33,7 @@ using gwl::gui::components::BrowserNodeData;
 using gwl::gui::components::GwlMainBrowser;
 using gwl::gui::components::GwlMainBrowserCtrl;
 
-class MainBrowserCtrlTest : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {};
+class MainBrowserCtrlTest : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {};
 
 TEST_F(MainBrowserCtrlTest, TheTreeAfterInit) {
     struct Row {
@@ -154,7 +154,7 @@ TEST_F(MainBrowserCtrlTest, AddingWithoutAViewFailsWithItsText) {
     EXPECT_NE(text.find("tried to add plugin with GwlCircuidViewPtr == NULL"), std::string::npos) << text;
 }
 
-class MainBrowserDatabaseTest : public MainBrowserCtrlTest, public gwl::gui::testing::BrowserDatabase {
+class MainBrowserDatabaseTest : public MainBrowserCtrlTest, public gwl::gui::testkit::BrowserDatabase {
 protected:
     MainBrowserDatabaseTest() {
         // root 1 - fx 2 with an effect, an instrument and a plug-in that failed to load.

@@ -37,7 +37,7 @@ using gwl::gui::components::GwlMainBrowser;
 using gwl::gui::components::GwlParameterLabel;
 using gwl::gui::components::GwlProcessorNode;
 
-class ParameterCells : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
+class ParameterCells : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {
 protected:
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
         return gwl::gui::testkit::addProcessorNode(rig.view, type);

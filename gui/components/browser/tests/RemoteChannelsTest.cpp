@@ -21,9 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using gwl::gui::components::BrowserNodeData;
-using gwl::gui::testing::FakeRemoteChannels;
+using gwl::gui::testkit::FakeRemoteChannels;
 
-class RemoteChannelRows : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
+class RemoteChannelRows : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {
 protected:
     RemoteChannelRows() { ctrl->setRemoteChannels(channels); }
     std::vector<std::string> listed() { return childNames(ctrl->getRemoteChannelsNode()); }
@@ -48,7 +48,7 @@ TEST_F(RemoteChannelRows, ListedWithinOnePollAfterTheRegistryChanged) {
     EXPECT_TRUE(listed().empty()) << "before the next tick";
     screen.advance(2100ms);
     EXPECT_EQ(listed(), (std::vector<std::string>{"Synth out"})) << "within one 3000 ms poll";
-    std::vector<gwl::gui::testing::BrowserCtrlRig::Node> rows;
+    std::vector<gwl::gui::testkit::BrowserCtrlRig::Node> rows;
     columns->getChildren(ctrl->getRemoteChannelsNode(), rows);
     ASSERT_EQ(rows.size(), 1u);
     const BrowserNodeData& row = columns->getNodeValue(rows[0]);

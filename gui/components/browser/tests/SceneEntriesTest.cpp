@@ -20,6 +20,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/browser/testing/BrowserCtrlRig.h"
@@ -37,7 +38,7 @@ using gwl::gui::components::GwlComponent;
 using gwl::gui::components::GwlProcessorNode;
 using SceneNames = std::vector<std::string>;
 
-class SceneEntries : public ::testing::Test, public gwl::gui::testing::BrowserCtrlRig {
+class SceneEntries : public ::testing::Test, public gwl::gui::testkit::BrowserCtrlRig {
 protected:
     std::shared_ptr<gwl::gui::IGwlControl> control() { return GwlControl::instance(rig.view); }
     std::shared_ptr<GwlProcessorNode> addedProcessor(const std::string& type) {
