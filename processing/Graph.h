@@ -285,7 +285,6 @@ private:
     /// Whether blocks are being processed (one began within the last 50 ms).
     bool audioRunning() const noexcept;
     void publishMidiTargets();
-    void forwardMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* from);
     void distributeMidi(tarsel::dsp::IMidiEvents* events, const IMidiEventProcessor* except);
     void checkBlockLength(std::uint32_t n) const;
     void discardFailedBlock() noexcept;

@@ -34,34 +34,6 @@ namespace {
 /// Deferred texts run no sooner than this after runOnUIThread.
 constexpr int deferredDelayMs = 10;
 
-// The functions that come with the windows, dialogs, timers and the plug-in's open and close.
-// Each has its own parameters and result already, so that its arguments are checked as they will
-// be (a mismatch comes first), and a function of its own: the binding keeps one map per function.
-template <const char* Name, class Result, class... Parameters>
-struct NotAvailable {
-    static Result call(Parameters..., PluginScriptCtrl*, const LuaCallContext&) {
-        throw std::runtime_error(std::string(Name) + ": not available in this version of Gridwell");
-    }
-};
-
-constexpr char waitName[] = "wait";
-constexpr char getLastSceneBrowserSelectionName[] = "getLastSceneBrowserSelection";
-constexpr char messageBoxName[] = "messageBox";
-constexpr char showSelectDirectoryName[] = "showSelectDirectory";
-constexpr char showSelectFileDlgName[] = "showSelectFileDlg";
-constexpr char openSceneBrowserName[] = "openSceneBrowser";
-constexpr char openSetupName[] = "openSetup";
-constexpr char openAboutName[] = "openAbout";
-constexpr char openUrlName[] = "openUrl";
-constexpr char addTimerName[] = "addTimer";
-constexpr char showInputTextDlgName[] = "showInputTextDlg";
-constexpr char showSaveFileDlgName[] = "showSaveFileDlg";
-constexpr char showYesNoDlgName[] = "showYesNoDlg";
-constexpr char openPluginName[] = "openPlugin";
-constexpr char closePluginName[] = "closePlugin";
-constexpr char openEditorName[] = "openEditor";
-constexpr char closeEditorName[] = "closeEditor";
-
 /// Loads `text` (up to its first zero byte, as Lua's own string loader) as a chunk named after
 /// itself and runs it in protected mode, dropping its results. Source text only: a precompiled
 /// chunk is refused, because Lua does not check them and a damaged one corrupts memory; the

@@ -218,11 +218,6 @@ std::shared_ptr<LuaGwlObject> LuaGwlObject::findByUid(const std::string& uid) {
     return found.lock();
 }
 
-std::size_t LuaGwlObject::registrySize() {
-    OBJECT_REGISTRY_LOCK(guard);
-    return objectRegistry().objects.size();
-}
-
 std::shared_ptr<LuaGwlObject> LuaGwlObject::getObjectFromTable(lua_State* L, int index) {
     index = lua_absindex(L, index);
     if (!lua_istable(L, index)) TARSEL_THROW(IllegalStateException, "argument is no valid object");

@@ -114,8 +114,6 @@ public:
     /// (no table), "missing uuid" (no string or number identity) or "object isn't registered in
     /// view".
     static std::shared_ptr<LuaGwlObject> getObjectFromTable(lua_State* L, int index);
-    /// Number of registered identities (tests).
-    static std::size_t registrySize();
 
     /// Adds the menu entry of the table at `index` to `container` (a popup menu or a submenu's).
     /// `depth` counts the submenus above it.

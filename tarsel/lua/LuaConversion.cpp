@@ -68,7 +68,6 @@ bool popWith(lua_State* L, T& value, Read read) {
 }  // namespace
 
 bool popInt(lua_State* L, std::int32_t& value) { return popWith(L, value, readInt); }
-bool popFloat(lua_State* L, float& value) { return popWith(L, value, readFloat); }
 bool popBool(lua_State* L, bool& value) { return popWith(L, value, readBool); }
 bool popString(lua_State* L, std::string& value) { return popWith(L, value, readString); }
 

@@ -40,7 +40,6 @@ bool readString(lua_State* L, int index, std::string& value);
 
 /// The read at the top slot; the value is removed only when it was read.
 bool popInt(lua_State* L, std::int32_t& value);
-bool popFloat(lua_State* L, float& value);
 bool popBool(lua_State* L, bool& value);
 bool popString(lua_State* L, std::string& value);
 
