@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "processing/interprocess/BridgeSession.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
@@ -195,8 +196,14 @@ TEST(BridgedSettings, APluginWithoutChunkPlaysItsSavedSettingsAfterAReload) {
 }
 
 TEST_F(Bridge32, WithoutThe32BitBridgeAPluginForI386IsRefused) {
-    BridgeSessionManager::getInstance().setExecutablePath("/nowhere/Gridwell.bridge32",
-                                                          BridgeSessionManager::Bridge::i386);
+    // A 32-bit bridge that an earlier test left running would serve the plug-in: it ends first.
+    auto& manager = BridgeSessionManager::getInstance();
+    if (manager.hasBridgeSession(BridgeSessionManager::Bridge::i386)) {
+        const auto kept = manager.getBridgeSession(BridgeSessionManager::Bridge::i386);
+        kill(static_cast<pid_t>(kept->peerProcess()), SIGKILL);
+        ASSERT_TRUE(processing::testkit::eventually([&] { return !kept->peerAlive(); }));
+    }
+    manager.setExecutablePath("/nowhere/Gridwell.bridge32", BridgeSessionManager::Bridge::i386);
     auto host = std::make_shared<processing::testkit::TestHost>();
     gwl::processing::APluginImpl::ParameterList parameters;
     try {
@@ -206,7 +213,7 @@ TEST_F(Bridge32, WithoutThe32BitBridgeAPluginForI386IsRefused) {
         EXPECT_STREQ(e.what(), "bridge: unsupportet architecture.");
     }
     EXPECT_FALSE(mapsFile(twin32));
-    BridgeSessionManager::getInstance().setExecutablePath(bridge32, BridgeSessionManager::Bridge::i386);
+    manager.setExecutablePath(bridge32, BridgeSessionManager::Bridge::i386);
 }
 
 }  // namespace
