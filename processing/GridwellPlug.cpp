@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iostream>
 
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "com/PluginCollection.h"
@@ -117,6 +118,12 @@ GridwellPlug::~GridwellPlug() {
     // A dialog of this instance's scripts would hold the GUI thread's script (and the host's close
     // with it) until a person answers: it ends as cancelled.
     ::com::cancelOpenDialogs();
+    // Then the scripts' timers and deferred work stop, and no script reaches this object after.
+    try {
+        if (const std::shared_ptr<IScriptCtrl> controller = findScriptCtrl()) controller->close();
+    } catch (const std::exception& e) {
+        std::cerr << "Gridwell: stopping the scripts failed: " << e.what() << std::endl;
+    }
     changeNotice->setHost(nullptr);
     chunk.release();
     instances.fetch_sub(1);

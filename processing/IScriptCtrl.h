@@ -37,6 +37,10 @@ public:
     /// the modules there first. The folder goes in as a value, never as code.
     virtual void addModuleFolder(const std::string& /*folder*/) {}
 
+    /// Called by the plug-in object before it goes: stops the scripts' timers and deferred work
+    /// and lets go of the plug-in object, within a bound, whatever the scripts do.
+    virtual void close() {}
+
     /// A copy of the persistent pairs. Any thread.
     virtual Pairs getPersistPairs() { return {}; }
     /// Replaces every persistent pair by `pairs`, inserted one by one in their order. Any thread.

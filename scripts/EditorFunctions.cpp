@@ -21,6 +21,7 @@
 #include "scripts/objects/LuaGwlWindow.h"
 #include "scripts/objects/LuaTimer.h"
 #include "tarsel/com/Exception.h"
+#include "tarsel/lua/LuaState.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
@@ -38,15 +39,15 @@ using Clock = std::chrono::steady_clock;
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-processing::GridwellPlug& plugObjectOf(PluginScriptCtrl* ctrl) {
-    if (!ctrl || !ctrl->getPlug()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug == NULL");
-    return *ctrl->getPlug();
+/// The plug-in object and the editor while `use` lasts (scripts/PluginScriptCtrl.h).
+processing::GridwellPlug& plugObjectOf(const PluginScriptCtrl::PlugUse& use) {
+    if (!use.plug()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug == NULL");
+    return *use.plug();
 }
 
-GridwellEditor& editorOf(PluginScriptCtrl* ctrl) {
-    if (!ctrl || !ctrl->getEditor())
-        TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellEditor == NULL");
-    return *ctrl->getEditor();
+GridwellEditor& editorOf(const PluginScriptCtrl::PlugUse& use) {
+    if (!use.editor()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellEditor == NULL");
+    return *use.editor();
 }
 
 /// Sleeps in steps of 100 ms until `done` or the editor wait is over; whether `done` came.
@@ -95,29 +96,45 @@ bool isOfficialAddress(const std::string& address) {
 }
 
 void wait(std::int32_t milliseconds, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
-    if (context.state.expired()) return;
+    const std::shared_ptr<lua_State> state = context.state.lock();
+    if (!state) return;
     ctrl->logCall("wait");
-    if (milliseconds > 0) pause(milliseconds);
+    if (milliseconds <= 0) return;
+    // A pause never outlasts the run's deadline: a longer one ends there, stopping the script.
+    const std::chrono::nanoseconds left = tarsel::lua::timeLeft(state.get());
+    if (std::chrono::milliseconds(milliseconds) <= left) {
+        pause(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(left);
+    tarsel::lua::checkDeadline(state.get());
 }
 
 void openPlugin(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("openPlugin");
-    plugObjectOf(ctrl).open();
+    {
+        const PluginScriptCtrl::PlugUse use(ctrl);
+        plugObjectOf(use).open();
+    }
     pause(settlingMs);
 }
 
 void closePlugin(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("closePlugin");
-    plugObjectOf(ctrl).close();
+    {
+        const PluginScriptCtrl::PlugUse use(ctrl);
+        plugObjectOf(use).close();
+    }
     pause(settlingMs);
 }
 
 void openEditor(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("openEditor");
-    GridwellEditor& editor = editorOf(ctrl);
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    GridwellEditor& editor = editorOf(use);
     if (objects::mayTouchComponentsHere()) {
         // This thread opens the window on its next turns: it cannot wait for that here.
         editor.openStandaloneWindow();
@@ -145,7 +162,8 @@ void openEditor(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
 void closeEditor(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("closeEditor");
-    GridwellEditor& editor = editorOf(ctrl);
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    GridwellEditor& editor = editorOf(use);
     // The host's close: the editor keeps its view state and closes its windows, the stand-alone
     // one too, before it returns.
     editor.close();
@@ -160,8 +178,8 @@ OwnResult addTimer(const std::string& text, std::int32_t intervalMs, std::int32_
     ctrl->logCall("addTimer");
     const std::shared_ptr<lua_State> state = context.state.lock();
     if (!state) return {};
-    const std::shared_ptr<objects::LuaTimer> timer =
-        objects::LuaTimer::create(context.state, context.lockProvider, text, intervalMs, repetitions);
+    const std::shared_ptr<objects::LuaTimer> timer = objects::LuaTimer::create(
+        ctrl->getTimerService(), context.state, context.lockProvider, text, intervalMs, repetitions);
     const std::weak_ptr<lua_State> tracked = context.state;
     auto reporter = context.errorReporter;
     timer->failureEvents().addTrackedEventListener(

@@ -1,6 +1,12 @@
 #include "scripts/PluginScriptCtrl.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "gui/components/GridwellEditor.h"
@@ -23,11 +29,6 @@ namespace timeouts = tarsel::com::lockTimeouts;
 
 /// The registry key of the value whose finalizer unbinds the state's script functions.
 constexpr const char* unbindKey = "gwl.scripts.unbindOnClose";
-
-int openLibraries(lua_State* L) {
-    luaL_openlibs(L);
-    return 0;
-}
 
 int unbindOnClose(lua_State* L) {
     eraseCalls(L);
@@ -56,34 +57,71 @@ void unbindWhenClosed(lua_State* L) {
 }  // namespace
 
 std::shared_ptr<lua_State> createLuaState(bool openLibs) {
+    if (openLibs) {
+        // The plug-in scripts' guarded state: a memory limit, the watchdog of deadlines, no
+        // finalizers, no native code and no way to end or stall the host.
+        std::shared_ptr<lua_State> guarded = tarsel::lua::newLuaState();
+        lua_State* L = guarded.get();
+        return std::shared_ptr<lua_State>(L, [guarded = std::move(guarded)](lua_State* s) mutable {
+            eraseCalls(s);
+            guarded.reset();
+            // A later state at the same address must not find this one's lock provider.
+            objects::unbindScriptStateEntry(s);
+        });
+    }
     lua_State* L = luaL_newstate();
     if (!L) throw std::bad_alloc();
     // The deleter also runs when the pointer cannot be made.
-    std::shared_ptr<lua_State> state(L, [](lua_State* s) {
+    return std::shared_ptr<lua_State>(L, [](lua_State* s) {
         eraseCalls(s);
         lua_close(s);
         // A later state at the same address must not find this one's lock provider.
         objects::unbindScriptStateEntry(s);
     });
-    if (openLibs) {
-        // Protected: a memory error while the libraries open is an ExecutionFailed, and the state
-        // is closed with the pointer.
-        lua_pushcfunction(L, openLibraries);
-        tarsel::lua::callLuaProtected(L, 0, 0);
-    }
-    return state;
+}
+
+std::chrono::milliseconds PluginScriptCtrl::runBudget() {
+    const long long chosen = runBudgetMs.load(std::memory_order_relaxed);
+    return chosen > 0 ? std::chrono::milliseconds(chosen) : defaultRunBudget;
 }
 
 PluginScriptCtrl::PluginScriptCtrl(bool reducedApi) : reducedApi(reducedApi) {}
 
-PluginScriptCtrl::~PluginScriptCtrl() = default;
+PluginScriptCtrl::~PluginScriptCtrl() {
+    // The timer thread holds its service while it runs: it ends here at the latest.
+    timerService->shutDown(closeBound);
+}
+
+PluginScriptCtrl::PlugUse::PlugUse(PluginScriptCtrl* controller) : ctrl(controller) {
+    if (!ctrl) return;
+    // Counted before the flag is read; close sets the flag before it reads the count.
+    ctrl->plugUsers.fetch_add(1);
+    if (ctrl->closed.load()) return;
+    plugObject = ctrl->plug.load();
+    editorObject = ctrl->editor.load();
+}
+
+PluginScriptCtrl::PlugUse::~PlugUse() {
+    if (ctrl) ctrl->plugUsers.fetch_sub(1);
+}
+
+void PluginScriptCtrl::close() {
+    if (closed.exchange(true)) return;
+    const auto deadline = std::chrono::steady_clock::now() + closeBound;
+    timerService->shutDown(closeBound * 2 / 3);
+    while (plugUsers.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (plugUsers.load() > 0) std::fputs("Gridwell: a script still uses the plug-in while it closes\n", stderr);
+    plug.store(nullptr);
+    editor.store(nullptr);
+}
 
 void PluginScriptCtrl::init(processing::GridwellPlug* plugObject) {
     if (!plugObject) return;
-    plug = plugObject;
-    tarsel::dsp::IHost* host = plug->getHost();
-    editor = host ? dynamic_cast<gui::components::GridwellEditor*>(host->getEditor()) : nullptr;
-    if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellEditor = NULL");
+    plug.store(plugObject);
+    tarsel::dsp::IHost* host = plugObject->getHost();
+    editor.store(host ? dynamic_cast<gui::components::GridwellEditor*>(host->getEditor()) : nullptr);
+    if (!editor.load()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellEditor = NULL");
     luaState = createLuaState(true);
 
     context.state = luaState;
@@ -123,7 +161,7 @@ void PluginScriptCtrl::registerApi(const LuaCallContext& callContext, bool reduc
     api::registerFunctions(this, callContext, L, reduced);
     if (withView) {
         // The table lives as long as Lua holds it; the controller keeps no pointer of its own.
-        objects::LuaGwlView::create(L, editor);
+        objects::LuaGwlView::create(L, editor.load());
         lua_setfield(L, -2, "view");
     }
     lua_pop(L, 1);
@@ -137,14 +175,18 @@ void PluginScriptCtrl::registerApi(std::weak_ptr<lua_State> state, std::function
 }
 
 void PluginScriptCtrl::executeString(const std::string& text) {
+    if (closed.load()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: closed");
     TARSEL_TIMED_LOCK(guard, scriptLock, timeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
     if (!luaState) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: no Lua state");
+    const tarsel::lua::ScriptDeadline deadline(luaState.get(), runBudget());
     tarsel::lua::executeLuaString(luaState.get(), text);
 }
 
 void PluginScriptCtrl::executeFile(const std::string& path) {
+    if (closed.load()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: closed");
     TARSEL_TIMED_LOCK(guard, scriptLock, timeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
     if (!luaState) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: no Lua state");
+    const tarsel::lua::ScriptDeadline deadline(luaState.get(), runBudget());
     tarsel::lua::executeLuaFile(luaState.get(), path);
 }
 
@@ -164,13 +206,41 @@ void PluginScriptCtrl::addModuleFolder(const std::string& folder) {
 }
 
 std::shared_ptr<void> PluginScriptCtrl::getLock() {
+    // A closed instance's timers and deferred texts find the lock refused and do nothing.
+    if (closed.load()) TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
     if (!scriptLock.try_lock()) {
         const auto deadline = std::chrono::steady_clock::now() + timeouts::Effective::of(timeouts::thirtySeconds);
         if (!scriptLock.try_lock_until(deadline))
             TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
     }
+    // Every run that enters through the handle (a timer's tick, a deferred text, a menu action, a
+    // listener) keeps the scripts' deadline; a nested entry keeps the outer one.
+    std::unique_ptr<tarsel::lua::ScriptDeadline> deadline;
+    try {
+        if (luaState) deadline = std::make_unique<tarsel::lua::ScriptDeadline>(luaState.get(), runBudget());
+    } catch (...) {
+        scriptLock.unlock();
+        throw;
+    }
     // Should the handle not be made, its deleter runs at once and releases the lock again.
-    return std::shared_ptr<void>(&scriptLock, [self = weak_from_this().lock(), this](void*) { scriptLock.unlock(); });
+    return std::shared_ptr<void>(&scriptLock, [self = weak_from_this().lock(), this, held = deadline.release()](void*) {
+        delete held;
+        scriptLock.unlock();
+    });
+}
+
+bool PluginScriptCtrl::admitDeferred(std::size_t bytes) {
+    std::lock_guard guard(deferredLock);
+    if (closed.load() || deferredTexts >= maxDeferredTexts || deferredBytes + bytes > maxDeferredBytes) return false;
+    ++deferredTexts;
+    deferredBytes += bytes;
+    return true;
+}
+
+void PluginScriptCtrl::deferredDone(std::size_t bytes) {
+    std::lock_guard guard(deferredLock);
+    if (deferredTexts > 0) --deferredTexts;
+    deferredBytes -= std::min(bytes, deferredBytes);
 }
 
 void PluginScriptCtrl::logCall(std::string_view name) {
@@ -192,9 +262,21 @@ processing::IScriptCtrl::Pairs PluginScriptCtrl::getPersistPairs() {
 
 void PluginScriptCtrl::setPersistPairs(const Pairs& pairs) {
     std::multimap<std::string, std::string> made;
-    for (const auto& pair : pairs) made.insert(made.end(), pair);
+    std::size_t bytes = 0, dropped = 0;
+    for (const auto& pair : pairs) {
+        const std::size_t size = pair.first.size() + pair.second.size();
+        if (bytes + size > maxPersistBytes) {
+            ++dropped;
+            continue;
+        }
+        bytes += size;
+        made.insert(made.end(), pair);
+    }
+    if (dropped > 0)
+        std::fprintf(stderr, "Gridwell: the scripts' saved data passes 16 MiB; %zu pairs were not loaded\n", dropped);
     TARSEL_TIMED_LOCK(guard, persistLock, timeouts::oneSecond, tarsel::com::LockFailure::InHouse);
     persistData.swap(made);
+    persistBytes = bytes;
 }
 
 std::vector<std::string> PluginScriptCtrl::getPersistValues(const std::string& key) {
@@ -205,18 +287,44 @@ std::vector<std::string> PluginScriptCtrl::getPersistValues(const std::string& k
     return values;
 }
 
+namespace {
+std::size_t bytesOfKey(const std::multimap<std::string, std::string>& data, const std::string& key) {
+    std::size_t bytes = 0;
+    const auto [first, last] = data.equal_range(key);
+    for (auto it = first; it != last; ++it) bytes += it->first.size() + it->second.size();
+    return bytes;
+}
+}  // namespace
+
+std::size_t PluginScriptCtrl::persistBytesBesides(const std::string& key) {
+    TARSEL_TIMED_LOCK(guard, persistLock, timeouts::oneSecond, tarsel::com::LockFailure::InHouse);
+    return persistBytes - bytesOfKey(persistData, key);
+}
+
 void PluginScriptCtrl::setPersistValues(const std::string& key, const std::vector<std::string>& values) {
+    std::size_t added = 0;
+    for (const auto& value : values) added += key.size() + value.size();
+    bool refused = false;
     {
         TARSEL_TIMED_LOCK(guard, persistLock, timeouts::oneSecond, tarsel::com::LockFailure::InHouse);
         const auto [first, last] = persistData.equal_range(key);
         std::vector<std::string> before;
         for (auto at = first; at != last; ++at) before.push_back(at->second);
         if (before == values) return;
+        persistBytes -= bytesOfKey(persistData, key);
         persistData.erase(key);
-        for (const auto& value : values) persistData.emplace(key, value);
+        refused = persistBytes + added > maxPersistBytes;
+        if (!refused) {
+            for (const auto& value : values) persistData.emplace(key, value);
+            persistBytes += added;
+        }
     }
     // The pairs are saved with the circuit: the host hears that they changed.
-    if (plug) plug->noteStateChanged();
+    {
+        const PlugUse use(this);
+        if (use.plug()) use.plug()->noteStateChanged();
+    }
+    if (refused) throw std::length_error(persistBoundText);
 }
 
 void installScriptCtrlFactory() {

@@ -7,9 +7,16 @@
 // run inside the lock of the run that called them. The persistent pairs have a lock of their own
 // (the GUI thread, timers, Lua plug-ins on audio threads and the host's chunk threads use them);
 // the verbose flag is atomic and the last call's name has a lock that is only tried.
+//
+// Closing: the plug-in object calls close before it goes. From then on the script lock is refused
+// (timers and deferred texts of the controller's state do nothing), the instance's script timers
+// are stopped and their thread joined, and once no script function uses the plug-in object or the
+// editor any longer (PlugUse) the controller lets go of both; a script function that comes later
+// fails with "GridwellPlug == NULL". close returns within closeBound whatever the scripts do.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +29,7 @@
 #include "processing/IScriptCtrl.h"
 #include "scripts/LuaCallContext.h"
 #include "scripts/ScriptLock.h"
+#include "scripts/ScriptTimerService.h"
 
 namespace gwl::gui::components {
 class GridwellEditor;
@@ -68,8 +76,52 @@ public:
     /// exception" when not had within 30 s.
     std::shared_ptr<void> getLock();
 
-    processing::GridwellPlug* getPlug() const { return plug; }
-    gui::components::GridwellEditor* getEditor() const { return editor; }
+    /// What close waits for the scripts at most.
+    static constexpr std::chrono::milliseconds closeBound{1500};
+    /// The deadline of every run on the controller's state (the GUI thread's scripts, timers,
+    /// deferred texts): the plug-in scripts' own. A run that passes it is stopped with a Lua error.
+    static constexpr std::chrono::milliseconds defaultRunBudget{10'000};
+    static std::chrono::milliseconds runBudget();
+    /// Tests shorten it (0: the default again).
+    static void setRunBudget(std::chrono::milliseconds budget) { runBudgetMs.store(budget.count()); }
+
+    /// The plug-in object and its editor for as long as it lives; both null once the controller
+    /// was closed (or before init). Script functions use them only through one.
+    class PlugUse {
+    public:
+        explicit PlugUse(PluginScriptCtrl* ctrl);
+        ~PlugUse();
+        PlugUse(const PlugUse&) = delete;
+        PlugUse& operator=(const PlugUse&) = delete;
+        processing::GridwellPlug* plug() const { return plugObject; }
+        gui::components::GridwellEditor* editor() const { return editorObject; }
+
+    private:
+        PluginScriptCtrl* ctrl;
+        processing::GridwellPlug* plugObject = nullptr;
+        gui::components::GridwellEditor* editorObject = nullptr;
+    };
+
+    /// Stops the instance's scripts' work (see above) and lets go of the plug-in object and its
+    /// editor. Any thread but a script's own; returns within closeBound.
+    void close() override;
+    bool isClosed() const { return closed.load(); }
+    /// Texts that runOnUIThread may have waiting for the GUI thread at once, and their bytes.
+    static constexpr std::size_t maxDeferredTexts = 1024;
+    static constexpr std::size_t maxDeferredBytes = 16u * 1024u * 1024u;
+    static constexpr const char* deferredBoundText =
+        "runOnUIThread: too many texts are waiting for the GUI thread (at most 1024 and 16 MiB)";
+    /// Counts a text posted for the GUI thread; false (nothing counted) past the bounds.
+    bool admitDeferred(std::size_t bytes);
+    /// A posted text has run or was dropped.
+    void deferredDone(std::size_t bytes);
+
+    /// The instance's script timers.
+    const std::shared_ptr<ScriptTimerService>& getTimerService() const { return timerService; }
+
+    /// Unguarded: for tests and diagnostics only.
+    processing::GridwellPlug* getPlug() const { return plug.load(); }
+    gui::components::GridwellEditor* getEditor() const { return editor.load(); }
     /// The controller's Lua state; empty before init made it.
     std::shared_ptr<lua_State> getLuaState() const { return luaState; }
     /// The context the controller's own state was registered with.
@@ -85,25 +137,45 @@ public:
     std::string getLastCallName();
 
     // The persistent pairs: keys ascending, the values of one key in the order they were set.
+    // They live outside every script's memory and travel in every save, so the pairs of an
+    // instance (its editor scripts' and its Lua plug-ins' together) hold at most
+    // maxPersistBytes, counting each pair's key and value.
+    static constexpr std::size_t maxPersistBytes = 16u * 1024u * 1024u;
+    static constexpr const char* persistBoundText =
+        "setPersistData: the persistent data of this plug-in would pass 16 MiB";
     Pairs getPersistPairs() override;
+    /// Pairs beyond the bound (a damaged or foreign state) are dropped, with one line on
+    /// standard error.
     void setPersistPairs(const Pairs& pairs) override;
     /// The values of `key`, in their order.
     std::vector<std::string> getPersistValues(const std::string& key);
-    /// Replaces the values of `key` by `values` (none: the key goes).
+    /// Replaces the values of `key` by `values` (none: the key goes). std::length_error
+    /// `persistBoundText` when the pairs would pass the bound; the key then has no values.
     void setPersistValues(const std::string& key, const std::vector<std::string>& values);
+    /// The bytes the pairs of every key but `key` take now.
+    std::size_t persistBytesBesides(const std::string& key);
 
 private:
     using PersistLock = std::timed_mutex;
 
     std::multimap<std::string, std::string> persistData;  // guarded by persistLock
+    std::size_t persistBytes = 0;                         // guarded by persistLock
     PersistLock persistLock;
     std::atomic<bool> verbose{false};
     const bool reducedApi;
     ScriptLock scriptLock;
     std::mutex lastCallLock;
     std::string lastCallName;  // guarded by lastCallLock
-    processing::GridwellPlug* plug = nullptr;
-    gui::components::GridwellEditor* editor = nullptr;
+    static inline std::atomic<long long> runBudgetMs{0};
+    std::mutex deferredLock;
+    std::size_t deferredTexts = 0;  // guarded by deferredLock
+    std::size_t deferredBytes = 0;  // guarded by deferredLock
+    std::atomic<processing::GridwellPlug*> plug{nullptr};
+    std::atomic<gui::components::GridwellEditor*> editor{nullptr};
+    std::atomic<bool> closed{false};
+    /// Script functions inside a PlugUse now.
+    std::atomic<int> plugUsers{0};
+    const std::shared_ptr<ScriptTimerService> timerService = ScriptTimerService::create();
     LuaCallContext context;
     // Last: it goes first, and with it every script function bound in it.
     std::shared_ptr<lua_State> luaState;

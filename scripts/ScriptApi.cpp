@@ -48,10 +48,11 @@ void runSourceText(lua_State* L, const std::string& text) {
     tarsel::lua::callLuaProtected(L, 0, 0);
 }
 
-/// The controller's plug-in object; a script function of a controller without one fails.
-processing::GridwellPlug& plugOf(PluginScriptCtrl* ctrl) {
-    if (!ctrl || !ctrl->getPlug()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug == NULL");
-    return *ctrl->getPlug();
+/// The controller's plug-in object while `use` lasts; a script function of a controller without
+/// one (or of a closed one) fails.
+processing::GridwellPlug& plugOf(const PluginScriptCtrl::PlugUse& use) {
+    if (!use.plug()) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "GridwellPlug == NULL");
+    return *use.plug();
 }
 
 }  // namespace
@@ -93,39 +94,42 @@ const char* const names[fullCount] = {
 std::string buildText() { return std::string(GRIDWELL_BUILD_REVISION) + ":" + GRIDWELL_BUILD_REVISION; }
 
 void registerFunctions(PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L, bool reducedApi) {
-    // In the order of `names`.
-    registerCall<&wait>(names[0], ctrl, context, L);
-    registerCall<&getLastSceneBrowserSelection>(names[1], ctrl, context, L);
-    registerCall<&serializePlugin>(names[2], ctrl, context, L);
-    registerCall<&deserializePlugin>(names[3], ctrl, context, L);
-    registerCall<&messageBox>(names[4], ctrl, context, L);
-    registerCall<&showSelectDirectory>(names[5], ctrl, context, L);
-    registerCall<&showSelectFileDlg>(names[6], ctrl, context, L);
-    registerCall<&getGraphDelay>(names[7], ctrl, context, L);
-    registerCall<&openSceneBrowser>(names[8], ctrl, context, L);
-    registerCall<&openSetup>(names[9], ctrl, context, L);
-    registerCall<&openAbout>(names[10], ctrl, context, L);
-    registerCall<&openUrl>(names[11], ctrl, context, L);
-    registerCall<&getVersionString>(names[12], ctrl, context, L);
-    registerCall<&getVersionInteger>(names[13], ctrl, context, L);
-    registerCall<&queryDB>(names[14], ctrl, context, L);
-    registerCall<&addTimer>(names[15], ctrl, context, L);
-    registerCall<&setPersistData>(names[16], ctrl, context, L);
-    registerCall<&getPersistData>(names[17], ctrl, context, L);
-    registerCall<&showInputTextDlg>(names[18], ctrl, context, L);
-    registerCall<&runOnUIThread>(names[19], ctrl, context, L);
-    registerCall<&exec>(names[20], ctrl, context, L);
-    registerCall<&showSaveFileDlg>(names[21], ctrl, context, L);
-    registerCall<&showYesNoDlg>(names[22], ctrl, context, L);
-    registerCall<&getBuildHash>(names[23], ctrl, context, L);
+    // A call holds its controller while it runs: a Lua plug-in's state may outlive it.
+    const std::weak_ptr<const void> life = ctrl ? ctrl->weak_from_this() : std::weak_ptr<PluginScriptCtrl>();
+    // In the order of `names`. In audio callbacks only the version functions answer (their texts
+    // fit the string's own buffer); the others wait, lock, allocate or write the whole state.
+    registerCall<&wait>(names[0], ctrl, context, L, life);
+    registerCall<&getLastSceneBrowserSelection>(names[1], ctrl, context, L, life);
+    registerCall<&serializePlugin>(names[2], ctrl, context, L, life);
+    registerCall<&deserializePlugin>(names[3], ctrl, context, L, life);
+    registerCall<&messageBox>(names[4], ctrl, context, L, life);
+    registerCall<&showSelectDirectory>(names[5], ctrl, context, L, life);
+    registerCall<&showSelectFileDlg>(names[6], ctrl, context, L, life);
+    registerCall<&getGraphDelay>(names[7], ctrl, context, L, life);
+    registerCall<&openSceneBrowser>(names[8], ctrl, context, L, life);
+    registerCall<&openSetup>(names[9], ctrl, context, L, life);
+    registerCall<&openAbout>(names[10], ctrl, context, L, life);
+    registerCall<&openUrl>(names[11], ctrl, context, L, life);
+    registerCall<&getVersionString, CallPlace::anywhere>(names[12], ctrl, context, L, life);
+    registerCall<&getVersionInteger, CallPlace::anywhere>(names[13], ctrl, context, L, life);
+    registerCall<&queryDB>(names[14], ctrl, context, L, life);
+    registerCall<&addTimer>(names[15], ctrl, context, L, life);
+    registerCall<&setPersistData>(names[16], ctrl, context, L, life);
+    registerCall<&getPersistData>(names[17], ctrl, context, L, life);
+    registerCall<&showInputTextDlg>(names[18], ctrl, context, L, life);
+    registerCall<&runOnUIThread>(names[19], ctrl, context, L, life);
+    registerCall<&exec>(names[20], ctrl, context, L, life);
+    registerCall<&showSaveFileDlg>(names[21], ctrl, context, L, life);
+    registerCall<&showYesNoDlg>(names[22], ctrl, context, L, life);
+    registerCall<&getBuildHash>(names[23], ctrl, context, L, life);
     if (reducedApi) return;
-    registerCall<&openPlugin>(names[24], ctrl, context, L);
-    registerCall<&closePlugin>(names[25], ctrl, context, L);
-    registerCall<&openEditor>(names[26], ctrl, context, L);
-    registerCall<&closeEditor>(names[27], ctrl, context, L);
-    registerCall<&isEditorOpen>(names[28], ctrl, context, L);
-    registerCall<&verbose>(names[29], ctrl, context, L);
-    registerCall<&setEditorExitOnClose>(names[30], ctrl, context, L);
+    registerCall<&openPlugin>(names[24], ctrl, context, L, life);
+    registerCall<&closePlugin>(names[25], ctrl, context, L, life);
+    registerCall<&openEditor>(names[26], ctrl, context, L, life);
+    registerCall<&closeEditor>(names[27], ctrl, context, L, life);
+    registerCall<&isEditorOpen>(names[28], ctrl, context, L, life);
+    registerCall<&verbose>(names[29], ctrl, context, L, life);
+    registerCall<&setEditorExitOnClose>(names[30], ctrl, context, L, life);
 }
 
 // ---- version, build, exec, deferred texts ----
@@ -145,9 +149,26 @@ void exec(const std::string& text, PluginScriptCtrl*, const LuaCallContext& cont
     runSourceText(state.get(), text);
 }
 
-void runOnUIThread(const std::string& text, PluginScriptCtrl*, const LuaCallContext& context) {
-    tarsel::glint::components::getWindowToolkit().invokeLater([text, context] { runDeferredChunk(text, context); },
-                                                              deferredDelayMs);
+void runOnUIThread(const std::string& text, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
+    // What waits for the GUI thread lives outside every script's memory: it is bounded, and a
+    // text whose instance has closed (or gone) meanwhile does not run.
+    if (!ctrl || !ctrl->admitDeferred(text.size())) throw std::length_error(PluginScriptCtrl::deferredBoundText);
+    const std::weak_ptr<PluginScriptCtrl> owner = ctrl->weak_from_this();
+    PluginScriptCtrl* const counted = owner.expired() ? ctrl : nullptr;  // one no shared pointer holds
+    try {
+        tarsel::glint::components::getWindowToolkit().invokeLater(
+            [text, context, owner, counted] {
+                const std::shared_ptr<PluginScriptCtrl> alive = owner.lock();
+                PluginScriptCtrl* const controller = alive ? alive.get() : counted;
+                if (!controller) return;
+                controller->deferredDone(text.size());
+                if (!controller->isClosed()) runDeferredChunk(text, context);
+            },
+            deferredDelayMs);
+    } catch (...) {
+        ctrl->deferredDone(text.size());
+        throw;
+    }
 }
 
 void runDeferredChunk(const std::string& text, const LuaCallContext& context) noexcept {
@@ -173,21 +194,24 @@ std::int32_t getVersionInteger(PluginScriptCtrl* ctrl, const LuaCallContext& con
 bool isEditorOpen(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return false;
     ctrl->logCall("isEditorOpen");
-    gui::components::GridwellEditor* editor = ctrl->getEditor();
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    gui::components::GridwellEditor* editor = use.editor();
     return editor && editor->isOpen();
 }
 
 void setEditorExitOnClose(bool on, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return;
     ctrl->logCall("setEditorExitOnClose");
-    if (gui::components::GridwellEditor* editor = ctrl->getEditor()) editor->setStandaloneExitOnClose(on);
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    if (gui::components::GridwellEditor* editor = use.editor()) editor->setStandaloneExitOnClose(on);
 }
 
 std::int32_t getGraphDelay(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     if (context.state.expired()) return 0;
     ctrl->logCall("getGraphDelay");
-    gui::components::GridwellEditor* editor = ctrl->getEditor();
-    processing::GridwellPlug& plug = plugOf(ctrl);
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    gui::components::GridwellEditor* editor = use.editor();
+    processing::GridwellPlug& plug = plugOf(use);
     // The delay belongs to the circuit the open editor shows.
     if (!editor || !editor->isOpen() || !plug.getModelController())
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "IModelController == NULL");
@@ -209,7 +233,8 @@ std::string serializePlugin(PluginScriptCtrl* ctrl, const LuaCallContext& contex
     if (context.state.expired()) return {};
     ctrl->logCall("serializePlugin");
     // Written into a text of the script's own: the host may still be reading the chunk buffer.
-    return plugOf(ctrl).getChunkText();
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    return plugOf(use).getChunkText();
 }
 
 void deserializePlugin(const std::string& text, PluginScriptCtrl* ctrl, const LuaCallContext& context) {
@@ -224,7 +249,8 @@ void deserializePlugin(const std::string& text, PluginScriptCtrl* ctrl, const Lu
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("deserializePlugin: the text is too long");
     // The host's own road, with its checks; a failure is shown by the plug-in object.
-    plugOf(ctrl).setChunk(text.data(), static_cast<std::int32_t>(text.size()), processing::GridwellPlug::stateVersion);
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    plugOf(use).setChunk(text.data(), static_cast<std::int32_t>(text.size()), processing::GridwellPlug::stateVersion);
 }
 
 // ---- the plug-in database ----
@@ -256,6 +282,8 @@ void setPersistData(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     ctrl->setPersistValues(key, {});
     if (lua_type(L, -1) != LUA_TTABLE) throw std::runtime_error("arguments mismatch");
     std::vector<std::string> values;
+    // Counted while the table is walked, so that a table past the bound is not copied first.
+    std::size_t bytes = ctrl->persistBytesBesides(key);
     const int table = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, table) != 0) {
@@ -265,8 +293,17 @@ void setPersistData(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
         const int type = lua_type(L, -1);
         if (type == LUA_TSTRING || type == LUA_TNUMBER) {
             lua_pushvalue(L, -1);
+            std::size_t length = 0;
+            lua_tolstring(L, -1, &length);
+            bytes += key.size() + length;
+            if (bytes > PluginScriptCtrl::maxPersistBytes) {
+                lua_pop(L, 3);
+                throw std::length_error(PluginScriptCtrl::persistBoundText);
+            }
             tarsel::lua::readString(L, -1, value);
             lua_pop(L, 1);
+        } else {
+            bytes += key.size();
         }
         values.push_back(std::move(value));
         lua_pop(L, 1);

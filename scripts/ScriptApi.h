@@ -1,12 +1,12 @@
 // The script functions of the table "gwl": their names in the order they are registered, the
 // reduced set (the first 24) and the full set (all 31), and the functions themselves. Each takes
 // its Lua-side arguments, then the controller and the call context of the state it was called
-// from (scripts/ScriptCallBinding.h carries the values across).
+// from (scripts/ScriptCallBinding.h carries the values across). The functions of windows and
+// dialogs are in scripts/WindowFunctions.h; waiting, timers, the plug-in's and the editor's open
+// and close and web pages in scripts/EditorFunctions.h.
 //
-// Functions of windows and dialogs, timers, the plug-in's open and close and web pages are not
-// part of this build yet: their names are registered all the same, with their parameters, and
-// calling one with fitting arguments raises the Lua error "<name>: not available in this version
-// of Gridwell" (arguments that do not fit are a mismatch, as they will be).
+// In a Lua plug-in's audio callbacks only the version functions answer; every other function is
+// refused there with "<name>: not available in the audio callback".
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarsel/com/TimedLock.h"
+#include "tarsel/lua/LuaState.h"
 
 namespace gwl::scripts {
 
@@ -80,6 +81,17 @@ std::size_t BoundCallMap::size() const {
     std::shared_lock<std::shared_mutex> lock(mutex, std::defer_lock);
     takeCallMapLock(lock, __LINE__);
     return calls.size();
+}
+
+void enterScriptCall(lua_State* L, const char* name) {
+    if (!tarsel::lua::inRealTime(L)) {
+        tarsel::lua::checkDeadline(L);
+        return;
+    }
+    // Raised before the call has read or made anything of its own; the text is made in the
+    // script's memory.
+    lua_pushfstring(L, "%s%s", name ? name : "?", notInAudioCallbackSuffix);
+    lua_error(L);
 }
 
 void eraseCalls(lua_State* L) noexcept {

@@ -19,6 +19,13 @@
 //   - a Lua error that f raises itself passes unchanged.
 // Functions without parameters ignore every argument given.
 //
+// Audio callbacks: a Lua plug-in's callbacks that the audio thread runs (lcProcess, lcProcessMidi,
+// the parameter listeners it calls) may not wait, lock or allocate outside the script's own
+// memory. Only the functions registered as `CallPlace::anywhere` do none of that; every other
+// function raises "<name>: not available in the audio callback" there before it reads anything,
+// and the script goes on as after any Lua error. The script objects' methods follow the same rule
+// (enterScriptCall), which also holds every call to the run's deadline.
+//
 // The maps are shared by every state of the process: registrations take a map's lock
 // exclusively, look-ups share it, and neither holds it while anything else runs. The owner of a
 // state calls eraseCalls before the state closes, so that a call can never reach the controller
@@ -50,6 +57,23 @@ struct OwnResult {};
 
 inline constexpr const char* invalidStateText = "callback failed. luastate invalid";
 inline constexpr const char* unknownErrorText = "unkown error";
+inline constexpr const char* notInAudioCallbackSuffix = ": not available in the audio callback";
+
+/// Where a script function may be called.
+enum class CallPlace {
+    /// Also in audio callbacks: it neither waits, locks nor allocates outside the script's memory.
+    anywhere,
+    /// Everywhere but in audio callbacks.
+    notInAudioCallback,
+};
+
+/// The gate of every script function and method, before it reads anything: in an audio callback
+/// of a Lua plug-in it raises "<name>: not available in the audio callback"; past the deadline of
+/// the run it raises the deadline's stop (a loop of slow calls runs few instructions, and the
+/// watchdog looks at the clock only every so many of them).
+void enterScriptCall(lua_State* L, const char* name);
+
+inline constexpr const char* controllerGoneText = "GridwellPlug == NULL";
 
 /// One script function bound for one Lua state.
 template <class Function>
@@ -57,6 +81,10 @@ struct BoundCall {
     Function function;
     PluginScriptCtrl* ctrl;
     LuaCallContext context;
+    /// A call holds the controller while it runs; a state that outlives its controller (a Lua
+    /// plug-in's, kept by a view) gets controllerGoneText instead of reaching a gone one.
+    std::weak_ptr<const void> life;
+    bool tracked = false;
 
     template <class... Arguments>
     decltype(auto) operator()(Arguments&&... arguments) const {
@@ -168,6 +196,11 @@ int dispatch(lua_State* L) {
             return -1;
         }
         const auto call = std::static_pointer_cast<const BoundCall<Function_t>>(std::move(found));
+        const std::shared_ptr<const void> alive = call->life.lock();
+        if (call->tracked && !alive) {
+            lua_pushstring(L, controllerGoneText);
+            return -1;
+        }
         typename Traits::Parameters values{};
         const bool read = std::apply([L](auto&... value) { return tarsel::lua::popArguments(L, value...); }, values);
         if (!read) tarsel::lua::throwArgumentMismatch();
@@ -184,24 +217,29 @@ int dispatch(lua_State* L) {
 
 }  // namespace detail
 
-/// The native function that Lua calls for `Function`.
-template <auto Function>
+/// The native function that Lua calls for `Function` (upvalue 1: its Lua name).
+template <auto Function, CallPlace Place = CallPlace::notInAudioCallback>
 int callEntry(lua_State* L) {
+    if constexpr (Place == CallPlace::notInAudioCallback) enterScriptCall(L, lua_tostring(L, lua_upvalueindex(1)));
     const int results = detail::dispatch<Function>(L);
     if (results >= 0) return results;
     return lua_error(L);  // the message is on top
 }
 
 /// Binds `Function` to `ctrl` and `context` for the state `L` (replacing an earlier binding of
-/// L) and sets table[name] = its entry function in the table on top of L's stack. The Lua calls
+/// L; with `life`, the controller's, a call holds it while it runs and fails once it has gone) and sets table[name] = its entry function in the table on top of L's stack. The Lua calls
 /// may raise a memory error: call it where a Lua error is caught (inside a protected call).
-template <auto Function>
-void registerCall(const char* name, PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L) {
+template <auto Function, CallPlace Place = CallPlace::notInAudioCallback>
+void registerCall(const char* name, PluginScriptCtrl* ctrl, const LuaCallContext& context, lua_State* L,
+                  std::weak_ptr<const void> life = {}) {
     using Call = BoundCall<decltype(Function)>;
     (void)detail::CallTraits<decltype(Function)>::count;  // checks the signature
-    detail::callMapOf<Function>().store(L, std::make_shared<const Call>(Call{Function, ctrl, context}));
+    const bool tracked = !life.expired();
+    detail::callMapOf<Function>().store(
+        L, std::make_shared<const Call>(Call{Function, ctrl, context, std::move(life), tracked}));
     lua_pushstring(L, name);
-    lua_pushcclosure(L, &callEntry<Function>, 0);
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &callEntry<Function, Place>, 1);
     lua_settable(L, -3);
 }
 

@@ -35,7 +35,8 @@ void checkMainThread(tarsel::glint::components::Window& window) {
 }
 
 std::optional<EditorWindow> findEditorWindow(PluginScriptCtrl* ctrl) {
-    gui::components::GridwellEditor* editor = ctrl ? ctrl->getEditor() : nullptr;
+    const PluginScriptCtrl::PlugUse use(ctrl);
+    gui::components::GridwellEditor* editor = use.editor();
     if (!editor || !editor->isOpen()) return std::nullopt;
     if (!objects::mayTouchComponentsHere()) throw std::runtime_error(mainThreadText);
     EditorWindow found{editor->getCurrentView(), nullptr};

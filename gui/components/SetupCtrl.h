@@ -114,8 +114,8 @@ public:
 
     // ---- the scan ----
     /// Starts a scan on a new thread and returns at once. IllegalStateException "tried to start
-    /// scan with hostInfo == NULL" without host information (then no thread starts). A scan of
-    /// this controller that still runs is joined first.
+    /// scan with hostInfo == NULL" without host information (then no thread starts). Scans of
+    /// this controller that have ended are joined first; one that still runs goes on beside it.
     void startScan(FileCallback onFile, CompleteCallback onComplete, FailureCallback onFailure);
     /// Asks the running scan to stop, the whole scan and not only the folder in progress; returns
     /// at once and never throws.

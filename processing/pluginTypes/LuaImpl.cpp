@@ -420,8 +420,21 @@ std::shared_ptr<void> LuaImpl::lockForScript() {
         if (!mainLock.try_lock_until(std::chrono::steady_clock::now() + timeout))
             TARSEL_THROW(tarsel::com::DeadLockException, "PluginScriptCtrl: deadlock exception");
     }
+    // What enters through the handle (a script timer's tick, a deferred text) runs under the
+    // deadline of every entry that is no audio callback; a nested entry keeps the outer one.
+    std::unique_ptr<tarsel::lua::ScriptDeadline> deadline;
+    try {
+        if (lua_State* L = luaState.get())
+            deadline = std::make_unique<tarsel::lua::ScriptDeadline>(L, callbackBudget());
+    } catch (...) {
+        mainLock.unlock();
+        throw;
+    }
     auto self = std::static_pointer_cast<LuaImpl>(std::static_pointer_cast<LuaImplBase>(shared_from_this()));
-    return std::shared_ptr<void>(&mainLock, [self](void*) { self->mainLock.unlock(); });
+    return std::shared_ptr<void>(&mainLock, [self, held = deadline.release()](void*) {
+        delete held;
+        self->mainLock.unlock();
+    });
 }
 
 // ---- callbacks -------------------------------------------------------------------------------

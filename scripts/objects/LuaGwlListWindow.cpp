@@ -1,5 +1,6 @@
 #include "scripts/objects/LuaGwlListWindow.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -105,10 +106,20 @@ void LuaGwlListWindow::changeOnGuiThread(Change change) {
 }
 
 void LuaGwlListWindow::add(lua_State*, const std::string& text) {
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (shownLines.load() + waitingLines.load() + lines > mostLines ||
+        waitingBytes.load() + text.size() > mostWaitingBytes)
+        throw std::length_error("add: a list window holds at most 10000 lines");
+    waitingLines += lines;
+    waitingBytes += text.size();
     const auto self = std::static_pointer_cast<LuaGwlListWindow>(shared_from_this());
     glint::getWindowToolkit().invokeLater(
-        [weak = std::weak_ptr<LuaGwlListWindow>(self), text] {
-            if (const auto alive = weak.lock()) alive->appendLines(text);
+        [weak = std::weak_ptr<LuaGwlListWindow>(self), text, lines] {
+            const auto alive = weak.lock();
+            if (!alive) return;
+            alive->waitingLines -= lines;
+            alive->waitingBytes -= text.size();
+            alive->appendLines(text);
         },
         addDelayMs, self);
 }
@@ -119,6 +130,7 @@ void LuaGwlListWindow::appendLines(const std::string& text) noexcept {
         std::vector<std::string> lines;
         boost::split(lines, text, boost::is_any_of("\n"), boost::token_compress_on);
         for (auto& line : lines) list->addElement(std::move(line));
+        shownLines.store(static_cast<std::size_t>(list->size()));
         scrollPane->revalidate();
         list->ensureIndexIsVisible(list->size() - 1);
         list->revalidate();
@@ -131,6 +143,7 @@ void LuaGwlListWindow::appendLines(const std::string& text) noexcept {
 void LuaGwlListWindow::removeAt(int modelIndex) {
     if (!list || !list->isIndexInRange(modelIndex)) return;
     list->removeElementAt(modelIndex);
+    shownLines.store(static_cast<std::size_t>(list->size()));
     list->redraw();
 }
 

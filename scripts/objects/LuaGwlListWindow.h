@@ -9,6 +9,9 @@
 // gives is checked against the list as it is when the work runs.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +63,11 @@ public:
     static std::shared_ptr<LuaGwlListWindow> create(lua_State* L,
                                                     const std::shared_ptr<tarsel::glint::components::Window>& parent);
 
+    /// The lines a list window shows and has waiting at most, and the bytes waiting: each is the
+    /// host's memory, outside the script's.
+    static constexpr std::size_t mostLines = 10'000;
+    static constexpr std::size_t mostWaitingBytes = 16u * 1024u * 1024u;
+    /// std::length_error "add: a list window holds at most 10000 lines" past the bounds.
     void add(lua_State* L, const std::string& text) override;
     void remove(lua_State* L, const std::string& text) override;
     std::string getSelection(lua_State* L) override;
@@ -96,6 +104,10 @@ private:
     std::shared_ptr<tarsel::glint::components::ScrollPane> scrollPane;
     std::shared_ptr<tarsel::glint::components::Panel> buttonPane;
     ListPtr list;
+    /// Lines shown (written on the GUI thread) and lines and bytes handed there not yet shown.
+    std::atomic<std::size_t> shownLines{0};
+    std::atomic<std::size_t> waitingLines{0};
+    std::atomic<std::size_t> waitingBytes{0};
 };
 
 }  // namespace gwl::scripts::objects

@@ -13,6 +13,7 @@
 #include "processing/IViewModelMap.h"
 #include "processing/ModelObject.h"
 #include "scripts/objects/ScriptMenu.h"
+#include "scripts/objects/LuaGwlWindow.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/com/TypeName.h"
@@ -125,6 +126,9 @@ FloatPair LuaGwlObject::getLocation(lua_State* L) {
 }
 
 void LuaGwlObject::setLocation(lua_State* L, float x, float y) {
+    // Components belong to the GUI thread; a timer or any other thread is refused, as the
+    // view's methods refuse it, before any lock of a component is taken.
+    requireComponentThread(L);
     // A component placed at NaN keeps the components attached to it moving for ever.
     if (!std::isfinite(x) || !std::isfinite(y)) raiseObjectError(L, invalidLocationText);
     const ComponentPtr component = getComponent(L);
@@ -139,11 +143,13 @@ FloatPair LuaGwlObject::getSize(lua_State* L) {
 }
 
 void LuaGwlObject::setSize(lua_State* L, float width, float height) {
+    requireComponentThread(L);
     if (!std::isfinite(width) || !std::isfinite(height)) raiseObjectError(L, invalidSizeText);
     getComponent(L)->setSize(static_cast<double>(width), static_cast<double>(height));
 }
 
 void LuaGwlObject::setName(lua_State* L, const std::string& name) {
+    requireComponentThread(L);
     guardedCall(L, unavailableText, unavailableBareText, [&] {
         getViewObject()->setName(name);  // also the component's upper flag text
         getModelObject()->setName(name);
@@ -231,15 +237,20 @@ std::shared_ptr<LuaGwlObject> LuaGwlObject::getObjectFromTable(lua_State* L, int
     tarsel::lua::readString(L, -1, uid);
     lua_pop(L, 1);
     std::shared_ptr<LuaGwlObject> object = findByUid(uid);
-    if (!object) TARSEL_THROW(IllegalStateException, "object isn't registered in view");
+    // The registry is the process's: an identity copied from another instance's state (or a
+    // forged one) names an object this state was never given.
+    if (!object || object->stateEntry().state() != L)
+        TARSEL_THROW(IllegalStateException, "object isn't registered in view");
     return object;
 }
 
 // ---- menus -----------------------------------------------------------------------------------
 
 void LuaGwlObject::setMenu(lua_State* L) {
+    requireComponentThread(L);
     guardedCall(L, "", "unknown error", [&] {
         std::shared_ptr<glint::PopupMenu> menu = glint::PopupMenu::create(nullptr);
+        const ScriptMenuBudget budget;
         if (!lua_istable(L, -1)) throw std::runtime_error("invalid value");
         const int table = lua_absindex(L, -1);
         luaL_checkstack(L, 3, "menu");

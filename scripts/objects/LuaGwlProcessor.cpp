@@ -14,6 +14,7 @@
 #include "scripts/objects/LuaGwlIO.h"
 #include "scripts/objects/LuaGwlObjectFactory.h"
 #include "scripts/objects/LuaGwlParameter.h"
+#include "scripts/objects/LuaGwlWindow.h"
 
 namespace gwl::scripts::objects {
 
@@ -120,6 +121,9 @@ void LuaGwlProcessor::pushNewPin(lua_State* L, bool input, bool highlight) {
 }
 
 Loki::NullType LuaGwlProcessor::addInput(lua_State* L, bool highlight) {
+    // Components belong to the GUI thread; a timer or any other thread is refused, as the
+    // view's methods refuse it, before any lock of a component is taken.
+    requireComponentThread(L);
     return guardedCall(L, "", processorUnknownText, [&] {
         pushNewPin(L, true, highlight);
         return Loki::NullType();
@@ -127,6 +131,7 @@ Loki::NullType LuaGwlProcessor::addInput(lua_State* L, bool highlight) {
 }
 
 Loki::NullType LuaGwlProcessor::addOutput(lua_State* L, bool highlight) {
+    requireComponentThread(L);
     return guardedCall(L, "", processorUnknownText, [&] {
         pushNewPin(L, false, highlight);
         return Loki::NullType();
@@ -134,6 +139,7 @@ Loki::NullType LuaGwlProcessor::addOutput(lua_State* L, bool highlight) {
 }
 
 void LuaGwlProcessor::openCloseEditor(lua_State* L) {
+    requireComponentThread(L);
     guardedCall(L, "", processorUnknownText, [&] {
         const auto node = nodeView();
         const auto view = node->getFirstContainer<gui::components::GwlCircuidView>();

@@ -11,6 +11,7 @@
 #include "gui/ControllerMenus.h"
 #include "gui/GwlComponentFactory.h"
 #include "gui/GwlControl.h"
+#include "gui/ParameterKnobs.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
@@ -249,7 +250,13 @@ void LuaGwlView::addParameterKnob(lua_State* L) {
     auto parameter = std::dynamic_pointer_cast<processing::IParameter>(knob->getModelObject());
     // The controller would make a knob of nothing.
     if (!parameter) throw std::runtime_error("the object is no parameter");
-    gui::GwlControl::instance(view)->addParameterKnob(view, owner->getViewObject(), std::move(parameter));
+    // A parameter shows one knob at most: then nothing is made, and nothing is selected either.
+    const ComponentPtr made = gui::parameterKnobs::createKnobForParameter(view, owner->getViewObject(), parameter);
+    if (!made) throw std::runtime_error("cannot add the knob: the parameter shows one already");
+    if (const auto selection = view->getSelection()) {
+        selection->add(made, tarsel::glint::Point2D(tarsel::glint::UNSET_VALUE, tarsel::glint::UNSET_VALUE));
+        selection->setVisible(true);
+    }
 }
 
 namespace {
@@ -501,6 +508,7 @@ FloatPair LuaGwlView::getLocation(lua_State* L) {
 }
 
 void LuaGwlView::setLocation(lua_State* L, float x, float y) {
+    requireComponentThread(L);
     const ViewPtr view = getViewOrRaise(L);
     // A view position of NaN leaves nothing to see and nothing to click.
     if (!std::isfinite(x) || !std::isfinite(y))
@@ -525,6 +533,7 @@ FloatPair LuaGwlView::getSize(lua_State* L) {
 }
 
 void LuaGwlView::setSize(lua_State* L, float width, float height) {
+    requireComponentThread(L);
     const ViewPtr view = getViewOrRaise(L);
     if (!std::isfinite(width) || !std::isfinite(height))
         raiseObjectError(L, "invalid size: the width and the height must be finite numbers");
@@ -576,6 +585,15 @@ void LuaGwlView::onViewEvent(const gc::GwlCircuidViewEvent& event) {
     }
     const std::vector<std::string> names = listenerNamesNow();  // a listener changes later events only
     if (names.empty()) return;
+    // A listener whose work sets off its own event (one that adds on every add) would nest without
+    // end, and each level's C++ work finishes even after the script was stopped: events of a
+    // listener's own run reach the listeners, those of their runs no longer.
+    static thread_local int listenerDepth = 0;
+    if (listenerDepth >= deepestListenerRun) return;
+    ++listenerDepth;
+    struct Leave {
+        ~Leave() { --listenerDepth; }
+    } leave;
     const ScriptStateEntry::Held held = entry.enter();  // its failure reaches the view's sender
     if (!held) return;
     lua_State* L = held.L;
@@ -610,6 +628,7 @@ void LuaGwlView::setMenu(lua_State* L) {
     requireComponentThread(L);
     guardedCall(L, "", unknownError, [&] {
         std::shared_ptr<glint::PopupMenu> menu = glint::PopupMenu::create(nullptr);
+        const ScriptMenuBudget budget;
         if (lua_gettop(L) < 1 || !lua_istable(L, -1)) throw std::runtime_error("invalid value");
         const int table = lua_absindex(L, -1);
         luaL_checkstack(L, 3, "menu");

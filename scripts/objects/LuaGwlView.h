@@ -82,6 +82,10 @@ public:
     static bool isRegistered(const std::string& uid);
 };
 
+/// View listeners run for the events of the view's own changes, and for those their runs set off,
+/// this many runs deep at most.
+inline constexpr int deepestListenerRun = 2;
+
 class LuaGwlView : public LuaGwlViewBase {
 public:
     using ViewPtr = std::shared_ptr<gui::components::GwlCircuidView>;

@@ -46,27 +46,35 @@ void runTimerText(lua_State* L, const std::string& text) {
     });
 }
 
-std::shared_ptr<LuaTimer> LuaTimer::create(std::weak_ptr<lua_State> state, LockProvider lockProvider,
+std::shared_ptr<LuaTimer> LuaTimer::create(const std::shared_ptr<ScriptTimerService>& service,
+                                           std::weak_ptr<lua_State> state, LockProvider lockProvider,
                                            const std::string& text, std::int32_t intervalMs, std::int32_t repetitions) {
     const std::shared_ptr<lua_State> L = state.lock();
     if (!L) throw std::runtime_error("luastate == NULL");
+    if (!service || service->isShutDown()) throw std::runtime_error("addTimer: the plug-in is closing");
     auto made = std::make_shared<LuaTimer>();
     made->lockProvider = std::move(lockProvider);
-    made->timer = tarsel::com::AsyncTimer::create(intervalMs);
+    made->service = service;
     LuaTimer* raw = made.get();
-    made->timer->addTrackedEventListener(
-        [raw, state, text](void*, const tarsel::com::BoostTimerIIEvent&) { raw->onTick(state, text); },
-        std::weak_ptr<LuaTimerBase>(made));
-    made->timer->setRepetitions(repetitions);
+    made->id = service->add([raw, state, text] { raw->onTick(state, text); }, std::weak_ptr<LuaTimerBase>(made),
+                            intervalMs, repetitions);
     made->push(L.get(), metatableName);
     return made;
 }
 
-LuaTimer::~LuaTimer() = default;
+LuaTimer::~LuaTimer() {
+    if (service) service->remove(id);
+}
 
-void LuaTimer::start(lua_State*) { timer->start(); }
+void LuaTimer::start(lua_State*) {
+    if (!service->start(id)) throw std::runtime_error("start: the plug-in is closing");
+}
 
-void LuaTimer::stop(lua_State*) { timer->stop(); }
+void LuaTimer::stop(lua_State*) { service->stop(id); }
+
+bool LuaTimer::isRunning() const { return service->isRunning(id); }
+
+std::uint64_t LuaTimer::ticks() const { return service->ticksOf(id); }
 
 void LuaTimer::onTick(const std::weak_ptr<lua_State>& state, const std::string& text) noexcept {
     std::string failure;

@@ -1,5 +1,5 @@
-// The timer of a script: a piece of Lua text that runs again and again at an interval on the timer
-// service thread, made stopped by the script function "addTimer" and started and stopped by the
+// The timer of a script: a piece of Lua text that runs again and again at an interval on its
+// instance's script timer thread (scripts/ScriptTimerService.h), made stopped by the script function "addTimer" and started and stopped by the
 // script ("start", "stop"). A tick takes the script controller's script lock, so it never runs
 // beside another run of the same state.
 //
@@ -9,9 +9,9 @@
 // sent as TimerExecFailed once per timer ("timer execution failed: " and the reason), so that a
 // timer of 10 ms that fails on every tick does not flood its listeners.
 //
-// Lifetime: the script object owns its timer; the timer service holds the timer only while an
-// expiry is pending. Once Lua collects the object's table the tick listener goes with the object,
-// the text runs no more and the timer stops at its next expiry for lack of listeners.
+// Lifetime: the script object owns its timer; the service keeps it weakly. Once Lua collects the
+// object's table the timer goes with the object and the text runs no more. A service that was
+// shut down (its instance closes) starts nothing any more.
 #pragma once
 
 #include <atomic>
@@ -22,8 +22,8 @@
 
 #include <lua5.2/lua.hpp>
 
+#include "scripts/ScriptTimerService.h"
 #include "scripts/objects/ScriptMethodBinding.h"
-#include "tarsel/com/AsyncTimer.h"
 #include "tarsel/com/events/EventSender.h"
 #include "tarsel/lua/ALuaObject.h"
 
@@ -57,14 +57,17 @@ public:
     /// A stopped timer of `intervalMs` and `repetitions` (negative: endless; 0 and 1: one tick)
     /// that runs `text`; its table is left on top of the stack. std::runtime_error "luastate ==
     /// NULL" when the state has gone. Lua errors of the push pass (call it protected).
-    static std::shared_ptr<LuaTimer> create(std::weak_ptr<lua_State> state, LockProvider lockProvider,
+    static std::shared_ptr<LuaTimer> create(const std::shared_ptr<ScriptTimerService>& service,
+                                            std::weak_ptr<lua_State> state, LockProvider lockProvider,
                                             const std::string& text, std::int32_t intervalMs, std::int32_t repetitions);
 
     void start(lua_State* L) override;
     void stop(lua_State* L) override;
 
     FailureSender& failureEvents() { return *this; }
-    const std::shared_ptr<tarsel::com::AsyncTimer>& getTimer() const { return timer; }
+    bool isRunning() const;
+    /// Ticks since the last start.
+    std::uint64_t ticks() const;
     ~LuaTimer() override;
 
 private:
@@ -72,7 +75,8 @@ private:
     void onTick(const std::weak_ptr<lua_State>& state, const std::string& text) noexcept;
     void reportFailure(const std::string& message) noexcept;
 
-    std::shared_ptr<tarsel::com::AsyncTimer> timer;
+    std::shared_ptr<ScriptTimerService> service;
+    std::uint64_t id = 0;
     LockProvider lockProvider;
     std::atomic<bool> failureReported{false};
 };

@@ -27,7 +27,18 @@ std::string entryText(lua_State* L, int index) {
     return text;
 }
 
+thread_local ScriptMenuBudget* currentBudget = nullptr;
+
 }  // namespace
+
+ScriptMenuBudget::ScriptMenuBudget() : outer(currentBudget) { currentBudget = this; }
+
+ScriptMenuBudget::~ScriptMenuBudget() { currentBudget = outer; }
+
+void countScriptMenuEntry() {
+    if (!currentBudget) return;
+    if (++currentBudget->count > mostScriptMenuEntries) throw std::length_error("menu has more than 10000 entries");
+}
 
 void addScriptMenuEntry(const std::shared_ptr<glint::AContainer>& container, lua_State* L, int index, int depth,
                         const BindMenuAction& bindAction) {
@@ -42,6 +53,7 @@ void addScriptMenuEntry(const std::shared_ptr<glint::AContainer>& container, lua
         const std::string text = entryText(L, -1);
         if (lua_istable(L, -1)) {
             submenu = glint::Menu::create();  // a submenu of an earlier field is dropped
+            countScriptMenuEntry();           // counted when made: a dropped one cost as much
             const int inner = lua_gettop(L);
             lua_pushnil(L);
             while (lua_next(L, inner) != 0) {
@@ -65,6 +77,7 @@ void addScriptMenuEntry(const std::shared_ptr<glint::AContainer>& container, lua
         container->add(submenu);
         return;
     }
+    countScriptMenuEntry();
     if (action.empty()) {
         std::shared_ptr<gui::components::GwlMenuLabel> label = gui::components::GwlMenuLabel::create();
         label->setText(name);

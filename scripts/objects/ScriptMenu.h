@@ -5,6 +5,7 @@
 // action; a number key is no name.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,28 @@ namespace gwl::scripts::objects {
 
 /// Submenus nested deeper than this are refused (a table may hold itself).
 inline constexpr int deepestScriptMenu = 16;
+
+/// The entries (items, labels and submenus) that one menu a script sets may have in all: each
+/// is a component of the host's, outside the script's memory.
+inline constexpr std::size_t mostScriptMenuEntries = 10'000;
+
+/// While one lives on a thread, the entries that addScriptMenuEntry adds there are counted, and
+/// the one past mostScriptMenuEntries is refused with std::length_error "menu has more than
+/// 10000 entries". Made once for each menu a script sets.
+class ScriptMenuBudget {
+public:
+    ScriptMenuBudget();
+    ~ScriptMenuBudget();
+    ScriptMenuBudget(const ScriptMenuBudget&) = delete;
+    ScriptMenuBudget& operator=(const ScriptMenuBudget&) = delete;
+
+private:
+    ScriptMenuBudget* outer;
+    std::size_t count = 0;
+    friend void countScriptMenuEntry();
+};
+/// Counts one entry against the thread's budget (nothing without one).
+void countScriptMenuEntry();
 
 /// Connects a new item's action; the item gets its text afterwards.
 using BindMenuAction =

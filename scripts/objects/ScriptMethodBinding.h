@@ -32,6 +32,10 @@
 // the wrong kind, "function arguments mismatch" (nothing popped, the method not called); an
 // exception that escapes a method, its what() text, or "unknown error".
 //
+// Audio callbacks and deadlines: a method raises "<name>: not available in the audio callback"
+// there, and the deadline's stop once its run has passed it, as the script functions do
+// (scripts/ScriptCallBinding.h), before it looks anything up.
+//
 // Threads: the tables are shared by every state of the process and guarded by one lock that is
 // held only for each look-up, insertion or erasure, never while a method runs. The binding takes
 // no lock on a state: whoever enters a state holds that state's script lock. A call keeps its
@@ -54,6 +58,7 @@
 #include <loki/NullType.h>
 #include <lua5.2/lua.hpp>
 
+#include "scripts/ScriptCallBinding.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/TimedLock.h"
 #include "tarsel/lua/ALuaObject.h"
@@ -187,6 +192,7 @@ struct ObjectMethod {
 
     /// The native function of the method.
     static int callback(lua_State* L) {
+        enterScriptCall(L, Name.value);
         const int results = dispatch(L);
         if (results >= 0) return results;
         return lua_error(L);  // the message is on top; nothing of C++ is held any more

@@ -415,7 +415,7 @@ TEST(ScriptApi, PersistentDataFromScripts) {
     EXPECT_EQ(instance.global("keyMessage"), "arguments mismatch");
 }
 
-TEST(ScriptApi, FunctionsOfLaterWindowsSaySoClearly) {
+TEST(ScriptApi, WindowAndTimerFunctionsCheckTheirArgumentsAndNeedNoOpenEditor) {
     ScriptedInstance instance;
     instance.run(
         "ok, message = pcall(gwl.messageBox, 'hello')\nokWait, waitMessage = pcall(gwl.wait, 10)\n"

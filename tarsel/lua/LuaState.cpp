@@ -1,6 +1,7 @@
 #include "tarsel/lua/LuaState.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,15 @@ Runtime& runtimeOf(lua_State* L) {
     void* ud = nullptr;
     lua_getallocf(L, &ud);
     return *static_cast<Runtime*>(ud);
+}
+
+void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+
+/// The runtime of a state made by newLuaState; null for any other state.
+Runtime* runtimeIfGuarded(lua_State* L) {
+    void* ud = nullptr;
+    if (lua_getallocf(L, &ud) != allocate) return nullptr;
+    return static_cast<Runtime*>(ud);
 }
 
 /// The longest text that load compiles in an audio callback.
@@ -409,7 +419,9 @@ std::shared_ptr<lua_State> newLuaState(std::size_t memoryLimit, Watchdog watchdo
 
 LuaMemoryPool& memoryPoolOf(lua_State* L) { return runtimeOf(L).pool; }
 
-ScriptDeadline::ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget, Kind kind) : state(L) {
+ScriptDeadline::ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget, Kind kind)
+    : state(runtimeIfGuarded(L) ? L : nullptr) {
+    if (!state) return;  // a state without a watchdog has no deadline to keep
     Runtime& runtime = runtimeOf(L);
     previous = runtime.deadline;
     previousBudget = runtime.budget;
@@ -421,35 +433,53 @@ ScriptDeadline::ScriptDeadline(lua_State* L, std::chrono::nanoseconds budget, Ki
     // not paid on the audio thread: there it works in step with what the callback allocates.
     if (runtime.realTime && !previousRealTime && lua_gc(L, LUA_GCISRUNNING, 0)) lua_gc(L, LUA_GCRESTART, 0);
     const Clock::time_point deadline = Clock::now() + budget;
-    if (deadline < runtime.deadline) {
-        runtime.deadline = deadline;
-        runtime.budget = budget;
-    }
+    // A nested deadline that keeps the earlier one leaves the watchdog alone: setting the hook
+    // anew would restart its count, and a script that enters itself again and again (a listener
+    // that sets off its own event) would never be looked at.
+    ownsDeadline = deadline < runtime.deadline;
+    if (!ownsDeadline) return;
+    runtime.deadline = deadline;
+    runtime.budget = budget;
     if (!previousExpired) lua_sethook(L, watchdog, LUA_MASKCOUNT, watchdogInterval);
 }
 
 ScriptDeadline::~ScriptDeadline() {
+    if (!state) return;
     Runtime& runtime = runtimeOf(state);
     runtime.realTime = previousRealTime;
     if (!previousRealTime && runtime.collectorHeld) {
         runtime.collectorHeld = false;
         lua_gc(state, LUA_GCRESTART, 0);
     }
-    if (!runtime.watched) return;
+    // A kept deadline and its expiry belong to the outer one.
+    if (!runtime.watched || !ownsDeadline) return;
     runtime.deadline = previous;
     runtime.budget = previousBudget;
     runtime.expired = previousExpired;
     lua_sethook(state, watchdog, LUA_MASKCOUNT, previousExpired ? 1 : watchdogInterval);
 }
 
-bool ScriptDeadline::expired() const { return runtimeOf(state).expired; }
+bool ScriptDeadline::expired() const { return state && runtimeOf(state).expired; }
 
 void checkDeadline(lua_State* L) {
+    if (!runtimeIfGuarded(L)) return;
     Runtime& runtime = runtimeOf(L);
     if (deadlinePassed(runtime)) stopScript(L, runtime);
 }
 
-bool inRealTime(lua_State* L) { return runtimeOf(L).realTime; }
+bool inRealTime(lua_State* L) {
+    // States made elsewhere have another allocator and never run in real time.
+    const Runtime* runtime = runtimeIfGuarded(L);
+    return runtime && runtime->realTime;
+}
+
+std::chrono::nanoseconds timeLeft(lua_State* L) {
+    const Runtime* runtime = runtimeIfGuarded(L);
+    if (!runtime || !runtime->watched || runtime->deadline == Clock::time_point::max())
+        return std::chrono::nanoseconds::max();
+    if (runtime->expired) return std::chrono::nanoseconds(0);
+    return std::max(std::chrono::nanoseconds(0), std::chrono::nanoseconds(runtime->deadline - Clock::now()));
+}
 
 std::string errorText(lua_State* L, int index) {
     switch (lua_type(L, index)) {

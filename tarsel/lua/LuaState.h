@@ -65,7 +65,8 @@ LuaMemoryPool& memoryPoolOf(lua_State* L);
 
 /// While it lives, the script running in L must end within `budget`; nested deadlines keep the
 /// earlier one. Restores the previous deadline at the end. A real-time deadline (an audio
-/// callback; nested ones inherit it) also refuses what blocks (see above).
+/// callback; nested ones inherit it) also refuses what blocks (see above). Nothing for a state
+/// not made by newLuaState.
 class ScriptDeadline {
 public:
     enum Kind { ordinary, realTime };
@@ -82,14 +83,19 @@ private:
     std::chrono::nanoseconds previousBudget;
     bool previousExpired;
     bool previousRealTime;
+    bool ownsDeadline = false;
 };
 
 /// For library functions that work without running instructions: raises the watchdog's error
 /// when the deadline has passed (and marks the deadline expired). Reads the clock: call it every
-/// so many steps.
+/// so many steps. Nothing for a state not made by newLuaState.
 void checkDeadline(lua_State* L);
 
-/// Whether L runs inside a real-time deadline.
+/// The time the script running in L has left before its deadline; nanoseconds::max() without
+/// one (also for a state not made by newLuaState).
+std::chrono::nanoseconds timeLeft(lua_State* L);
+
+/// Whether L runs inside a real-time deadline; false for a state not made by newLuaState.
 bool inRealTime(lua_State* L);
 
 /// The text of the error value at `index` without raising (numbers formatted, other values

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <lua5.2/lua.hpp>
 
@@ -16,9 +18,11 @@
 #include "gui/components/GwlMenuLabel.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelObject.h"
+#include "scripts/PluginScriptCtrl.h"
 #include "scripts/objects/LuaGwlIO.h"
 #include "scripts/objects/LuaGwlObject.h"
 #include "scripts/objects/LuaGwlObjectFactory.h"
+#include "scripts/objects/LuaGwlWindow.h"
 #include "scripts/objects/tests/ObjectTestPrelude.h"
 #include "tarsel/glint/components/Menu.h"
 #include "tarsel/glint/components/MenuItem.h"
@@ -235,6 +239,67 @@ TEST_F(ComponentTest, ObjectsFromTablesFailWithTheirThreeErrors) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->getModelObject(), rig.map()->getModelObject(rig.knob));
     lua_settop(L, 0);
+}
+
+TEST_F(ComponentTest, AnotherInstancesObjectIsNotFoundThroughItsIdentity) {
+    // Two instances' states in one process, each with a script object of the knob: each state
+    // reaches its own object only, also with the identity of the other's copied into a table.
+    const std::shared_ptr<lua_State> other = createLuaState(true);
+    tarsel::lua::runProtected(other.get(), [&](lua_State* L) {
+        pushScriptObjectOf(L, rig.knob, rig.map());
+        lua_setglobal(L, "knob");
+    });
+    auto uidIn = [](lua_State* L) {
+        lua_getglobal(L, "knob");
+        lua_getfield(L, -1, "__tarsel_UID");
+        std::string uid = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return uid;
+    };
+    const std::shared_ptr<void> held = rig.context().lockProvider();
+    const std::string mine = uidIn(rig.L());
+    const std::string theirs = uidIn(other.get());
+    ASSERT_NE(mine, theirs);
+    for (auto [L, uid, found] : {std::tuple{rig.L(), theirs, false}, std::tuple{other.get(), mine, false},
+                                 std::tuple{rig.L(), mine, true}, std::tuple{other.get(), theirs, true}}) {
+        SCOPED_TRACE(uid);
+        ASSERT_EQ(luaL_dostring(L, ("return {__tarsel_UID = '" + uid + "'}").c_str()), LUA_OK);
+        try {
+            const auto object = LuaGwlObject::getObjectFromTable(L, -1);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(object->getModelObject(), rig.map()->getModelObject(rig.knob));
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(found);
+            EXPECT_STREQ(e.what(), "object isn't registered in view");
+        }
+        lua_settop(L, 0);
+    }
+}
+
+TEST_F(ComponentTest, OffTheGuiThreadTheMethodsThatChangeAComponentAreRefused) {
+    // A timer or any other thread changes no component: it would take the components' locks in
+    // the other order than the GUI thread's paint.
+    const auto at = rig.volume1->getLocation();
+    const auto size = rig.volume1->getSize();
+    const std::string name = rig.volume1->getName();
+    rig.run("inputs = volume1:getNumInputs() outputs = volume1:getNumOutputs()");
+    for (const char* call :
+         {"volume1:setLocation(5, 6)", "volume1:setSize(50, 60)", "volume1:setName('moved')", "volume1:setMenu({})",
+          "volume1:addInput(false)", "volume1:addOutput(false)", "volume1:openCloseEditor()"}) {
+        const std::string message = std::async(std::launch::async, [&] { return rig.errorOf(call); }).get();
+        EXPECT_NE(message.find(mainThreadText), std::string::npos) << call << ": " << message;
+    }
+    // What only reads goes on from any thread.
+    EXPECT_EQ(std::async(std::launch::async, [&] { return rig.errorOf("local x, y = volume1:getLocation()"); }).get(),
+              "");
+    EXPECT_EQ(rig.volume1->getLocation().x(), at.x());
+    EXPECT_EQ(rig.volume1->getLocation().y(), at.y());
+    EXPECT_EQ(rig.volume1->getSize().width, size.width);
+    EXPECT_EQ(rig.volume1->getName(), name);
+    lua("same(volume1:getNumInputs(), inputs) same(volume1:getNumOutputs(), outputs)");
+    // On the GUI thread they change the component.
+    lua("volume1:setName('here')");
+    EXPECT_EQ(rig.volume1->getName(), "here");
 }
 
 TEST_F(ComponentTest, TheFactoryKeepsItsFirstCreatorAndPushesNothingForAnUnknownId) {

@@ -1,5 +1,5 @@
 // ctest-label: subsystem-25
-// Script timers in real time on the timer service: a count of ticks and then the stop, one tick for
+// Script timers in real time on their instance's timer thread: a count of ticks and then the stop, one tick for
 // a count of 0, ticking until "stop", a restart, a failing text reported once while it ticks on, a
 // global function's name, and a timer that stops once Lua collected its object.
 #include <gtest/gtest.h>
@@ -24,13 +24,17 @@ using namespace std::chrono_literals;
 
 class TimerTest : public testing::ScriptObjectTest {
 protected:
+    ~TimerTest() override { service->shutDown(1s); }
+
+    const std::shared_ptr<ScriptTimerService> service = ScriptTimerService::create();
+
     /// A new stopped timer in the global `name`.
     std::shared_ptr<LuaTimer> makeTimer(const std::string& name, const std::string& text, int intervalMs,
                                         int repetitions) {
         const std::shared_ptr<void> held = rig.context().lockProvider();
         std::shared_ptr<LuaTimer> made;
         tarsel::lua::runProtected(rig.L(), [&](lua_State* L) {
-            made = LuaTimer::create(rig.luaState(), rig.context().lockProvider, text, intervalMs, repetitions);
+            made = LuaTimer::create(service, rig.luaState(), rig.context().lockProvider, text, intervalMs, repetitions);
             lua_setglobal(L, name.c_str());
         });
         made->failureEvents().addEventListener([this](void*, const TimerExecFailed& failed) {
@@ -80,7 +84,8 @@ TEST_F(TimerTest, ThreeTicksThenTheTimerStopsByItself) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, 55ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(number("count"), 3);
-    EXPECT_FALSE(timer->getTimer()->isRunning() && timer->getTimer()->getNumCalled() < 3);
+    EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(timer->ticks(), 3u);
 }
 
 TEST_F(TimerTest, ACountOfZeroTicksOnceAndMinusOneUntilStop) {
@@ -153,7 +158,7 @@ TEST_F(TimerTest, AStateThatHasGoneMakesNoTimer) {
         gone = state;
     }
     try {
-        LuaTimer::create(gone, nullptr, "x = 1", 10, 1);
+        LuaTimer::create(service, gone, nullptr, "x = 1", 10, 1);
         FAIL() << "a timer without a state";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "luastate == NULL");

@@ -56,12 +56,28 @@ TEST_F(ViewTest, AddMakesAProcessorOrAKnobOfARelatedParameter) {
         same(pan:getTypeId(), "internal.Pan")
         assert(not pcall(gwl.view.add, gwl.view, "internal.NoSuchProcessor"))
         local parameter = pan:getParameters()[#pan:getParameters()]
+        -- The pan shows its knobs: one more of the same parameter is refused.
+        fails("cannot add the knob: the parameter shows one already", gwl.view.add, gwl.view, parameter)
+        gwl.view:remove(parameter)
         assert(rawequal(gwl.view:add(parameter), parameter), "the table comes back")
+        fails("cannot add the knob: the parameter shows one already", gwl.view.add, gwl.view, parameter)
         fails("the object is no parameter", gwl.view.add, gwl.view,
               {__gwltype = "gwl.lua.parameter.StdKnob", __related = pan.__tarsel_UID, __tarsel_UID = audio.__tarsel_UID})
     )lua");
     // The pan with its knobs and flags, and one knob more with its connection.
     EXPECT_GT(rig.circuit.paneCount(), before + 2);
+    // A second knob of that parameter adds nothing, a selection frame neither.
+    const std::size_t shown = rig.circuit.paneCount();
+    lua(R"lua(
+        local pan = gwl.view:getObjects()
+        local parameters = {}
+        for _, object in pairs(pan) do
+            if object.__gwltype == "gwl.lua.internal.Pan" then parameters = object:getParameters() end
+        end
+        assert(#parameters > 0)
+        fails("cannot add the knob: the parameter shows one already", gwl.view.add, gwl.view, parameters[#parameters])
+    )lua");
+    EXPECT_EQ(rig.circuit.paneCount(), shown);
 }
 
 TEST_F(ViewTest, RemoveIgnoresWhatIsNoObjectAndRemovesAComponent) {
@@ -181,10 +197,12 @@ TEST_F(ViewTest, AViewWithoutViewportOrWindowGivesZeros) {
 }
 
 TEST_F(ViewTest, OffTheGuiThreadTheViewRaisesTheMainThreadError) {
-    std::string message = std::async(std::launch::async, [this] { return rig.errorOf("gwl.view:getObjects()"); }).get();
-    EXPECT_NE(message.find("this function need to be called from main thread. Use runOnUIThread for this purpose."),
-              std::string::npos)
-        << message;
+    for (const char* call : {"gwl.view:getObjects()", "gwl.view:setLocation(1, 2)", "gwl.view:setSize(300, 200)"}) {
+        std::string message = std::async(std::launch::async, [&] { return rig.errorOf(call); }).get();
+        EXPECT_NE(message.find("this function need to be called from main thread. Use runOnUIThread for this purpose."),
+                  std::string::npos)
+            << call << ": " << message;
+    }
 }
 
 TEST_F(ViewTest, TheObjectGoesWithItsTable) {
