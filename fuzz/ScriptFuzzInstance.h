@@ -1,11 +1,12 @@
 // A plug-in object with its editor and a script controller of the reduced set, for the script
 // fuzz targets: dialogs are answered by a counter, and every input runs in a fresh controller
-// whose Lua state has an instruction budget and a memory limit, without the libraries that
+// whose Lua state has a short deadline and the scripts' memory limit, without the libraries that
 // reach the machine (files, processes, the debug hooks, native and precompiled code) and without
 // runOnUIThread (no GUI loop runs here to take the posts).
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -49,37 +50,9 @@ public:
     int shown = 0;
 };
 
-/// What one input's state may take.
-inline constexpr std::size_t memoryLimit = 64u << 20;
-inline constexpr int instructionsPerHook = 1000;
-inline constexpr int hookBudget = 2000;  // two million instructions
-
-struct Limits {
-    std::size_t used = 0;
-    int hooksLeft = hookBudget;
-};
-
-inline void* limitedAlloc(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
-    auto* limits = static_cast<Limits*>(data);
-    // Blocks made before the allocator was set were not counted: never count below zero.
-    const std::size_t old = block ? oldSize : 0;
-    if (newSize == 0) {
-        std::free(block);
-        limits->used -= std::min(limits->used, old);
-        return nullptr;
-    }
-    if (newSize > old && limits->used + (newSize - old) > memoryLimit) return nullptr;
-    void* made = std::realloc(block, newSize);
-    if (!made) return nullptr;
-    limits->used = limits->used - std::min(limits->used, old) + newSize;
-    return made;
-}
-
-inline void countInstructions(lua_State* L, lua_Debug*) {
-    void* data = nullptr;
-    lua_getallocf(L, &data);
-    if (--static_cast<Limits*>(data)->hooksLeft < 0) luaL_error(L, "instruction limit");
-}
+/// What one run of an input may take: the controller's own deadline, short here (its state also
+/// has the scripts' memory limit).
+inline constexpr std::chrono::milliseconds runBudget{250};
 
 /// Lua text run once in each fresh state, before the input.
 inline const char* const sandboxText =
@@ -98,12 +71,12 @@ struct Instance {
     Host host;
     std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
     gwl::processing::GridwellPlug plug;
-    Limits limits;
 
     Instance() {
         gwl::gui::registerViewFactoryTypes();
         com::setDialogs(dialogs);
         gwl::scripts::installScriptCtrlFactory();
+        gwl::scripts::PluginScriptCtrl::setRunBudget(runBudget);
         plug.setHost(&host);
         host.editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, &plug);
         plug.setSampleRate(44100.0f);
@@ -115,11 +88,7 @@ struct Instance {
     std::shared_ptr<gwl::scripts::PluginScriptCtrl> freshController() {
         auto ctrl = std::make_shared<gwl::scripts::PluginScriptCtrl>(true);
         ctrl->init(&plug);
-        lua_State* L = ctrl->getLuaState().get();
-        limits = Limits{};
-        lua_setallocf(L, limitedAlloc, &limits);
         ctrl->executeString(sandboxText);
-        lua_sethook(L, countInstructions, LUA_MASKCOUNT, instructionsPerHook);
         return ctrl;
     }
 };

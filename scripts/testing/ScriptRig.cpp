@@ -1,8 +1,12 @@
 #include "scripts/testing/ScriptRig.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "processing/GridwellPlug.h"
+#include "processing/pluginTypes/LuaImpl.h"
+#include "tarsel/com/testing/TestFiles.h"
 
 namespace gwl::scripts::testkit {
 
@@ -23,6 +27,13 @@ std::string ScriptedInstance::global(const std::string& name) {
     const std::shared_ptr<PluginScriptCtrl> controller = ctrl();
     const std::shared_ptr<void> lock = controller->getLock();
     return globalText(controller->getLuaState().get(), name);
+}
+
+std::shared_ptr<processing::LuaImpl> ScriptedInstance::luaPlugin(const std::string& code) {
+    const tarsel::com::testing::TempFolder folder("gw-script-plugin");
+    const auto script = folder / "gridwell-script-plugin.lua";
+    std::ofstream(script) << code;
+    return processing::LuaImpl::create(plug().getHostInfoAdapter(), nullptr, script.string());
 }
 
 std::string globalText(lua_State* L, const std::string& name) {

@@ -10,6 +10,10 @@
 #include "gui/testing/ShellHost.h"
 #include "scripts/PluginScriptCtrl.h"
 
+namespace gwl::processing {
+class LuaImpl;
+}
+
 namespace gwl::scripts::testkit {
 
 /// The plug-ins' controller factory, installed for the life of the test program.
@@ -28,6 +32,9 @@ public:
     void run(const std::string& text) { ctrl()->executeString(text); }
     /// The global's value as Lua's tostring writes it ("nil" for none), read under the lock.
     std::string global(const std::string& name);
+    /// A Lua plug-in of this instance (outside its circuit) loaded from `code`; the file goes
+    /// again once it is loaded.
+    std::shared_ptr<processing::LuaImpl> luaPlugin(const std::string& code);
 };
 
 /// The global `name` of L as tostring writes it ("nil" for none); the caller holds L's lock.

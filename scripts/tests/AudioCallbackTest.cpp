@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -163,6 +164,7 @@ TEST(AudioCallbackScripts, EveryScriptFunctionAnswersAtOnceOrIsRefusedByName) {
     const std::vector<float> volumeAlone = reference.block(false);
     ASSERT_GT(std::fabs(volumeAlone[frames - 1]), 0.0f);
 
+    luatiming::Elapsed worstOfAll{0ns, 0ns};
     for (const auto& [name, call] : calls) {
         const bool answers = std::find(answering.begin(), answering.end(), name) != answering.end();
         const std::string refusal = name + ": not available in the audio callback";
@@ -186,6 +188,7 @@ TEST(AudioCallbackScripts, EveryScriptFunctionAnswersAtOnceOrIsRefusedByName) {
                     }
                 });
                 EXPECT_LE(worst.kept(), audioBudget + luatiming::overrunAllowed) << worst.milliseconds() << " ms";
+                if (worst.kept() > worstOfAll.kept()) worstOfAll = worst;
                 for (const auto& out : outputs) ASSERT_EQ(out, volumeAlone);
                 const std::string all = std::to_string(blocks);
                 if (answers) {
@@ -208,6 +211,8 @@ TEST(AudioCallbackScripts, EveryScriptFunctionAnswersAtOnceOrIsRefusedByName) {
             }
         }
     }
+    RecordProperty("worstBlockMs", std::to_string(worstOfAll.milliseconds()));
+    std::printf("worst block of every case: %.3f ms\n", worstOfAll.milliseconds());
 }
 
 }  // namespace audioCallbackTest

@@ -4,8 +4,6 @@
 // keep to it across a save and a load.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,7 +11,6 @@
 #include "processing/pluginTypes/LuaImpl.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
-#include "tarsel/com/testing/TestFiles.h"
 
 namespace persistBoundTest {
 
@@ -54,10 +51,7 @@ std::string megabytes(const std::string& name, std::size_t count, char fill) {
 TEST(PersistBound, EditorScriptsAndLuaPluginsShareOneBound) {
     ScriptedInstance instance;
     auto ctrl = instance.ctrl();
-    const tarsel::com::testing::TempFolder folder("gw-persist-bound");
-    const auto script = folder / "bound.lua";
-    std::ofstream(script) << "gpConfig = { type = 'gwl_lua_plugin', name = 'bound' }\n";
-    auto impl = gwl::processing::LuaImpl::create(instance.plug().getHostInfoAdapter(), nullptr, script.string());
+    auto impl = instance.luaPlugin("gpConfig = { type = 'gwl_lua_plugin', name = 'bound' }\n");
 
     // One call past the bound, from either kind of script.
     const std::string tooMuch = megabytes("a", 9, 'a') + "gwl.setPersistData('big', {a, a})";

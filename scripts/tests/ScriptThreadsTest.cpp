@@ -27,11 +27,7 @@ using gwl::scripts::testkit::ScriptedInstance;
 TEST(ScriptThreads, PairsFromTheGuiATimerAndALuaPluginAtOnce) {
     ScriptedInstance instance;
     auto ctrl = instance.ctrl();
-    const tarsel::com::testing::TempFolder folder("gw-script-threads");
-    const auto script = folder / "gridwell-threads-plugin.lua";
-    std::ofstream(script) << "gpConfig = { type = 'gwl_lua_plugin', name = 'threads' }\n";
-    auto impl = gwl::processing::LuaImpl::create(instance.plug().getHostInfoAdapter(), nullptr, script.string());
-    std::filesystem::remove(script);
+    auto impl = instance.luaPlugin("gpConfig = { type = 'gwl_lua_plugin', name = 'threads' }\n");
 
     constexpr int rounds = 60;
     std::atomic<int> saves{0};
