@@ -8,20 +8,25 @@
 // microseconds, the bridged median's excess over the in-process one, and the blocks whose round
 // trip took longer than the block lasts (they would have been silent at the real deadline).
 // The plug-ins: the gain fixture of the build, and Debian's 3BandEQ (package dpf-plugins-vst,
-// skipped without it), a real plug-in with real work per block.
+// skipped without it), a real plug-in with real work per block; at host pace also the transport
+// fixture, which asks for the time info in every block.
 //
 // BM_BridgedHostPace runs as a host does: one block per period of the block's length at 48 kHz on
 // a real-time (SCHED_FIFO, where permitted) thread pinned to a core, with the caches as the rest
 // of the period left them. Each period processes the bridged plug-ins one after the other and
 // then the same plug-in in this process; the counters give what bridging added at the median and
 // the 99.9th percentile, the bridge process's share of a core beside the in-process plug-in's
-// own, and the blocks that missed their deadline (silent).
+// own, and the blocks that missed their deadline (silent). The fourth argument: 1 sends the
+// host's time info with each block, as the bridged plug-in does; 0 sends the block alone, as it
+// was done before, so that a plug-in that asks for the time info while it processes (3BandEQ
+// does) makes a second round trip per block.
 // Needs the bridge executable and the fixture plug-ins of the build.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -169,16 +174,32 @@ double processCpuNs(std::uint32_t pid) {
     return total;
 }
 
-/// Arguments: frames, bridged plug-ins, seconds.
+/// The bench's host, counting the questions for the time info that come from elsewhere than the
+/// audio thread: those the bridge asked during a block (a round trip more).
+class CountingHost : public processing::testkit::TestHost {
+public:
+    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t request) override {
+        if (std::this_thread::get_id() != audio.load()) asked.fetch_add(1);
+        return TestHost::getTimeInfo(request);
+    }
+    std::atomic<std::thread::id> audio{};
+    std::atomic<long> asked{0};
+};
+
+/// Arguments: frames, bridged plug-ins, seconds, the time info with the block (1) or asked (0).
 void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     const auto frames = static_cast<std::int32_t>(state.range(0));
     const auto count = static_cast<std::size_t>(state.range(1));
     const auto seconds = state.range(2);
+    const bool timeWithBlock = state.range(3) != 0;
     const std::string path = std::strncmp(plugin, "/fixtures", 9) == 0 ? built(plugin) : std::string(plugin);
     interprocess::BridgeSessionManager::getInstance().setExecutablePath(built("/main/Gridwell.bridge"));
-    auto host = std::make_shared<processing::testkit::TestHost>();
+    auto host = std::make_shared<CountingHost>();
     host->blockSize = 512;
     host->sampleRate = 48'000.0f;
+    host->time.tempo = 120.0;
+    host->time.sampleRate = 48'000.0;
+    host->time.flags = tarsel::dsp::TimeInfo::TransportPlaying;
     std::vector<APluginImpl::ParameterList> bridgedParameters(count);
     APluginImpl::ParameterList localParameters;
     std::vector<std::shared_ptr<BridgedPlugin>> bridged;
@@ -212,6 +233,15 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     for (auto& b : bridged) lateBefore += b->lateBlocks();
     const std::uint32_t bridge = bridged.front()->getSession()->peerProcess();
     double bridgeNs = 0.0, wallNs = 0.0;
+    long asked = 0;
+    const auto blockDuration = std::chrono::microseconds(periodUs);
+    auto processBridged = [&](BridgedPlugin& b) {
+        if (timeWithBlock) {
+            b.process(buffers.in, buffers.out, frames);
+        } else if (!b.getSession()->processBlock(buffers.in, buffers.out, frames, Clock::now() + blockDuration)) {
+            b.getSession()->noteLateBlock();
+        }
+    };
     for (auto _ : state) {
         std::thread audio([&] {
             benchkit::pinTo(benchkit::benchCore());
@@ -220,9 +250,11 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
             benchkit::BlockClock clock(static_cast<std::uint32_t>(frames), periodUs);
             for (int i = 0; i < 200; ++i) {
                 clock.waitForNextBlock();
-                for (auto& b : bridged) b->process(buffers.in, buffers.out, frames);
+                for (auto& b : bridged) processBridged(*b);
                 local->process(buffers.in, buffers.out, frames);
             }
+            host->audio.store(std::this_thread::get_id());
+            const long askedBefore = host->asked.load();
             const double cpuStart = processCpuNs(bridge);
             const auto wallStart = Clock::now();
             for (std::size_t p = 0; p < periods; ++p) {
@@ -230,7 +262,7 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
                 const auto start = Clock::now();
                 for (auto& b : bridged) {
                     const auto before = Clock::now();
-                    b->process(buffers.in, buffers.out, frames);
+                    processBridged(*b);
                     bridgedUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
                 }
                 const auto before = Clock::now();
@@ -241,6 +273,7 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
             }
             wallNs = std::chrono::duration<double, std::nano>(Clock::now() - wallStart).count();
             bridgeNs = processCpuNs(bridge) - cpuStart;
+            asked = host->asked.load() - askedBefore;
         });
         audio.join();
     }
@@ -265,14 +298,25 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
         static_cast<double>(std::count_if(allUs.begin(), allUs.end(), [&](double us) { return us > periodOfAll; }));
     state.counters["late_blocks"] = static_cast<double>(late - lateBefore);
     state.counters["blocks"] = static_cast<double>(bridgedUs.size());
+    // The bridge's questions for the time info per block: each is a second round trip.
+    state.counters["time_asks_per_block"] =
+        bridgedUs.empty() ? 0.0 : static_cast<double>(asked) / static_cast<double>(bridgedUs.size());
     local->close();
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BridgedHostPace, eq3band, "/usr/lib/vst/3BandEQ-vst.so")
-    ->ArgsProduct({{64, 256, 512}, {1}, {10}})
-    ->Args({64, 8, 60})
+    ->ArgsProduct({{64, 256, 512}, {1}, {10}, {0, 1}})
+    ->ArgsProduct({{64, 512}, {8}, {20}, {0, 1}})
+    ->Args({64, 8, 60, 1})
+    ->Iterations(1)
+    ->UseRealTime();
+
+// A plug-in that asks for the time info in every block, as tempo-synced plug-ins do.
+BENCHMARK_CAPTURE(BM_BridgedHostPace, transport, "/fixtures/vst/transport.so")
+    ->ArgsProduct({{64, 512}, {1}, {10}, {0, 1}})
+    ->ArgsProduct({{64, 512}, {8}, {20}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime();
 

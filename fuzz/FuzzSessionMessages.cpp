@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 11: readWriteRead<ps::ParameterDisplays>(body, length); break;
         case 12: readWriteRead<ps::EditorSize>(body, length); break;
         case 13: readWriteRead<ps::HostTime>(body, length); break;
+        case 14: readWriteRead<ps::BlockTime>(body, length); break;
         default: {
             // Buffer sizes and a block as another process may state them.
             if (length < 16) return 0;
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (layout.fits(frames, channels, channels)) {
                 const std::uint64_t bytes = std::uint64_t(frames) * 4 * std::uint64_t(channels);
                 if (!layout.sound() || ps::BlockLayout::inputsAt + bytes > layout.changesAt() ||
-                    ps::BlockLayout::outputsAt + bytes > layout.displaysAt() || layout.delayAt() + 4 != sizes[1])
+                    ps::BlockLayout::outputsAt + bytes > layout.displaysAt() || layout.delayAt() + 4 != sizes[1] ||
+                    layout.timeAt() + ps::BlockTime::bytes != sizes[0] ||
+                    layout.changesAt() + ps::ParameterChanges::bytes > layout.timeAt())
                     std::abort();
             }
             break;

@@ -28,6 +28,10 @@ std::shared_ptr<APluginImpl> BridgedPlugin::create(const std::shared_ptr<IHostIn
 
 namespace {
 
+/// Every field of the time info: the bridge answers the plug-in's questions of a block from it,
+/// whatever those ask for.
+constexpr std::uint32_t allTimeInfo = 0xff;
+
 /// What the plug-in was doing when it crashed or stopped answering, from its request.
 std::string doing(std::int32_t opcode) {
     namespace ps = interprocess::pluginSession;
@@ -252,7 +256,11 @@ void BridgedPlugin::silence(float** out, std::int32_t frames) noexcept {
 
 void BridgedPlugin::process(float** in, float** out, std::int32_t frames) {
     if (frames <= 0) return;
-    if (!session->processBlock(in, out, frames, deadlineFor(frames))) {
+    // The block's time info goes with it: a plug-in that asks for it costs no second round trip.
+    const tarsel::dsp::TimeInfo* time = nullptr;
+    const auto host = getHostInfo();
+    if (host) time = host->getTimeInfo(allTimeInfo);
+    if (!session->processBlock(in, out, frames, deadlineFor(frames), time)) {
         silence(out, frames);
         session->noteLateBlock();
     }

@@ -50,6 +50,29 @@ void placeChannels(std::uint8_t* area, std::uint32_t bytes, std::uint32_t offset
     }
 }
 
+/// The block a session's worker is serving, with the time info it carried, so that the plug-in's
+/// questions for the time info during the block are answered without a round trip. The worker's
+/// own: other threads of the bridge (an editor's idle) ask the plug-in side.
+struct BlockInProgress {
+    const PluginSessionHost* host = nullptr;
+    const tarsel::dsp::TimeInfo* time = nullptr;
+};
+thread_local BlockInProgress servingBlock;
+
+/// Marks the block served on this thread for its duration.
+class ServingBlock {
+public:
+    ServingBlock(const PluginSessionHost* host, const tarsel::dsp::TimeInfo* time) : before(servingBlock) {
+        servingBlock = {host, time};
+    }
+    ~ServingBlock() { servingBlock = before; }
+    ServingBlock(const ServingBlock&) = delete;
+    ServingBlock& operator=(const ServingBlock&) = delete;
+
+private:
+    BlockInProgress before;
+};
+
 }  // namespace
 
 // --- sizes -------------------------------------------------------------------------------------
@@ -60,7 +83,7 @@ std::uint32_t ps::audioBytes(std::int32_t channels, std::int32_t blockSize) {
 }
 
 Session::Sizes ps::channelASizes(std::int32_t inputs, std::int32_t outputs, std::int32_t blockSize) {
-    return {audioBytes(inputs, blockSize) + smallRequest, audioBytes(outputs, blockSize) + infoBytes};
+    return {audioBytes(inputs, blockSize) + smallRequest + blockTimeRoom, audioBytes(outputs, blockSize) + infoBytes};
 }
 
 std::int64_t ps::framesThatFit(std::uint32_t bytes, std::uint32_t offset, std::int32_t channels) {
@@ -209,6 +232,9 @@ void PluginSessionHost::processBlock(std::uint8_t* request, std::uint8_t* result
         TARSEL_THROW(IllegalArgumentException, "process: block does not fit");
     }
     applyParameterChanges(request + layout.changesAt(), result + layout.displaysAt());
+    ps::BlockTime time;
+    (void)wire::read(time, request + layout.timeAt(), ps::BlockTime::bytes);  // sound: checked by fits
+    const ServingBlock serving(this, time.carried ? &time.info : nullptr);
     const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
     // The inputs lie on 4-byte boundaries: the plug-in reads them in place.
     static_assert(ps::BlockLayout::inputsAt % alignof(float) == 0);
@@ -284,6 +310,8 @@ void PluginSessionHost::notifyEditorSize(std::int32_t width, std::int32_t height
 }
 
 tarsel::dsp::TimeInfo PluginSessionHost::getTimeInfo(std::uint32_t filter) {
+    // Asked by the plug-in while it processes a block that brought the time info along.
+    if (servingBlock.host == this && servingBlock.time) return *servingBlock.time;
     auto guard = getRequestMemory(ps::timeoutMs);
     if (!wire::write(ps::HostTimeFilter{static_cast<std::int32_t>(filter)}, guard->getRequest(),
                      guard->getRequestSize()))
@@ -460,8 +488,8 @@ void PluginSessionClient::process(float** in, float** out, std::int32_t frames) 
     for (std::int32_t c = 0; c < outs; ++c) std::memcpy(out[c], outAreas[static_cast<std::size_t>(c)], bytes);
 }
 
-bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t frames,
-                                       shm::Clock::time_point deadline) noexcept {
+bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t frames, shm::Clock::time_point deadline,
+                                       const tarsel::dsp::TimeInfo* time) noexcept {
     const std::int32_t ins = inputs.load(std::memory_order_relaxed);
     const std::int32_t outs = outputs.load(std::memory_order_relaxed);
     const ps::BlockLayout layout{getRequestSize(), getResultSize()};
@@ -485,7 +513,13 @@ bool PluginSessionClient::processBlock(float** in, float** out, std::int32_t fra
         changes.changes[static_cast<std::size_t>(changes.count++)] = {static_cast<std::int32_t>(index), value};
         return true;
     });
-    (void)wire::write(changes, request + layout.changesAt(), ps::BlockLayout::requestTail);
+    (void)wire::write(changes, request + layout.changesAt(), ps::ParameterChanges::bytes);
+    ps::BlockTime blockTime;
+    if (time) {
+        blockTime.carried = true;
+        blockTime.info = *time;
+    }
+    (void)wire::write(blockTime, request + layout.timeAt(), ps::BlockTime::bytes);
     lastBlockAt.store(shm::Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     noteAnswered();
     const bool answered = tryRequest(ps::process, deadline);

@@ -5,11 +5,13 @@
 // host's time info). Both sides poll without sleeping: every audio block is one exchange.
 //
 // Channel A's buffers are sized once, from the hosted plug-in's channel counts and the block size
-// at creation: request max(inputs x block x 4 + 64, 256) + 8 bytes, result max(outputs x block x 4
-// + 64, 256) + 780 bytes. An audio block (request 10) is the frame count at offset 0 of the
-// request and the input channels one after the other from offset 4; the output channels come
-// back from offset 1 of the result, and the plug-in's latency after the block in the result's
-// last 4 bytes (a change is announced as "process delay"). Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
+// at creation: request max(inputs x block x 4 + 64, 256) + 8 + 92 bytes, result max(outputs x
+// block x 4 + 64, 256) + 780 bytes. An audio block (request 10) is the frame count at offset 0 of
+// the request and the input channels one after the other from offset 4; the host's time info for
+// the block takes the request's last 92 bytes, so that a plug-in that asks for it while it
+// processes costs no second round trip. The output channels come back from offset 1 of the
+// result, and the plug-in's latency after the block in the result's last 4 bytes (a change is
+// announced as "process delay"). Chunks (tags 15 and 16) and MIDI (tag 18, packed records)
 // travel as data transfers; a transfer and the request that consumes it are one exchange.
 //
 // Parameter changes made on the audio thread ride with the next block (up to 8 a block, in the
@@ -99,7 +101,8 @@ public:
 
     /// Tells the plug-in side that the editor has a new size.
     void notifyEditorSize(std::int32_t width, std::int32_t height);
-    /// Asks the plug-in side for the host's time info.
+    /// The host's time info: the one that came with the block being processed when the plug-in
+    /// asks during it on this session's worker, else asked of the plug-in side.
     tarsel::dsp::TimeInfo getTimeInfo(std::uint32_t filter);
 
     PluginSessionHost(std::shared_ptr<BridgePluginDelegate> delegate, const std::string& name, Session::Sizes channelA);
@@ -160,8 +163,11 @@ public:
     /// does not fit.
     void process(float** inputs, float** outputs, std::int32_t frames);
     /// The audio thread's processing: false (and nothing copied to the outputs) when the block
-    /// does not fit, the counts are unknown, or the answer is not there by the deadline.
-    bool processBlock(float** inputs, float** outputs, std::int32_t frames, shm::Clock::time_point deadline) noexcept;
+    /// does not fit, the counts are unknown, or the answer is not there by the deadline. `time`,
+    /// the host's time info for the block, goes with it: the bridge answers the plug-in's
+    /// questions for it during the block from it. Without it the bridge asks (a round trip more).
+    bool processBlock(float** inputs, float** outputs, std::int32_t frames, shm::Clock::time_point deadline,
+                      const tarsel::dsp::TimeInfo* time = nullptr) noexcept;
     std::string getWindowSessionName();
     bool hasEditor();
     bool canReceiveMidi();

@@ -240,6 +240,20 @@ struct ParameterChanges {
     }
 };
 
+/// The host's time info as it is for an audio block, in the request's tail (BlockLayout): the
+/// bridge answers the plug-in's questions for the time info during the block from it, so that a
+/// block is one round trip. Without it (the plug-in side has no host to ask) the bridge asks.
+struct BlockTime {
+    bool carried = false;
+    tarsel::dsp::TimeInfo info{};
+    static constexpr std::uint32_t bytes = 4 + timeInfoBytes;
+    template <class M, class Visit>
+    static void fields(M& m, Visit&& visit) {
+        visit("carried", wire::Flag{0}, m.carried);  // 1 to 3 unused
+        visit("time info", wire::Record{4, timeInfoBytes}, m.info);
+    }
+};
+
 /// A changed parameter's display text after the change, without allocating when read.
 struct ParameterDisplay {
     std::int32_t index = 0;
@@ -362,21 +376,26 @@ struct BridgeExchange<timeInfo> {
     using Answer = HostTime;
 };
 
+/// Room that channel A's request keeps beyond a block of its block size and the largest fixed
+/// request, for the time info that rides with every block.
+constexpr std::uint32_t blockTimeRoom = BlockTime::bytes;
+
 /// Where the areas of an audio block lie in channel A's buffers of the given sizes.
 ///   request: the header (the frame count), then the input channels one after the other; the
-///            parameter changes that ride with the block take the request's last bytes;
+///            parameter changes that ride with the block, then the block's time info take the
+///            request's last bytes;
 ///   result:  one unused byte, then the output channels (so they are not aligned for floats); the
 ///            display texts of the changed parameters, then the plug-in's delay after the block
 ///            (an int) take the result's last bytes.
-/// The tails fit the room that channel A keeps beyond a block of its block size (64 + 8 bytes
-/// in the request, 64 + 780 in the result), whatever the channel counts.
+/// The tails fit the room that channel A keeps beyond a block of its block size (64 + 8 + the
+/// time info's room in the request, 64 + 780 in the result), whatever the channel counts.
 struct BlockLayout {
     static constexpr std::uint32_t inputsAt = BlockHeader::bytes;
     static constexpr std::uint32_t outputsAt = 1;
     static constexpr std::uint32_t delayBytes = 4;
-    static constexpr std::uint32_t requestTail = ParameterChanges::bytes;
+    static constexpr std::uint32_t requestTail = ParameterChanges::bytes + BlockTime::bytes;
     static constexpr std::uint32_t resultTail = ParameterDisplays::bytes + delayBytes;
-    static_assert(requestTail <= 64 + 8 - inputsAt && resultTail <= 64 + 780 - outputsAt);
+    static_assert(requestTail <= 64 + 8 + blockTimeRoom - inputsAt && resultTail <= 64 + 780 - outputsAt);
 
     std::uint32_t requestSize = 0;
     std::uint32_t resultSize = 0;
@@ -389,6 +408,7 @@ struct BlockLayout {
     std::uint32_t outputRoom() const { return sound() ? resultSize - outputsAt - resultTail : 0; }
     /// Where the tails lie; meaningful when the buffers are sound.
     std::uint32_t changesAt() const { return requestSize - requestTail; }
+    std::uint32_t timeAt() const { return requestSize - BlockTime::bytes; }
     std::uint32_t displaysAt() const { return resultSize - resultTail; }
     std::uint32_t delayAt() const { return resultSize - delayBytes; }
     /// Whether `frames` frames of these channel counts fit both buffers.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -118,10 +119,10 @@ TEST(PluginSessionSizes, FollowChannelsAndBlockSize) {
         std::int32_t ins, outs, block;
         std::uint32_t request, result;
     } cases[] = {
-        {2, 2, 512, 4168, 4940},  // 2 x 512 x 4 + 64 (+ 8, + 780)
-        {0, 0, 512, 264, 1036},   // at least 256 bytes each way
-        {0, 1, 64, 264, 1100},    // 1 x 64 x 4 + 64 = 320
-        {3, 2, 64, 840, 1356},
+        {2, 2, 512, 4260, 4940},  // 2 x 512 x 4 + 64 (+ 8 + 92 for the block's time info, + 780)
+        {0, 0, 512, 356, 1036},   // at least 256 bytes each way
+        {0, 1, 64, 356, 1100},    // 1 x 64 x 4 + 64 = 320
+        {3, 2, 64, 932, 1356},
     };
     for (const Case& c : cases) {
         const auto sizes = pluginSession::channelASizes(c.ins, c.outs, c.block);
@@ -238,6 +239,69 @@ TEST_F(Bridge, MidiReachesTheSynthFixture) {
     tarsel::dsp::DefaultMidiEvents none;
     remote->processMidi(&none);
     EXPECT_FLOAT_EQ(run(*remote, 64, 1, 0, 1).front(), 100.0f / 127.0f);
+}
+
+/// A host whose time info the test moves between blocks, and which counts who asks for it: the
+/// thread that processes, or another one (the plug-in session's worker, for the bridge).
+class TransportHost : public processing::testkit::TestHost {
+public:
+    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override {
+        thread_local tarsel::dsp::TimeInfo answer;
+        std::lock_guard guard(lock);
+        ++(std::this_thread::get_id() == processingThread ? askedWhileProcessing : askedElsewhere);
+        answer = time;
+        return &answer;
+    }
+    void move(double tempo, double samplePos) {
+        std::lock_guard guard(lock);
+        time.tempo = tempo;
+        time.samplePos = samplePos;
+    }
+    int asked(bool whileProcessing) {
+        std::lock_guard guard(lock);
+        return whileProcessing ? askedWhileProcessing : askedElsewhere;
+    }
+    const std::thread::id processingThread = std::this_thread::get_id();
+
+private:
+    std::mutex lock;
+    int askedWhileProcessing = 0;
+    int askedElsewhere = 0;
+};
+
+TEST_F(Bridge, ABlockCarriesItsTimeInfoSoThePluginAsksNoSecondRoundTrip) {
+    auto transport = std::make_shared<TransportHost>();
+    transport->blockSize = 512;
+    APluginImpl::ParameterList parameters;
+    auto remote =
+        std::dynamic_pointer_cast<BridgedPlugin>(BridgedPlugin::create(transport, &parameters, fixture("transport")));
+    ASSERT_TRUE(remote);
+    remote->setMinimumWait(2s);
+    remote->open();
+    remote->resume();
+    std::vector<float> left(64), right(64);
+    float* out[] = {left.data(), right.data()};
+    std::vector<float> silence(64, 0.0f);
+    float* in[] = {silence.data(), silence.data()};
+    const int askedBefore = transport->asked(false);
+    // Each block plays the time info of its own block, not the one before.
+    for (int b = 0; b < 6; ++b) {
+        const double tempo = 90.0 + 7.0 * b;
+        const double position = 64.0 * b;
+        transport->move(tempo, position);
+        remote->process(in, out, 64);
+        EXPECT_EQ(left, std::vector<float>(64, static_cast<float>(tempo))) << b;
+        EXPECT_EQ(right, std::vector<float>(64, static_cast<float>(position))) << b;
+    }
+    EXPECT_EQ(transport->asked(true), 6) << "once per block, by the processing thread";
+    EXPECT_EQ(transport->asked(false), askedBefore) << "the bridge asked again during a block";
+    // A block sent without its time info: the bridge asks, and the plug-in still plays the block's.
+    transport->move(133.0, 4096.0);
+    ASSERT_TRUE(remote->getSession()->processBlock(in, out, 64, std::chrono::steady_clock::now() + 2s));
+    EXPECT_EQ(left.front(), 133.0f);
+    EXPECT_EQ(right.front(), 4096.0f);
+    EXPECT_EQ(transport->asked(false), askedBefore + 1);
+    EXPECT_EQ(remote->lateBlocks(), 0u);
 }
 
 TEST_F(Bridge, ReportsTheLatencyOfTheBridgedPlugin) {

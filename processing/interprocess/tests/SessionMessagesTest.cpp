@@ -166,6 +166,7 @@ TEST(SessionMessages, EveryRequestTravelsBothWaysFieldForFieldAndShortBuffersAre
                                            std::integer_sequence<std::int32_t, ws::opened, ws::closed>{});
     // The tails of an audio block.
     expectSound<ps::ParameterChanges>("parameter changes with a block");
+    expectSound<ps::BlockTime>("the time info with a block");
     expectSound<ps::ParameterDisplays>("display texts with a block");
 }
 
@@ -187,6 +188,8 @@ TEST(SessionMessages, EveryFieldLiesWhereTheFormatSays) {
     EXPECT_EQ(fieldsOf<ps::BlockHeader>(), (Fields{{"frames", 0, 4}}));
     EXPECT_EQ(fieldsOf<ps::EditorSize>(), (Fields{{"width", 0, 4}, {"height", 4, 4}}));
     EXPECT_EQ(fieldsOf<ps::HostTime>(), (Fields{{"time info", 0, 88}}));
+    EXPECT_EQ(fieldsOf<ps::BlockTime>(), (Fields{{"carried", 0, 1}, {"time info", 4, 88}}));
+    EXPECT_EQ(ps::BlockTime::bytes, 92u);
     EXPECT_EQ(fieldsOf<ws::Bounds>(), (Fields{{"x", 0, 8}, {"y", 8, 8}, {"width", 16, 8}, {"height", 24, 8}}));
     EXPECT_EQ(fieldsOf<ws::Size>(), (Fields{{"width", 0, 8}, {"height", 8, 8}}));
     EXPECT_EQ(fieldsOf<ws::Location>(), (Fields{{"x", 0, 8}, {"y", 8, 8}}));
@@ -250,10 +253,11 @@ TEST(SessionMessages, DamagedFieldsAreReadWithinTheirFieldAndTooLongPathsAreRefu
 
 TEST(SessionMessages, AudioBlocksThatDoNotFitTheirBuffersAreRefused) {
     // Stereo at 512 frames: the channel A sizes of such a plug-in. The tails take what is left
-    // beyond a whole block.
-    const ps::BlockLayout layout{2 * 512 * 4 + 64 + 8, 2 * 512 * 4 + 64 + 780};
+    // beyond a whole block: the parameter changes, then the block's time info at the very end.
+    const ps::BlockLayout layout{2 * 512 * 4 + 64 + 8 + 92, 2 * 512 * 4 + 64 + 780};
     EXPECT_EQ(layout.inputRoom(), 2u * 512 * 4);
-    EXPECT_EQ(layout.changesAt(), layout.requestSize - ps::ParameterChanges::bytes);
+    EXPECT_EQ(layout.timeAt(), layout.requestSize - 92);
+    EXPECT_EQ(layout.changesAt(), layout.timeAt() - ps::ParameterChanges::bytes);
     EXPECT_EQ(layout.delayAt(), layout.resultSize - 4);
     EXPECT_EQ(layout.displaysAt(), layout.delayAt() - ps::ParameterDisplays::bytes);
     EXPECT_GE(layout.outputRoom(), 2u * 512 * 4);
@@ -269,7 +273,8 @@ TEST(SessionMessages, AudioBlocksThatDoNotFitTheirBuffersAreRefused) {
         EXPECT_EQ(layout.fits(c.frames, c.inputs, c.outputs), c.fits)
             << c.frames << " " << c.inputs << " " << c.outputs;
     // Buffers too small for their header and tail fit nothing.
-    const std::uint32_t request = 4 + ps::ParameterChanges::bytes, result = 1 + ps::ParameterDisplays::bytes + 4;
+    const std::uint32_t request = 4 + ps::ParameterChanges::bytes + ps::BlockTime::bytes,
+                        result = 1 + ps::ParameterDisplays::bytes + 4;
     EXPECT_TRUE((ps::BlockLayout{request, result}.fits(1, 0, 0)));
     EXPECT_FALSE((ps::BlockLayout{request - 1, result}.fits(1, 0, 0)));
     EXPECT_FALSE((ps::BlockLayout{request, result - 1}.fits(1, 0, 0)));
