@@ -16,9 +16,11 @@
 #include "gui/ParameterKnobs.h"
 #include "gui/components/About.h"
 #include "gui/components/Formatters.h"
+#include "gui/components/GroupPlacement.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
@@ -398,6 +400,31 @@ void addPluginParameterKnobs(const IGwlControl::ViewPtr& view, std::vector<IGwlC
         addKnobAt(view, list, node, parameters[i], 35.0, 40.0 + 35.0 * static_cast<double>(i));
 }
 
+/// The height of the flag standing on the component; 0 without one.
+double flagHeightOn(const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& component) {
+    for (const auto& reference : view->getContentPane()->getComponents())
+        if (const auto flag = std::dynamic_pointer_cast<components::GwlFlag>(reference.lock()))
+            if (flag->getTarget() == component) return flag->getHeight();
+    return 0.0;
+}
+
+/// Moves the new knobs down where needed so that each knob's flag, which rises from the knob's
+/// centre, stands clear below the knob before it and that knob's flag: a node's flags never cover
+/// one another.
+void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlControl::ComponentPtr>& list) {
+    constexpr double gap = 4.0;
+    IGwlControl::ComponentPtr previous;
+    for (const auto& component : list) {
+        if (!std::dynamic_pointer_cast<GwlParameter>(component)) continue;
+        if (previous) {
+            const double lowest = previous->getY() + previous->getHeight() + gap + flagHeightOn(view, component) -
+                                  component->getHeight() / 2.0;
+            if (component->getY() < lowest) component->setLocation(component->getX(), lowest);
+        }
+        previous = component;
+    }
+}
+
 std::map<std::type_index, PostAddHook> buildPostAddHooks() {
     namespace types = components::processorTypes;
     const PostAddHook outputKnobs = addOutputParameterKnobs;
@@ -562,11 +589,15 @@ void GwlControl::addProcessor(ViewPtr view, NodePtr node) {
         node->layoutIOs();
         connectModelListeners(view, node);
         auto selection = view->getSelection();
+        // The new group alone is selected: a frame over earlier groups would take their presses.
+        selection->clearSelection();
         selection->setVisible(true);
         runPostAddHook(view, list, node);
+        spaceKnobFlags(view, list);
         list.insert(list.end(), node->getInputs().begin(), node->getInputs().end());
         list.insert(list.end(), node->getOutputs().begin(), node->getOutputs().end());
         selectAll(selection, list);
+        components::groupPlacement::placeSelectionInView(*view);
     } catch (...) {
         // Nothing of a processor that failed stays in the view: knobs, pins (their connectors
         // leave with them), the node.

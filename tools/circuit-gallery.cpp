@@ -232,14 +232,16 @@ int run(const Options& o) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             auto node = std::dynamic_pointer_cast<GwlProcessorNode>(factory.getProcessorCreator(keys[i])(view));
             if (!node) throw std::runtime_error("no node for " + keys[i]);
-            // The controller places a new node, its knobs and its pins as one group at the top-left
-            // corner of the visible part: that corner is where the node goes in its cell (a little
-            // below the middle, to leave room for the inputs) while it is added.
+            // The controller places a new node, its knobs and its pins as one group inside the
+            // visible part, clear of what is there; the group then moves so that the node's corner
+            // lies in its cell (a little below the middle, to leave room for the inputs).
             const Point2D cell(std::round((double(i % columns) + 0.5) * cellW) - 37,
                                std::round((double(i / columns) + 0.55) * cellH) - 37);
             view->getSelection()->clearSelection();
             view->getViewport()->setViewPosition(Point2D(origin.x() + cell.x(), origin.y() + cell.y()));
             control->addProcessor(view, node);
+            view->getSelection()->moveMembersBy(
+                Point2D(origin.x() + cell.x() - node->getX(), origin.y() + cell.y() - node->getY()));
             nodes.push_back(node);
         }
         view->getViewport()->setViewPosition(origin);

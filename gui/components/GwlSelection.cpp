@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "gui/components/Formatters.h"
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
+#include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/ui/ALookAndFeel.h"
 
@@ -43,9 +46,74 @@ std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlSelection::creat
 void GwlSelection::postConstructor() { formatter = std::make_shared<VerticalFormatter>(); }
 
 void GwlSelection::updateBounds() {
+    watchMembers();
+    recomputeBounds();
+}
+
+void GwlSelection::recomputeBounds() {
+    // A member taken out of the circuit (still alive elsewhere) no longer counts.
+    const auto parent = getParentComponent();
     setBounds(Rectangle::unset());
     for (const auto& entry : selected)
-        if (ComponentPtr component = entry.lock()) includeBounds(component);
+        if (ComponentPtr component = entry.lock())
+            if (component->getParentComponent() == parent) includeBounds(component);
+}
+
+void GwlSelection::watchMembers() {
+    std::set<const AComponent*> living;
+    const std::weak_ptr<AComponent> me = getPtr();
+    for (const auto& entry : selected) {
+        const ComponentPtr component = entry.lock();
+        if (!component || !living.insert(component.get()).second) continue;
+        // A member that died may have left its address to a new one: that one is watched anew.
+        const auto known = watched.find(component.get());
+        if (known != watched.end() && known->second.first.lock() == component) continue;
+        watched[component.get()].first = component;
+        watched[component.get()].second = component->propertyEvents().addTrackedEventListener(
+            [this](void* /*sender*/, const tarsel::com::events::PropertyChanged& event) {
+                if (moving) return;
+                if (event.name == AComponent::SIZE_PROPERTY || event.name == AComponent::VISIBILITY_PROPERTY)
+                    recomputeBounds();
+            },
+            me);
+    }
+    for (auto it = watched.begin(); it != watched.end();)
+        it = living.count(it->first) ? std::next(it) : watched.erase(it);
+}
+
+void GwlSelection::moveMembersBy(const Point2D& d) {
+    if (!std::isfinite(d.x()) || !std::isfinite(d.y())) return;
+    moving = true;
+    try {
+        for (const auto& entry : selected)
+            if (const ComponentPtr component = entry.lock()) {
+                const Point2D at = component->getLocation();
+                component->setLocation(Point2D(at.x() + d.x(), at.y() + d.y()));
+            }
+    } catch (...) {
+        moving = false;
+        recomputeBounds();
+        throw;
+    }
+    moving = false;
+    recomputeBounds();
+}
+
+bool GwlSelection::contains(const Point2D& p) {
+    if (!AComponent::contains(p)) return false;
+    const auto pane = std::dynamic_pointer_cast<tarsel::glint::components::AContainer>(getParentComponent());
+    if (!pane) return true;
+    const Point2D onPane(p.x() + getX(), p.y() + getY());
+    for (const auto& reference : pane->getComponents()) {
+        const ComponentPtr child = reference.lock();
+        if (!child || child.get() == this || !child->isVisible()) continue;
+        if (!std::dynamic_pointer_cast<GwlComponent>(child)) continue;
+        bool inactive = false;
+        tarsel::com::getValue(child->getClientProperty(GwlCircuidView::INACTIVE_PROPERTY), inactive);
+        if (inactive) continue;
+        if (child->contains(Point2D(onPane.x() - child->getX(), onPane.y() - child->getY()))) return false;
+    }
+    return true;
 }
 
 void GwlSelection::includeBounds(const ComponentPtr& component) {
@@ -64,6 +132,7 @@ void GwlSelection::includeBounds(const ComponentPtr& component) {
 
 void GwlSelection::clearSelection() {
     selected.clear();
+    watched.clear();
     setVisible(false);
     if (formatter) {
         formatter->reset();
@@ -119,5 +188,7 @@ std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlHover::createUI(
 }
 
 void GwlHover::postConstructor() { GwlSelection::postConstructor(); }
+
+bool GwlHover::contains(const Point2D& p) { return AComponent::contains(p); }
 
 }  // namespace gwl::gui::components

@@ -7,11 +7,21 @@
 // Components enter through `addToSelection` (placed by the formatter when it has one), or as a
 // whole set through `setSelection` (not moved; the next add then starts a new selection).
 //
+// The frame follows its members: whatever moves or resizes one (a drag of its corona, a script),
+// the bounds become the union again. Only the frame's own area takes the pointer: a point that a
+// circuit component under the frame takes (a selected node's knob or pin, a wire) is that
+// component's, so a selected circuit stays playable; the hover, which carries its pin under the
+// pointer, takes all of its area.
+//
 // GUI thread only; no lock of its own beyond the component's, which its bounds changes take.
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include <boost/signals2/connection.hpp>
 
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/base_object.hpp>
@@ -39,9 +49,15 @@ public:
     void postConstructor() override;
     ~GwlSelection() override;
 
-    /// The bounds become the smallest rectangle around the living selected components (the unset
-    /// rectangle when none lives).
+    /// The bounds become the smallest rectangle around the living selected components that lie
+    /// where the selection lies (the unset rectangle when there is none); from now on every move
+    /// or resize of one of them does this again.
     virtual void updateBounds();
+    /// Moves every living selected component by `d`; the bounds follow once, after all of them.
+    void moveMembersBy(const Point2D& d);
+    /// Inside the frame and taken by no circuit component there.
+    bool contains(const Point2D& p) override;
+    using AComponent::contains;
     /// Empties the list, hides the selection, puts the formatter's cursor back to (0, 0) and
     /// forgets a formatter group that never completed.
     virtual void clearSelection();
@@ -74,9 +90,19 @@ private:
     template <class Archive>
     void serialize(Archive& /*ar*/, const unsigned int /*version*/) {}
 
+    /// The union of the members, without watching them anew.
+    void recomputeBounds();
+    /// Watches exactly the living members.
+    void watchMembers();
+
     SelectedList selected;
     std::shared_ptr<IFormatter> formatter;
     bool clearOnNextAdd = false;
+    // The members' change signals (keyed by member), which keep the bounds their union.
+    std::map<const tarsel::glint::components::AComponent*,
+             std::pair<std::weak_ptr<tarsel::glint::components::AComponent>, boost::signals2::scoped_connection>>
+        watched;
+    bool moving = false;  // a move of all members: the bounds follow once at its end
 };
 
 class GwlHover : public GwlSelection {
@@ -88,6 +114,9 @@ public:
         std::shared_ptr<tarsel::glint::components::ui::ALookAndFeel> lookAndFeel) override;
     void postConstructor() override;
     ~GwlHover() override;
+    /// The whole area: the pin it carries never takes the pointer from it.
+    bool contains(const Point2D& p) override;
+    using GwlSelection::contains;
 
 protected:
     friend class tarsel::glint::components::AComponent;

@@ -12,6 +12,7 @@
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlNode.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/GwlProcessorNode.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/AComponent.h"
@@ -68,7 +69,23 @@ GwlNodeUI::~GwlNodeUI() = default;
 void GwlNodeUI::redraw(const std::shared_ptr<AComponent>& component) { component->redraw(); }
 
 bool GwlNodeUI::contains(std::shared_ptr<AComponent> component, const Point2D& p) {
+    if (pinTakes(component, p)) return false;
     return coronaShown ? isInCorona(std::move(component), p) : isInCore(std::move(component), p);
+}
+
+bool GwlNodeUI::pinTakes(const std::shared_ptr<AComponent>& node, const Point2D& p) {
+    const auto processor = std::dynamic_pointer_cast<GwlProcessorNode>(node);
+    if (!processor) return false;
+    const auto parent = node->getParentComponent();
+    const auto takes = [&](const GwlProcessorNode::PinList& pins) {
+        for (const auto& pin : pins) {
+            if (!pin || !pin->isVisible() || pin->getParentComponent() != parent) continue;
+            if (pin->contains(Point2D(p.x() + node->getX() - pin->getX(), p.y() + node->getY() - pin->getY())))
+                return true;
+        }
+        return false;
+    };
+    return takes(processor->getInputs()) || takes(processor->getOutputs());
 }
 
 void GwlNodeUI::installUI(std::shared_ptr<AComponent> component) { GwlComponentUI::installUI(std::move(component)); }

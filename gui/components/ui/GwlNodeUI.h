@@ -110,6 +110,9 @@ public:
 
     /// The corona disc while the corona is shown, else the core disc (edges inside).
     bool contains(std::shared_ptr<AComponent> component, const Point2D& p) override;
+    /// Whether one of the node's own pins takes the point (node coordinates): a pin overlapping
+    /// its node's corona is wired there, so the node leaves that point to it.
+    static bool pinTakes(const std::shared_ptr<AComponent>& node, const Point2D& p);
     /// Listeners, then the popup (the base's order), without the toolkit's "global.style".
     void installUI(std::shared_ptr<AComponent> component) override;
     /// `paintNode`, then the corona over it while its alpha is not 0.

@@ -131,56 +131,39 @@ std::shared_ptr<gwl::processing::IProcessor> processorOf(
 
 }  // namespace processorMenus
 
-template <class Component>
-void GwlProcessorNodeUI<Component>::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
-                                                 std::shared_ptr<AComponent> component) {
-    GwlComponentUI::addMenuItems(menu, view, component);
+void addProcessorMenuItems(const std::shared_ptr<tarsel::glint::components::PopupMenu>& menu,
+                           const std::shared_ptr<GwlCircuidView>& view,
+                           const std::shared_ptr<tarsel::glint::components::AComponent>& component) {
     if (!menu) return;
+    GwlComponentUI::addRemoveItem(menu, view, component);
     const std::shared_ptr<gwl::processing::IProcessor> processor = processorMenus::processorOf(view, component);
     if (!processor) return;
-    if (processor->canAddInput()) addInputMenuItem(menu, view, component);
-    if (processor->canAddOutput()) addOutputMenuItem(menu, view, component);
+    // Guarded: a failure is reported to the user and never leaves into the mouse dispatch.
+    if (processor->canAddInput())
+        processorMenus::appendGuardedEntry(*menu, "add input", view, component,
+                                           [](IGwlControl& control, const auto& shownIn, const auto& processorNode) {
+                                               control.addInput(shownIn, processorNode, true);
+                                           });
+    if (processor->canAddOutput())
+        processorMenus::appendGuardedEntry(*menu, "add output", view, component,
+                                           [](IGwlControl& control, const auto& shownIn, const auto& processorNode) {
+                                               control.addOutput(shownIn, processorNode, true);
+                                           });
     processorMenus::appendGuardedEntry(*menu, "show details...", view, component,
                                        [](IGwlControl& control, const auto& shownIn, const auto& node) {
                                            control.showProcessorDetails(shownIn, node);
                                        });
-    addTypeMenuItems(menu, view, component);
-}
-
-template <class Component>
-void GwlProcessorNodeUI<Component>::addInputMenuItem(const std::shared_ptr<PopupMenu>& menu,
-                                                     const std::shared_ptr<GwlCircuidView>& view,
-                                                     const std::shared_ptr<AComponent>& node) {
-    if (!menu) return;
-    // Guarded: a failure is reported to the user and never leaves into the mouse dispatch.
-    processorMenus::appendGuardedEntry(*menu, "add input", view, node,
-                                       [](IGwlControl& control, const auto& shownIn, const auto& processorNode) {
-                                           control.addInput(shownIn, processorNode, true);
-                                       });
-}
-
-template <class Component>
-void GwlProcessorNodeUI<Component>::addOutputMenuItem(const std::shared_ptr<PopupMenu>& menu,
-                                                      const std::shared_ptr<GwlCircuidView>& view,
-                                                      const std::shared_ptr<AComponent>& node) {
-    if (!menu) return;
-    processorMenus::appendGuardedEntry(*menu, "add output", view, node,
-                                       [](IGwlControl& control, const auto& shownIn, const auto& processorNode) {
-                                           control.addOutput(shownIn, processorNode, true);
-                                       });
-}
-
-template <class Component>
-void GwlProcessorNodeUI<Component>::addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu,
-                                                     const std::shared_ptr<GwlCircuidView>& view,
-                                                     const std::shared_ptr<AComponent>& node) {
-    if constexpr (std::is_same_v<Component, processorMenus::PluginNode>) {
-        if (!menu) return;
-        processorMenus::appendGuardedEntry(*menu, "open/close editor...", view, node,
+    if (std::dynamic_pointer_cast<processorMenus::PluginNode>(component))
+        processorMenus::appendGuardedEntry(*menu, "open/close editor...", view, component,
                                            [](IGwlControl& control, const auto& shownIn, const auto& plugin) {
                                                control.openCloseEditor(shownIn, plugin);
                                            });
-    }
+}
+
+template <class Component>
+void GwlProcessorNodeUI<Component>::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                                                 std::shared_ptr<AComponent> component) {
+    addProcessorMenuItems(menu, view, component);
 }
 
 template <class Component>

@@ -29,6 +29,12 @@ namespace gwl::gui::components::ui {
 /// look-and-feel installation; 0 until one gives it. One value for every kind.
 double processorNodeRadius();
 
+/// A processor node's menu entries below its title, as described above; the skinned delegates
+/// offer the same.
+void addProcessorMenuItems(const std::shared_ptr<tarsel::glint::components::PopupMenu>& menu,
+                           const std::shared_ptr<GwlCircuidView>& view,
+                           const std::shared_ptr<tarsel::glint::components::AComponent>& component);
+
 template <class Component>
 class GwlProcessorNodeUI : public GwlNodeUI {
 public:
@@ -52,13 +58,6 @@ public:
     void addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
                       std::shared_ptr<AComponent> component) override;
 
-    /// "add input": the controller's `addInput` with a hover carrying the new pin, run guarded.
-    void addInputMenuItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
-                          const std::shared_ptr<AComponent>& node);
-    /// "add output": the controller's `addOutput` likewise.
-    void addOutputMenuItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
-                           const std::shared_ptr<AComponent>& node);
-
     /// A processor node draws no connector from its core.
     void startConnector(const MouseEvent& event) override;
     void dragConnector(const MouseEvent& event) override;
@@ -72,9 +71,6 @@ public:
 private:
     /// What the kind adds to the node at installation: the plug-in node's editor button.
     void installTypeComponents(const std::shared_ptr<AComponent>& node);
-    /// What the kind adds at the end of the menu: the plug-in node's "open/close editor...".
-    void addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
-                          const std::shared_ptr<AComponent>& node);
 };
 
 }  // namespace gwl::gui::components::ui

@@ -84,14 +84,8 @@ void GwlSelectionMouseListener::mouseClicked(const MouseEvent& event) {
 
 void GwlSelectionMouseListener::moveSelection(const std::shared_ptr<GwlSelection>& selection, const Point2D& d) {
     if (!selection || !isFinitePoint(d)) return;
-    const auto by = [&d](AComponent& component) {
-        const Point2D at = component.getLocation();
-        component.setLocation(Point2D(at.x() + d.x(), at.y() + d.y()));
-    };
-    for (const auto& entry : selection->getSelected())
-        if (const std::shared_ptr<AComponent> component = entry.lock()) by(*component);
-    // Frame and members move together: the bounds need no new union.
-    by(*selection);
+    // The frame follows its members.
+    selection->moveMembersBy(d);
     if (const std::shared_ptr<IFormatter> formatter = selection->getFormatter()) {
         const Point2D cursor = formatter->getCursor();
         formatter->setCursor(Point2D(cursor.x() + d.x(), cursor.y() + d.y()));

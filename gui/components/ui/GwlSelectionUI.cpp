@@ -134,9 +134,11 @@ void GwlSelectionUI::packItems(const std::weak_ptr<AComponent>& component) {
     if (!selection) return;
     const std::shared_ptr<GwlCircuidView> view = selection->getFirstContainer<GwlCircuidView>();
     if (!view) return;
+    // The frame as it is now: packing hides the members, and the frame follows them.
+    const tarsel::glint::Rectangle frame = selection->getBounds();
     const std::shared_ptr<GwlPacket> packet = makePacket(view, selection->getSelected());
-    packet->setLocation(selection->getX() + selection->getWidth() * 0.5 - packet->getWidth() * 0.5,
-                        selection->getY() + selection->getHeight() * 0.5 - packet->getHeight() * 0.5);
+    packet->setLocation(frame.x + frame.width * 0.5 - packet->getWidth() * 0.5,
+                        frame.y + frame.height * 0.5 - packet->getHeight() * 0.5);
     selection->clear();
 }
 

@@ -69,8 +69,11 @@ void GwlSvgKnobUI::installUI(std::shared_ptr<AComponent> installed) {
             connectMouseListener(*part, *this, std::weak_ptr<GwlSvgComponentUI>(me));
 }
 
-void GwlSvgKnobUI::addMenuItems(std::shared_ptr<PopupMenu>, std::shared_ptr<GwlCircuidView>,
-                                std::shared_ptr<AComponent>) {}
+void GwlSvgKnobUI::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                                std::shared_ptr<AComponent> component) {
+    // The drawn knob's entry.
+    GwlComponentUI::addRemoveItem(menu, view, component);
+}
 
 void GwlSvgKnobUI::setCoronaAlpha(double alpha) {
     const std::shared_ptr<Dummy> coronaKnob = coronaKnobElement.lock();

@@ -31,7 +31,7 @@ public:
     /// The skinned node's installation, then the knob bound to the parameter's range model, the
     /// knob's corona hidden, and the node's mouse listener on the knob, its handle and that corona.
     void installUI(std::shared_ptr<AComponent> component) override;
-    /// No entries: the menu holds only the title.
+    /// The drawn knob's entry: "remove".
     void addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
                       std::shared_ptr<AComponent> component) override;
     /// "#corona-knob", then "#corona".

@@ -59,7 +59,8 @@ std::shared_ptr<GwlSvgNodeUI::Dummy> GwlSvgNodeUI::getCoronaElement() { return g
 
 std::shared_ptr<GwlSvgNodeUI::Dummy> GwlSvgNodeUI::getCoreElement() { return getElement("#core"); }
 
-bool GwlSvgNodeUI::contains(std::shared_ptr<AComponent>, const Point2D& p) {
+bool GwlSvgNodeUI::contains(std::shared_ptr<AComponent> component, const Point2D& p) {
+    if (GwlNodeUI::pinTakes(component, p)) return false;
     const std::shared_ptr<Dummy> ring = getElement("#corona");
     if (ring->isVisible()) return skinnedNode::strictlyInside(ring->getBounds(), p);
     return skinnedNode::strictlyInside(getElement("#core")->getBounds(), p);
@@ -225,8 +226,11 @@ std::shared_ptr<GwlSvgProcessorUI> GwlSvgProcessorUI::create() {
     return made;
 }
 
-void GwlSvgProcessorUI::addMenuItems(std::shared_ptr<PopupMenu>, std::shared_ptr<GwlCircuidView>,
-                                     std::shared_ptr<AComponent>) {}
+void GwlSvgProcessorUI::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_ptr<GwlCircuidView> view,
+                                     std::shared_ptr<AComponent> component) {
+    // The drawn node's entries: the shipped look reaches them too.
+    addProcessorMenuItems(menu, view, component);
+}
 
 void GwlSvgProcessorUI::startConnector(const MouseEvent&) {}
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "gui/components/ui/GwlNodeUI.h"
+#include "gui/components/ui/GwlProcessorNodeUI.h"
 #include "gui/components/ui/GwlSvgComponentUI.h"
 #include "tarsel/glint/components/Animation.h"
 #include "tarsel/glint/components/ToolkitTimer.h"
@@ -119,8 +120,9 @@ protected:
     std::shared_ptr<CoronaAnimation> coronaAnimation;  // declared last: released first
 };
 
-/// The skinned delegate of built-in processor nodes: a node that is moved by its corona but wired
-/// at its pins, so nothing starts from its core; it adds no menu entries.
+/// The skinned delegate of built-in processor nodes (and the base of the plug-in node's): a node
+/// that is moved by its corona but wired at its pins, so nothing starts from its core; its menu
+/// holds the drawn node's entries.
 class GwlSvgProcessorUI : public GwlSvgNodeUI {
 public:
     /// A new delegate with its self pointer set.

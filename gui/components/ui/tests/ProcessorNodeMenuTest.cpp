@@ -1,6 +1,6 @@
 // ctest-label: subsystem-20
-// The drawn processor node's menu in an instance's circuit view: one table of kinds and entries
-// ("remove", "add input"/"add output" where the processor can grow, "show details...", and the
+// The processor node's menu in an instance's circuit view, drawn and skinned alike: one table of
+// kinds and entries ("remove", "add input"/"add output" where the processor can grow, "show details...", and the
 // plug-in node's "open/close editor..." last), the plug-in node's 30 by 30 "(e)" button at its
 // top-left corner, entries that reach the controller in place when chosen and do nothing once
 // the node is gone, and "add input" chosen twice: two pins numbered by their position, each
@@ -20,11 +20,14 @@
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlMenuLabel.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/ui/AGwlDualUI.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "gui/components/ui/GwlProcessorNodeUI.h"
+#include "gui/components/ui/GwlSvgComponentUI.h"
 #include "gui/testing/MenuEntries.h"
 #include "gui/testing/RecordingControl.h"
 #include "gui/testing/ShownCircuit.h"
+#include "gui/testing/SkinRig.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelObject.h"
 #include "tarsel/com/ArbitraryType.h"
@@ -89,7 +92,7 @@ private:
 };
 
 /// An instance's circuit view in a headless window with the plug-in's look and feel and no skins,
-/// so that nodes get the drawn delegate.
+/// so that nodes get the drawn delegate; or with our skins, which the nodes are drawn from.
 struct MenuCircuit {
     struct Emptied {
         Emptied() { UIManager::reset(); }
@@ -97,7 +100,8 @@ struct MenuCircuit {
     gwl::gui::testkit::ShownCircuit circuit;
     std::shared_ptr<GwlLookAndFeel> lookAndFeel = GwlLookAndFeel::create();
 
-    MenuCircuit() {
+    explicit MenuCircuit(bool skinned = false) {
+        if (skinned) gwl::gui::testkit::SkinRig::copyOurStyle(circuit.rig.circuit.folder() / "styles" / "default");
         UIManager::getInstance().installLookAndFeel(circuit.screen.window()->getRootPane(), lookAndFeel);
         circuit.screen.show();
     }
@@ -107,6 +111,9 @@ struct MenuCircuit {
     template <class Tag>
     std::shared_ptr<GwlConcreteProcessor<Tag>> added(const std::string& key) {
         auto node = circuit.makeNode<Tag>(key);
+        // The kind's skin, as the component factory names it.
+        const std::string package = *Tag::packageName ? Tag::packageName : "vst2x";
+        node->setTypeId("gwl.gui." + package + "." + Tag::typeName);
         circuit.control()->addProcessor(circuit.view(), node);
         return node;
     }
@@ -159,25 +166,33 @@ TEST(ProcessorNodeMenu, EachKindOffersWhatItsProcessorCanDo) {
         {"no processor in the model",
          [](MenuCircuit& c) {
              auto node = GwlConcreteProcessor<pt::InSwitch>::create();
+             node->setTypeId("gwl.gui.internal.InputSwitch");
              c.circuit.view()->addComponent(node, 4.0f, false);
              return node;
          },
          {"title", "remove"},
          {}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        MenuCircuit shown;
-        auto node = row.make(shown);
-        auto menu = node->getComponentPopupMenu();
-        ASSERT_EQ(entriesOf(menu), row.entries);
-        auto recording = std::make_shared<NodeMenuControl>();
-        GwlControl::install(recording);
-        for (const std::string& entry : row.entries)
-            if (entry != "title" && entry != "remove") choose(menu, entry);
-        EXPECT_EQ(recording->calls, row.calls);
-        for (const auto& asked : recording->nodes) EXPECT_EQ(asked, node);
-    }
+    // The shipped look offers what the drawn one does.
+    for (const bool skinned : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name + (skinned ? ", skinned" : ", drawn"));
+            MenuCircuit shown(skinned);
+            auto node = row.make(shown);
+            const auto dual = std::dynamic_pointer_cast<gwl::gui::components::ui::AGwlDualUI>(node->getUI());
+            ASSERT_TRUE(dual);
+            EXPECT_EQ(
+                std::dynamic_pointer_cast<gwl::gui::components::ui::GwlSvgComponentUI>(dual->getCurrentUI()) != nullptr,
+                skinned);
+            auto menu = node->getComponentPopupMenu();
+            ASSERT_EQ(entriesOf(menu), row.entries);
+            auto recording = std::make_shared<NodeMenuControl>();
+            GwlControl::install(recording);
+            for (const std::string& entry : row.entries)
+                if (entry != "title" && entry != "remove") choose(menu, entry);
+            EXPECT_EQ(recording->calls, row.calls);
+            for (const auto& asked : recording->nodes) EXPECT_EQ(asked, node);
+        }
 }
 
 TEST(ProcessorNodeMenu, ThePluginNodeCarriesTheEditorButtonAtItsCorner) {

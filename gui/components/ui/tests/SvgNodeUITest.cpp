@@ -275,7 +275,7 @@ TEST_F(SvgNodeRig, ContainsIsTheCoreAloneWhileTheCoronaIsHidden) {
     EXPECT_TRUE(delegate->contains(node, Point2D(2, 15)));
 }
 
-TEST_F(SvgNodeRig, AProcessorDrawsNoConnectorAndOffersOnlyItsTitle) {
+TEST_F(SvgNodeRig, AProcessorDrawsNoConnectorAndOffersTheDrawnNodesEntries) {
     auto node = Volume::create();
     node->setTypeId("gwl.gui.internal.Volume");
     auto delegate = place<GwlSvgProcessorUI>(node, Point2D(100, 100), 4.0f);
@@ -285,7 +285,8 @@ TEST_F(SvgNodeRig, AProcessorDrawsNoConnectorAndOffersOnlyItsTitle) {
     sendAtPane(delegate->getCoreElement(), centreOf(node), LEFT, MouseEvent::GLINT_MOUSE_RELEASED);
     EXPECT_TRUE(control->connections.empty());
     ASSERT_TRUE(node->getComponentPopupMenu());
-    EXPECT_EQ(node->getComponentPopupMenu()->getComponentCount(), 1u);
+    // Title and "remove": a node whose processor the instance does not know gets no more.
+    EXPECT_EQ(node->getComponentPopupMenu()->getComponentCount(), 2u);
 }
 
 TEST_F(SvgNodeRig, ASkinWithoutItsElementsFallsBackToTheDrawnLook) {

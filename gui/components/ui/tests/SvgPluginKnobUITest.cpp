@@ -128,8 +128,8 @@ TEST_F(SvgPluginKnobRig, OurPluginSkinIsUsedAndAFaultyButtonFallsBack) {
     auto good = plugin();
     auto dual = place<PluginDual>(good, Point2D(100, 100), 4.0f);
     EXPECT_TRUE(dual->isSvgActive());
-    // Only the title: the skinned plug-in node offers no entries of its own.
-    EXPECT_EQ(good->getComponentPopupMenu()->getComponentCount(), 1u);
+    // Title and "remove", as the drawn node of a plug-in the instance does not know.
+    EXPECT_EQ(good->getComponentPopupMenu()->getComponentCount(), 2u);
 
     const std::string ours = SkinRig::ourSkin("gwl.gui.vst2x.Plugin");
     const std::string secondButton = R"(<g class="glint glint-button"><g class="glint glint-button-handle">
@@ -250,8 +250,8 @@ TEST_F(SvgPluginKnobRig, BothCoronasHideBelowATenthAndShowFromIt) {
     EXPECT_TRUE(coronaKnob->isVisible());
     EXPECT_DOUBLE_EQ(coronaKnob->getStyle().getFillOpacity(), 0.1);
     EXPECT_DOUBLE_EQ(corona->getStyle().getStrokeOpacity(), 0.1);
-    // Only the title in the menu.
-    EXPECT_EQ(node->getComponentPopupMenu()->getComponentCount(), 1u);
+    // Title and "remove", as the drawn knob's.
+    EXPECT_EQ(node->getComponentPopupMenu()->getComponentCount(), 2u);
 }
 
 TEST_F(SvgPluginKnobRig, TheConnectorStartsFromTheVisibleKnobCoronaOnly) {

@@ -1,0 +1,35 @@
+// Where a newly added group of circuit components goes: whole inside the part of the circuit the
+// view shows (the group's flags included, which stand above and beside their components), clear
+// of what is there already. Where nothing is clear, the place that covers the least of it.
+//
+// GUI thread only; moving takes each component's lock.
+#pragma once
+
+#include <vector>
+
+#include "tarsel/glint/Geometry.h"
+
+namespace gwl::gui::components {
+
+class GwlCircuidView;
+
+namespace groupPlacement {
+
+/// The distance kept from the shown area's edges and from other components.
+constexpr double MARGIN = 12.0;
+
+/// The top-left corner for a group of `size` inside `shown`, `margin` clear of its edges and of
+/// every rectangle of `taken`; where no place is clear, the one overlapping them least (the first
+/// in reading order among equals). A group larger than `shown` starts at its top-left corner.
+tarsel::glint::Point2D findPlace(const tarsel::glint::Dimension& size, const tarsel::glint::Rectangle& shown,
+                                 const std::vector<tarsel::glint::Rectangle>& taken, double margin = MARGIN);
+
+/// The area a group occupies: its members' bounds and those of the flags standing on them.
+tarsel::glint::Rectangle extentOfSelection(const GwlCircuidView& view);
+
+/// Moves the view's selected components (the group just added) so that they and their flags lie
+/// whole inside what the view shows, clear of the other circuit components (wires aside).
+void placeSelectionInView(GwlCircuidView& view);
+
+}  // namespace groupPlacement
+}  // namespace gwl::gui::components
