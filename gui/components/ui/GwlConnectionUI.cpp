@@ -1,6 +1,7 @@
 #include "gui/components/ui/GwlConnectionUI.h"
 
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <type_traits>
@@ -45,6 +46,29 @@ std::shared_ptr<MenuItem> guardedItem(const std::string& text, const std::shared
     if (guarded && component)
         item->actionEvents().addTrackedEventListener(std::move(guarded), std::weak_ptr<AComponent>(component));
     return item;
+}
+
+void listOperators(Menu& submenu, const std::shared_ptr<GwlCircuidView>& view,
+                   const std::shared_ptr<AComponent>& component) {
+    submenu.removeAll();
+    IGwlControl::OperatorEntries entries;
+    if (view) {
+        try {
+            GwlControl::instance(view)->getConnectionOperators(view, std::dynamic_pointer_cast<GwlComponent>(component),
+                                                               entries);
+        } catch (...) {
+            // A connection of no instance (being removed, or never bound) has no chain to list.
+            entries.clear();
+        }
+    }
+    for (const auto& [position, name] : entries) {
+        const std::uint64_t at = position;
+        const ViewAction remove = [at](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> from) {
+            GwlControl::instance(target)->removeOperatorAt(target, from, at);
+        };
+        submenu.add(guardedItem(name, view, component, remove));
+    }
+    submenu.setEnabled(!entries.empty());
 }
 
 }  // namespace connectionUiDetail
@@ -239,6 +263,27 @@ void GwlConnectionUI<T>::addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu
             };
             operators->add(connectionUiDetail::guardedItem(name, view, component, add));
         }
+
+        // The chain changes while the menu lives: the submenu is listed again each time the
+        // connection's menu is asked for, and each entry removes its operator by position.
+        std::shared_ptr<Menu> removers = Menu::create();
+        removers->setText(REMOVE_OPERATOR_TEXT);
+        menu->add(removers);
+        connectionUiDetail::listOperators(*removers, view, component);
+        if (!view) return;
+        const std::weak_ptr<Menu> listed = removers;
+        const std::weak_ptr<AComponent> connection = component;
+        const std::weak_ptr<GwlCircuidView> shownIn = view;
+        view->viewEvents().addTrackedEventListener(
+            [listed, connection, shownIn](void* /*sender*/, const GwlCircuidViewEvent& event) {
+                if (event.kind != GwlCircuidViewEvent::PopupRequested) return;
+                const std::shared_ptr<AComponent> living = connection.lock();
+                if (!living || event.component != living) return;
+                const std::shared_ptr<Menu> submenu = listed.lock();
+                const std::shared_ptr<GwlCircuidView> target = shownIn.lock();
+                if (submenu && target) connectionUiDetail::listOperators(*submenu, target, living);
+            },
+            listed);
     }
 }
 

@@ -76,6 +76,7 @@ struct ConnectionLook<connectionTypes::ParameterOP> {
 /// The menu texts of a connection between two knobs.
 inline constexpr const char* SHOW_DETAILS_TEXT = "show details...";
 inline constexpr const char* ADD_OPERATOR_TEXT = "add operator";
+inline constexpr const char* REMOVE_OPERATOR_TEXT = "remove operator";
 
 /// The default hit distance, where the look and feel gives none.
 inline constexpr double DEFAULT_HIT_DISTANCE = 10.0;
@@ -119,8 +120,9 @@ public:
     /// a usable width.
     void adjustBounds(Rectangle& bounds, std::shared_ptr<AComponent> component) override;
 
-    /// The kind's own menu entries: "show details..." and "add operator" for a connection between
-    /// two knobs, nothing for the others.
+    /// The kind's own menu entries: "show details...", "add operator" and "remove operator" (the
+    /// connection's operators, listed again whenever its menu is asked for) for a connection
+    /// between two knobs, nothing for the others.
     void addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
                           const std::shared_ptr<AComponent>& component);
     /// Copies both styles from the UI defaults; a key that is absent or of another type leaves

@@ -7,6 +7,8 @@
 // the menus of every kind with their actions, and what a connection without both ends does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +90,16 @@ public:
             names.emplace_back(name);
     }
     void addOperator(ViewPtr, ComponentPtr, const std::string& name) override { added.push_back(name); }
+    /// The connection's chain as `getConnectionOperators` lists it; `removeOperatorAt` takes from it.
+    std::vector<std::string> chain;
+    std::vector<std::uint64_t> removedAt;
+    void getConnectionOperators(ViewPtr, ComponentPtr, OperatorEntries& entries) override {
+        for (std::size_t k = 0; k < chain.size(); ++k) entries.emplace_back(k, chain[k]);
+    }
+    void removeOperatorAt(ViewPtr, ComponentPtr, std::uint64_t position) override {
+        removedAt.push_back(position);
+        if (position < chain.size()) chain.erase(chain.begin() + static_cast<long>(position));
+    }
     void showConnectionDetails(ViewPtr, ComponentPtr connection) override { detailsShown.push_back(connection); }
     void handleMouseEvent(const MouseEvent& event) override { clicks.push_back(event); }
 };
@@ -539,7 +551,8 @@ TEST_F(ConnectionUITest, EachKindHasItsMenuAndTheParameterKindOffersTheOperators
     make(ct::ProcessorParameter{}, removeOnly);
     parameterConnection = make(ct::Parameter{}, {"remove", "show details...",
                                                  "add operator[Inverse Operator,LOG Operator,EXP Operator,Offset "
-                                                 "Operator,Multiplier Operator,MinMax Operator]"});
+                                                 "Operator,Multiplier Operator,MinMax Operator]",
+                                                 "remove operator[]"});
     make(ct::ParameterOP{}, removeOnly);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connection->getTypeId());
@@ -559,6 +572,43 @@ TEST_F(ConnectionUITest, EachKindHasItsMenuAndTheParameterKindOffersTheOperators
     choose(menu->getComponent(2));
     ASSERT_EQ(control->detailsShown.size(), 1u);
     EXPECT_EQ(control->detailsShown[0], parameterConnection);
+}
+
+TEST_F(ConnectionUITest, RemoveOperatorListsTheChainWheneverTheMenuIsAskedForAndRemovesByPosition) {
+    putStyles(4, 8);
+    auto view = rig.makeView();
+    auto connection = GwlConcreteConnection<ct::Parameter>::create();
+    connection->setSource(endAt({0, 0}, false, 20));
+    connection->setTarget(endAt({100, 0}, false, 20));
+    view->addComponent(connection, 5.0f, false);
+    connection->setUI(GwlConnectionUI<ct::Parameter>::create());
+    const auto menu = connection->getComponentPopupMenu();
+    auto removers = std::dynamic_pointer_cast<Menu>(menu->getComponent(4));
+    ASSERT_TRUE(removers);
+    EXPECT_EQ(removers->getText(), "remove operator");
+    EXPECT_FALSE(removers->isEnabled()) << "nothing to remove yet";
+
+    // Two operators (one name twice) by the time the menu is asked for again.
+    control->chain = {"LOG Operator", "Offset Operator", "LOG Operator"};
+    EXPECT_EQ(view->popupMenuFor(connection), menu);
+    EXPECT_EQ(menuTexts(menu).back(), "remove operator[LOG Operator,Offset Operator,LOG Operator]");
+    EXPECT_TRUE(removers->isEnabled());
+    choose(removers->getPopupMenu()->getComponent(2));
+    EXPECT_EQ(control->removedAt, std::vector<std::uint64_t>{2}) << "the entry's own position";
+    view->popupMenuFor(connection);
+    EXPECT_EQ(menuTexts(menu).back(), "remove operator[LOG Operator,Offset Operator]");
+    choose(removers->getPopupMenu()->getComponent(0));
+    EXPECT_EQ(control->chain, std::vector<std::string>{"Offset Operator"});
+
+    // Another connection's menu lists nothing of this one's.
+    control->chain = {"EXP Operator"};
+    auto other = GwlConcreteConnection<ct::Parameter>::create();
+    other->setSource(endAt({0, 50}, false, 20));
+    other->setTarget(endAt({100, 50}, false, 20));
+    view->addComponent(other, 5.0f, false);
+    other->setUI(GwlConnectionUI<ct::Parameter>::create());
+    view->popupMenuFor(other);
+    EXPECT_EQ(menuTexts(menu).back(), "remove operator[LOG Operator,Offset Operator]") << "not listed again";
 }
 
 TEST_F(ConnectionUITest, AnOperatorEntryLapsesWithItsConnection) {
