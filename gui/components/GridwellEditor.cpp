@@ -21,6 +21,7 @@
 #include "gui/ViewArchiveTypes.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
+#include "gui/components/GwlStatusBar.h"
 #include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "processing/GridwellPlug.h"
@@ -407,8 +408,17 @@ void GridwellEditor::setView(const ViewPtr& next) {
     if (previous && processing::getPlugOfView(previous) == plug) processing::unregisterPlugView(previous);
     if (mainWindow) {
         const auto pane = mainWindow->getContentPane();
-        if (previous) pane->remove(previous);
-        if (view) pane->addImpl(view, -1, BorderLayout::constraint(BorderLayout::CENTER));
+        if (previous) {
+            pane->remove(previous);
+            if (const auto bar = previous->getStatusBar()) pane->remove(bar);
+        }
+        if (view) {
+            pane->addImpl(view, -1, BorderLayout::constraint(BorderLayout::CENTER));
+            // Along the editor's bottom edge: the view's hints, the connector's status and the
+            // failures of removals are read there.
+            if (const auto bar = view->getStatusBar())
+                pane->addImpl(bar, -1, BorderLayout::constraint(BorderLayout::SOUTH));
+        }
         pane->validate();
         pane->redraw();
     }

@@ -8,8 +8,9 @@
 // the children of the z range asked for.
 //
 // The background's element "background" fills with a pattern that scrolls at the look and feel's
-// parallax factor times the scrolling. The view forwards status texts to its status bar (which it
-// adds to no container) and announces to its listeners what happens to it.
+// parallax factor times the scrolling. The view forwards status texts to its status bar (the window
+// that shows the view shows the bar along its bottom edge; the view keeps a picture of its own
+// layers only) and announces to its listeners what happens to it.
 //
 // Saved form, in the editor's view archive: the view's own record (class version 1) holds only a
 // link to itself; its layers, background, viewport position, selection and status bar are built

@@ -1,6 +1,7 @@
 -- An editor script: builds entry -> Volume -> Volume -> exit in the open editor through gwl.view,
--- turns the first volume's knob to a half, follows the components the view adds and gives the
--- canvas a menu of its own. Run it from the start-up script (scripts/gridwell-init.lua in the
+-- turns the first volume's knob to a half, follows the components the view adds and adds its own
+-- entries to the canvas menu, after the scene menu's (a menu of the view's own replaces the scene
+-- menu, so the script keeps the scene browser, the setup and the about window in it). Run it from the start-up script (scripts/gridwell-init.lua in the
 -- plug-in's folder) with
 --     dofile(package.searchpath("examples.editor-circuit", package.path))
 -- (dofile, not require: require runs a file once per state, and the menu and the listeners belong
@@ -60,6 +61,9 @@ end
 view:addViewListener("editorCircuitOnEvent")
 
 view:setMenu({
+    { name = "Modify Scene...", action = "gwl.openSceneBrowser('')" },
+    { name = "Open Setup Dialog...", action = "gwl.openSetup()" },
+    { name = "About...", action = "gwl.openAbout()" },
     { name = "Editor circuit" },
     { name = "Add a volume", action = "gwl.view:add('internal.Volume')" },
     { name = "Select", {

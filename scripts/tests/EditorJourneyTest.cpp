@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/components/GridwellEditor.h"
@@ -107,8 +108,16 @@ TEST(EditorJourney, TheExampleBuildsTheCircuitGivesTheCanvasItsMenuAndCarriesIts
         const auto menu = view->getComponentPopupMenu();
         ASSERT_TRUE(menu);
         ASSERT_TRUE(menu->isPopupVisible()) << "the script's menu is shown";
-        ASSERT_EQ(menu->getComponentCount(), 3u);
-        const auto add = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(1));
+        ASSERT_EQ(menu->getComponentCount(), 6u);
+        // The scene menu's entries first: the browser and the setup stay within the mouse's reach.
+        for (const auto& [index, text] :
+             {std::pair<int, const char*>{0, "Modify Scene..."}, {1, "Open Setup Dialog..."}, {2, "About..."}}) {
+            const auto entry =
+                std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(index));
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->getText(), text);
+        }
+        const auto add = std::dynamic_pointer_cast<tarsel::glint::components::MenuItem>(menu->getComponent(4));
         ASSERT_TRUE(add);
         EXPECT_EQ(add->getText(), "Add a volume");
         pointer.click(PointerJourney::centreOf(add));

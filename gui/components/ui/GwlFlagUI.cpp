@@ -111,6 +111,14 @@ void GwlFlagUI::drawText(const std::shared_ptr<IDrawContext>& context, const Poi
     context->restore();
 }
 
+double GwlFlagUI::lineHeight(const std::shared_ptr<IDrawContext>& context) {
+    const tarsel::glint::GlyphMap& map = FontCache::getInstance().getGlyphMap(FontCache::makeKey(*context));
+    double below = 0.0;
+    for (const auto& cell : map.glyphs)
+        if (cell.width > 0 && cell.height > 0) below = std::max(below, cell.yBearing + cell.height);
+    return map.maxAscent + below;
+}
+
 void GwlFlagUI::updateSize() {
     const std::shared_ptr<GwlFlag> shown = flag.lock();
     if (!shown) return;
@@ -119,8 +127,13 @@ void GwlFlagUI::updateSize() {
     const std::shared_ptr<IDrawContext> context = measuringContext();
     style.intoContext(context);
     context->setStrokeWidth(0);
-    const Rectangle upper = measureText(context, target->getUpperFlagText());
-    const Rectangle lower = measureText(context, target->getLowerFlagText());
+    Rectangle upper = measureText(context, target->getUpperFlagText());
+    Rectangle lower = measureText(context, target->getLowerFlagText());
+    // A text's line reaches from its top down to the lowest descender the font has: the
+    // underline below it never runs through a "p" or a "y", whatever the text.
+    const double line = lineHeight(context);
+    if (upper.width > 0) upper.height = std::max(upper.height, line);
+    if (lower.width > 0) lower.height = std::max(lower.height, line);
     upperTextSize = upper;
     lowerTextSize = lower;
     const double textWidth = lower.width > upper.width ? lower.width : upper.width;
@@ -222,8 +235,8 @@ void GwlFlagUI::paint(std::shared_ptr<IDrawContext> context, std::shared_ptr<ACo
 void GwlFlagUI::paintFlag(const std::shared_ptr<IDrawContext>& context, const std::shared_ptr<GwlFlag>& shown,
                           const std::shared_ptr<GwlComponent>& target) {
     const double w = shown->getWidth(), h = shown->getHeight();
-    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
-    const Point2D foot(0, h), bend(poleOffset.x(), lineGap + fontSize);
+    const double line = getUnderlineY();
+    const Point2D foot(0, h), bend(poleOffset.x(), line);
     Point2D poleStart = foot;
     bool drawPole = true;
     if (const auto node = std::dynamic_pointer_cast<GwlNode>(target)) {
@@ -250,12 +263,20 @@ void GwlFlagUI::paintFlag(const std::shared_ptr<IDrawContext>& context, const st
     } else {
         context->moveTo(bend);
     }
-    context->lineTo(Point2D(w, lineGap + fontSize));
+    context->lineTo(Point2D(w, line));
     context->stroke();
     context->setFillColor(context->getStrokeColor());
     context->setStrokeWidth(0);
-    drawText(context, Point2D(poleOffset.x(), fontSize * 0.5 - 2), target->getUpperFlagText());
-    drawText(context, Point2D(poleOffset.x(), lineGap + fontSize + 2), target->getLowerFlagText());
+    drawText(context, Point2D(poleOffset.x(), 0), target->getUpperFlagText());
+    drawText(context, Point2D(poleOffset.x(), line + lineGap), target->getLowerFlagText());
+}
+
+double GwlFlagUI::getUnderlineY() const {
+    // Under the upper text's cells, descenders included; a text never measured is a line of the
+    // style's font high.
+    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
+    const double upper = std::isfinite(upperTextSize.height) ? upperTextSize.height : fontSize;
+    return upper + lineGap / 2;
 }
 
 bool GwlFlagUI::cutPoleAtCore(const Point2D& centre, double radius, double width, const Point2D& foot,
@@ -276,10 +297,9 @@ bool GwlFlagUI::cutPoleAtCore(const Point2D& centre, double radius, double width
         const double dy = std::max({y - blur - centre.y(), 0.0, centre.y() - (y + h + blur)});
         return dx * dx + dy * dy < radius * radius;
     };
-    const double fontSize = std::isfinite(style.getFontSize()) ? style.getFontSize() : 0.0;
     if (reaches(bend.x(), bend.y() - stroke / 2, width - bend.x(), stroke) ||
-        reaches(poleOffset.x(), fontSize * 0.5 - 2, upperTextSize.width, upperTextSize.height) ||
-        reaches(poleOffset.x(), lineGap + fontSize + 2, lowerTextSize.width, lowerTextSize.height))
+        reaches(poleOffset.x(), 0, upperTextSize.width, upperTextSize.height) ||
+        reaches(poleOffset.x(), getUnderlineY() + lineGap, lowerTextSize.width, lowerTextSize.height))
         return false;
     // Where the pole from the foot to the bend leaves the disc; a round or square cap reaches half
     // the width beyond the line's end.

@@ -79,11 +79,20 @@ public:
 
     const Point2D& getPoleOffset() const { return poleOffset; }
     double getLineGap() const { return lineGap; }
+    /// The underline's height in the flag: below the upper text's cells, so that it runs through
+    /// no text; the upper text's cells start at the top, the lower text's a line gap below the line.
+    double getUnderlineY() const;
+    /// The texts' sizes as last measured.
+    const Rectangle& getUpperTextSize() const { return upperTextSize; }
+    const Rectangle& getLowerTextSize() const { return lowerTextSize; }
     const Style& getStyle() const { return style; }
     bool isPlacementPending() const { return placementPending; }
     bool isFollowingTarget() const { return targetPropertyConnection.connected(); }
 
     /// The width and height of a text as the flag measures it with the context's look (x and y 0).
+    /// The height of a line of the context's font from its top down to its lowest descender: the
+    /// height a text of the flag takes.
+    static double lineHeight(const std::shared_ptr<IDrawContext>& context);
     static Rectangle measureText(const std::shared_ptr<IDrawContext>& context, const std::string& text);
     /// Draws the text with its line top at the point, as measureText measures it.
     static void drawText(const std::shared_ptr<IDrawContext>& context, const Point2D& at, const std::string& text);

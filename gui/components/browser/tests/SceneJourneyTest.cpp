@@ -213,6 +213,8 @@ TEST_P(SceneJourney, FromTheSceneMenuToAWiredTurnedVolumeThatASecondInstancePlay
         gain = parameter->getValue();
         EXPECT_NE(gain, before) << "the drag turned the knob";
         view->getSelection()->clearSelection();
+        // The status bar's last hint is no part of the saved circuit: a new instance says "Ready".
+        view->showHint("Ready");
         rig.settle();
 
         const std::string first = (folder.path / "first.png").string();

@@ -88,7 +88,10 @@ protected:
         UIManager::getInstance().getProperty("GwlFlag.style", style);
         style.intoContext(context);
         context->setStrokeWidth(0);
-        return GwlFlagUI::measureText(context, text);
+        Rectangle box = GwlFlagUI::measureText(context, text);
+        // A text takes a whole line of the font, descenders included.
+        if (box.width > 0) box.height = std::max(box.height, GwlFlagUI::lineHeight(context));
+        return box;
     }
 
     /// Paints the flag as the toolkit does: at its location, inside a saved state.
@@ -111,7 +114,7 @@ TEST_F(FlagUITest, TheFlagIsAsLargeAsItsTexts) {
     ASSERT_GT(upper.width, 0);
     ASSERT_GT(upper.height, 0);
     EXPECT_EQ(measured(""), Rectangle(0, 0, 0, 0));
-    // With an upper text of 60 × 13 and no lower text: 75 × 46.
+    // With an upper text of 60 wide and no lower text: 75 wide, a line and the pole high.
     EXPECT_DOUBLE_EQ(flag->getWidth(), 15 + upper.width);
     EXPECT_DOUBLE_EQ(flag->getHeight(), upper.height + 33);
     EXPECT_EQ(delegateOf(flag)->getPoleOffset(), Point2D(15, -30));
@@ -245,15 +248,15 @@ TEST_F(FlagUITest, ThePoleStartsAtTheRimOfANodesCoreAndAtTheCentreOfAnythingElse
     }
 }
 
-TEST_F(FlagUITest, AClipKeepsTheCoreClearOnlyWhereMoreThanThePoleComesNearIt) {
-    // The pole alone starts at the rim; a lower text close above a core of 25 (no upper text
-    // lifts it) needs the clip.
+TEST_F(FlagUITest, ThePoleStartsAtTheCoresRimAndNoTextComesNearTheCoreSoNoClipIsSet) {
+    // The texts stand above the underline's pole, 28 and more above the foot: only the pole
+    // comes near a core of 25, and it starts at the rim without a clip, also without an upper text.
     struct Case {
         const char* upper;
         const char* lower;
         bool clipped;
     };
-    for (const Case& c : {Case{"Volume", "", false}, Case{"Volume", "0.500", false}, Case{"", "0.500", true}}) {
+    for (const Case& c : {Case{"Volume", "", false}, Case{"Volume", "0.500", false}, Case{"", "0.500", false}}) {
         SCOPED_TRACE(::testing::Message() << c.upper << "/" << c.lower);
         auto node = nodeAt({100, 100}, c.upper);
         node->setLowerFlagText(c.lower);
@@ -272,7 +275,9 @@ TEST_F(FlagUITest, AClipKeepsTheCoreClearOnlyWhereMoreThanThePoleComesNearIt) {
         }
         // Either way no ink in the core, and the pole's ink just outside it.
         const double h = flag->getHeight();
-        const double bendY = 3 + 13, length = std::hypot(15, h - bendY);
+        const auto flagUi = std::dynamic_pointer_cast<gwl::gui::components::ui::GwlFlagUI>(flag->getUI());
+        ASSERT_TRUE(flagUi);
+        const double bendY = flagUi->getUnderlineY(), length = std::hypot(15, h - bendY);
         const Point2D nearRim(15 / length * 27, h - (h - bendY) / length * 27);
         int inCore = 0, atRim = 0;
         for (int y = 0; y < 300; ++y)
