@@ -432,7 +432,14 @@ void GridwellEditor::setView(const ViewPtr& next) {
 void GridwellEditor::placeEntryExit(const ViewPtr& target) {
     if (!target) return;
     const double width = com::Settings::instance().getInt("editorWidth");
-    const double height = com::Settings::instance().getInt("editorHeight");
+    // The status bar takes the editor's bottom edge: the exit stands above it, where it is seen.
+    // Measured in the window's look, which it gets only once it is shown.
+    const auto bar = target->getStatusBar();
+    if (bar && mainWindow)
+        bar->installLookAndFeel(
+            tarsel::glint::components::ui::UIManager::getInstance().getLookAndFeel(mainWindow->getRootPane()));
+    const double height =
+        com::Settings::instance().getInt("editorHeight") - (bar ? bar->getPreferredSize().height : 0.0);
     const IGwlControl::EntryAndExit made = GwlControl::instance(target)->createEntryAndExit(target);
     if (!made.first || !made.second) TARSEL_THROW(IllegalStateException, "creating entry/exit failed.");
     double radius = 20.0;  // the plug-in's look and feel says the same

@@ -18,6 +18,7 @@
 #include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
+#include "gui/components/GwlStatusBar.h"
 #include "gui/testing/EditorRig.h"
 #include "gui/testing/RecordingControl.h"
 #include "platform/vst2/AudioEffect.h"
@@ -134,12 +135,21 @@ TEST(EditorShell, ANewCircuitHasItsEntryAtTheTopAndItsExitAtTheBottom) {
     auto view = rig.editor().getCurrentView();
     EXPECT_EQ(view->getViewport()->getViewPosition(), Point2D(5000, 5000));
     EXPECT_EQ(at(find<Entry>(view)), Point2D(5380, 5000));
-    EXPECT_EQ(at(find<Exit>(view)), Point2D(5380, 5500));
+    const auto exit = find<Exit>(view);
     EXPECT_EQ(mapOf(rig)->size(), 2u) << "entry and exit paired with the model's";
-    // The view fills the editor's window, which fills the host's.
+    // The view and its status bar under it fill the editor's window, which fills the host's.
     rig.settle();
+    const auto bar = view->getStatusBar();
     EXPECT_EQ(view->getWidth(), 800);
-    EXPECT_EQ(view->getHeight(), 600);
+    EXPECT_EQ(bar->getWidth(), 800);
+    EXPECT_GT(bar->getHeight(), 0.0);
+    EXPECT_EQ(view->getHeight() + bar->getHeight(), 600);
+    EXPECT_EQ(bar->getY(), view->getHeight()) << "along the bottom edge";
+    // The exit stands 60 above the bottom of what the view shows, not under the bar.
+    EXPECT_EQ(at(exit), Point2D(5380, 5000 + view->getHeight() - 2 * 20 - 60));
+    Rectangle seen;
+    ASSERT_TRUE(intersect(view->getViewport()->getViewRect(), exit->getBounds(), seen));
+    EXPECT_EQ(seen, exit->getBounds()) << "wholly visible, above the bar";
     EXPECT_EQ(rig.screen.headless()->screenBounds(rig.editor().getMainWindow()->getWindowImpl()->getNativeHandle()),
               Rectangle(100, 100, 800, 600));
 }
@@ -165,7 +175,7 @@ TEST(EditorShell, OpenCloseOpenShowsTheSameCircuitInTheSamePicture) {
     EXPECT_EQ(mapOf(rig)->size(), 2u) << "no second entry or exit";
     EXPECT_EQ(second->getContentPane()->getComponents().size(), children);
     EXPECT_EQ(at(find<Entry>(second)), Point2D(5100, 5150));
-    EXPECT_EQ(at(find<Exit>(second)), Point2D(5380, 5500));
+    EXPECT_EQ(at(find<Exit>(second)), at(find<Exit>(first))) << "where it was made";
     EXPECT_EQ(std::dynamic_pointer_cast<processing::INode>(mapOf(rig)->getModelObject(find<Entry>(second))),
               rig.host.plug().getModelController()->getEntryNode());
     rig.settle();
