@@ -1,5 +1,6 @@
 #include "scripts/EditorFunctions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -100,14 +101,16 @@ void wait(std::int32_t milliseconds, PluginScriptCtrl* ctrl, const LuaCallContex
     if (!state) return;
     ctrl->logCall("wait");
     if (milliseconds <= 0) return;
-    // A pause never outlasts the run's deadline: a longer one ends there, stopping the script.
+    // A pause never outlasts the run's deadline (a longer one ends there, stopping the script),
+    // nor the instance: it looks every few milliseconds whether its plug-in closes.
     const std::chrono::nanoseconds left = tarsel::lua::timeLeft(state.get());
-    if (std::chrono::milliseconds(milliseconds) <= left) {
-        pause(milliseconds);
-        return;
+    const bool toTheDeadline = std::chrono::milliseconds(milliseconds) > left;
+    const auto end = Clock::now() + (toTheDeadline ? left : std::chrono::milliseconds(milliseconds));
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        if (ctrl->isClosed()) throw std::runtime_error("wait: the plug-in closes");
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));
     }
-    std::this_thread::sleep_for(left);
-    tarsel::lua::checkDeadline(state.get());
+    if (toTheDeadline) tarsel::lua::checkDeadline(state.get());
 }
 
 void openPlugin(PluginScriptCtrl* ctrl, const LuaCallContext& context) {

@@ -108,6 +108,9 @@ PluginScriptCtrl::PlugUse::~PlugUse() {
 void PluginScriptCtrl::close() {
     if (closed.exchange(true)) return;
     const auto deadline = std::chrono::steady_clock::now() + closeBound;
+    // A script that runs now (a stuck tick, a loop on the GUI thread) stops at its next
+    // instruction count instead of at its deadline.
+    if (luaState) tarsel::lua::requestStop(luaState.get());
     timerService->shutDown(closeBound * 2 / 3);
     while (plugUsers.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,16 +1,22 @@
 // ctest-label: subsystem-24
 // Closing an instance while its scripts work: the timers stop before the plug-in object goes, a
 // timer that saves the state every few milliseconds never reaches a gone plug-in object, effClose
-// returns within 2 s even while a tick is stuck, and a stuck tick of one instance holds neither
-// another instance's timers nor its close. Run under ASan and ThreadSanitizer too.
+// returns within 2 s even while a tick is stuck, a stuck tick of one instance holds neither
+// another instance's timers nor its close, a script that never ends is stopped by the close, and
+// a start-up script that reloads the state for ever closes cleanly. Run under ASan and
+// ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "gui/components/GridwellEditor.h"
+#include "gui/testing/EditorRig.h"
 #include "gui/testing/ShellHost.h"
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
@@ -21,6 +27,7 @@ namespace scriptCloseTest {
 using namespace std::chrono_literals;
 using gwl::scripts::testkit::ScriptedInstance;
 using Clock = std::chrono::steady_clock;
+using gwl::gui::testkit::EditorRig;
 
 constexpr auto closeLimit = 2s;
 
@@ -96,6 +103,105 @@ TEST(ScriptClose, AClosedControllerStartsNoTimerAndRunsNoText) {
     EXPECT_TRUE(ctrl->getTimerService()->isShutDown());
     EXPECT_THROW(instance.run("t:start()"), std::exception);
     EXPECT_EQ(ctrl->getPlug(), nullptr);
+}
+
+/// Runs `body` on a thread of its own (as the GUI thread runs the start-up script); the text of
+/// its failure lands in `failure`.
+std::thread runAside(const std::shared_ptr<gwl::scripts::PluginScriptCtrl>& ctrl, const std::string& body,
+                     std::string& failure) {
+    return std::thread([ctrl, body, &failure] {
+        try {
+            ctrl->executeString(body);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+}
+
+bool stoppedByTheClose(const std::string& failure) {
+    return failure.find("script stopped: its owner closes") != std::string::npos ||
+           failure.find("wait: the plug-in closes") != std::string::npos;
+}
+
+// Scripts that never end by themselves, with the scripts' full deadline of 10 s: the close stops
+// them at once, whether they run as a timer's tick or on a thread of their own (the GUI thread's
+// start-up script), and a second instance whose script never ends either is held by nothing of
+// the first.
+TEST(ScriptClose, AScriptThatNeverEndsIsStoppedByItsInstancesClose) {
+    const std::vector<std::pair<std::string, std::string>> bodies = {
+        {"an endless loop", "while true do end"},
+        {"an endless loop under pcall", "while true do pcall(function() while true do end end) end"},
+        {"a long wait", "gwl.wait(40000)"},
+        {"backtracking patterns", "while true do string.find(string.rep('a', 40), string.rep('a*', 30) .. 'b') end"},
+    };
+    for (const auto& [name, body] : bodies) {
+        SCOPED_TRACE(name);
+        {
+            SCOPED_TRACE("run on a thread of its own");
+            auto first = std::make_unique<ScriptedInstance>();
+            auto second = std::make_unique<ScriptedInstance>();
+            const auto firstCtrl = first->ctrl();
+            const auto secondCtrl = second->ctrl();
+            std::string firstFailure, secondFailure;
+            std::thread a = runAside(firstCtrl, "gwl.wait(0) " + body, firstFailure);
+            std::thread b = runAside(secondCtrl, "gwl.wait(0) " + body, secondFailure);
+            EXPECT_TRUE(eventually([&] { return firstCtrl->getLastCallName() == "wait"; }));
+            EXPECT_TRUE(eventually([&] { return secondCtrl->getLastCallName() == "wait"; }));
+            const auto started = Clock::now();
+            EXPECT_LT(closeTime(first), closeLimit);
+            a.join();
+            EXPECT_LT(Clock::now() - started, closeLimit) << "the run ended with the close";
+            EXPECT_TRUE(stoppedByTheClose(firstFailure)) << firstFailure;
+            EXPECT_EQ(secondFailure, "") << "the other instance's script runs on";
+            EXPECT_FALSE(second->host.getChunk().empty()) << "the other instance saves while its script runs";
+            const auto again = Clock::now();
+            EXPECT_LT(closeTime(second), closeLimit);
+            b.join();
+            EXPECT_LT(Clock::now() - again, closeLimit);
+            EXPECT_TRUE(stoppedByTheClose(secondFailure)) << secondFailure;
+        }
+        {
+            SCOPED_TRACE("a timer's tick");
+            auto instance = std::make_unique<ScriptedInstance>();
+            instance->run("function hang() gwl.wait(0) " + body +
+                          " end\n"
+                          "t = gwl.addTimer('hang', 5, 1) t:start()");
+            const std::shared_ptr<gwl::scripts::PluginScriptCtrl> held = instance->ctrl();
+            ASSERT_TRUE(eventually([&] { return held->getLastCallName() == "wait"; }));
+            EXPECT_LT(closeTime(instance), closeLimit);
+            EXPECT_TRUE(held->getTimerService()->shutDown(500ms)) << "the tick ended and its thread was joined";
+        }
+    }
+}
+
+// A start-up script that loads the state again: each load gives the editor a new view, which runs
+// the start-up script again, and so on without end. Closing the instance in the middle of it
+// reaches nothing that is gone (run under ASan).
+TEST(ScriptClose, AStartUpScriptThatReloadsTheStateForEverClosesCleanly) {
+    auto rig = std::make_unique<EditorRig>();
+    gwl::scripts::testkit::installFactory();
+    auto ctrl = std::dynamic_pointer_cast<gwl::scripts::PluginScriptCtrl>(rig->host.plug().getScriptCtrl());
+    ASSERT_TRUE(ctrl);
+    rig->editor().setScriptCtrlSource([ctrl] { return std::static_pointer_cast<gwl::processing::IScriptCtrl>(ctrl); });
+    rig->writeStartupScript(
+        "runs = (runs or 0) + 1\n"
+        "if runs == 1 then gwl.view:add('internal.Volume') end\n"
+        "gwl.deserializePlugin(gwl.serializePlugin())\n");
+    rig->open();
+    for (int turn = 0; turn < 8; ++turn) rig->screen.pump().advance(100ms);
+    const std::string runs = [&] {
+        const auto lock = ctrl->getLock();
+        return gwl::scripts::testkit::globalText(ctrl->getLuaState().get(), "runs");
+    }();
+    EXPECT_GE(std::atoi(runs.c_str()), 3) << "each load ran the start-up script again";
+    EXPECT_EQ(rig->dialogTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(rig->host.getChunk().empty());
+    const std::weak_ptr<gwl::scripts::PluginScriptCtrl> gone = ctrl;
+    ctrl.reset();
+    const auto started = Clock::now();
+    rig.reset();
+    EXPECT_LT(Clock::now() - started, closeLimit);
+    EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace scriptCloseTest

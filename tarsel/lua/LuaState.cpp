@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,8 @@ struct Runtime {
     bool realTime = false;
     /// The collector was stopped by a refused allocation in a real-time deadline.
     bool collectorHeld = false;
+    /// Set from any thread by requestStop; read by the script's own thread at each look.
+    std::atomic<bool> stopRequested{false};
 };
 
 Runtime& runtimeOf(lua_State* L) {
@@ -103,13 +106,14 @@ void watchdog(lua_State* L, lua_Debug*);
     if (runtime.realTime) holdCollector(runtime);
     // Every further instruction fails too, so that a pcall inside the script cannot go on.
     lua_sethook(L, watchdog, LUA_MASKCOUNT, 1);
+    if (runtime.stopRequested.load(std::memory_order_relaxed)) luaL_error(L, "script stopped: its owner closes");
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(runtime.budget).count();
     luaL_error(L, "script stopped: it ran longer than %d ms", static_cast<int>(ms));
     throw LuaPanic("luaL_error returned");  // not reached: Lua raises
 }
 
 bool deadlinePassed(Runtime& runtime) {
-    if (runtime.expired) return true;
+    if (runtime.expired || runtime.stopRequested.load(std::memory_order_relaxed)) return true;
     if (runtime.deadline == Clock::time_point::max()) return false;
     const Clock::time_point now = Clock::now();
     nearTheDeadline(runtime, now);
@@ -467,6 +471,12 @@ void checkDeadline(lua_State* L) {
     if (deadlinePassed(runtime)) stopScript(L, runtime);
 }
 
+void requestStop(lua_State* L) noexcept {
+    // The allocator and its user data never change after the state was made, so reading them
+    // here races with nothing the script's thread does.
+    if (Runtime* runtime = runtimeIfGuarded(L)) runtime->stopRequested.store(true, std::memory_order_relaxed);
+}
+
 bool inRealTime(lua_State* L) {
     // States made elsewhere have another allocator and never run in real time.
     const Runtime* runtime = runtimeIfGuarded(L);
@@ -475,6 +485,7 @@ bool inRealTime(lua_State* L) {
 
 std::chrono::nanoseconds timeLeft(lua_State* L) {
     const Runtime* runtime = runtimeIfGuarded(L);
+    if (runtime && runtime->stopRequested.load(std::memory_order_relaxed)) return std::chrono::nanoseconds(0);
     if (!runtime || !runtime->watched || runtime->deadline == Clock::time_point::max())
         return std::chrono::nanoseconds::max();
     if (runtime->expired) return std::chrono::nanoseconds(0);

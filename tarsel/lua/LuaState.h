@@ -91,6 +91,13 @@ private:
 /// so many steps. Nothing for a state not made by newLuaState.
 void checkDeadline(lua_State* L);
 
+/// From any thread: the script running in L stops at the watchdog's next look (at most
+/// watchdogInterval instructions, or the next look of a library function) with the Lua error
+/// "script stopped: its owner closes", and so does every later run; timeLeft gives 0 from then
+/// on. For the owner of a state that goes while a script may still run in it on another thread.
+/// Nothing for a state not made by newLuaState or without a watchdog.
+void requestStop(lua_State* L) noexcept;
+
 /// The time the script running in L has left before its deadline; nanoseconds::max() without
 /// one (also for a state not made by newLuaState).
 std::chrono::nanoseconds timeLeft(lua_State* L);
