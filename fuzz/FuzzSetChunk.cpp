@@ -14,6 +14,7 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/ViewTypeRegistry.h"
 #include "gui/components/GridwellEditor.h"
+#include "gui/testing/CountedErrorLines.h"
 #include "platform/vst2/AEffEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
@@ -43,7 +44,7 @@ public:
     tarsel::dsp::TimeInfo time{};
 };
 
-// Refusals are shown to the user: here they are only counted.
+// No dialog waits for a person here; a refusal shows none (it is counted to be sure).
 class ChunkFuzzDialogs : public com::IDialogs {
 public:
     com::DialogAnswer show(const com::DialogRequest&) override {
@@ -68,6 +69,9 @@ struct ChunkFuzzInstance {
     void* hostWindow = screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
     ChunkFuzzHost host;
     std::shared_ptr<ChunkFuzzDialogs> dialogs = std::make_shared<ChunkFuzzDialogs>();
+    // Refusals are told on standard error (and in the editor's status): here they are counted.
+    gwl::gui::testkit::CountedErrorLines told{
+        {"Gridwell: serialization failed", "Gridwell: unhandled version exception"}};
     gwl::processing::GridwellPlug plug;
     gwl::gui::components::GridwellEditor editor{nullptr, &plug};
     std::vector<float> in = std::vector<float>(chunkFuzzFrames, 0.25f);
@@ -106,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto mapBefore = plug.getViewModelMap();
     const auto infoBefore = plug.getHostInfoAdapter();
     const auto scriptsBefore = plug.getScriptData();
+    const std::size_t toldBefore = instance.told.count();
     const int shownBefore = instance.dialogs->shown;
 
     // The host's buffer holds exactly the chunk: reading past it is caught by the sanitizers.
@@ -113,12 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t answer =
         plug.setChunk(bytes.empty() ? nullptr : bytes.data(), static_cast<std::int32_t>(bytes.size()), 2);
     if (answer == 0) {
-        // Refused: nothing of the running state was replaced, and the user was told (an empty
-        // chunk loads nothing and says nothing).
+        // Refused: nothing of the running state was replaced, and the user was told once (an
+        // empty chunk loads nothing and says nothing).
         if (plug.getGraph() != graphBefore || plug.getViewModelMap() != mapBefore ||
             plug.getHostInfoAdapter() != infoBefore || plug.getScriptData() != scriptsBefore)
             std::abort();
-        if (size > 0 && instance.dialogs->shown == shownBefore) std::abort();
+        if (size > 0 && instance.told.count() != toldBefore + 1) std::abort();
+        if (instance.dialogs->shown != shownBefore) std::abort();
         return 0;
     }
     if (answer != static_cast<std::int32_t>(size) || !plug.getGraph() || !plug.getViewModelMap()) std::abort();

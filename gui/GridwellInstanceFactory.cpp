@@ -1,5 +1,7 @@
 #include "gui/GridwellInstanceFactory.h"
 
+#include <iostream>
+
 #include "gui/GridwellResourceManager.h"
 #include "gui/components/GwlScriptPluginEditor.h"
 #include "gui/components/interprocess/WindowSession.h"
@@ -28,6 +30,9 @@ void registerProcessServices() {
     components::GwlScriptPluginEditor::registerWithScriptPlugins();
 }
 
-void showInstanceFailure(const std::string& text) { com::showMessageBox("Error", text, 2); }
+void showInstanceFailure(const std::string& text) {
+    // The host makes instances on its own thread, which must not wait for a person.
+    std::cerr << ("Gridwell: " + text + "\n") << std::flush;
+}
 
 }  // namespace gwl::gui

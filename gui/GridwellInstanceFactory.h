@@ -1,7 +1,7 @@
 // The instance factory: every time the host creates an instance, it prepares what all instances
 // share (the embedded images, the settings, the window toolkit and its GUI thread) and creates the
 // VST wrapper around a new plug-in object. Failures while preparing the images or creating the
-// wrapper are shown to the user and give the host no effect.
+// wrapper go to standard error (the host's thread shows no box) and give the host no effect.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +50,10 @@ InstanceServices& instanceServices();
 /// of bridged editors. Safe to call any number of times.
 void registerProcessServices();
 
-/// Shows a failure of the factory as the user sees it ("Error", a warning).
+/// Tells a failure of the factory: one line on standard error.
 void showInstanceFailure(const std::string& text);
 
-/// Runs a guarded step: true when it ran; false after showing `prefix` and the failure's text.
+/// Runs a guarded step: true when it ran; false after telling `prefix` and the failure's text.
 template <class Step>
 bool guardedStep(const char* prefix, Step&& step) {
     try {

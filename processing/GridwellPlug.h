@@ -91,16 +91,16 @@ public:
 
     // The saved state.
     /// Writes the state and points `data` at it (kept until the next call); the byte count, or 0
-    /// after a failure, which the user is shown.
+    /// after a failure, which goes to standard error and the editor's status.
     std::int32_t getChunk(void** data);
     /// Reads a state of `expected` version (an older one is retried with its own version); the
-    /// byte count, or 0 when nothing was loaded, which the user is shown. A failed load leaves
+    /// byte count, or 0 when nothing was loaded, told as a failed save is. A failed load leaves
     /// the instance as it was.
     std::int32_t setChunk(const void* data, std::int32_t size, int expected);
     void saveState(std::ostream& stream);
     void loadState(std::istream& stream, int version);
     /// The state as `getChunk` writes it, without touching the host's chunk buffer (scripts take
-    /// it so); empty after a failure, which the user is shown.
+    /// it so); empty after a failure, told as above.
     std::string getChunkText();
 
     // IHostInfo.
@@ -168,6 +168,8 @@ private:
     /// Sizes the blocks that carry the host's audio into and out of the graph.
     void sizeEdgeBlocks(std::uint32_t frames);
     IPlugEditor* editorState();
+    /// A failed save or load: standard error and the editor's status.
+    void showError(const std::string& text);
     /// The version the view text of the next state is written with.
     int viewTextVersion();
     void readState(std::istream& stream, int version, LoadedState& loaded);

@@ -18,7 +18,6 @@
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/vector.hpp>
 
-#include "OS_Specific/linux/com/win_one4All.h"
 #include "com/kexError/DeadlockPolicy.h"
 #include "com/kexError/KEXError.h"
 #include "processing/BoundedArchiveInput.h"
@@ -56,8 +55,6 @@ using ScriptPairs = std::vector<std::pair<std::string, std::string>>;
 // What the host gets for a state that wrote nothing.
 char emptyChunk[1] = {0};
 
-void showError(const std::string& text) { com::showMessageBox("Error", text, 2); }
-
 // Whether anything but white space follows in the archive's text: states of older builds end
 // after the scripts' data.
 bool hasMoreText(std::istream& stream) {
@@ -81,6 +78,13 @@ struct GridwellPlug::LoadedState {
 };
 
 IPlugEditor* GridwellPlug::editorState() { return host ? dynamic_cast<IPlugEditor*>(host->getEditor()) : nullptr; }
+
+void GridwellPlug::showError(const std::string& text) {
+    // The host's thread never waits for a person: one line for the developer, the status for the
+    // musician.
+    std::cerr << ("Gridwell: " + text + "\n") << std::flush;
+    if (IPlugEditor* editor = editorState()) editor->showHostCallFailure(text);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing.

@@ -1,5 +1,6 @@
 // What the plug-in object needs of its editor for the saved state: whether it is open, the view
-// state it keeps while closed, and the view state of the circuit it shows while open.
+// state it keeps while closed, the view state of the circuit it shows while open, and where a
+// failed save or load is told to the user.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
     /// nothing sees the new circuit with the old view. Closed meanwhile: `install`, and the text
     /// is kept. `install` owns what it uses: it may run after the caller gave up waiting.
     virtual void readViewState(const std::string& text, int version, const std::function<void()>& install) = 0;
+    /// Any thread, without waiting: a host's call failed; the editor's status says `text` (while
+    /// closed, from its next opening on). No box: the host's thread would wait for the user.
+    virtual void showHostCallFailure(const std::string& text) = 0;
 };
 
 }  // namespace gwl::processing

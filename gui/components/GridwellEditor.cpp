@@ -97,7 +97,10 @@ int editorSide(const char* key) { return std::clamp(com::Settings::instance().ge
 
 }  // namespace
 
-GridwellEditor::GridwellEditor(AudioEffect* effect, processing::GridwellPlug* plug) : AEffEditor(effect), plug(plug) {}
+GridwellEditor::GridwellEditor(AudioEffect* effect, processing::GridwellPlug* plug) : AEffEditor(effect), plug(plug) {
+    // Room for any failure's text: telling one allocates nothing that stays.
+    pendingFailure.reserve(failureTextRoom);
+}
 
 GridwellEditor::~GridwellEditor() {
     try {
@@ -424,6 +427,7 @@ void GridwellEditor::setView(const ViewPtr& next) {
     }
     if (!view) return;
     view->setWindowSizeCallback([this](int width, int height) { onResizeRequest(width, height); });
+    showPendingFailure();
     if (!scriptSchedule) scriptSchedule = std::make_shared<char>();
     tarsel::glint::components::getWindowToolkit().invokeLater([this] { runEditorScript(); }, startupScriptDelayMs,
                                                               scriptSchedule);
@@ -597,6 +601,33 @@ void GridwellEditor::readViewState(const std::string& text, int version, const s
             reportOnce("Could'nt create main view: unkown error.");
         }
     });
+}
+
+void GridwellEditor::showHostCallFailure(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> kept(keptMutex);
+        pendingFailure.assign(text, 0, std::min(text.size(), failureTextRoom));
+    }
+    if (!isOpen()) return;  // the next open shows it
+    const std::weak_ptr<void> alive = listenerOwner;
+    try {
+        postToGuiThread([this, alive] {
+            if (!alive.expired()) showPendingFailure();
+        });
+    } catch (...) {
+        // Shown at the next open.
+    }
+}
+
+void GridwellEditor::showPendingFailure() {
+    if (!view) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> kept(keptMutex);
+        text = pendingFailure;
+        pendingFailure.clear();  // its room stays
+    }
+    if (!text.empty()) view->showWarning(text);
 }
 
 std::shared_ptr<processing::ViewModelMap> GridwellEditor::viewModelMap() const {

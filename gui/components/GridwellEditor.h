@@ -143,6 +143,8 @@ public:
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
     /// thread; closed meanwhile, the text is kept for the next open.
     void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
+    /// Shown as a warning in the view's status bar on the GUI thread, or from the next open on.
+    void showHostCallFailure(const std::string& text) override;
 
     // ---- the rest ---------------------------------------------------------------------------------------
     /// Keeps the GUI thread running while this editor lives.
@@ -173,6 +175,8 @@ private:
     /// stand-in for saves that find the GUI thread busy.
     processing::WrittenView writeViewNow(const std::shared_ptr<processing::IViewModelMap>& live);
     std::shared_ptr<processing::ViewModelMap> viewModelMap() const;
+    /// GUI thread: the failure not shown yet goes to the shown view's status bar.
+    void showPendingFailure();
     std::shared_ptr<processing::IScriptCtrl> scriptCtrl();
 
     processing::GridwellPlug* plug;
@@ -187,6 +191,8 @@ private:
     // The last view written for a save, with its map copy and when it was written.
     processing::WrittenView lastWritten;                  // guarded by keptMutex
     std::chrono::steady_clock::time_point lastWrittenAt;  // guarded by keptMutex
+    std::string pendingFailure;                           // guarded by keptMutex
+    static constexpr std::size_t failureTextRoom = 1024;  // the longest text shown
     std::recursive_timed_mutex editorLock;
     ERect rect{0, 0, 600, 800};
     ScriptCtrlSource scriptCtrlSource;

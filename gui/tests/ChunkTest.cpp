@@ -1,6 +1,6 @@
 // ctest-label: subsystem-6
 // The host's chunk: a state written by one instance plays the same in a second one; a chunk that
-// cannot be read is refused with its message and leaves the running instance exactly as it was.
+// cannot be read is refused with one line on standard error and leaves the running instance exactly as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,11 +140,13 @@ TEST(Chunk, DamagedChunksAreRefusedAndTheRunningStateStays) {
         auto graph = running.plug().getGraph();
         auto info = running.plug().getHostInfoAdapter();
         const auto data = running.plug().getScriptData();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(running.setChunk(bytes), 0);
-        ASSERT_EQ(dialogs.recorder->shown.size(), 1u);
-        EXPECT_EQ(dialogs.recorder->shown[0].title, "Error");
-        EXPECT_EQ(dialogs.recorder->shown[0].text.rfind("serialization failed:", 0), 0u)
-            << dialogs.recorder->shown[0].text;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        // The host's thread waits for no person: one line on standard error, no box.
+        EXPECT_TRUE(dialogs.recorder->shown.empty());
+        EXPECT_EQ(said.rfind("Gridwell: serialization failed:", 0), 0u) << said;
+        EXPECT_EQ(said.find("serialization failed:", 30), std::string::npos) << "once: " << said;
         EXPECT_EQ(running.plug().getGraph(), graph);
         EXPECT_EQ(running.plug().getHostInfoAdapter(), info);
         EXPECT_EQ(running.plug().getScriptData(), data);
@@ -184,8 +186,7 @@ TEST(Chunk, EachSaveWritesOverTheLastInTheRoomItKeeps) {
     ShellHost twin;
     twin.start(48000.0f, frames);
     EXPECT_EQ(twin.setChunk(larger), static_cast<intptr_t>(larger.size()));
-    EXPECT_EQ(twin.plug().getGraph()->getProcessingOrder().size(),
-              host.plug().getGraph()->getProcessingOrder().size());
+    EXPECT_EQ(twin.plug().getGraph()->getProcessingOrder().size(), host.plug().getGraph()->getProcessingOrder().size());
     play(host, 40);
     play(twin, 40);
     EXPECT_EQ(play(host, 4), play(twin, 4));

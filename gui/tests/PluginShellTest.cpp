@@ -358,8 +358,9 @@ intptr_t versionOnly(AEffect*, std::int32_t opcode, std::int32_t, intptr_t, void
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-TEST(Factory, FailuresAreShownWithTheirTextAndGiveNoEffect) {
+TEST(Factory, FailuresAreToldOnStandardErrorWithTheirTextAndGiveNoEffect) {
     RecordedDialogs dialogs;
+    ::testing::internal::CaptureStderr();
     auto& services = gwl::gui::instanceServices();
     const std::function<void()> realImages = services.initImages;
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingWrapper>(&versionOnly), nullptr);
@@ -369,6 +370,7 @@ TEST(Factory, FailuresAreShownWithTheirTextAndGiveNoEffect) {
     services.initImages = [] { throw 7; };
     EXPECT_EQ(gwl::gui::createEffectInstanceOf<ThrowingWrapper>(&versionOnly), nullptr);
     services.initImages = realImages;
+    const std::string said = ::testing::internal::GetCapturedStderr();
 
     const std::vector<std::string> expected = {
         "Creating of plugin instance failed: boom",
@@ -376,12 +378,11 @@ TEST(Factory, FailuresAreShownWithTheirTextAndGiveNoEffect) {
         "Initiation of plugin instance failed: no images",
         "Initiation of plugin instance failed: unkonwn reason.",
     };
-    ASSERT_EQ(dialogs.recorder->shown.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(dialogs.recorder->shown[i].text, expected[i]);
-        EXPECT_EQ(dialogs.recorder->shown[i].title, "Error");
-        EXPECT_EQ(dialogs.recorder->shown[i].kind, com::DialogKind::Warning);
-    }
+    // The host's thread waits for no person: no box, each failure once on standard error.
+    EXPECT_TRUE(dialogs.recorder->shown.empty());
+    std::string lines;
+    for (const std::string& text : expected) lines += "Gridwell: " + text + "\n";
+    EXPECT_EQ(said, lines);
 }
 
 TEST(Factory, AnInstanceInstallsTheImagesAndTheWindowSessionsOfBridgedEditors) {

@@ -298,9 +298,12 @@ TEST(StateRoundTrip, ARefusedStateLeavesNothingItReadAlive) {
     const auto alive = ::processing::parameter::Parameter::getLiveCount();
 
     const std::string misplaced = stateWithAModelObjectForTheGraph(first);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(second.setChunk(std::vector<char>(misplaced.begin(), misplaced.end())), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(::processing::parameter::Parameter::getLiveCount(), alive) << "the misplaced model object";
-    EXPECT_EQ(dialogs.recorder->shown.size(), 1u);
+    EXPECT_TRUE(dialogs.recorder->shown.empty());
+    EXPECT_NE(said.find("Gridwell: serialization failed:"), std::string::npos) << said;
 
     // Cut anywhere in the last part of the state (the view text, the map with its connection, the
     // scripts' data): refused or loaded, nothing of a refused read stays.

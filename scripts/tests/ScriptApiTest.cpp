@@ -331,10 +331,13 @@ TEST(ScriptApi, TheSavedStateAsTextAndBack) {
     EXPECT_EQ(instance.global("afterEmpty"), "saved");
     EXPECT_TRUE(dialogs.recorder->shown.empty());
 
+    ::testing::internal::CaptureStderr();
     instance.run("gwl.deserializePlugin('not a saved state')\nwentOn = gwl.getPersistData('k')[1]");
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(instance.global("wentOn"), "saved");
-    ASSERT_EQ(dialogs.recorder->shown.size(), 1u);
-    EXPECT_EQ(dialogs.recorder->shown[0].title, "Error");
+    // Told where nobody has to answer: standard error (and the editor's status).
+    EXPECT_TRUE(dialogs.recorder->shown.empty());
+    EXPECT_NE(said.find("Gridwell: serialization failed:"), std::string::npos) << said;
 }
 
 TEST(ScriptApi, QueriesOfThePluginDatabase) {

@@ -28,6 +28,7 @@
 #include "processing/PlugViewRegistry.h"
 #include "processing/ViewModelMap.h"
 #include "tarsel/glint/components/AContainer.h"
+#include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/Viewport.h"
 #include "tarsel/glint/components/Window.h"
 #include "tarsel/glint/components/windowImpl/AWindowImpl.h"
@@ -316,6 +317,60 @@ TEST(EditorShell, AFailingCloseStillClosesEverythingAndTheNextOpenStartsAfresh) 
     EXPECT_FALSE(mapOf(rig)->isClosed());
     EXPECT_EQ(mapOf(rig)->size(), 2u);
     rig.close();
+}
+
+TEST(EditorShell, AFailedSaveOrLoadIsToldInTheStatusAndOnceOnStandardErrorNeverInABox) {
+    const std::vector<char> damaged = {'2', '2', ' ', 's', 'e', 'r', 'i', 'a', 'l', 'i', 'z', 'a', 't', 'i', 'o', 'n'};
+    const auto status = [](EditorRig& rig) {
+        return rig.editor().getCurrentView()->getStatusBar()->getLabel()->getText();
+    };
+    const auto count = [](const std::string& said, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    {
+        SCOPED_TRACE("a damaged chunk loaded while the editor is open");
+        EditorRig rig;
+        rig.open();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(rig.host.setChunk(damaged), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        rig.settle();
+        EXPECT_TRUE(rig.dialogTexts().empty());
+        EXPECT_EQ(count(said, "Gridwell: serialization failed:"), 1u) << said;
+        EXPECT_EQ(status(rig).rfind("serialization failed:", 0), 0u) << status(rig);
+    }
+    {
+        SCOPED_TRACE("loaded while closed: the next open tells it");
+        EditorRig rig;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(rig.host.setChunk(damaged), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count(said, "Gridwell: serialization failed:"), 1u) << said;
+        rig.open();
+        rig.settle();
+        EXPECT_TRUE(rig.dialogTexts().empty());
+        EXPECT_EQ(status(rig).rfind("serialization failed:", 0), 0u) << status(rig);
+        rig.close();
+        rig.open();
+        rig.settle();
+        EXPECT_EQ(status(rig), "Ready") << "told once";
+    }
+    {
+        SCOPED_TRACE("a save whose view cannot be written");
+        EditorRig rig;
+        rig.open();
+        rig.editor().getCurrentView()->addComponent(
+            tarsel::glint::components::AComponent::create<UnarchivableComponent>(), 4.0f, false);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(rig.host.getChunk().empty());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        rig.settle();
+        EXPECT_TRUE(rig.dialogTexts().empty());
+        EXPECT_EQ(count(said, "Gridwell: serialization gridwell: FAILED, "), 1u) << said;
+        EXPECT_EQ(status(rig).rfind("serialization gridwell: FAILED, ", 0), 0u) << status(rig);
+    }
 }
 
 TEST(EditorShell, ADamagedViewTextGivesAFreshCircuitWithAnOpenMap) {

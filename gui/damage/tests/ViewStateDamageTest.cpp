@@ -6,7 +6,7 @@
 //   with its models;
 // - a plug-in's chunk whose view-model map pairs one view of every class, cut and with integer
 //   tokens replaced where the views are (the graph before them has a campaign of its own), each
-//   copy given to a running instance: it must load, or be refused with a message and leave the
+//   copy given to a running instance: it must load, or be refused with one message and leave the
 //   instance as it was.
 // None may crash or leave a byte behind. ./test.sh runs every cut and token of the view state and
 // every seventh cut and three values per token of the chunk's views; the full size by hand:
@@ -37,12 +37,12 @@
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 
-#include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/ViewArchiveTypes.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/testing/CountedErrorLines.h"
 #include "gui/testing/EveryViewKit.h"
 #include "gui/testing/ShellHost.h"
 #include "processing/BoundedArchiveInput.h"
@@ -97,16 +97,6 @@ namespace {
 
 using gwl::gui::testkit::ShellHost;
 
-// Refusals are shown to the user: here they are only counted (nothing kept, nothing allocated).
-class CountingDialogs : public com::IDialogs {
-public:
-    com::DialogAnswer show(const com::DialogRequest&) override {
-        ++shown;
-        return {};
-    }
-    std::atomic<int> shown{0};
-};
-
 // What is left above `before`, once the tooltip manager has dropped the entries of views that are
 // gone (it does so at its next registration) and blocks handed to other threads have been freed.
 long long settledLeft(long long before) {
@@ -131,7 +121,6 @@ struct ViewTally {
 class ViewDamage : public ::testing::Test {
 protected:
     void SetUp() override {
-        com::setDialogs(dialogs);
         writer.start();
         running.start();
         const auto views = gwl::gui::testkit::makeEveryView();
@@ -152,8 +141,6 @@ protected:
         ASSERT_TRUE(load(good));
     }
 
-    void TearDown() override { com::setDialogs(nullptr); }
-
     bool load(const std::string& text) {
         const std::vector<char> bytes(text.begin(), text.end());
         return running.setChunk(bytes) == static_cast<intptr_t>(bytes.size());
@@ -166,7 +153,7 @@ protected:
         const auto map = plug.getViewModelMap();
         const auto info = plug.getHostInfoAdapter();
         const std::size_t mapSize = map->size();
-        const int shownBefore = dialogs->shown;
+        const std::size_t toldBefore = told.count();
         bool loadedIt = false;
         long long left = 0;
         {
@@ -180,7 +167,7 @@ protected:
             return;
         }
         ++tally.refused;
-        if (dialogs->shown == shownBefore) ++tally.silent;
+        if (told.count() != toldBefore + 1) ++tally.silent;
         if (plug.getGraph() != graph || plug.getViewModelMap() != map || plug.getHostInfoAdapter() != info ||
             map->size() != mapSize)
             ++tally.runningChanged;
@@ -196,14 +183,16 @@ protected:
     void report(const char* name, const ViewTally& t) {
         std::cout << name << ": " << t.attempts << " loads, " << t.refused << " refused, " << t.loaded
                   << " loaded; leaking " << t.leaking << " (at most " << t.mostLeft << " bytes), running changed "
-                  << t.runningChanged << ", refused without a message " << t.silent << std::endl;
+                  << t.runningChanged << ", refused without one message " << t.silent << std::endl;
         EXPECT_EQ(t.attempts, t.refused + t.loaded);
         EXPECT_EQ(t.leaking, 0) << name;
         EXPECT_EQ(t.runningChanged, 0) << name;
         EXPECT_EQ(t.silent, 0) << name;
     }
 
-    std::shared_ptr<CountingDialogs> dialogs = std::make_shared<CountingDialogs>();
+    // Refusals are told on standard error (and in the editor's status): here they are counted.
+    gwl::gui::testkit::CountedErrorLines told{
+        {"Gridwell: serialization failed", "Gridwell: unhandled version exception"}};
     ShellHost writer;
     ShellHost running;
     std::string good;
