@@ -6,6 +6,11 @@
 // content pane in C++ (every child cast to a circuit component) and against the collection alone.
 // Counters: per_call (seconds per call). Ten repetitions, reported as mean, median and p99.
 //
+// Adds: gwl.view:add("internal.Volume") 1,200 times into an empty circuit, each add timed on its
+// own. Counters: the median add among the first 50 and among the last 50 (milliseconds), their
+// ratio (the aim: at most 1.5, an add costs the same in a small and in a large circuit), and the
+// circuit components there are at the end.
+//
 // Timer: a script timer of 10 ms whose text calls a C function that stamps the time, 200 ticks,
 // alone on the timer service and beside a busy timer of the same service (every 7 ms a tick that
 // works 3 ms). Counters: the jitter (interval minus 10 ms) of the ticks in microseconds, median and
@@ -46,14 +51,14 @@ std::size_t circuitComponents(const std::shared_ptr<gwl::gui::components::GwlCir
     return n;
 }
 
-/// The shared circuit grown to 500 circuit components, with gwl.view over it.
+/// The shared circuit grown to `components` circuit components, with gwl.view over it.
 struct ViewBenchRig {
     gwl::scripts::testkit::ScriptObjectRig rig;
 
-    ViewBenchRig() {
+    explicit ViewBenchRig(std::size_t components = componentCount) {
         const auto view = rig.circuit.view();
         auto& factory = gwl::gui::components::GwlComponentFactory::instance(view);
-        while (circuitComponents(view) < componentCount) {
+        while (circuitComponents(view) < components) {
             auto node = std::dynamic_pointer_cast<gwl::gui::components::GwlProcessorNode>(
                 factory.getProcessorCreator("internal.Volume")(view));
             rig.circuit.control()->addProcessor(view, node);
@@ -94,10 +99,37 @@ void BM_GetByTypeStarOf500(benchmark::State& state) {
     runScript(state, "local t = gwl.view:getByType('*') t = nil collectgarbage()");
 }
 
+void BM_ViewAddUpTo1200(benchmark::State& state) {
+    constexpr int adds = 1'200, window = 50;
+    std::vector<double> ms;
+    std::size_t components = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ViewBenchRig bench(0);
+        ms.clear();
+        state.ResumeTiming();
+        for (int i = 0; i < adds; ++i) {
+            const auto begin = Clock::now();
+            bench.run("gwl.view:add('internal.Volume')");
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        }
+        state.PauseTiming();
+        components = circuitComponents(bench.rig.circuit.view());
+        state.ResumeTiming();
+    }
+    const std::vector<double> first(ms.begin(), ms.begin() + window), last(ms.end() - window, ms.end());
+    const double early = benchkit::percentile(first, 0.5), late = benchkit::percentile(last, 0.5);
+    state.counters["first_add_ms"] = early;
+    state.counters["last_add_ms"] = late;
+    state.counters["last_over_first"] = early > 0 ? late / early : 0.0;
+    state.counters["components"] = static_cast<double>(components);
+}
+
 BENCHMARK(BM_WalkContentPaneInCpp)->Iterations(200)->Apply(benchkit::percentiles);
 BENCHMARK(BM_FullCollectionAlone)->Iterations(50)->Apply(benchkit::percentiles);
 BENCHMARK(BM_GetObjectsOf500)->Iterations(50)->Apply(benchkit::percentiles);
 BENCHMARK(BM_GetByTypeStarOf500)->Iterations(50)->Apply(benchkit::percentiles);
+BENCHMARK(BM_ViewAddUpTo1200)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- the timer ---------------------------------------------------------------------------------
 
