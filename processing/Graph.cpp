@@ -49,6 +49,43 @@ struct MidiReading {
     ~MidiReading() { readers.fetch_sub(1); }
 };
 
+/// Removes vertex `v`, which has no edges left, by moving the last vertex into its place; true
+/// when a vertex moved (it is `v` now). The library's own removal renumbers every later vertex
+/// and rewrites every edge of the graph, so that removing a node near the start of a large
+/// circuit cost far more than removing one near its end; this costs the moved vertex's edges.
+/// Each moved edge keeps its place in its lists: the inputs of a node keep their order.
+template <class Adjacency>
+bool removeByMovingLast(Adjacency& g, typename Adjacency::vertex_descriptor v) {
+    const auto last = boost::num_vertices(g) - 1;
+    const bool moves = v != last;
+    if (moves) {
+        for (auto& out : g.out_edge_list(last)) {
+            auto& edge = *out.get_iter();
+            edge.m_source = v;
+            if (out.get_target() == last) {  // a loop: its in-edge entry is met below
+                edge.m_target = v;
+                out.get_target() = v;
+                continue;
+            }
+            for (auto& in : in_edge_list(g, out.get_target()))
+                if (in.get_iter() == out.get_iter()) in.get_target() = v;
+        }
+        for (auto& in : in_edge_list(g, last)) {
+            auto& edge = *in.get_iter();
+            edge.m_target = v;
+            if (in.get_target() == last) {
+                in.get_target() = v;
+                continue;
+            }
+            for (auto& out : g.out_edge_list(in.get_target()))
+                if (out.get_iter() == in.get_iter()) out.get_target() = v;
+        }
+        g.m_vertices[v] = std::move(g.m_vertices[last]);
+    }
+    g.m_vertices.pop_back();
+    return moves;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -246,11 +283,9 @@ void Graph::removeVertex(const std::shared_ptr<ProcessorNode>& node) {
         if (const auto& from = structure->view[boost::source(*edge, adjacency)]) noteCountsChanged(from);
     structure->edits.removed.push_back(node);
     structure->stagedCopies.erase(node.get());
-    boost::clear_vertex(v, structure->adjacency);
-    boost::remove_vertex(v, structure->adjacency);
-    // Only the vertices after it moved down.
-    for (Structure::Vertex w = v; w < boost::num_vertices(structure->adjacency); ++w)
-        if (structure->view[w]) structure->view[w]->setVertex(w);
+    boost::clear_vertex(v, adjacency);
+    // The last vertex takes its place: only that one is renumbered.
+    if (removeByMovingLast(adjacency, v) && structure->view[v]) structure->view[v]->setVertex(v);
 }
 
 void Graph::renumberVertices() {

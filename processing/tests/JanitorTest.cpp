@@ -350,6 +350,43 @@ TEST_F(JanitorFixture, RemovingAVertexInTheMiddleRenumbersAndKeepsProcessing) {
     for (std::size_t t = 0; t < out[0].size(); ++t) ASSERT_FLOAT_EQ(out[0][t], 3.0f * float(t + 1)) << t;
 }
 
+TEST_F(JanitorFixture, RemovingANodeRenumbersOnlyTheNodesThatTakeItsPlaceAndKeepsEveryInputsPlace) {
+    // a, b and c are added in that order (c holds the last vertices); the end node takes c's
+    // output before b's.
+    auto a = watched(1, 1, "a", 2.0f), b = watched(1, 1, "b", 3.0f), c = watched(1, 1, "c", 5.0f);
+    {
+        auto j = graph->getJanitor();
+        for (const auto& adapter : {a, b, c}) {
+            ASSERT_EQ(j->addProcessAdapter(adapter), 0);
+            ASSERT_EQ(j->connect(graph->getStartNode(), adapter->getInputNode(0)), 0);
+        }
+        ASSERT_EQ(j->connect(a->getOutputNode(0), graph->getEndNode()), 0);
+        ASSERT_EQ(j->connect(c->getOutputNode(0), graph->getEndNode()), 0);
+        ASSERT_EQ(j->connect(b->getOutputNode(0), graph->getEndNode()), 0);
+    }
+    const std::vector<std::shared_ptr<ProcessorNode>> bNodes = {b->getInputNode(0), b->getNode(), b->getOutputNode(0)};
+    std::vector<std::uint64_t> bVertices;
+    for (const auto& node : bNodes) bVertices.push_back(node->getVertex());
+    const std::size_t before = vertices();
+    {
+        auto j = graph->getJanitor();
+        EXPECT_EQ(j->removeProcessAdapter(a), 0);
+    }
+    EXPECT_EQ(vertices(), before - 3);
+    expectVertexFieldsMatch();
+    // b was neither first nor last: it keeps its vertices; c's moved into a's.
+    for (std::size_t i = 0; i < bNodes.size(); ++i) EXPECT_EQ(bNodes[i]->getVertex(), bVertices[i]) << i;
+    const std::vector<std::shared_ptr<ProcessorNode>> cNodes = {c->getInputNode(0), c->getNode(), c->getOutputNode(0)};
+    for (const auto& node : cNodes) EXPECT_LT(node->getVertex(), before - 3);
+    auto out = runRamp(*graph, {64}, 2);
+    for (std::size_t t = 0; t < out[0].size(); ++t) ASSERT_FLOAT_EQ(out[0][t], 8.0f * float(t + 1)) << t;
+    // The end node's inputs keep their order: c's output first, then b's.
+    const auto& inputs = graph->getEndNode()->getPredecessors();
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0], c->getOutputNode(0).get());
+    EXPECT_EQ(inputs[1], b->getOutputNode(0).get());
+}
+
 TEST_F(JanitorFixture, AudioSetupChecksAndTheHookComesBeforeTheRebuild) {
     auto a = chained("a");
     struct Case {
