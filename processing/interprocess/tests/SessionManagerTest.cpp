@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,7 +220,11 @@ TEST(SessionManager, StaleTableLeftByAKilledProcessIsSetUpAgain) {
     auto raw = SharedBlock::openExisting(name);
     ASSERT_EQ(word(*raw, usersAt), 1u);
 
-    // Exactly 4 s without a heartbeat is not left behind.
+    // Exactly 4 s without a heartbeat is not left behind. The heartbeat counts whole seconds: the
+    // check starts as a second begins, so that the clock cannot turn to 5 s before the manager
+    // looks (a slow machine, or a sanitizer's, takes a good part of a second to get there).
+    const std::uint32_t second = SessionManager::nowSeconds();
+    while (SessionManager::nowSeconds() == second) std::this_thread::sleep_for(1ms);
     setWord(*raw, heartbeatAt, SessionManager::nowSeconds() - 4);
     {
         SessionManager manager;
