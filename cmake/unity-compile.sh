@@ -15,7 +15,7 @@ scope (anonymous namespace, static function), or one that another file's using-d
 ambiguous, give the helper a name of its own (or qualify the name, e.g. ::testing::Test), or
 compile the file alone with a line
     // unity-build: off
-at its top. See "Unity builds" in README.md; -DGRIDWELL_UNITY=OFF compiles every file alone.
+at its top. See "Unity builds" in docs/build.md; -DGRIDWELL_UNITY=OFF compiles every file alone.
 MESSAGE
 fi
 rm -f "$errors"
