@@ -15,6 +15,7 @@
 #include "processing/IModelController.h"
 #include "processing/IPluginAdapter.h"
 #include "processing/IViewModelMap.h"
+#include "processing/ModelObject.h"
 #include "processing/PlugViewRegistry.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/com/Exception.h"

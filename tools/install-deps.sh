@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain and test tools
-  g++ cmake ninja-build pkg-config clang-format
+  # toolchain and test tools (clang: CI's second compiler and the libFuzzer programs)
+  g++ clang cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libboost-all-dev liblua5.2-dev libsqlite3-dev libcairo2-dev libtinyxml-dev libloki-dev

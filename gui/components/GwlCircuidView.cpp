@@ -85,7 +85,8 @@ public:
         auto port = std::dynamic_pointer_cast<Viewport>(getParentComponent());
         if (layer && port) {
             const Rectangle shown(-getX(), -getY(), port->getWidth(), port->getHeight());
-            const auto children = [this](const std::shared_ptr<tarsel::glint::IDrawContext>& on, const Rectangle& kept) {
+            const auto children = [this](const std::shared_ptr<tarsel::glint::IDrawContext>& on,
+                                         const Rectangle& kept) {
                 tarsel::glint::components::paintWalk::OnlyOverScope only(*this, kept);
                 Panel::paintChildren(on);
             };
@@ -320,7 +321,7 @@ void GwlCircuidView::postConstructor() {
 
 std::shared_ptr<AContainer> GwlCircuidView::getContentPane() const { return contentPane; }
 
-Point2D GwlCircuidView::paneOffset() const {
+tarsel::glint::Point2D GwlCircuidView::paneOffset() const {
     double dx = 0, dy = 0;
     for (std::shared_ptr<AComponent> c = contentPane; c && c.get() != this; c = c->getParentComponent()) {
         dx += c->getX();

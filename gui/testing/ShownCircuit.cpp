@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlIO.h"
 #include "processing/IModelController.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"

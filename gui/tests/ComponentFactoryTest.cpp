@@ -38,6 +38,7 @@
 #include "processing/testing/TestNames.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/PropertyChanged.h"
+#include "gui/testing/ClassOf.h"
 
 namespace gwl::gui::components {
 namespace factoryTest {
@@ -46,6 +47,7 @@ namespace pt = processorTypes;
 using processing::interprocess::RemoteChannelManager;
 using processing::interprocess::SessionManager;
 using processing::interprocess::Stream;
+using testkit::classOf;
 using testkit::ControllerRig;
 
 std::string fixture(const std::string& kind) {
@@ -158,7 +160,7 @@ TEST(ComponentFactory, EveryKeyGivesItsNodeWithPinsFlagAndPairs) {
         const Census before = census(rig);
         auto made = GwlComponentFactory::instance(rig.view).getProcessorCreator(c.typeName)(rig.view);
         ASSERT_TRUE(made);
-        EXPECT_EQ(std::type_index(typeid(*made)), c.viewClass);
+        EXPECT_EQ(std::type_index(classOf(made)), c.viewClass);
         EXPECT_EQ(made->getTypeId(), c.typeId);
         EXPECT_FALSE(made->getParentComponent()) << "the caller adds the node";
         auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);

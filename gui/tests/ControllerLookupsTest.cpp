@@ -11,6 +11,7 @@
 
 #include "gui/ControllerMap.h"
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/testing/ShownCircuit.h"
 #include "processing/IModelController.h"

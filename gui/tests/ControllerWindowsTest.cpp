@@ -36,6 +36,7 @@
 #include "gui/testing/AddedNodes.h"
 #include "gui/testing/ControllerRig.h"
 #include "gui/testing/WindowWatchControl.h"
+#include "processing/IModelController.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
 #include "processing/pluginTypes/PluginInfo.h"

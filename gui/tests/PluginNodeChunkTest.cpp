@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "gui/GwlComponentFactory.h"
+#include "gui/components/GwlIO.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "gui/testing/RecordedDialogs.h"
 #include "gui/testing/ShellHost.h"
 #include "gui/testing/ShownCircuit.h"
 #include "processing/IModelController.h"
+#include "processing/GridwellPlug.h"
 #include "processing/IPluginAdapter.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"

@@ -19,6 +19,7 @@
 #include "gui/ViewTypeRegistry.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "tarsel/com/Exception.h"
+#include "gui/testing/ClassOf.h"
 
 namespace viewfactorytest {
 
@@ -39,6 +40,7 @@ namespace gc = gwl::gui::components;
 namespace pt = gwl::gui::components::processorTypes;
 using gc::GwlConcreteProcessor;
 using gwl::gui::ViewFactory;
+using gwl::gui::testkit::classOf;
 
 ViewFactory& registeredFactory() {
     gwl::gui::registerViewFactoryTypes();
@@ -92,7 +94,7 @@ TEST(ViewFactory, HoldsTheEighteenKeysEachMakingItsClass) {
         SCOPED_TRACE(row.key);
         auto view = factory.create("gwl.gui." + row.key);
         ASSERT_TRUE(view);
-        EXPECT_EQ(std::type_index(typeid(*view)), row.viewClass);
+        EXPECT_EQ(std::type_index(classOf(view)), row.viewClass);
         EXPECT_EQ(view->getComponentPtr(), view) << "made with its self link";
     }
     auto plugin = factory.create("gwl.gui.bridged-plugin.Plugin");
@@ -132,7 +134,7 @@ TEST(ViewFactory, TakesAndRefusesTypeNames) {
     auto one = factory.create("gwl.gui.internal.Volume");
     auto two = factory.create("gwl.gui.internal.Volume('x')");
     EXPECT_NE(one, two);
-    EXPECT_EQ(typeid(*one), typeid(*two));
+    EXPECT_EQ(classOf(one), classOf(two));
 }
 
 TEST(ViewFactory, ATakenKeyKeepsItsCreatorAndAddsNoRegistrar) {
@@ -142,7 +144,7 @@ TEST(ViewFactory, ATakenKeyKeepsItsCreatorAndAddsNoRegistrar) {
         "internal.Volume", [] { return GwlConcreteProcessor<pt::Pan>::create(); }));
     EXPECT_EQ(factory.registrarCount(), registrars);
     auto view = factory.create("gwl.gui.internal.Volume");
-    EXPECT_EQ(typeid(*view), typeid(GwlConcreteProcessor<pt::Volume>));
+    EXPECT_EQ(classOf(view), typeid(GwlConcreteProcessor<pt::Volume>));
 }
 
 /// An archive's text after the registrations and one object of a class registered after them.

@@ -35,6 +35,7 @@
 #include "processing/ViewModelMap.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/testing/TestFiles.h"
+#include "gui/testing/ClassOf.h"
 
 namespace viewstatetest {
 
@@ -56,6 +57,7 @@ namespace ct = gwl::gui::components::connectionTypes;
 namespace it = gwl::gui::components::ioTypes;
 namespace pt = gwl::gui::components::processorTypes;
 using gwl::gui::ViewObject;
+using gwl::gui::testkit::classOf;
 using gwl::gui::testkit::EveryView;
 using ViewObjects = std::vector<std::shared_ptr<ViewObject>>;
 
@@ -170,8 +172,8 @@ TEST(ViewState, EveryClassComesBackWithItsNameTypeIdAndLinks) {
     EXPECT_EQ(read.components[13]->getName(), "Reverb of the hall");
     EXPECT_EQ(read.components[14]->getTooltipText(), "changes volume");
     ASSERT_TRUE(read.selection && read.hover);
-    EXPECT_EQ(typeid(*read.selection), typeid(gc::GwlSelection));
-    EXPECT_EQ(typeid(*read.hover), typeid(gc::GwlHover));
+    EXPECT_EQ(classOf(read.selection), typeid(gc::GwlSelection));
+    EXPECT_EQ(classOf(read.hover), typeid(gc::GwlHover));
 
     // Shared ends: each connection's ends are the components of the list (or a node's own pins).
     auto at = [&](std::size_t i) { return read.components[i]; };
@@ -229,16 +231,16 @@ std::vector<const std::type_info*> classesThrough(const EveryView& views, Write 
     archive >> selection;
     archive >> hover;
     std::vector<const std::type_info*> classes;
-    for (const auto& view : list) classes.push_back(&typeid(*view));
-    classes.push_back(&typeid(*selection));
-    classes.push_back(&typeid(*hover));
+    for (const auto& view : list) classes.push_back(&classOf(view));
+    classes.push_back(&classOf(selection));
+    classes.push_back(&classOf(hover));
     return classes;
 }
 
 TEST(ViewState, TheClassesAreNumberedInTheSavedOrder) {
     const EveryView views = gwl::gui::testkit::makeEveryView();
     std::vector<const std::type_info*> expected;
-    for (const auto& view : views.components) expected.push_back(&typeid(*view));
+    for (const auto& view : views.components) expected.push_back(&classOf(view));
     expected.push_back(&typeid(gc::GwlSelection));
     expected.push_back(&typeid(gc::GwlHover));
     auto table = [](auto& ar) { registerViewClassTable(ar, true); };
@@ -299,10 +301,10 @@ TEST(ViewState, TheClassNumbersOfTheViewStateAreTheStoredOne) {
     EXPECT_EQ(written, stored);
     const EveryView read = gwl::gui::testkit::readEveryView(stored);
     ASSERT_EQ(read.components.size(), 26u);
-    EXPECT_EQ(typeid(*read.components[0]), typeid(gc::GwlConcreteConnection<ct::IO>));
-    EXPECT_EQ(typeid(*read.components[12]), typeid(gc::GwlPacket));
-    EXPECT_EQ(typeid(*read.components[13]), typeid(gc::GwlConcreteProcessor<pt::Plugin>));
-    EXPECT_EQ(typeid(*read.components[24]), typeid(gc::GwlConcreteProcessor<pt::DCTester>));
+    EXPECT_EQ(classOf(read.components[0]), typeid(gc::GwlConcreteConnection<ct::IO>));
+    EXPECT_EQ(classOf(read.components[12]), typeid(gc::GwlPacket));
+    EXPECT_EQ(classOf(read.components[13]), typeid(gc::GwlConcreteProcessor<pt::Plugin>));
+    EXPECT_EQ(classOf(read.components[24]), typeid(gc::GwlConcreteProcessor<pt::DCTester>));
 }
 
 /// Writes the views with the registrations, reads them with registerViewTypes of the version.
@@ -342,7 +344,7 @@ TEST(ViewState, OlderVersionsReadWithTheirOwnLists) {
             },
             c.version);
         ASSERT_EQ(read.size(), views.size());
-        for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(typeid(*read[i]), typeid(*views[i])) << i;
+        for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(classOf(read[i]), classOf(views[i])) << i;
         EXPECT_EQ(std::dynamic_pointer_cast<gc::GwlFlag>(read[11])->getTarget(), read[13]);
     }
     // A packet needs version 2: read as version 1, its number names another class.
@@ -354,7 +356,7 @@ TEST(ViewState, OlderVersionsReadWithTheirOwnLists) {
     } catch (const std::exception&) {
         // refused: as good as read as something else
     }
-    for (const auto& view : misread) EXPECT_FALSE(view && typeid(*view) == typeid(gc::GwlPacket));
+    for (const auto& view : misread) EXPECT_FALSE(view && classOf(view) == typeid(gc::GwlPacket));
 }
 
 /// The map's closed form of the views, as the editor writes and reads it.
@@ -382,7 +384,7 @@ TEST(ViewState, TheMapPairsEveryViewAgainByPosition) {
     std::vector<std::shared_ptr<gwl::processing::ModelObject>> models;
     map.getModelObjects(models);
     std::vector<const std::type_info*> classes;
-    for (const auto& model : models) classes.push_back(&typeid(*map.getViewObject(model)));
+    for (const auto& model : models) classes.push_back(&classOf(map.getViewObject(model)));
     const std::string text = lockedViews(map);
     EXPECT_TRUE(map.isClosed());
     unlockViews(map, text);
@@ -390,7 +392,7 @@ TEST(ViewState, TheMapPairsEveryViewAgainByPosition) {
     for (std::size_t i = 0; i < models.size(); ++i) {
         auto view = map.getViewObject(models[i]);
         ASSERT_TRUE(view);
-        EXPECT_EQ(typeid(*view), *classes[i]);
+        EXPECT_EQ(classOf(view), *classes[i]);
         EXPECT_EQ(map.getModelObject(view), models[i]);
     }
 }

@@ -7,6 +7,7 @@
 #include "tarsel/glint/components/Button.h"
 #include "tarsel/glint/components/FlowLayout.h"
 #include "tarsel/glint/components/Panel.h"
+#include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/ScrollPane.h"
 #include "tarsel/glint/components/ui/UIManager.h"
 

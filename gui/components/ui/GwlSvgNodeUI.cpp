@@ -7,6 +7,7 @@
 #include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
+#include "gui/components/GwlNode.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/ComponentWrapper.h"

@@ -103,7 +103,7 @@ struct Clock {
     using rep = duration::rep;
     using period = duration::period;
     using time_point = std::chrono::time_point<Clock>;
-    static constexpr bool is_steady = true;
+    [[maybe_unused]] static constexpr bool is_steady = true;  // a clock's trait; nothing here asks
     static time_point now() noexcept {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

@@ -22,6 +22,7 @@
 #include "gui/components/ui/GwlSvgPluginUI.h"
 #include "gui/testing/RecordingControl.h"
 #include "gui/testing/SkinRig.h"
+#include "tarsel/glint/components/ComponentWrapper.h"
 #include "tarsel/glint/components/Knob.h"
 #include "tarsel/glint/components/PopupMenu.h"
 #include "tarsel/glint/components/SvgComponent.h"

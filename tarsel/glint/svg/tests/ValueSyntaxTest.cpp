@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <sstream>
 
 #include "tarsel/glint/svg/ValueSyntax.h"
@@ -13,7 +12,6 @@ using namespace tarsel::glint;
 using namespace tarsel::glint::svg;
 using units::Unit;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double keep = -12345.0;  // a starting value that shows "unchanged"
 
 template <class T>
