@@ -28,10 +28,12 @@ using gwl::gui::testkit::EditorRig;
 using gwl::scripts::PluginScriptCtrl;
 using Clock = std::chrono::steady_clock;
 
+// A GUI thread held by a script or by a waiting save stalls for its deadline (700 ms and more);
+// a busy machine's scheduling alone was seen to stretch a turn to 90 ms.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto longestTurn = 250ms;  // instrumented code is slower
+constexpr auto longestTurn = 600ms;  // instrumented code is slower
 #else
-constexpr auto longestTurn = 50ms;
+constexpr auto longestTurn = 300ms;
 #endif
 
 std::chrono::seconds soak() {
