@@ -2,7 +2,8 @@
 // the plug-in it hosts (PluginSessionHost) and opened by the plug-in process (PluginSessionClient).
 // Channel A carries the plug-in side's requests (open, information, parameters, audio blocks,
 // chunks, MIDI) to the bridge, channel B the bridge's two requests back (a new editor size, the
-// host's time info). Both sides poll without sleeping: every audio block is one exchange.
+// host's time info, asked only outside a block: a block brings it along). Every audio block is
+// one exchange.
 //
 // Channel A's buffers are sized once, from the hosted plug-in's channel counts and the block size
 // at creation: request max(inputs x block x 4 + 64, 256) + 8 + 92 bytes, result max(outputs x
