@@ -153,6 +153,9 @@ TEST(ComponentFactory, EveryKeyGivesItsNodeWithPinsFlagAndPairs) {
          false, false},
         {"interprocess.RemoteChReceiver('" + sender.id + "')", typeid(GwlConcreteProcessor<pt::RemoteChReceiver>),
          "gwl.gui.interprocess.RemoteChReceiver", false, false},
+        // By its name alone, as a script adds it: waiting for a sender.
+        {"interprocess.RemoteChReceiver", typeid(GwlConcreteProcessor<pt::RemoteChReceiver>),
+         "gwl.gui.interprocess.RemoteChReceiver", false, false},
         {plugin, typeid(GwlConcreteProcessor<pt::Plugin>), "gwl.gui.vst2x.Plugin", false, true},
     };
     for (const KeyCase& c : cases) {

@@ -15,6 +15,15 @@ void registerInterprocessProcessors() {
                                                                     std::string id) -> ModelFactory::ProcessAdapterPtr {
                 return RemoteChReceiver::create(std::move(host), senderIdFromArgument(id));
             }));
+        // Made by its name alone (as every other kind is), the receiver waits for a sender without
+        // a name: silent, "[sender not available]", one stereo output.
+        ModelFactory::instance().registerCreator(
+            RemoteChReceiver::typeKey,
+            ModelFactory::Creator([](ModelFactory::HostInfoPtr host) -> ModelFactory::ProcessAdapterPtr {
+                auto receiver = ::processing::makePObject<RemoteChReceiver>(host, std::string(), 1);
+                receiver->tryConnect();
+                return receiver;
+            }));
     });
 }
 
