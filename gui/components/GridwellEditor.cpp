@@ -19,6 +19,7 @@
 #include "com/Settings.h"
 #include "platform/vst2/EditorRequests.h"
 #include "gui/ViewArchiveTypes.h"
+#include "gui/ViewStateReader.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlStatusBar.h"
@@ -323,54 +324,15 @@ GridwellEditor::ViewPtr GridwellEditor::getView(const WindowPtr& /*window*/) {
 }
 
 GridwellEditor::ViewPtr GridwellEditor::viewFromText(const std::string& text, int version) {
-    if (!text.empty()) {
-        std::string why;
-        try {
-            std::istringstream in(text);
-            boost::archive::text_iarchive ar(in);
-            return restoreView(ar, version);
-        } catch (const std::exception& e) {
-            why = e.what();
-        } catch (...) {
-            why = "unkown error.";
-        }
-        reportOnce("the saved view could not be restored (" + why + "); the editor shows a new one.");
-    }
-    return makeFreshView();
+    return viewReader().read(text, version);
 }
 
 GridwellEditor::ViewPtr GridwellEditor::restoreView(boost::archive::text_iarchive& ar, int version) {
-    const std::shared_ptr<processing::ViewModelMap> map = viewModelMap();
-    if (!map) throw std::runtime_error("the instance has no view-model map");
-    registerViewTypes(ar, version);
-    map->unlock(ar);
-    ViewPtr restored;
-    ar >> restored;
-    if (!restored) throw std::runtime_error("the view state holds no circuit view");
-    processing::registerPlugView(plug, restored);
-    try {
-        restored->loadComponents(ar);
-    } catch (...) {
-        processing::unregisterPlugView(restored);
-        throw;
-    }
-    return restored;
+    return viewReader().restore(ar, version);
 }
 
-GridwellEditor::ViewPtr GridwellEditor::makeFreshView() {
-    // Whatever the map still holds belongs to no view that will be shown again.
-    if (const std::shared_ptr<processing::ViewModelMap> map = viewModelMap()) map->reset();
-    ViewPtr fresh = GwlCircuidView::create();
-    if (!fresh) TARSEL_THROW(IllegalStateException, "view creation failed.");
-    // Registered first: the controller finds the instance of a view through the registration.
-    processing::registerPlugView(plug, fresh);
-    try {
-        placeEntryExit(fresh);
-    } catch (...) {
-        processing::unregisterPlugView(fresh);
-        throw;
-    }
-    return fresh;
+ViewStateReader GridwellEditor::viewReader() {
+    return ViewStateReader(plug, viewModelMap(), [this](const ViewPtr& fresh) { placeEntryExit(fresh); });
 }
 
 GridwellEditor::ViewPtr GridwellEditor::loadViewState(boost::archive::text_iarchive& ar, int version) {

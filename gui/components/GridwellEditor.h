@@ -48,6 +48,10 @@ class IScriptCtrl;
 class ViewModelMap;
 }  // namespace gwl::processing
 
+namespace gwl::gui {
+class ViewStateReader;
+}
+
 namespace gwl::gui::components {
 
 class GwlCircuidView;
@@ -165,10 +169,10 @@ private:
     /// Undoes a failed open: the editor is closed again.
     void abandonOpen();
     void createMainWindow(void* parent, double width, double height);
-    /// The view of a text, or a fresh one when the text is empty or cannot be read.
+    /// The view of a text, or one rebuilt from the circuit when the text is empty or cannot be read.
     ViewPtr viewFromText(const std::string& text, int version);
     ViewPtr restoreView(boost::archive::text_iarchive& ar, int version);
-    ViewPtr makeFreshView();
+    ViewStateReader viewReader();
     void writeView(boost::archive::text_oarchive& ar, const ViewPtr& shown,
                    const std::shared_ptr<processing::ViewModelMap>& map);
     /// GUI thread: the shown view and a copy of `live` written together; remembered as the
