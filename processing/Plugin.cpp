@@ -18,6 +18,7 @@
 #include "processing/concreteAdapter/ProcessorConventions.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/PluginFactory.h"
+#include "processing/pluginTypes/UnavailablePlugin.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/Geometry.h"
@@ -359,10 +360,33 @@ void Plugin::refreshPluginRecord() noexcept {
 template <class Archive>
 void Plugin::loadState(Archive& ar) {
     refreshPluginRecord();
-    openImpl();
-    initBuffers();
+    // A plug-in that cannot be made here (its file is gone, its bridge is missing, its
+    // architecture cannot run) does not refuse the state: its node stays, silent, and keeps what
+    // was saved of it for a load where it can be made.
+    std::string unavailable;
+    try {
+        openImpl();
+        if (!impl->isValid() && !impl->isBridged() && !impl->isScript()) {
+            unavailable = impl->getErrorText();
+            closeImpl();
+        }
+    } catch (const std::exception& e) {
+        unavailable = e.what();
+    } catch (...) {
+        unavailable = "the plug-in could not be made.";
+    }
     std::uint64_t inputs = 0, outputs = 0, size = 0;
     ar >> inputs >> outputs;
+    if (!impl) {
+        const auto saved = [](std::uint64_t count, std::size_t nodes) {
+            return static_cast<std::int32_t>(std::min<std::uint64_t>(count, 2 * nodes));
+        };
+        impl = std::make_shared<UnavailablePlugin>(
+            getHostInfo(), pluginInfo.location, &parameters, saved(inputs, inputNodes.size()),
+            saved(outputs, outputNodes.size()), unavailable.empty() ? "the plug-in could not be made." : unavailable);
+        processingEnabled = false;
+    }
+    initBuffers();
     if (inputs != static_cast<std::uint64_t>(std::max(impl->numInputs(), 0)) ||
         outputs != static_cast<std::uint64_t>(std::max(impl->numOutputs(), 0))) {
         if (impl->getErrorText().empty()) impl->setErrorText(ioMismatchText);
