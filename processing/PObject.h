@@ -21,6 +21,10 @@
 
 namespace processing {
 
+namespace testkit {
+struct GraphAccess;
+}  // namespace testkit
+
 class PObject : public com::events::EventSender<com::events::OnDestroy<PObject>> {
 public:
     explicit PObject(const std::string& name = "unnamed");
@@ -32,9 +36,10 @@ public:
     /// Called on every object of a graph after the host's sample rate or block size changed.
     virtual void onAudioSetupChanged() {}
 
-    /// Stores the name without leading and trailing white space.
+    /// Stores the name without leading and trailing white space. Any thread: a script renames
+    /// on the GUI thread while the host's thread saves the graph.
     void setName(const std::string& text);
-    const std::string& getName() const { return name; }
+    std::string getName() const;
 
     /// Set by the code that first puts the object under a shared pointer.
     void setSelf(const std::weak_ptr<PObject>& pointer) { self = pointer; }
@@ -51,7 +56,12 @@ public:
 
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar & name;
+        if constexpr (Archive::is_saving::value) {
+            const std::string current = getName();
+            ar << current;
+        } else {
+            ar >> name;
+        }
         if constexpr (Archive::is_saving::value) {
             const OwnPointer own{heldSelf()};
             ar << own;
@@ -66,6 +76,8 @@ public:
     }
 
 private:
+    friend struct testkit::GraphAccess;
+
     /// The object's own pointer as a save writes it: as the archive library writes a weak pointer
     /// (the class information of one, then the shared pointer it locks), from the raw pointer
     /// and the archive's own tracking, without the reference a lock takes. The object is alive
@@ -86,6 +98,7 @@ private:
 
     std::weak_ptr<PObject> self;
     std::atomic<bool> owned{false};
+    // Guarded by the name lock of the object (PObject.cpp), except while the archive makes it.
     std::string name;
 };
 

@@ -23,6 +23,8 @@ struct GraphAccess {
         const auto last = first + sizeof(Field) - 1;
         return first / line == last / line ? first / line : ~std::uintptr_t{0};
     }
+    /// The object's name field itself (where it lies, for the tests of the objects' layout).
+    static const std::string& nameFieldOf(const PObject& object) { return object.name; }
     static std::uint64_t addVertex(Graph& graph, const std::shared_ptr<ProcessorNode>& node) {
         return graph.addVertex(node);
     }

@@ -77,7 +77,8 @@ TEST(ProcessorNode, WhatEveryBlockWritesSharesNoCacheLineWithWhatASaveReads) {
     for (const auto& node : nodes) {
         const PObject& saved = *node;
         const auto self = reinterpret_cast<std::uintptr_t>(&saved.getSelf());
-        const auto nameEnd = reinterpret_cast<std::uintptr_t>(&saved.getName()) + sizeof(std::string) - 1;
+        const auto nameEnd = reinterpret_cast<std::uintptr_t>(&processing::testkit::GraphAccess::nameFieldOf(saved)) +
+                             sizeof(std::string) - 1;
         const auto written = reinterpret_cast<std::uintptr_t>(processing::testkit::GraphAccess::frameStackOf(*node));
         EXPECT_LT(self, nameEnd) << saved.getName();
         EXPECT_GT(written / line, nameEnd / line) << saved.getName();
