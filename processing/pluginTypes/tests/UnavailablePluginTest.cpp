@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "processing/ModelFactory.h"
-#include "processing/ModelTypeRegistry.h"
+#include "processing/concreteAdapter/Registration.h"
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/parameter/Parameter.h"
@@ -43,7 +43,9 @@ std::string relocated(std::string saved, const std::string& from, const std::str
 
 /// The plug-in rig with a Volume beside the plug-in, both between start and end.
 kit::GraphRig rigWithVolume(const std::string& location) {
-    gwl::processing::registerModelFactoryTypes();
+    // The built-in processors only: the other tests of this program know the factory without the
+    // script plug-ins' creator.
+    ::processing::registerBuiltinProcessors();
     kit::GraphRig rig = kit::makeRig(location);
     auto volume = gwl::processing::ModelFactory::instance().create("gwl.processing.internal.Volume", rig.host);
     if (volume) kit::wire(*rig.graph, volume);
