@@ -16,6 +16,16 @@ std::shared_ptr<components::GwlProcessorNode> added(const IGwlControl::ViewPtr& 
     return node;
 }
 
+std::shared_ptr<components::GwlProcessorNode> addedPlugin(const IGwlControl::ViewPtr& view, const std::string& location,
+                                                          const std::string& name,
+                                                          ::processing::PluginInfo::PluginType type) {
+    ::processing::PluginInfo info;
+    info.location = location;
+    info.name = name;
+    info.plugin_type = type;
+    return added(view, components::GwlComponentFactory::instance(view).getPluginCreator()(view, info));
+}
+
 }  // namespace
 
 std::shared_ptr<components::GwlProcessorNode> addProcessorNode(const IGwlControl::ViewPtr& view,
@@ -24,11 +34,12 @@ std::shared_ptr<components::GwlProcessorNode> addProcessorNode(const IGwlControl
 }
 
 std::shared_ptr<components::GwlProcessorNode> addPluginNode(const IGwlControl::ViewPtr& view, const std::string& kind) {
-    ::processing::PluginInfo info;
-    info.location = ::processing::testkit::fixture(kind);
-    info.name = kind;
-    info.plugin_type = ::processing::PluginInfo::Vst2x;
-    return added(view, components::GwlComponentFactory::instance(view).getPluginCreator()(view, info));
+    return addedPlugin(view, ::processing::testkit::fixture(kind), kind, ::processing::PluginInfo::Vst2x);
+}
+
+std::shared_ptr<components::GwlProcessorNode> addScriptPluginNode(const IGwlControl::ViewPtr& view,
+                                                                  const std::string& path) {
+    return addedPlugin(view, path, "script", ::processing::PluginInfo::Lua);
 }
 
 }  // namespace gwl::gui::testkit

@@ -15,5 +15,8 @@ std::shared_ptr<components::GwlProcessorNode> addProcessorNode(const IGwlControl
                                                                const std::string& type);
 /// The node of a fixture plug-in of that kind ("gain", "synth", see the hosting test kit).
 std::shared_ptr<components::GwlProcessorNode> addPluginNode(const IGwlControl::ViewPtr& view, const std::string& kind);
+/// The node of the Lua plug-in of the script at `path`.
+std::shared_ptr<components::GwlProcessorNode> addScriptPluginNode(const IGwlControl::ViewPtr& view,
+                                                                  const std::string& path);
 
 }  // namespace gwl::gui::testkit

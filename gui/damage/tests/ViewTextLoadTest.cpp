@@ -354,9 +354,21 @@ TEST(ViewTextLoad, DamageThatCrashedOrRanAwayIsRebuiltWithinASecondAndAFewMegaby
 
 // ---- the campaign --------------------------------------------------------------------------------------
 
-bool fullCampaign() {
+/// How many damaged copies of each chunk: GRIDWELL_DAMAGE_CAMPAIGN=full for 5000, or a number;
+/// a few otherwise.
+std::size_t campaignCopies() {
     const char* size = std::getenv("GRIDWELL_DAMAGE_CAMPAIGN");
-    return size && std::string(size) == "full";
+    if (!size) return 25;
+    if (std::string(size) == "full") return 5000;
+    char* end = nullptr;
+    const unsigned long copies = std::strtoul(size, &end, 10);
+    return end != size && *end == '\0' && copies > 0 ? copies : 25;
+}
+
+/// GRIDWELL_DAMAGE_SEED chooses the damage, so that campaigns run side by side damage differently.
+std::mt19937::result_type campaignSeed() {
+    const char* seed = std::getenv("GRIDWELL_DAMAGE_SEED");
+    return seed ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)) : 78;
 }
 
 /// A damaged copy of a view text, as a damaged project file may hold it: a token replaced by a
@@ -438,8 +450,15 @@ TEST(ViewTextLoad, ACampaignOfDamagedViewTextsKeepsEveryCircuitInSight) {
     const std::vector<char> everyKind = rig.host.getChunk();
     bases.emplace_back(everyKind.begin(), everyKind.end());
     writeSeed("every-built-in-kind", bases.back());
-    const std::size_t copies = fullCampaign() ? 5000 : 25;
-    std::mt19937 random(78);
+    // The same with a hosted plug-in and a Lua plug-in beside them.
+    ASSERT_TRUE(gwl::gui::testkit::addPluginNode(view, "gain"));
+    ASSERT_TRUE(gwl::gui::testkit::addScriptPluginNode(
+        view, GRIDWELL_SOURCE_DIR "/processing/pluginTypes/tests/lua/keeps-data.lua"));
+    const std::vector<char> withPlugins = rig.host.getChunk();
+    bases.emplace_back(withPlugins.begin(), withPlugins.end());
+    writeSeed("hosted-and-lua-plugins", bases.back());
+    const std::size_t copies = campaignCopies();
+    std::mt19937 random(campaignSeed());
     CampaignTally tally;
     for (const std::string& base : bases) {
         ASSERT_FALSE(base.empty());
