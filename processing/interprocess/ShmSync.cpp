@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <thread>
@@ -28,6 +29,8 @@ public:
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    /// True while the first few rounds spin.
+    bool spinning() const { return rounds < 64; }
     /// True once spinning is over and then every 2 ms: time to look at the holder again. Time
     /// based, so that a loaded machine, where every yield lasts long, still looks soon.
     bool timeToCheck() {
@@ -94,6 +97,26 @@ bool processAlive(std::uint32_t pid) {
     return errno == EPERM;
 }
 
+namespace {
+
+// Word 2 of an exclusive lock counts the threads asleep on its holder word.
+std::int32_t& holderFutex(LockBytes& lock) { return reinterpret_cast<std::int32_t&>(lock.words[0]); }
+
+/// Sleeps while `holder` holds the lock: until it lets go (it wakes the sleepers), the deadline,
+/// or 2 ms, after which a holder that died is looked at again. A waiter never spins with
+/// sched_yield: an audio thread at real-time priority would keep the holder from its core.
+void sleepWhileHeld(LockBytes& lock, std::uint32_t holder, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto timeout = std::min<std::chrono::microseconds>(left, std::chrono::milliseconds(2));
+    if (timeout.count() <= 0) return;
+    auto sleepers = atom(lock.words[2]);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    futexWait(holderFutex(lock), static_cast<std::int32_t>(holder), timeout);
+    sleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+}  // namespace
+
 bool lockExclusive(LockBytes& lock, Clock::time_point deadline) {
     const std::uint32_t me = currentPid();
     std::uint32_t& holderWord = lock.words[0];
@@ -119,13 +142,22 @@ bool lockExclusive(LockBytes& lock, Clock::time_point deadline) {
             return atom(holderWord)
                 .compare_exchange_strong(holder, me, std::memory_order_acquire, std::memory_order_relaxed);
         }
-        backoff.pause();
+        if (backoff.spinning()) {
+            backoff.pause();
+            continue;
+        }
+        sleepWhileHeld(lock, holder, deadline);
     }
 }
 
 void unlockExclusive(LockBytes& lock) {
     std::uint32_t me = currentPid();
-    atom(lock.words[0]).compare_exchange_strong(me, 0, std::memory_order_release, std::memory_order_relaxed);
+    if (!atom(lock.words[0]).compare_exchange_strong(me, 0, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    // Ordered against a sleeper's count before its look at the holder word: either it sees the
+    // lock free, or this sees it counted and wakes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (atom(lock.words[2]).load(std::memory_order_relaxed) != 0) futexWakeAll(holderFutex(lock));
 }
 
 bool isLocked(LockBytes& lock) { return atom(lock.words[0]).load(std::memory_order_acquire) != 0; }

@@ -47,8 +47,10 @@ struct LockBytes {
 };
 static_assert(sizeof(LockBytes) == 32);
 
-/// The exclusive lock of a session channel: word 0 is the pid of the holding process (0 free).
-/// Not recursive: a second thread of the holding process waits like any other.
+/// The exclusive lock of a session channel: word 0 is the pid of the holding process (0 free),
+/// word 2 the number of threads asleep on word 0 (a waiter spins briefly, then sleeps on a futex
+/// until the holder lets go). Not recursive: a second thread of the holding process waits like
+/// any other.
 /// Waits until `deadline`; a holder that has died is replaced by the caller. False on time-out.
 bool lockExclusive(LockBytes& lock, Clock::time_point deadline);
 /// Releases a lock taken by this process (a lock that another process took over stays as it is).

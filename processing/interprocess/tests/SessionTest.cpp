@@ -2,8 +2,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -422,6 +424,40 @@ TEST(Session, ALockHeldByALiveStrangerTimesOut) {
     const auto start = Clock::now();
     EXPECT_THROW(host.getRequestMemory(100), Session::TimeOut);
     EXPECT_GE(Clock::now() - start, 100ms);
+}
+
+TEST(Session, AThreadWaitingForAHeldChannelSleepsAndTakesItAsItIsLetGo) {
+    const std::string name = uniqueName("sleeper");
+    EchoSession host(name, echoSizesA, echoSizesB);
+    EchoSession client(name);
+    auto held = host.getRequestMemory(1000);
+    std::atomic<bool> taken{false};
+    double cpuMs = 0.0;
+    Clock::time_point takenAt{};
+    std::thread waiter([&] {
+        timespec before{}, after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        auto guard = host.getRequestMemory(5000);
+        takenAt = Clock::now();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpuMs = 1e3 * double(after.tv_sec - before.tv_sec) + 1e-6 * double(after.tv_nsec - before.tv_nsec);
+        taken.store(true);
+    });
+    // It sleeps on the lock: the lock's third word counts it (channel B's lock at 224 + 12).
+    auto raw = SharedBlock::openExisting(name);
+    EXPECT_TRUE(eventually([&] { return readAt<std::uint32_t>(*raw, 224 + 12 + 8) == 1u; }, 2s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(taken.load()) << "the channel is held";
+    const auto released = Clock::now();
+    held.reset();
+    waiter.join();
+    EXPECT_TRUE(taken.load());
+    // Woken by the release, not found by a later look (a look comes every 2 ms at the latest).
+    EXPECT_LT(takenAt - released, 100ms);
+    // 300 ms of waiting cost the waiter next to nothing: it slept (spinning with sched_yield
+    // costs the whole wait).
+    EXPECT_LT(cpuMs, 60.0);
+    EXPECT_EQ(readAt<std::uint32_t>(*raw, 224 + 12 + 8), 0u);
 }
 
 TEST(Session, AnOpenerPidOfNoProcessFailsTheSession) {
