@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,30 @@ bool loads(ChunkFuzzInstance& instance, const std::vector<char>& chunk) {
 }
 
 }  // namespace
+
+// libFuzzer's own mutations, where the program is linked with it (the corpus replay is not).
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize)
+    __attribute__((weak));
+
+// Only the view text is changed: a change to the archive around it is refused by the model's reader
+// (the chunk target's work) before the view text is ever read. The view text may come to hold the
+// marker byte itself: the input is taken apart at the first and the last one.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned /*seed*/) {
+    if (!LLVMFuzzerMutate) return size;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t first = input.find('\x01'), last = input.rfind('\x01');
+    if (first == std::string_view::npos || first == last) return LLVMFuzzerMutate(data, size, maxSize);
+    const std::size_t head = first + 1;
+    const std::string tail(input.substr(last));
+    if (maxSize <= head + tail.size()) return size;
+    std::vector<std::uint8_t> text(maxSize - head - tail.size());
+    std::copy(data + head, data + last, text.begin());
+    const std::size_t length = LLVMFuzzerMutate(text.data(), last - head, text.size());
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), data + head);
+    std::copy(tail.begin(), tail.end(), data + head + length);
+    return head + length + tail.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
