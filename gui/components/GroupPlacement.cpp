@@ -1,6 +1,7 @@
 #include "gui/components/GroupPlacement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConnection.h"
 #include "gui/components/GwlFlag.h"
+#include "gui/components/GwlIO.h"
+#include "gui/components/GwlParameter.h"
 #include "gui/components/GwlSelection.h"
 #include "tarsel/glint/components/Viewport.h"
 
@@ -62,33 +65,79 @@ std::vector<double> positions(double from, double to, double length) {
 
 }  // namespace
 
-Point2D findPlace(const Dimension& size, const Rectangle& shown, const std::vector<Rectangle>& taken, double margin) {
+Point2D findPlace(const Dimension& size, const Rectangle& shown, const std::vector<Rectangle>& taken,
+                  const std::vector<Rectangle>& kept, const std::vector<Rectangle>& vital,
+                  const std::vector<Rectangle>& marks, double margin) {
     const std::vector<double> xs = positions(shown.x + margin, shown.x + shown.width - margin, size.width);
     const std::vector<double> ys = positions(shown.y + margin, shown.y + shown.height - margin, size.height);
     // Only what could meet a candidate counts.
-    std::vector<Rectangle> near;
     const Rectangle reach(shown.x - margin, shown.y - margin, shown.width + 2 * margin + size.width,
                           shown.height + 2 * margin + size.height);
-    for (const Rectangle& r : taken) {
-        if (!isFiniteRectangle(r) || r.width <= 0 || r.height <= 0) continue;
-        const Rectangle kept(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
-        if (overlap(kept, reach) > 0) near.push_back(kept);
-    }
+    const auto nearOnes = [&](const std::vector<Rectangle>& rectangles) {
+        std::vector<Rectangle> found;
+        for (const Rectangle& r : rectangles) {
+            if (!isFiniteRectangle(r) || r.width <= 0 || r.height <= 0) continue;
+            const Rectangle around(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
+            if (overlap(around, reach) > 0) found.push_back(around);
+        }
+        return found;
+    };
+    std::vector<Rectangle> nearTaken = nearOnes(taken);
+    const std::vector<Rectangle> nearKept = nearOnes(kept);
+    // What takes the pointer from a vital part: the components themselves, margins aside.
+    std::vector<Rectangle> solid;
+    for (const Rectangle& r : taken)
+        if (isFiniteRectangle(r) && overlap(r, reach) > 0) solid.push_back(r);
+    for (const Rectangle& r : nearOnes(marks)) nearTaken.push_back(r);
+    // What the rectangles cover of the place; counting stops once it is more than `enough`.
+    const auto coveredBy = [](const Rectangle& place, const std::vector<Rectangle>& those, double enough) {
+        double covered = 0.0;
+        for (const Rectangle& r : those) {
+            covered += overlap(place, r);
+            if (covered > enough) break;
+        }
+        return covered;
+    };
+    // A place's cost, compared in this order: what it covers of the kept rectangles, what covers
+    // the group's vital parts there, what it covers of the rest.
+    constexpr double none = std::numeric_limits<double>::infinity();
+    std::array<double, 3> least{none, none, none};
     Point2D best(xs.front(), ys.front());
-    double least = std::numeric_limits<double>::infinity();
     for (const double y : ys)
         for (const double x : xs) {
             const Rectangle place(x, y, size.width, size.height);
-            double covered = 0.0;
-            for (const Rectangle& r : near) {
-                covered += overlap(place, r);
-                if (covered >= least) break;
+            std::array<double, 3> cost{};
+            bool worse = false, better = false;
+            for (std::size_t tier = 0; tier < cost.size() && !worse && !better; ++tier) {
+                const double enough = least[tier];
+                if (tier == 0) {
+                    cost[0] = coveredBy(place, nearKept, enough);
+                } else if (tier == 1) {
+                    for (const Rectangle& part : vital) {
+                        const Rectangle at(x + part.x, y + part.y, part.width, part.height);
+                        cost[1] += coveredBy(at, solid, enough - cost[1]);
+                        if (cost[1] > enough) break;
+                    }
+                } else {
+                    cost[2] = coveredBy(place, nearTaken, enough);
+                }
+                worse = cost[tier] > least[tier];
+                better = cost[tier] < least[tier];
             }
-            if (covered == 0.0) return Point2D(x, y);
-            if (covered < least) {
-                least = covered;
-                best = Point2D(x, y);
+            if (worse || !better) continue;
+            // The later tiers of a better place are counted in full: they are the new bounds.
+            for (std::size_t tier = 1; tier < cost.size(); ++tier) {
+                if (tier == 1) {
+                    cost[1] = 0.0;
+                    for (const Rectangle& part : vital)
+                        cost[1] += coveredBy(Rectangle(x + part.x, y + part.y, part.width, part.height), solid, none);
+                } else {
+                    cost[2] = coveredBy(place, nearTaken, none);
+                }
             }
+            if (cost == std::array<double, 3>{}) return Point2D(x, y);
+            least = cost;
+            best = Point2D(x, y);
         }
     return best;
 }
@@ -116,10 +165,17 @@ void placeSelectionInView(GwlCircuidView& view) {
     const Rectangle extent = extentOfSelection(view);
     if (!isFiniteRectangle(extent)) return;
     std::set<const AComponent*> group;
+    std::vector<Rectangle> vital;
     for (const auto& entry : selection->getSelected())
-        if (const auto member = entry.lock()) group.insert(member.get());
+        if (const auto member = entry.lock()) {
+            group.insert(member.get());
+            if (std::dynamic_pointer_cast<GwlIO>(member) || std::dynamic_pointer_cast<GwlParameter>(member)) {
+                const Rectangle& b = member->getBounds();
+                vital.emplace_back(b.x - extent.x, b.y - extent.y, b.width, b.height);
+            }
+        }
 
-    std::vector<Rectangle> taken;
+    std::vector<Rectangle> taken, kept, marks;
     for (const auto& reference : view.getContentPane()->getComponents()) {
         const auto child = std::dynamic_pointer_cast<GwlComponent>(reference.lock());
         // Wires span wide rectangles of mostly empty canvas: a node may sit across one.
@@ -127,17 +183,21 @@ void placeSelectionInView(GwlCircuidView& view) {
             std::dynamic_pointer_cast<GwlConnection>(child))
             continue;
         if (const auto flag = std::dynamic_pointer_cast<GwlFlag>(child)) {
-            if (!group.count(flag->getTarget().get())) taken.push_back(flagArea(*flag));
+            if (!group.count(flag->getTarget().get())) marks.push_back(flagArea(*flag));
             continue;
         }
-        taken.push_back(child->getBounds());
+        if (std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Entry>>(child) ||
+            std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Exit>>(child))
+            kept.push_back(child->getBounds());
+        else
+            taken.push_back(child->getBounds());
     }
 
     Rectangle shown = viewport->getViewRect();
     // A view never laid out shows nothing yet: the group goes just inside its corner.
     if (!(shown.width > 0 && shown.height > 0))
         shown = Rectangle(shown.x, shown.y, extent.width + 2 * MARGIN, extent.height + 2 * MARGIN);
-    const Point2D corner = findPlace(Dimension(extent.width, extent.height), shown, taken);
+    const Point2D corner = findPlace(Dimension(extent.width, extent.height), shown, taken, kept, vital, marks);
     selection->moveMembersBy(Point2D(corner.x() - extent.x, corner.y() - extent.y));
 }
 

@@ -19,10 +19,17 @@ namespace groupPlacement {
 constexpr double MARGIN = 12.0;
 
 /// The top-left corner for a group of `size` inside `shown`, `margin` clear of its edges and of
-/// every rectangle of `taken`; where no place is clear, the one overlapping them least (the first
-/// in reading order among equals). A group larger than `shown` starts at its top-left corner.
+/// every rectangle of `taken`, `kept` and `marks` (what takes no pointer: flags). Where no place
+/// is clear, the one that first covers least of `kept` (the circuit's entry and exit must stay
+/// within the pointer's reach), then has least of `taken` over the group's `vital` parts (its pins
+/// and knobs, relative to the group's corner: the musician wires and turns them next), then covers
+/// least of `taken` and `marks`; the first in reading order among equals. A group larger than
+/// `shown` starts at its top-left corner.
 tarsel::glint::Point2D findPlace(const tarsel::glint::Dimension& size, const tarsel::glint::Rectangle& shown,
-                                 const std::vector<tarsel::glint::Rectangle>& taken, double margin = MARGIN);
+                                 const std::vector<tarsel::glint::Rectangle>& taken,
+                                 const std::vector<tarsel::glint::Rectangle>& kept = {},
+                                 const std::vector<tarsel::glint::Rectangle>& vital = {},
+                                 const std::vector<tarsel::glint::Rectangle>& marks = {}, double margin = MARGIN);
 
 /// The area a group occupies: its members' bounds and those of the flags standing on them.
 tarsel::glint::Rectangle extentOfSelection(const GwlCircuidView& view);

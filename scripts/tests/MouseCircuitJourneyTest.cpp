@@ -1,0 +1,546 @@
+// ctest-label: subsystem-19
+// A musician builds a circuit by the pointer alone in the look the project ships (the style folder
+// as ./run.sh installs it, skins included), and hears each step: the scene menu opens the browser,
+// which adds a Volume, a Pan and an Input Switch, each whole inside what the view shows and alone
+// selected; drags wire the circuit's entry to each and each to the exit; each knob is turned; the
+// switch's menu adds an input, which is wired and chosen; a drag wires the volume's knob to the
+// pan's, whose menu adds an inverse operator and removes it again; the pan's menu removes it. After
+// every step the instance plays a constant level and its output is what the circuit says it must
+// be. The same journey runs again after a script filled the view with 120 volumes. On the headless
+// screen and, as real X windows with XTest's pointer, on a private Xvfb (skipped where there is
+// none).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gui/GwlControl.h"
+#include "gui/ProcessorDescriptions.h"
+#include "gui/components/GridwellEditor.h"
+#include "gui/components/GroupPlacement.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlConcreteConnection.h"
+#include "gui/components/GwlIO.h"
+#include "gui/components/GwlParameter.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlSelection.h"
+#include "gui/components/browser/GwlMainBrowser.h"
+#include "gui/testing/EditorRig.h"
+#include "gui/testing/PointerJourney.h"
+#include "gui/testing/WindowWatchControl.h"
+#include "processing/GridwellPlug.h"
+#include "processing/IViewModelMap.h"
+#include "processing/ModelInterfaces.h"
+#include "scripts/PluginScriptCtrl.h"
+#include "scripts/testing/ScriptRig.h"
+#include "tarsel/glint/components/Button.h"
+#include "tarsel/glint/components/Menu.h"
+#include "tarsel/glint/components/MenuItem.h"
+#include "tarsel/glint/components/PopupMenu.h"
+#include "tarsel/glint/components/Viewport.h"
+
+namespace mouseCircuitJourney {
+
+namespace gc = gwl::gui::components;
+using namespace std::chrono_literals;
+using gwl::gui::testkit::EditorRig;
+using gwl::gui::testkit::PointerJourney;
+using gwl::scripts::PluginScriptCtrl;
+using tarsel::glint::Point2D;
+using tarsel::glint::Rectangle;
+using tarsel::glint::components::AComponent;
+using tarsel::glint::components::Menu;
+using tarsel::glint::components::MenuItem;
+using tarsel::glint::components::PopupMenu;
+using Knob = gc::GwlConcreteParameter<gc::contollerTypes::StdKnob>;
+using Entry = gc::GwlConcreteIO<gc::ioTypes::Entry>;
+using Exit = gc::GwlConcreteIO<gc::ioTypes::Exit>;
+using AudioWire = gc::GwlConcreteConnection<gc::connectionTypes::IO>;
+using KnobWire = gc::GwlConcreteConnection<gc::connectionTypes::Parameter>;
+using Button = PointerJourney::Button;
+
+// What the host plays into the instance: a constant level on each channel.
+constexpr float inLeft = 0.4f, inRight = 0.2f;
+
+template <class T>
+std::vector<std::shared_ptr<T>> onPane(const std::shared_ptr<gc::GwlCircuidView>& view) {
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& reference : view->getContentPane()->getComponents())
+        if (auto component = std::dynamic_pointer_cast<T>(reference.lock())) found.push_back(component);
+    return found;
+}
+
+/// Whether the pointer at `at` (pane coordinates) reaches `component` (or a part of it).
+bool reaches(const std::shared_ptr<gc::GwlCircuidView>& view, const std::shared_ptr<AComponent>& component,
+             const Point2D& at) {
+    const auto pane = view->getContentPane();
+    for (auto found = pane->findComponentAt(at, true); found && found != pane; found = found->getParentComponent())
+        if (found == component) return true;
+    return false;
+}
+
+/// A screen point where the pointer reaches the component, its centre first, then rings around
+/// it: in a crowded view another node may cover a part of it. The unset point when none does.
+Point2D reachable(const std::shared_ptr<gc::GwlCircuidView>& view, const std::shared_ptr<AComponent>& component) {
+    const auto pane = view->getContentPane();
+    const Rectangle& b = component->getBounds();
+    const Point2D centre(b.x + b.width / 2, b.y + b.height / 2);
+    if (reaches(view, component, centre)) return pane->pointToScreen(centre);
+    for (double r = 2; r < std::max(b.width, b.height) / 2; r += 2)
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * M_PI / 8;
+            const Point2D at(centre.x() + r * std::cos(angle), centre.y() + r * std::sin(angle));
+            if (reaches(view, component, at)) return pane->pointToScreen(at);
+        }
+    return Point2D(INFINITY, INFINITY);
+}
+
+bool isSet(const Point2D& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+/// A point of the shown canvas that nothing covers, on the screen; unset when there is none.
+Point2D backgroundPoint(const std::shared_ptr<gc::GwlCircuidView>& view) {
+    const auto pane = view->getContentPane();
+    const Rectangle shown = view->getViewport()->getViewRect();
+    for (double y = shown.y + 20; y < shown.y + shown.height - 20; y += 15)
+        for (double x = shown.x + 20; x < shown.x + shown.width - 20; x += 15)
+            if (pane->findComponentAt(Point2D(x, y), true) == pane) return pane->pointToScreen(Point2D(x, y));
+    return Point2D(INFINITY, INFINITY);
+}
+
+/// The entry of the menu with this text.
+template <class Item = MenuItem>
+std::shared_ptr<Item> entryOf(const std::shared_ptr<PopupMenu>& menu, const std::string& text) {
+    if (!menu) return nullptr;
+    for (std::size_t i = 0; i < menu->getComponentCount(); ++i)
+        if (auto item = std::dynamic_pointer_cast<Item>(menu->getComponent(i)))
+            if (item->getText() == text) return item;
+    return nullptr;
+}
+
+bool inside(const Rectangle& inner, const Rectangle& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+/// One journey through the editor of the rig; the steps report their failures as the test's.
+class Journey {
+public:
+    Journey(EditorRig& rig, std::shared_ptr<gwl::gui::testkit::WindowWatchControl> watch)
+        : rig(rig), watch(std::move(watch)), pointer(rig.screen), view(rig.editor().getCurrentView()) {}
+
+    /// The mean of the instance's output while it plays the constant level: after the glides and
+    /// fades (and the graph's new order, made on its own timer) settle, it must come to the levels
+    /// the circuit's wiring and parameters give. Written to standard output for the reader.
+    void expectLevels(const std::string& step) {
+        constexpr std::int32_t frames = 64;
+        std::vector<float> l(frames, inLeft), r(frames, inRight), outL(frames), outR(frames);
+        float* inputs[] = {l.data(), r.data()};
+        float* outputs[] = {outL.data(), outR.data()};
+        double left = 0, right = 0, wantLeft = 0, wantRight = 0;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            for (int block = 0; block < 30; ++block) rig.host.process(inputs, outputs, frames);
+            left = right = 0;
+            for (std::int32_t k = 0; k < frames; ++k) {
+                left += outL[k] / frames;
+                right += outR[k] / frames;
+            }
+            expected(wantLeft, wantRight);
+            if (std::abs(left - wantLeft) < 2e-3 && std::abs(right - wantRight) < 2e-3) break;
+            rig.settle();
+            std::this_thread::sleep_for(20ms);
+        }
+        std::printf("[ level    ] %-40s left %.4f right %.4f (circuit: %.4f %.4f)\n", step.c_str(), left, right,
+                    wantLeft, wantRight);
+        EXPECT_NEAR(left, wantLeft, 2e-3) << step;
+        EXPECT_NEAR(right, wantRight, 2e-3) << step;
+    }
+
+    /// A right click on the background, "Modify Scene...", and in the browser Main Scene, Plugins,
+    /// Internal, then each processor and "add to scene"; "close" at the end.
+    void addFromTheBrowser() {
+        const Point2D background = backgroundPoint(view);
+        ASSERT_TRUE(isSet(background)) << "some canvas shows";
+        pointer.click(background, Button::Right);
+        const auto menu = view->getComponentPopupMenu();
+        ASSERT_TRUE(menu && menu->isPopupVisible()) << "the scene menu";
+        const auto modify = entryOf(menu, "Modify Scene...");
+        ASSERT_TRUE(modify);
+        pointer.click(PointerJourney::centreOf(modify));
+        const auto browsers = watch->windows<gc::GwlMainBrowser>();
+        ASSERT_EQ(browsers.size(), 1u);
+        const auto browser = browsers[0];
+        browser->validate();
+        ASSERT_TRUE(pointer.clickRow(browser, 0, "Main Scene"));
+        ASSERT_TRUE(pointer.clickRow(browser, 1, "Plugins"));
+        ASSERT_TRUE(pointer.clickRow(browser, 2, "Internal"));
+        for (const char* kind : {"Volume", "Pan", "InputSwitch"}) {
+            SCOPED_TRACE(kind);
+            const auto before = onPane<gc::GwlProcessorNode>(view);
+            ASSERT_TRUE(pointer.clickRow(browser, 3, gwl::gui::processorDisplayName(kind)));
+            pointer.click(PointerJourney::centreOf(browser->getAddButton()));
+            rig.settle();
+            std::shared_ptr<gc::GwlProcessorNode> added;
+            for (const auto& node : onPane<gc::GwlProcessorNode>(view))
+                if (std::find(before.begin(), before.end(), node) == before.end()) added = node;
+            ASSERT_TRUE(added) << "added to the circuit";
+            // Whole inside what the view shows, flags included, and alone selected.
+            const Rectangle extent = gc::groupPlacement::extentOfSelection(*view);
+            EXPECT_TRUE(inside(extent, view->getViewport()->getViewRect()))
+                << extent << " in " << view->getViewport()->getViewRect();
+            const auto selected = view->getSelection()->getSelected();
+            EXPECT_EQ(selected.size(), 1u + 1u + added->getInputs().size() + added->getOutputs().size())
+                << "the node, its knob and its pins";
+            for (const auto& member : selected) {
+                const auto m = member.lock();
+                EXPECT_TRUE(m == added || m->getParentComponent() == added->getParentComponent());
+            }
+            nodes.push_back(added);
+        }
+        pointer.click(PointerJourney::centreOf(browser->getCloseButton()));
+        EXPECT_TRUE(watch->windows<gc::GwlMainBrowser>().empty() || !browser->isVisible());
+        // A click on the background clears the selection.
+        pointer.click(backgroundPoint(view));
+        EXPECT_TRUE(view->getSelection()->getSelected().empty());
+        for (const auto& node : nodes)
+            for (const auto& member : view->getSelection()->getSelected()) EXPECT_NE(member.lock(), node);
+        volume = nodes[0];
+        pan = nodes[1];
+        switcher = nodes[2];
+        for (const auto& node : nodes) knobs.push_back(knobOf(node));
+        for (const auto& knob : knobs) ASSERT_TRUE(knob);
+    }
+
+    /// A drag from a reachable point of one to one of the other; whether it made a wire.
+    template <class Wire = AudioWire>
+    bool wire(const std::shared_ptr<AComponent>& from, const std::shared_ptr<AComponent>& to) {
+        const std::size_t before = onPane<Wire>(view).size();
+        const Point2D a = reachable(view, from), b = reachable(view, to);
+        if (!isSet(a) || !isSet(b)) {
+            ADD_FAILURE() << "no point of a pin reaches it";
+            return false;
+        }
+        // Over the node first, so that a skin's lit corona is where the press meets it.
+        pointer.moveTo(a);
+        for (int i = 0; i < 6; ++i) rig.settle();
+        pointer.drag(a, b);
+        rig.settle();
+        return onPane<Wire>(view).size() == before + 1;
+    }
+
+    void wireEachBetweenEntryAndExit() {
+        const auto entry = onPane<Entry>(view).at(0);
+        const auto exit = onPane<Exit>(view).at(0);
+        EXPECT_TRUE(wire(entry, volume->getInput(0)));
+        EXPECT_TRUE(wire(volume->getOutput(0), exit));
+        volumeWired = true;
+        expectLevels("entry > volume > exit");
+        EXPECT_TRUE(wire(entry, pan->getInput(0)));
+        EXPECT_TRUE(wire(pan->getOutput(0), exit));
+        panWired = true;
+        expectLevels("entry > pan > exit");
+        EXPECT_TRUE(wire(entry, switcher->getInput(0)));
+        EXPECT_TRUE(wire(switcher->getOutput(0), exit));
+        // The switch comes with two inputs; only the first is wired.
+        switchInputs.assign(switcher->getInputs().size(), false);
+        switchInputs.at(0) = true;
+        switchWired = true;
+        expectLevels("entry > switch > exit");
+    }
+
+    /// Each knob turned by a drag of 30 pixels from its centre, down or up.
+    void turnEachKnob() {
+        for (std::size_t i = 0; i < knobs.size(); ++i) turn(knobs[i], i == 2 ? -30.0 : 30.0);
+    }
+
+    void turn(const std::shared_ptr<Knob>& knob, double down) {
+        const auto parameter = parameterOf(knob);
+        ASSERT_TRUE(parameter);
+        const float before = parameter->getValue();
+        const Point2D at = reachable(view, knob);
+        ASSERT_TRUE(isSet(at));
+        pointer.drag(at, Point2D(at.x(), at.y() + down));
+        rig.settle();
+        EXPECT_NE(parameter->getValue(), before) << "the drag turned " << parameter->getName();
+        expectLevels("turned " + parameter->getName());
+    }
+
+    /// The switch's menu: "add input"; the new pin follows the pointer until a click drops it; a
+    /// drag wires it from the entry; the knob, turned up, chooses it.
+    void addAnInputToTheSwitch() {
+        const std::size_t inputs = switcher->getInputs().size();
+        std::shared_ptr<MenuItem> add = openMenuOf(switcher, "add input");
+        ASSERT_TRUE(add);
+        pointer.click(PointerJourney::centreOf(add));
+        ASSERT_EQ(switcher->getInputs().size(), inputs + 1);
+        const auto pin = switcher->getInputs().back();
+        // Dropped left of the switch, where the canvas is free.
+        const Point2D drop = switcher->getParentComponent()->pointToScreen(
+            Point2D(switcher->getX() - 30, switcher->getY() + switcher->getHeight() / 2));
+        pointer.moveTo(drop);
+        rig.settle();
+        pointer.click(drop);
+        rig.settle();
+        switchInputs.push_back(false);
+        expectLevels("switch with an added input");
+        EXPECT_TRUE(wire(onPane<Entry>(view).at(0), pin));
+        switchInputs.back() = true;
+        expectLevels("entry > switch's added input");
+        // Turned up until the selector chooses the new input, the last.
+        turn(knobs[2], -120.0);
+        const float chosen = parameterOf(knobs[2])->getValue();
+        EXPECT_GE(chosen * switchInputs.size(), switchInputs.size() - 1.0) << "the new input is chosen";
+    }
+
+    /// A drag from the volume knob's ring wires it to the pan's knob; the wire's menu adds an
+    /// inverse operator, and its "remove operator" takes it off again.
+    void addAndRemoveAnOperator() {
+        // Over the knob first, so that its ring fades in: a drag from the ring wires.
+        const auto from = knobs[0];
+        const Point2D centre = reachable(view, from);
+        ASSERT_TRUE(isSet(centre));
+        pointer.moveTo(centre);
+        for (int i = 0; i < 6; ++i) rig.settle();
+        const Point2D ring(centre.x() - 22, centre.y());
+        pointer.drag(ring, reachable(view, knobs[1]));
+        rig.settle();
+        const auto wires = onPane<KnobWire>(view);
+        ASSERT_EQ(wires.size(), 1u) << "the drag from the ring wired the knobs";
+        const auto knobWire = wires[0];
+        const auto connection = std::dynamic_pointer_cast<gwl::processing::IParameterConnection>(
+            rig.host.plug().getViewModelMap()->getModelObject(knobWire));
+        ASSERT_TRUE(connection);
+        turn(knobs[0], 20.0);
+        EXPECT_NEAR(parameterOf(knobs[1])->getValue(), parameterOf(knobs[0])->getValue(), 1e-6) << "pan follows";
+
+        ASSERT_TRUE(chooseFromWireMenu(knobWire, "add operator", "Inverse Operator"));
+        EXPECT_EQ(connection->getNumOperators(), 1u);
+        turn(knobs[0], 20.0);
+        EXPECT_NEAR(parameterOf(knobs[1])->getValue(), 1.0f - parameterOf(knobs[0])->getValue(), 1e-6)
+            << "through the inverse";
+
+        ASSERT_TRUE(chooseFromWireMenu(knobWire, "remove operator", "Inverse Operator"));
+        EXPECT_EQ(connection->getNumOperators(), 0u);
+        turn(knobs[0], -20.0);
+        EXPECT_NEAR(parameterOf(knobs[1])->getValue(), parameterOf(knobs[0])->getValue(), 1e-6) << "straight again";
+    }
+
+    /// The pan's menu: "remove".
+    void removeThePan() {
+        const auto remove = openMenuOf(pan, "remove");
+        ASSERT_TRUE(remove);
+        pointer.click(PointerJourney::centreOf(remove));
+        rig.settle();
+        const auto left = onPane<gc::GwlProcessorNode>(view);
+        EXPECT_EQ(std::find(left.begin(), left.end(), pan), left.end()) << "the pan is gone";
+        EXPECT_TRUE(onPane<KnobWire>(view).empty()) << "with its knob's wire";
+        panWired = false;
+        expectLevels("pan removed");
+    }
+
+    /// In a view that a script filled: the entry and the exit stay within reach, a drag wires one
+    /// to the other and the input is heard; a node of the crowd answers a right click with its
+    /// own menu, which a click on the canvas closes.
+    void expectTheCrowdWithinReach(const std::vector<std::shared_ptr<gc::GwlProcessorNode>>& crowd) {
+        const auto entry = onPane<Entry>(view).at(0);
+        const auto exit = onPane<Exit>(view).at(0);
+        EXPECT_TRUE(wire(entry, exit)) << "entry and exit uncovered";
+        direct = true;
+        expectLevels("entry > exit among 120 volumes");
+        std::shared_ptr<gc::GwlProcessorNode> reached;
+        for (const auto& node : crowd)
+            if (isSet(reachable(view, node))) reached = node;
+        ASSERT_TRUE(reached) << "some node of the crowd shows";
+        ASSERT_TRUE(openMenuOf(reached, "remove")) << "its own menu, not the frame's";
+        const auto menu = reached->getComponentPopupMenu();
+        pointer.click(backgroundPoint(view));
+        EXPECT_FALSE(menu->isPopupVisible());
+    }
+
+    std::vector<std::shared_ptr<gc::GwlProcessorNode>> nodes;
+
+private:
+    void expected(double& left, double& right) const {
+        left = right = 0;
+        if (direct) {
+            left += inLeft;
+            right += inRight;
+        }
+        if (volumeWired) {
+            const double g = parameterOf(knobs[0])->getValue();
+            left += inLeft * g;
+            right += inRight * g;
+        }
+        if (panWired) {
+            const double p = parameterOf(knobs[1])->getValue();
+            left += inLeft * (1 - p);
+            right += inRight * p;
+        }
+        if (switchWired) {
+            const float v = parameterOf(knobs[2])->getValue();
+            const int count = static_cast<int>(switchInputs.size());
+            const int chosen = v > 0.0f ? static_cast<int>(count * std::min(v, 0.99999f)) : 0;
+            if (switchInputs.at(static_cast<std::size_t>(chosen))) {
+                left += inLeft;
+                right += inRight;
+            }
+        }
+    }
+
+    std::shared_ptr<gwl::processing::IParameter> parameterOf(const std::shared_ptr<Knob>& knob) const {
+        return std::dynamic_pointer_cast<gwl::processing::IParameter>(
+            rig.host.plug().getViewModelMap()->getModelObject(knob));
+    }
+
+    /// The knob the controller gave the node (its first parameter's).
+    std::shared_ptr<Knob> knobOf(const std::shared_ptr<gc::GwlProcessorNode>& node) const {
+        auto processor = std::dynamic_pointer_cast<gwl::processing::IProcessor>(
+            rig.host.plug().getViewModelMap()->getModelObject(node));
+        if (!processor) return nullptr;
+        gwl::processing::ModelObject::ParameterList parameters;
+        processor->getParameters("*", parameters);
+        for (const auto& parameter : parameters)
+            if (auto knob =
+                    std::dynamic_pointer_cast<Knob>(rig.host.plug().getViewModelMap()->getViewObject(parameter)))
+                return knob;
+        return nullptr;
+    }
+
+    /// A right click on the node; the entry of its menu with this text.
+    std::shared_ptr<MenuItem> openMenuOf(const std::shared_ptr<gc::GwlProcessorNode>& node, const std::string& text) {
+        const Point2D at = reachable(view, node);
+        if (!isSet(at)) return nullptr;
+        pointer.click(at, Button::Right);
+        const auto menu = node->getComponentPopupMenu();
+        if (!menu || !menu->isPopupVisible()) {
+            ADD_FAILURE() << "no menu for " << node->getName();
+            return nullptr;
+        }
+        return entryOf(menu, text);
+    }
+
+    /// A right click on the middle of the wire; the pointer rests on the submenu until it opens
+    /// and clicks its entry.
+    bool chooseFromWireMenu(const std::shared_ptr<KnobWire>& knobWire, const std::string& submenu,
+                            const std::string& text) {
+        const Rectangle line = knobWire->getBounds();
+        pointer.click(knobWire->pointToScreen(Point2D(line.width / 2, line.height / 2)), Button::Right);
+        const auto menu = knobWire->getComponentPopupMenu();
+        if (!menu || !menu->isPopupVisible()) return false;
+        const auto sub = entryOf<Menu>(menu, submenu);
+        if (!sub || !sub->isEnabled()) return false;
+        pointer.moveTo(PointerJourney::centreOf(sub));
+        for (int i = 0; i < 8 && !sub->isPopupMenuVisible(); ++i) rig.settle();
+        if (!sub->isPopupMenuVisible()) return false;
+        const auto item = entryOf(sub->getPopupMenu(), text);
+        if (!item) return false;
+        // Across to the submenu along the entry's row, then onto the item.
+        pointer.moveTo(Point2D(PointerJourney::centreOf(item).x(), PointerJourney::centreOf(sub).y()));
+        pointer.click(PointerJourney::centreOf(item));
+        rig.settle();
+        return !menu->isPopupVisible();
+    }
+
+    EditorRig& rig;
+    std::shared_ptr<gwl::gui::testkit::WindowWatchControl> watch;
+    PointerJourney pointer;
+    std::shared_ptr<gc::GwlCircuidView> view;
+    std::shared_ptr<gc::GwlProcessorNode> volume, pan, switcher;
+    std::vector<std::shared_ptr<Knob>> knobs;
+    bool direct = false, volumeWired = false, panWired = false, switchWired = false;
+    std::vector<bool> switchInputs;
+};
+
+struct InstalledWatch {
+    std::shared_ptr<gwl::gui::testkit::WindowWatchControl> watch = gwl::gui::testkit::WindowWatchControl::install();
+    ~InstalledWatch() { gwl::gui::GwlControl::install(nullptr); }
+};
+
+/// The editor with the style folder as ./run.sh installs it and the instance's own script
+/// controller, opened in the host's window on the screen.
+struct JourneyRig {
+    explicit JourneyRig(EditorRig::Screen screen) : rig(screen) {}
+    /// Empty when the editor opened; otherwise why the test skips.
+    std::string open() {
+        if (!rig.unavailable().empty()) return rig.unavailable();
+        rig.useOurSkins();
+        gwl::scripts::testkit::installFactory();
+        ctrl = std::dynamic_pointer_cast<PluginScriptCtrl>(rig.host.plug().getScriptCtrl());
+        rig.editor().setScriptCtrlSource(
+            [c = ctrl] { return std::static_pointer_cast<gwl::processing::IScriptCtrl>(c); });
+        installed = std::make_unique<InstalledWatch>();
+        if (rig.open() != 1) return "the editor did not open";
+        rig.settle();
+        return "";
+    }
+    std::string png(const std::string& step) {
+        const std::string name =
+            std::string("mouse-circuit-journey-") + (rig.screen.x11() ? "xvfb" : "headless") + "-" + step + ".png";
+        rig.png(name);
+        return name;
+    }
+
+    EditorRig rig;
+    std::shared_ptr<PluginScriptCtrl> ctrl;
+    std::unique_ptr<InstalledWatch> installed;
+};
+
+class MouseCircuitJourney : public ::testing::TestWithParam<EditorRig::Screen> {};
+
+TEST_P(MouseCircuitJourney, EachStepByThePointerIsHeard) {
+    JourneyRig journeyRig(GetParam());
+    const std::string why = journeyRig.open();
+    if (!why.empty()) GTEST_SKIP() << why;
+    EditorRig& rig = journeyRig.rig;
+    Journey journey(rig, journeyRig.installed->watch);
+    journey.expectLevels("nothing wired");
+    journey.addFromTheBrowser();
+    if (::testing::Test::HasFatalFailure()) return;
+    journey.wireEachBetweenEntryAndExit();
+    journey.turnEachKnob();
+    journey.addAnInputToTheSwitch();
+    if (::testing::Test::HasFatalFailure()) return;
+    journey.addAndRemoveAnOperator();
+    if (::testing::Test::HasFatalFailure()) return;
+    journey.removeThePan();
+    journeyRig.png("done");
+    EXPECT_TRUE(rig.dialogTexts().empty());
+}
+
+TEST_P(MouseCircuitJourney, AfterAScriptFilledTheViewTheNewGroupsTheEntryAndTheExitStayInReach) {
+    JourneyRig journeyRig(GetParam());
+    const std::string why = journeyRig.open();
+    if (!why.empty()) GTEST_SKIP() << why;
+    EditorRig& rig = journeyRig.rig;
+    const auto view = rig.editor().getCurrentView();
+    journeyRig.ctrl->executeString("for i = 1, 120 do gwl.view:add('internal.Volume') end");
+    rig.settle();
+    const auto crowd = onPane<gc::GwlProcessorNode>(view);
+    ASSERT_EQ(crowd.size(), 120u);
+    // Only the last group is selected: its frame takes no more than that group's place.
+    EXPECT_EQ(view->getSelection()->getSelected().size(), 4u) << "node, knob, input, output";
+    journeyRig.png("crowd");
+    Journey journey(rig, journeyRig.installed->watch);
+    journey.expectLevels("nothing wired");
+    // The scene menu on the canvas left free, the browser's three groups each whole in the view
+    // and alone selected, and a click on the canvas clears the selection.
+    journey.addFromTheBrowser();
+    if (::testing::Test::HasFatalFailure()) return;
+    journey.expectTheCrowdWithinReach(crowd);
+    journeyRig.png("crowd-done");
+    EXPECT_TRUE(rig.dialogTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEachScreen, MouseCircuitJourney,
+                         ::testing::Values(EditorRig::Screen::Headless, EditorRig::Screen::Xvfb),
+                         [](const ::testing::TestParamInfo<EditorRig::Screen>& screen) {
+                             return screen.param == EditorRig::Screen::Xvfb ? "Xvfb" : "Headless";
+                         });
+
+}  // namespace mouseCircuitJourney
