@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -400,27 +401,46 @@ void addPluginParameterKnobs(const IGwlControl::ViewPtr& view, std::vector<IGwlC
         addKnobAt(view, list, node, parameters[i], 35.0, 40.0 + 35.0 * static_cast<double>(i));
 }
 
-/// The height of the flag standing on the component; 0 without one.
-double flagHeightOn(const IGwlControl::ViewPtr& view, const IGwlControl::ComponentPtr& component) {
+/// The flag standing on the component; empty without one.
+std::shared_ptr<components::GwlFlag> flagOn(const IGwlControl::ViewPtr& view,
+                                            const IGwlControl::ComponentPtr& component) {
     for (const auto& reference : view->getContentPane()->getComponents())
         if (const auto flag = std::dynamic_pointer_cast<components::GwlFlag>(reference.lock()))
-            if (flag->getTarget() == component) return flag->getHeight();
-    return 0.0;
+            if (flag->getTarget() == component) return flag;
+    return nullptr;
 }
 
 /// Moves the new knobs down where needed so that each knob's flag, which rises from the knob's
-/// centre, stands clear below the knob before it and that knob's flag: a node's flags never cover
+/// centre, stands clear below the knob before it and that knob's flag, and the first one clear
+/// below the node's own flag (a plug-in's) where the two would meet: a node's flags never cover
 /// one another.
 void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlControl::ComponentPtr>& list) {
     constexpr double gap = 4.0;
+    const auto flagHeight = [&](const IGwlControl::ComponentPtr& component) {
+        const auto flag = flagOn(view, component);
+        return flag ? static_cast<double>(flag->getHeight()) : 0.0;
+    };
+    // The node's flag, where it stands once placed: its bottom-left corner on the node's centre.
+    double nodeFlagLeft = 0.0, nodeFlagRight = 0.0, nodeFlagBottom = -INFINITY;
+    if (!list.empty() && !std::dynamic_pointer_cast<GwlParameter>(list.front()))
+        if (const auto flag = flagOn(view, list.front())) {
+            const auto& node = list.front();
+            nodeFlagLeft = node->getX() + node->getWidth() / 2.0;
+            nodeFlagRight = nodeFlagLeft + flag->getWidth();
+            nodeFlagBottom = node->getY() + node->getHeight() / 2.0;
+        }
     IGwlControl::ComponentPtr previous;
     for (const auto& component : list) {
         if (!std::dynamic_pointer_cast<GwlParameter>(component)) continue;
+        double floor = -INFINITY;
         if (previous) {
-            const double lowest = previous->getY() + previous->getHeight() + gap + flagHeightOn(view, component) -
-                                  component->getHeight() / 2.0;
-            if (component->getY() < lowest) component->setLocation(component->getX(), lowest);
+            floor = previous->getY() + previous->getHeight();
+        } else if (const auto flag = flagOn(view, component)) {
+            const double left = component->getX() + component->getWidth() / 2.0;
+            if (left < nodeFlagRight && left + flag->getWidth() > nodeFlagLeft) floor = nodeFlagBottom;
         }
+        const double lowest = floor + gap + flagHeight(component) - component->getHeight() / 2.0;
+        if (component->getY() < lowest) component->setLocation(component->getX(), lowest);
         previous = component;
     }
 }

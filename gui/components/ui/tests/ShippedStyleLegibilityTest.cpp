@@ -1,7 +1,9 @@
 // ctest-label: subsystem-21
 // The look the project ships, read off the editor's pixels: flag texts stand out from the canvas
 // (a contrast of at least 4.5:1), the underline runs through no text, the flags of one node's knobs
-// never cover one another, and the status bar along the editor's bottom edge shows its text.
+// never cover one another, and the status bar along the editor's bottom edge shows its text. With
+// an output step, a MIDI receiver, a plug-in and a DC tester side by side no two flags meet, and
+// the DC tester and the selection frame stand out from the canvas.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlFlag.h"
+#include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/components/GwlStatusBar.h"
@@ -117,6 +121,7 @@ TEST(ShippedStyleLegibility, FlagsReadClearlyApartFromTheirLinesAndEachOtherAndT
     for (const auto& reference : view->getContentPane()->getComponents())
         if (auto flag = std::dynamic_pointer_cast<GwlFlag>(reference.lock())) flags.push_back(flag);
     ASSERT_EQ(flags.size(), 3u) << "the step's three knobs carry flags";
+    double least = INFINITY;
     for (std::size_t i = 0; i < flags.size(); ++i) {
         const auto& flag = flags[i];
         const auto ui = std::dynamic_pointer_cast<gwl::gui::components::ui::GwlFlagUI>(flag->getUI());
@@ -135,8 +140,9 @@ TEST(ShippedStyleLegibility, FlagsReadClearlyApartFromTheirLinesAndEachOtherAndT
             Rectangle(x0, line + ui->getLineGap(), ui->getLowerTextSize().width, ui->getLowerTextSize().height));
         for (const Rectangle& text : {upper, lower}) {
             ASSERT_GT(text.width, 0.0);
-            EXPECT_GE(contrast(pixels.extremes(text).first, canvas), 4.5)
-                << "flag " << i << " text at " << text.x << "," << text.y;
+            const double seen = contrast(pixels.extremes(text).first, canvas);
+            least = std::min(least, seen);
+            EXPECT_GE(seen, 4.5) << "flag " << i << " text at " << text.x << "," << text.y;
         }
         for (std::size_t j = i + 1; j < flags.size(); ++j)
             EXPECT_FALSE(overlaps(flag->getBounds(), flags[j]->getBounds())) << "flags " << i << " and " << j;
@@ -155,6 +161,64 @@ TEST(ShippedStyleLegibility, FlagsReadClearlyApartFromTheirLinesAndEachOtherAndT
     const Rectangle text = onPicture(label, view, Rectangle(0, 0, label->getWidth(), label->getHeight()));
     const auto [light, dark] = pixels.extremes(text);
     EXPECT_GE(contrast(light, dark), 4.5) << "the bar's text stands out";
+    std::printf("[ contrast ] flag texts at least %.1f:1 against the canvas, status bar text %.1f:1\n", least,
+                contrast(light, dark));
+}
+
+TEST(ShippedStyleLegibility, NoTwoFlagsMeetAndTheDcTesterAndTheSelectionFrameStandOut) {
+    gwl::gui::testkit::EditorRig rig;
+    rig.useOurSkins();
+    ASSERT_EQ(rig.open(), 1);
+    rig.settle();
+    const auto view = rig.editor().getCurrentView();
+    // Each group lands clear of the ones before it; the plug-in node carries a flag of its own
+    // beside its three knobs' flags.
+    std::vector<std::shared_ptr<gwl::gui::components::GwlProcessorNode>> nodes;
+    for (const char* type : {"internal.OutputStep", "internal.MidiProcessor", "internal-private.DCTester"}) {
+        nodes.push_back(gwl::gui::testkit::addProcessorNode(view, type));
+        ASSERT_TRUE(nodes.back()) << type;
+    }
+    const auto plugin = gwl::gui::testkit::addPluginNode(view, "gain");
+    if (plugin) nodes.push_back(plugin);
+    rig.settle();
+    // The last group stays selected: its frame is drawn.
+    const auto selection = view->getSelection();
+    ASSERT_TRUE(selection->isVisible());
+    const Pixels pixels(rig.png("shipped-style-flags-dc-frame.png"));
+    ASSERT_TRUE(pixels.ok());
+    const double canvas = pixels.luminance(30, 40);
+
+    std::vector<std::shared_ptr<GwlFlag>> flags;
+    for (const auto& reference : view->getContentPane()->getComponents())
+        if (auto flag = std::dynamic_pointer_cast<GwlFlag>(reference.lock())) flags.push_back(flag);
+    std::size_t knobs = 0;
+    for (const auto& reference : view->getContentPane()->getComponents())
+        if (std::dynamic_pointer_cast<gwl::gui::components::GwlParameter>(reference.lock())) ++knobs;
+    EXPECT_GE(knobs, 6u) << "the step's and the receiver's three each";
+    EXPECT_EQ(flags.size(), knobs + (plugin ? 1u : 0u)) << "one on each knob, and the plug-in's own";
+    const Rectangle shown = view->getViewport()->getViewRect();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        const Rectangle& a = flags[i]->getBounds();
+        EXPECT_TRUE(a.x >= shown.x && a.y >= shown.y && a.x + a.width <= shown.x + shown.width &&
+                    a.y + a.height <= shown.y + shown.height)
+            << "flag " << flags[i]->getTarget()->getName() << " shown whole";
+        for (std::size_t j = i + 1; j < flags.size(); ++j)
+            EXPECT_FALSE(overlaps(a, flags[j]->getBounds()))
+                << "flags of " << flags[i]->getTarget()->getName() << " and " << flags[j]->getTarget()->getName();
+    }
+
+    // The DC tester: its rim and its text against the canvas.
+    const auto tester = nodes[2];
+    const Rectangle disc = onPicture(tester, view, Rectangle(0, 0, tester->getWidth(), tester->getHeight()));
+    const double testerContrast = contrast(pixels.extremes(disc).first, canvas);
+    EXPECT_GE(testerContrast, 4.5) << "the DC tester is seen";
+
+    // The frame's border: a strip along its top edge.
+    const Rectangle frame = onPicture(selection, view, Rectangle(0, 0, selection->getWidth(), 3));
+    const double frameContrast = contrast(pixels.extremes(frame).first, canvas);
+    EXPECT_GE(frameContrast, 3.0) << "the selection frame is seen";
+    std::printf("[ contrast ] DC tester %.1f:1, selection frame %.1f:1 against the canvas\n", testerContrast,
+                frameContrast);
 }
 
 }  // namespace
