@@ -112,24 +112,41 @@ void LuaGwlListWindow::add(lua_State*, const std::string& text) {
         throw std::length_error("add: a list window holds at most 10000 lines");
     waitingLines += lines;
     waitingBytes += text.size();
+    bool handOver = false;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock);
+        handOver = pending.empty();
+        pending.push_back(text);
+    }
+    // A hand-over already on its way takes this text too.
+    if (!handOver) return;
     const auto self = std::static_pointer_cast<LuaGwlListWindow>(shared_from_this());
     glint::getWindowToolkit().invokeLater(
-        [weak = std::weak_ptr<LuaGwlListWindow>(self), text, lines] {
+        [weak = std::weak_ptr<LuaGwlListWindow>(self)] {
             const auto alive = weak.lock();
             if (!alive) return;
-            alive->waitingLines -= lines;
-            alive->waitingBytes -= text.size();
-            alive->appendLines(text);
+            std::vector<std::string> texts;
+            {
+                std::lock_guard<std::mutex> guard(alive->pendingLock);
+                texts.swap(alive->pending);
+            }
+            for (const std::string& handed : texts) {
+                alive->waitingLines -= 1 + static_cast<std::size_t>(std::count(handed.begin(), handed.end(), '\n'));
+                alive->waitingBytes -= handed.size();
+            }
+            alive->appendTexts(texts);
         },
         addDelayMs, self);
 }
 
-void LuaGwlListWindow::appendLines(const std::string& text) noexcept {
+void LuaGwlListWindow::appendTexts(const std::vector<std::string>& texts) noexcept {
     try {
         if (!list || !scrollPane) return;
         std::vector<std::string> lines;
-        boost::split(lines, text, boost::is_any_of("\n"), boost::token_compress_on);
-        for (auto& line : lines) list->addElement(std::move(line));
+        for (const std::string& text : texts) {
+            boost::split(lines, text, boost::is_any_of("\n"), boost::token_compress_on);
+            for (auto& line : lines) list->addElement(std::move(line));
+        }
         shownLines.store(static_cast<std::size_t>(list->size()));
         scrollPane->revalidate();
         list->ensureIndexIsVisible(list->size() - 1);

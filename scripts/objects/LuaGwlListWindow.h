@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "scripts/objects/LuaGwlWindow.h"
 
@@ -84,7 +86,9 @@ public:
     std::shared_ptr<tarsel::glint::components::Panel> createButtonPane();
     /// "add"'s work on the GUI thread: every line of the text (runs of line feeds split once) as
     /// an element at the end, then the last one scrolled into view. Drops every failure.
-    void appendLines(const std::string& text) noexcept;
+    void appendLines(const std::string& text) noexcept { appendTexts({text}); }
+    /// The same for the texts of several adds, in their order, with one layout for all.
+    void appendTexts(const std::vector<std::string>& texts) noexcept;
 
     /// A button's press: runs its text in the entry's state (failures dropped).
     static void runButtonAction(const ScriptStateEntry& entry, const std::string& text);
@@ -108,6 +112,10 @@ private:
     std::atomic<std::size_t> shownLines{0};
     std::atomic<std::size_t> waitingLines{0};
     std::atomic<std::size_t> waitingBytes{0};
+    /// The texts added and not yet handed to the GUI thread's list: one hand-over takes all that
+    /// came meanwhile, so that a script's many adds cost one layout of the list, not one each.
+    std::mutex pendingLock;
+    std::vector<std::string> pending;  // guarded by pendingLock
 };
 
 }  // namespace gwl::scripts::objects

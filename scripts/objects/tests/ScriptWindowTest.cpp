@@ -148,6 +148,27 @@ TEST_F(WindowTest, AddSplitsAtRunsOfLineFeedsAndArrivesLater) {
     )lua");
 }
 
+// A script's many adds reach the list together, in their order, and the list holds at most
+// 10000 lines: the next add is refused with its reason and the lines shown stay.
+TEST_F(WindowTest, ManyAddsArriveInTheirOrderUpToTheBound) {
+    lua(R"lua(
+        for i = 1, 9999 do list:add(tostring(i)) end
+        list:add("last")
+        fails("add: a list window holds at most 10000 lines", list.add, list, "one more")
+    )lua");
+    pump();
+    lua(R"lua(
+        same(list:getNumElements(), 10000)
+        same(list:getElementAt(1), "1") same(list:getElementAt(5000), "5000")
+        same(list:getElementAt(10000), "last")
+        fails("add: a list window holds at most 10000 lines", list.add, list, "one more")
+        list:removeElementAt(1)
+        list:add("again")
+    )lua");
+    pump();
+    lua("same(list:getNumElements(), 10000) same(list:getElementAt(10000), 'again')");
+}
+
 TEST_F(WindowTest, RemovalsBoundsAndTheSelection) {
     lua("list:add('a\\nb\\na')");
     pump();
