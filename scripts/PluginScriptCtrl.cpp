@@ -111,6 +111,11 @@ void PluginScriptCtrl::close() {
     // A script that runs now (a stuck tick, a loop on the GUI thread) stops at its next
     // instruction count instead of at its deadline.
     if (luaState) tarsel::lua::requestStop(luaState.get());
+    {
+        std::lock_guard<std::mutex> guard(registeredLock);
+        for (const std::weak_ptr<lua_State>& registered : registeredStates)
+            if (const std::shared_ptr<lua_State> state = registered.lock()) tarsel::lua::requestStop(state.get());
+    }
     timerService->shutDown(closeBound * 2 / 3);
     while (plugUsers.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -173,6 +178,11 @@ void PluginScriptCtrl::registerApi(const LuaCallContext& callContext, bool reduc
 
 void PluginScriptCtrl::registerApi(std::weak_ptr<lua_State> state, std::function<std::shared_ptr<void>()> lockProvider,
                                    std::function<void(const std::string&)> errorReporter, std::weak_ptr<void> owner) {
+    {
+        std::lock_guard<std::mutex> guard(registeredLock);
+        std::erase_if(registeredStates, [](const std::weak_ptr<lua_State>& s) { return s.expired(); });
+        registeredStates.push_back(state);
+    }
     registerApi(LuaCallContext{std::move(state), std::move(lockProvider), std::move(errorReporter), std::move(owner)},
                 true, false);
 }

@@ -173,6 +173,10 @@ private:
     std::atomic<processing::GridwellPlug*> plug{nullptr};
     std::atomic<gui::components::GridwellEditor*> editor{nullptr};
     std::atomic<bool> closed{false};
+    /// The Lua plug-ins' states that registered the script functions: close stops what runs in
+    /// them too (a tick of a Lua plug-in's timer).
+    std::mutex registeredLock;
+    std::vector<std::weak_ptr<lua_State>> registeredStates;  // guarded by registeredLock
     /// Script functions inside a PlugUse now.
     std::atomic<int> plugUsers{0};
     const std::shared_ptr<ScriptTimerService> timerService = ScriptTimerService::create();

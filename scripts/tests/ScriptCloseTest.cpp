@@ -7,6 +7,7 @@
 // ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "gui/testing/EditorRig.h"
 #include "gui/testing/ShellHost.h"
 #include "processing/GridwellPlug.h"
+#include "processing/pluginTypes/LuaImpl.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
 
@@ -170,6 +172,25 @@ TEST(ScriptClose, AScriptThatNeverEndsIsStoppedByItsInstancesClose) {
             ASSERT_TRUE(eventually([&] { return held->getLastCallName() == "wait"; }));
             EXPECT_LT(closeTime(instance), closeLimit);
             EXPECT_TRUE(held->getTimerService()->shutDown(500ms)) << "the tick ended and its thread was joined";
+        }
+        {
+            SCOPED_TRACE("a Lua plug-in's timer tick");
+            auto instance = std::make_unique<ScriptedInstance>();
+            const std::shared_ptr<gwl::processing::LuaImpl> plugin = instance->luaPlugin(
+                "gpConfig = { type = 'gwl_lua_plugin', numInChannels = 2, numOutChannels = 2 }\n"
+                "function hang() gwl.wait(0) " +
+                body +
+                " end\n"
+                "t = gwl.addTimer('hang', 5, 1) t:start()\n");
+            ASSERT_TRUE(plugin);
+            const std::shared_ptr<gwl::scripts::PluginScriptCtrl> held = instance->ctrl();
+            ASSERT_TRUE(eventually([&] { return held->getLastCallName() == "wait"; }));
+            EXPECT_LT(closeTime(instance), closeLimit);
+            EXPECT_TRUE(held->getTimerService()->shutDown(500ms)) << "the tick ended and its thread was joined";
+            const auto lines = plugin->getLogLines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("[ERROR]") != std::string::npos && stoppedByTheClose(line);
+            })) << (lines.empty() ? std::string("no log") : lines.back());
         }
     }
 }
