@@ -192,8 +192,7 @@ void GridwellPlug::setScriptData(const std::multimap<std::string, std::string>& 
 int GridwellPlug::instanceCount() { return instances.load(); }
 
 void GridwellPlug::open() {
-    if (opened) return;
-    opened = true;
+    if (opened.exchange(true)) return;
     if (graph.load()) {
         applyAudioConfig();
         return;

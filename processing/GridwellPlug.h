@@ -180,7 +180,8 @@ private:
     std::atomic<std::uint32_t> blockSize{0};
     ChunkBuffer chunk;  // the bytes the host got from the last getChunk; the room is kept
     std::atomic<float> sampleRate{0.0f};
-    bool opened = false;
+    /// Read by script functions on their threads while the host opens or closes.
+    std::atomic<bool> opened{false};
     std::shared_ptr<IHostInfo> hostInfo;
     std::atomic<std::shared_ptr<::processing::Graph>> graph;
     std::shared_ptr<IModelController> modelController;
