@@ -4,6 +4,7 @@
 // wrapper go to standard error (the host's thread shows no box) and give the host no effect.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -25,12 +26,32 @@
 
 namespace gwl::gui {
 
-/// The wrapper of one build: the instrument sets the synth flag, both have their own identifier.
+/// The host's effClose for an instance whose editor, windows and scripts live on the GUI thread:
+/// `effect` is deleted there, in the loop's outermost turn (never under a dialog's wait or a call
+/// of the instance under way), and its dialogs are cancelled first. The host waits at most
+/// `endWait` for the GUI thread to come to it (then for the deletion itself); a GUI thread busy for
+/// longer deletes it when it is free, and the module stays loaded meanwhile. Where this thread may
+/// touch the windows itself, at once.
+void endInstance(AudioEffect* effect, processing::GridwellPlug& plug);
+/// How long the host's effClose waits for the GUI thread.
+inline constexpr std::chrono::milliseconds endWait{700};
+
 template <bool synth, std::int32_t uniqueId>
-using GridwellWrapper = tarsel::dsp::vst::VST2xPluginWrapper<
-    processing::GridwellPlug, uniqueId, tarsel::dsp::vst::StdPluginTraits<2, 2, synth, ::processing::hostParameterCount>, CreateGridwellEditor,
+using GridwellWrapperBase = tarsel::dsp::vst::VST2xPluginWrapper<
+    processing::GridwellPlug, uniqueId,
+    tarsel::dsp::vst::StdPluginTraits<2, 2, synth, ::processing::hostParameterCount>, CreateGridwellEditor,
     tarsel::dsp::vst::StdConstructPlolicy,
     tarsel::dsp::vst::EventTags<tarsel::dsp::vst::CanReceiveVstEventTag, tarsel::dsp::vst::CanReceiveVstMidiEventTag>>;
+
+/// The wrapper of one build: the instrument sets the synth flag, both have their own identifier.
+template <bool synth, std::int32_t uniqueId>
+class GridwellWrapper final : public GridwellWrapperBase<synth, uniqueId> {
+    using Base = GridwellWrapperBase<synth, uniqueId>;
+
+public:
+    using Base::Base;
+    void end() override { endInstance(this, this->getPlug()); }
+};
 
 /// Initialises the plug-in's resource manager with the plug-in's own module, which registers the
 /// embedded images, lets it (and the file resource manager) draw ".svg" images, and installs it as

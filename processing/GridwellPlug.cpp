@@ -115,9 +115,9 @@ GridwellPlug::GridwellPlug() {
 GridwellPlug::~GridwellPlug() {
     // First: the registry's lookups ask this object, which must be whole while they can find it.
     removePlugFromRegistry(this);
-    // A dialog of this instance's scripts would hold the GUI thread's script (and the host's close
-    // with it) until a person answers: it ends as cancelled.
-    ::com::cancelOpenDialogs();
+    // A dialog of this instance would hold the GUI thread until a person answers: it ends as
+    // cancelled (the host's close did so already).
+    cancelDialogs();
     // Then the scripts' timers and deferred work stop, and no script reaches this object after.
     try {
         if (const std::shared_ptr<IScriptCtrl> controller = findScriptCtrl()) controller->close();
@@ -130,8 +130,8 @@ GridwellPlug::~GridwellPlug() {
     timerService.reset();
     graph.store(nullptr);
     handoff.reset();
-    viewModelMap.reset();
-    hostInfo.reset();
+    viewModelMap.store(nullptr);
+    hostInfo.store(nullptr);
     // Last: the Lua plug-ins of the graph call functions bound to the controller.
     scriptCtrl.reset();
 }
@@ -191,6 +191,8 @@ void GridwellPlug::setScriptData(const std::multimap<std::string, std::string>& 
 
 int GridwellPlug::instanceCount() { return instances.load(); }
 
+void GridwellPlug::cancelDialogs() { ::com::cancelOpenDialogs(this); }
+
 void GridwellPlug::open() {
     if (opened.exchange(true)) return;
     if (graph.load()) {
@@ -198,13 +200,13 @@ void GridwellPlug::open() {
         return;
     }
     auto adapter = std::make_shared<HostInfoAdapter>(this, 0);
-    hostInfo = adapter;
-    auto made = ::processing::Graph::create(hostInfo);
-    connectGraphDelayListener(made, hostInfo);
+    hostInfo.store(adapter);
+    auto made = ::processing::Graph::create(adapter);
+    connectGraphDelayListener(made, adapter);
     auto controller = ModelController::create();
     controller->setGraph(made);
     modelController = controller;
-    viewModelMap = std::make_shared<ViewModelMap>();
+    viewModelMap.store(std::make_shared<ViewModelMap>());
     {
         TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
         graph.store(made);
@@ -212,7 +214,7 @@ void GridwellPlug::open() {
     changeNotice->setHost(host);
     watchEdits(made);
     applyAudioConfig();
-    connectHostParameterListeners(made, hostInfo);
+    connectHostParameterListeners(made, adapter);
     openThread.store(std::this_thread::get_id());
 }
 

@@ -131,8 +131,8 @@ public:
 
     std::shared_ptr<::processing::Graph> getGraph() const { return graph.load(); }
     std::shared_ptr<IModelController> getModelController() const { return modelController; }
-    std::shared_ptr<IViewModelMap> getViewModelMap() const { return viewModelMap; }
-    std::shared_ptr<IHostInfo> getHostInfoAdapter() const { return hostInfo; }
+    std::shared_ptr<IViewModelMap> getViewModelMap() const { return viewModelMap.load(); }
+    std::shared_ptr<IHostInfo> getHostInfoAdapter() const { return hostInfo.load(); }
     /// The scripts' persistent key/value data, kept in the saved state: the controller's pairs
     /// (none before a controller was made); where no controller can be made (no factory), the
     /// object keeps them itself, so that a state loaded there loses none of them.
@@ -146,6 +146,8 @@ public:
 
     /// Instances alive in the process.
     static int instanceCount();
+    /// Any thread: the dialogs this instance's scripts and windows show end as cancelled.
+    void cancelDialogs();
 
 private:
     struct LoadedState;
@@ -182,10 +184,11 @@ private:
     std::atomic<float> sampleRate{0.0f};
     /// Read by script functions on their threads while the host opens or closes.
     std::atomic<bool> opened{false};
-    std::shared_ptr<IHostInfo> hostInfo;
+    std::atomic<std::shared_ptr<IHostInfo>> hostInfo;  // swapped by a load as the map is
     std::atomic<std::shared_ptr<::processing::Graph>> graph;
     std::shared_ptr<IModelController> modelController;
-    std::shared_ptr<IViewModelMap> viewModelMap;
+    // Swapped by a load where the editor uses it (the GUI thread), read by saves on the host's.
+    std::atomic<std::shared_ptr<IViewModelMap>> viewModelMap;
     // The script controller, made on first use; the pairs kept where no controller can be made.
     std::recursive_timed_mutex scriptCtrlLock;
     std::shared_ptr<IScriptCtrl> scriptCtrl;  // guarded by scriptCtrlLock

@@ -142,7 +142,7 @@ void GridwellPlug::saveState(std::ostream& stream) {
     boost::archive::text_oarchive ar(stream);
     ar.register_type<HostInfoAdapter>();
     registerModelTypes(ar, stateVersion);
-    const std::shared_ptr<IHostInfo> info = hostInfo;
+    const std::shared_ptr<IHostInfo> info = hostInfo.load();
     const std::shared_ptr<pp::Graph> current = graph.load();
     // The graph is written inside an edit session: no edit is made meanwhile, so the map's model
     // objects name the graph's objects as they are. What the blocks change (parameter values,
@@ -187,11 +187,12 @@ int GridwellPlug::viewTextVersion() {
 GridwellPlug::EditorState GridwellPlug::prepareEditorState() {
     IPlugEditor* editor = editorState();
     if (!editor) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "editor == NULL");
-    EditorState prepared{{}, viewModelMap};
+    const std::shared_ptr<IViewModelMap> live = viewModelMap.load();
+    EditorState prepared{{}, live};
     if (editor->isEditorOpen()) {
         // The open editor copies the map where it writes the view, at the same moment: the live
         // map, which the GUI thread changes meanwhile, stays open and unchanged.
-        WrittenView written = editor->writeViewState(viewModelMap);
+        WrittenView written = editor->writeViewState(live);
         prepared.text = std::move(written.text);
         prepared.map = std::move(written.map);
     } else {
@@ -253,10 +254,10 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
         std::shared_ptr<IViewModelMap> oldMap;
         {
             TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
-            oldInfo = std::exchange(hostInfo, state->hostInfo);
+            oldInfo = hostInfo.exchange(state->hostInfo);
             oldGraph = graph.exchange(state->graph);
-            oldMap = std::exchange(viewModelMap,
-                                   state->viewModelMap ? state->viewModelMap : std::make_shared<ViewModelMap>());
+            oldMap =
+                viewModelMap.exchange(state->viewModelMap ? state->viewModelMap : std::make_shared<ViewModelMap>());
         }
         if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
             controller->setGraph(state->graph);

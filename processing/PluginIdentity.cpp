@@ -36,4 +36,14 @@ void* getModuleHandle() {
     return info.dli_fbase;
 }
 
+bool keepModuleLoaded() {
+    Dl_info info{};
+    if (!dladdr(&anchor, &info) || !info.dli_fname) return false;
+    // Marks the loaded file as never to be unmapped; the count this adds is given back at once.
+    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    if (!handle) return false;
+    dlclose(handle);
+    return true;
+}
+
 }  // namespace gwl::processing

@@ -12,5 +12,8 @@ std::string getPluginFolder();
 std::string pluginFolderOf(const std::string& modulePath);
 /// The address at which the plug-in's file is mapped (what stands for the module handle).
 void* getModuleHandle();
+/// Keeps the plug-in's file mapped until the process ends, whatever unloads it meanwhile: a thread
+/// of its code still runs. False when this code is no shared object loaded by name.
+bool keepModuleLoaded();
 
 }  // namespace gwl::processing

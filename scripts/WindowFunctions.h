@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "scripts/LuaCallContext.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/objects/LuaGwlWindow.h"
@@ -58,6 +59,8 @@ auto inEditorWindow(const char* name, PluginScriptCtrl* ctrl, const LuaCallConte
     ctrl->logCall(name);
     const std::optional<EditorWindow> found = findEditorWindow(ctrl);
     if (!found) return Result();
+    // A dialog it shows is the instance's: its close ends the dialog.
+    const com::DialogOwnerScope owner(ctrl->getPlug());
     return std::forward<Work>(work)(*found);
 }
 

@@ -15,6 +15,7 @@
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/Settings.h"
 #include "platform/vst2/EditorRequests.h"
@@ -302,6 +303,8 @@ void GridwellEditor::createMainWindow(void* parent, double width, double height)
     if (!made || !made->getWindowImpl() || !made->getWindowImpl()->getNativeHandle())
         throw std::runtime_error("no window could be made in the host's window");
     mainWindow = made;
+    // The dialogs asked for from its windows (and those over it) are the instance's.
+    made->getWindowImpl()->setDialogOwner(plug);
     // Everything in this window is drawn by the plug-in's look and feel, made anew at every open.
     tarsel::glint::components::ui::UIManager::getInstance().installLookAndFeel(made->getRootPane(),
                                                                                ui::GwlLookAndFeel::create());
@@ -424,6 +427,7 @@ void GridwellEditor::runEditorScript() {
     // Runs from the toolkit's timer, which catches nothing: every failure ends here.
     try {
         EDITOR_LOCK(guard, editorLock);
+        const com::DialogOwnerScope owner(plug);
         const com::Settings& settings = com::Settings::instance();
         const std::string path = std::filesystem::path(settings.getInitScriptPath()).lexically_normal().string();
         std::error_code ignored;
@@ -463,6 +467,7 @@ void GridwellEditor::openStandaloneWindow() {
         standaloneWindow->getContentPane()->setOpaque(false);
         // The editor's own window covers the whole area: this one paints nothing under it.
         standaloneWindow->getWindowImpl()->setFlag(WindowFlags::NO_PAINT, true);
+        standaloneWindow->getWindowImpl()->setDialogOwner(plug);
         const std::weak_ptr<FramedWindow> weak = standaloneWindow;
         standaloneWindow->addOnOpenListener(
             [this, weak](void*, const OnOpenEvent&) {

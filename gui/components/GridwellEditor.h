@@ -153,6 +153,7 @@ public:
     // ---- the rest ---------------------------------------------------------------------------------------
     /// Keeps the GUI thread running while this editor lives.
     void keepGuiThread(std::shared_ptr<void> owner) { guiThread = std::move(owner); }
+    std::shared_ptr<void> getGuiThreadOwner() const { return guiThread; }
     /// Where the start-up script's controller comes from (the plug-in object's by default).
     void setScriptCtrlSource(ScriptCtrlSource source) { scriptCtrlSource = std::move(source); }
     processing::GridwellPlug* getPlug() const { return plug; }

@@ -180,7 +180,7 @@ intptr_t AudioEffect::dispatchEffClass(AEffect* e, int32_t opcode, int32_t index
     // The host's close is the effect's end: the host never touches the record again.
     if (opcode == effClose) {
         try {
-            delete effect;
+            effect->end();
         } catch (...) {
             keepCurrent("closing");
         }

@@ -16,6 +16,10 @@ public:
     AudioEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
     /// Deletes the editor.
     virtual ~AudioEffect();
+    /// The host's effClose is the effect's end: the host never touches the record again. The
+    /// effect deletes itself here, at once by default; one whose parts live on another thread may
+    /// hand the deletion there.
+    virtual void end() { delete this; }
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
 

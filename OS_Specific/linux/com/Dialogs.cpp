@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <set>
@@ -26,10 +27,13 @@ std::shared_ptr<IDialogs> installed;
 std::shared_ptr<DialogWait> installedWait;
 
 std::mutex childrenMutex;  // guards `runningChildren` and `cancelled`
-// Dialog programs that run now. A pid stays here until just before it is reaped, so that a cancel
-// never signals a process that is not ours.
-std::set<pid_t> runningChildren;
+// Dialog programs that run now, with the owner they were started for. A pid stays here until just
+// before it is reaped, so that a cancel never signals a process that is not ours.
+std::map<pid_t, const void*> runningChildren;
 std::set<pid_t> cancelled;
+
+// The owner of the dialogs this thread starts now.
+thread_local const void* currentOwner = nullptr;
 
 std::shared_ptr<DialogWait> currentWait() {
     std::lock_guard<std::mutex> lock(dialogsMutex);
@@ -200,7 +204,7 @@ int DesktopDialogs::runDialogProgram(const std::string& program, const std::vect
     }
     {
         std::lock_guard<std::mutex> lock(childrenMutex);
-        runningChildren.insert(pid);
+        runningChildren.emplace(pid, currentOwner);
     }
     auto run = std::make_shared<DialogRun>();
     const std::shared_ptr<DialogWait> wait = currentWait();
@@ -251,12 +255,25 @@ void setDialogWait(std::shared_ptr<DialogWait> wait) {
     installedWait = std::move(wait);
 }
 
-void cancelOpenDialogs() {
+namespace {
+void cancelWhere(bool every, const void* owner) {
     std::lock_guard<std::mutex> lock(childrenMutex);
-    for (pid_t pid : runningChildren) {
+    for (const auto& [pid, startedFor] : runningChildren) {
+        if (!every && startedFor != owner) continue;
         if (::kill(pid, SIGTERM) == 0) cancelled.insert(pid);
     }
 }
+}  // namespace
+
+void cancelOpenDialogs() { cancelWhere(true, nullptr); }
+
+void cancelOpenDialogs(const void* owner) {
+    if (owner) cancelWhere(false, owner);
+}
+
+DialogOwnerScope::DialogOwnerScope(const void* owner) : previous(currentOwner) { currentOwner = owner; }
+
+DialogOwnerScope::~DialogOwnerScope() { currentOwner = previous; }
 
 void setDialogs(std::shared_ptr<IDialogs> dialogs) {
     std::lock_guard<std::mutex> lock(dialogsMutex);

@@ -6,7 +6,8 @@
 // A dialog is modal for whoever asked, never for the GUI thread: while the dialog's program runs,
 // the thread that asked waits through the installed `DialogWait`, which on the GUI thread goes on
 // serving the GUI loop (painting, timers, the host's calls handed to it), as a modal dialog's own
-// message loop does. `cancelOpenDialogs` ends every open dialog as if the user had cancelled it.
+// message loop does. `cancelOpenDialogs` ends open dialogs as if the user had cancelled them: those
+// of one owner (a plug-in instance that closes), or all.
 #pragma once
 
 #include <atomic>
@@ -109,8 +110,23 @@ public:
 /// Installs the wait (null: every thread blocks).
 void setDialogWait(std::shared_ptr<DialogWait> wait);
 /// Any thread: ends every dialog program that runs now; each answers as cancelled (Declined).
-/// An instance that closes does this, so that nothing of it waits for a person any more.
 void cancelOpenDialogs();
+/// The same for the dialogs started for `owner` (see DialogOwnerScope). An instance that closes
+/// does this, so that nothing of it waits for a person any more; other instances' dialogs stay.
+void cancelOpenDialogs(const void* owner);
+
+/// While it lives, the dialogs that this thread starts belong to `owner` (null: to nobody). Scopes
+/// nest; the innermost one holds.
+class DialogOwnerScope {
+public:
+    explicit DialogOwnerScope(const void* owner);
+    ~DialogOwnerScope();
+    DialogOwnerScope(const DialogOwnerScope&) = delete;
+    DialogOwnerScope& operator=(const DialogOwnerScope&) = delete;
+
+private:
+    const void* previous;
+};
 
 /// The dialogs in use: those installed with setDialogs, otherwise a DesktopDialogs for the process.
 std::shared_ptr<IDialogs> getDialogs();

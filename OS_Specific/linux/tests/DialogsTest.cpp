@@ -284,4 +284,52 @@ TEST(DesktopDialogs, TheAskingThreadServesWhileTheDialogProgramRuns) {
     EXPECT_EQ(cancelled.outcome, Outcome::Declined);
 }
 
+TEST(DesktopDialogs, ACancelForOneOwnerEndsItsDialogsAndLeavesTheOthers) {
+    // A person who never answers: only a cancel ends the program (exec: no child holds the pipe).
+    tarsel::com::testing::TempFolder folder("gw-owned-dialogs");
+    const std::filesystem::path program = folder.path / "waiting-dialog";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\nexec sleep 30\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::ostringstream messages;
+    com::DesktopDialogs waiting(com::DesktopDialogs::Environment{program.string(), true}, messages);
+    const int first = 1, second = 2;
+    struct Asker {
+        std::atomic<bool> done{false};
+        DialogAnswer answer;
+        std::thread thread;
+    };
+    const auto ask = [&](Asker& asker, const void* owner) {
+        asker.thread = std::thread([&asker, owner, &waiting] {
+            const com::DialogOwnerScope scope(owner);
+            asker.answer = waiting.show(DialogRequest{DialogKind::Question, "Q", "?", "", 0});
+            asker.done = true;
+        });
+    };
+    Asker ofFirst, ofSecond, ofNobody;
+    ask(ofFirst, &first);
+    ask(ofSecond, &second);
+    ask(ofNobody, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    com::cancelOpenDialogs(&first);
+    ofFirst.thread.join();
+    EXPECT_EQ(ofFirst.answer.outcome, Outcome::Declined);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ofSecond.done.load()) << "another owner's dialog is still open";
+    EXPECT_FALSE(ofNobody.done.load());
+    com::cancelOpenDialogs(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ofNobody.done.load()) << "a cancel for no owner ends nothing";
+
+    com::cancelOpenDialogs(&second);
+    ofSecond.thread.join();
+    EXPECT_EQ(ofSecond.answer.outcome, Outcome::Declined);
+    com::cancelOpenDialogs();
+    ofNobody.thread.join();
+    EXPECT_EQ(ofNobody.answer.outcome, Outcome::Declined);
+}
+
 }  // namespace

@@ -76,8 +76,14 @@ public:
     virtual std::string getTitle() = 0;
     /// The thread that made the implementation; any thread may ask.
     virtual std::thread::id getThreadId() const = 0;
+    /// Whom the dialogs started from this window's events belong to: the owner set on it, else its
+    /// parent window's (GUI thread).
+    void setDialogOwner(const void* owner) { dialogOwner = owner; }
+    virtual const void* getDialogOwner() { return dialogOwner; }
 
 protected:
+    const void* dialogOwner = nullptr;  // GUI thread
+
     void fireOpen() { OpenSender::notifyListeners(this, OnOpenEvent{}); }
     void fireClose() { CloseSender::notifyListeners(this, OnCloseEvent{}); }
     void fireBoundsChanged(const Rectangle& bounds) { BoundsSender::notifyListeners(this, OnBoundsChanged{bounds}); }

@@ -38,6 +38,14 @@ void GuiLoop::post(Call call) {
     if (wasEmpty) wake();
 }
 
+void GuiLoop::postOutermost(Call call) {
+    {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        outermost.push_back(std::move(call));
+    }
+    wake();
+}
+
 void GuiLoop::requestServiceTick() {
     if (!serviceWork.exchange(true)) wake();
 }
@@ -88,6 +96,11 @@ void GuiLoop::runUntil(const std::atomic<bool>& stop) {
 bool GuiLoop::runTurn() {
     requireGuiThread();
     turns.fetch_add(1, std::memory_order_relaxed);
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(turnDepth);
     drainWake();
     bool ran = runPostedCalls();
     ran = runDueTimers(now()) || ran;
@@ -135,10 +148,11 @@ std::optional<GuiLoop::TimePoint> GuiLoop::nextDue() {
 }
 
 void GuiLoop::discardPosted() {
-    std::deque<Call> dropped;
+    std::deque<Call> dropped, droppedOutermost;
     {
         std::lock_guard<std::mutex> lock(postedMutex);
         dropped.swap(posted);
+        droppedOutermost.swap(outermost);
     }
 }
 
@@ -248,10 +262,16 @@ const GuiLoop::DueEntry* GuiLoop::topValidDue() {
 }
 
 bool GuiLoop::runPostedCalls() {
+    bool ran = runQueued(posted);
+    if (turnDepth == 1) ran = runQueued(outermost) || ran;
+    return ran;
+}
+
+bool GuiLoop::runQueued(std::deque<Call>& queue) {
     std::size_t count;
     {
         std::lock_guard<std::mutex> lock(postedMutex);
-        count = posted.size();
+        count = queue.size();
     }
     // Taken one at a time, and each run and destroyed outside the lock (a call may post again):
     // a call that waits in a nested turn of the loop (a dialog) leaves the calls queued behind it
@@ -262,9 +282,9 @@ bool GuiLoop::runPostedCalls() {
         Call call;
         {
             std::lock_guard<std::mutex> lock(postedMutex);
-            if (posted.empty()) break;
-            call = std::move(posted.front());
-            posted.pop_front();
+            if (queue.empty()) break;
+            call = std::move(queue.front());
+            queue.pop_front();
         }
         ran = true;
         try {

@@ -46,6 +46,9 @@ public:
     /// Queues `call` to run on the GUI thread at the loop's next turn, after the calls queued before
     /// it. A call that throws is logged and the loop goes on.
     void post(Call call);
+    /// Queues `call` like `post`, but it runs only in a turn of the loop's outermost level, never in
+    /// a nested one (a dialog's wait): whatever the call ends cannot be under way below it.
+    void postOutermost(Call call);
     /// Tells the service that it has work: it runs at its next tick (see `startService`).
     void requestServiceTick();
     /// Interrupts the loop's wait so that it looks at its state again.
@@ -152,6 +155,8 @@ private:
     void armNativeTimer(TimerId id, NativeTimer& timer, TimePoint due);
     const DueEntry* topValidDue();
     bool runPostedCalls();
+    /// Runs the calls of `queue` queued at the start (one at a time, outside the lock).
+    bool runQueued(std::deque<Call>& queue);
     bool runDueTimers(TimePoint at);
     bool runServiceIfDue(TimePoint at);
     void noticeServiceWork(TimePoint at);
@@ -163,7 +168,8 @@ private:
     std::atomic<std::thread::id> driver{};
     std::atomic<bool> serviceWork{false};
     std::mutex postedMutex;
-    std::deque<Call> posted;  // guarded by postedMutex
+    std::deque<Call> posted;     // guarded by postedMutex
+    std::deque<Call> outermost;  // guarded by postedMutex
 
     // Owned by the driving thread (handed over with the driver, see DriveScope).
     bool fakeClock = false;
@@ -177,6 +183,7 @@ private:
     Service service;
     std::unordered_map<int, Call> watched;
     std::atomic<std::uint64_t> turns{0};  // read by tests on other threads
+    int turnDepth = 0;                    // turns under way on the driving thread, nested ones too
 };
 
 }  // namespace tarsel::glint::components

@@ -38,7 +38,11 @@ class GuiLoopDialogWait final : public ::com::DialogWait {
 public:
     explicit GuiLoopDialogWait(GuiLoop& loop) : loop(loop) {}
     bool servesHere() override { return loop.isGuiThread(); }
-    void serveUntil(const std::atomic<bool>& answered) override { loop.runUntil(answered); }
+    void serveUntil(const std::atomic<bool>& answered) override {
+        // What runs meanwhile belongs to whom its own call says, not to the dialog's owner.
+        const ::com::DialogOwnerScope nobody(nullptr);
+        loop.runUntil(answered);
+    }
     void wake() override { loop.wake(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "tarsel/glint/components/windowImpl/WindowImpl.h"
 
+#include "OS_Specific/linux/com/Dialogs.h"
+
 #include "tarsel/com/Exception.h"
 #include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/windowImpl/Win32BufferedDraw.h"
@@ -37,21 +39,25 @@ void WindowImpl<Native, BufferedDraw>::initRootPane() {
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onMousePressed(int x, int y, int buttons) {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     if (takesMouse()) mouseEventCreator->mousePressed(x, y, buttons);
 }
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onMouseReleased(int x, int y, int buttons) {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     if (takesMouse()) mouseEventCreator->mouseReleased(x, y, buttons);
 }
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onMouseMoved(int x, int y) {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     if (takesMouse()) mouseEventCreator->mouseMoved(x, y);
 }
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onMouseWheel(int x, int y, float rotation) {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     if (takesMouse()) mouseEventCreator->mouseWheel(x, y, rotation);
 }
 

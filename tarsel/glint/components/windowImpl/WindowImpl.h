@@ -46,6 +46,11 @@ public:
     void setTitle(const std::string& title) override { Native::setTitle(title); }
     std::string getTitle() override { return Native::getTitle(); }
     std::thread::id getThreadId() const override { return threadId; }
+    const void* getDialogOwner() override {
+        if (dialogOwner) return dialogOwner;
+        const std::shared_ptr<AWindowImpl> above = parent.lock();
+        return above ? above->getDialogOwner() : nullptr;
+    }
 
     /// The parent window's implementation, the owner of the native window when it opens.
     void setParent(const std::shared_ptr<AWindowImpl>& parentImpl) { parent = parentImpl; }

@@ -1,0 +1,110 @@
+// ctest-label: subsystem-6
+// The host's effClose while the GUI thread is busy with something else: the host gets its answer
+// within a second, the instance (its editor, windows and circuit) stays whole while the GUI thread
+// is busy, and goes as soon as the thread is free, leaving no window behind. A closing instance
+// ends its own dialogs only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "gui/testing/RealTime.h"
+#include "gui/testing/ShellHost.h"
+#include "processing/GridwellPlug.h"
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
+#include "tarsel/glint/components/windowImpl/NativeBackend.h"
+#include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
+
+namespace {
+
+using gwl::gui::testkit::ShellHost;
+using gwl::gui::testkit::timed;
+using gwl::gui::testkit::waitUntil;
+using gwl::processing::GridwellPlug;
+using namespace std::chrono_literals;
+namespace tc = tarsel::glint::components;
+
+/// Keeps the GUI thread in one call of its loop until `free`.
+class BusyGuiThread {
+public:
+    BusyGuiThread() : freed(release.get_future().share()) {}
+    ~BusyGuiThread() { free(); }
+    BusyGuiThread(const BusyGuiThread&) = delete;
+    BusyGuiThread& operator=(const BusyGuiThread&) = delete;
+
+    /// False when no dedicated GUI thread drives the loop.
+    bool start() {
+        auto* toolkit = dynamic_cast<tc::Win32WindowToolkit*>(&tc::getWindowToolkit());
+        if (!toolkit || toolkit->mayTouchWindowsHere()) return false;
+        toolkit->getGuiLoop().post([this, wait = freed] {
+            busy = true;
+            wait.wait();
+        });
+        return waitUntil([this] { return busy.load(); }, 5s);
+    }
+    void free() {
+        if (!released.exchange(true)) release.set_value();
+    }
+
+private:
+    std::promise<void> release;
+    std::shared_future<void> freed;
+    std::atomic<bool> busy{false}, released{false};
+};
+
+/// A backend of windows in memory for the test's length.
+struct HeadlessScreen {
+    std::shared_ptr<tc::HeadlessBackend> screen = tc::HeadlessBackend::create();
+    HeadlessScreen() { tc::setNativeBackend(screen); }
+    ~HeadlessScreen() { tc::setNativeBackend(nullptr); }
+    /// The screen's windows, read where they are made and destroyed (here once no thread drives
+    /// the loop: the last instance's GUI thread has ended).
+    std::vector<void*> windows() {
+        tc::WindowToolkit& toolkit = tc::getWindowToolkit();
+        if (toolkit.mayTouchWindowsHere()) return screen->windows();
+        return toolkit.invokeAndWait([this] { return screen->windows(); }, 5000ms);
+    }
+};
+
+TEST(InstanceEnd, TheHostsCloseReturnsWhileTheGuiThreadIsBusyAndTheInstanceGoesWhenItIsFree) {
+    HeadlessScreen headless;
+    void* hostWindow = headless.screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
+    const int before = GridwellPlug::instanceCount();
+    auto host = std::make_unique<ShellHost>();
+    host->start(48000.0f, 256);
+    gwl::gui::testkit::chain(host->plug(), {"internal.Volume", "internal.Pan"});
+    ASSERT_EQ(host->dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    ASSERT_GT(headless.windows().size(), 1u) << "the editor's window";
+
+    BusyGuiThread busy;
+    if (!busy.start()) GTEST_SKIP() << "no dedicated GUI thread drives the loop here";
+    // Without effEditClose first, as hosts do when a plug-in is deleted.
+    EXPECT_LT(timed([&] { host.reset(); }), 1000ms) << "effClose";
+    EXPECT_EQ(GridwellPlug::instanceCount(), before + 1) << "gone while the GUI thread was still busy";
+    EXPECT_GT(headless.screen->windows().size(), 1u) << "the editor's window went under the busy GUI thread";
+
+    busy.free();
+    EXPECT_TRUE(waitUntil([&] { return GridwellPlug::instanceCount() == before; }, 5s)) << "the instance stayed";
+    EXPECT_TRUE(waitUntil([&] { return headless.windows() == std::vector<void*>{hostWindow}; }, 2s))
+        << headless.windows().size() - 1 << " windows left";
+}
+
+TEST(InstanceEnd, AnIdleGuiThreadEndsTheInstanceBeforeTheHostsCloseReturns) {
+    HeadlessScreen headless;
+    void* hostWindow = headless.screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
+    const int before = GridwellPlug::instanceCount();
+    for (int round = 0; round < 5; ++round) {
+        auto host = std::make_unique<ShellHost>();
+        host->start(48000.0f, 256);
+        ASSERT_EQ(host->dispatch(effEditOpen, 0, 0, hostWindow), 1);
+        host.reset();
+        EXPECT_EQ(GridwellPlug::instanceCount(), before) << round;
+        EXPECT_EQ(headless.windows(), std::vector<void*>{hostWindow}) << round;
+    }
+}
+
+}  // namespace
