@@ -1,10 +1,12 @@
 // ctest-label: subsystem-17
 // unity-build: off (Xlib's names would meet the toolkit's under other files' using-directives)
 // The windows Gridwell opens go with it: gridwellEffect.so, loaded as a DAW loads it on a display,
-// opens its editor, whose start-up script opens the scene browser, the setup and the about window
-// and two list windows (one shown, one never). The host then closes the editor and the instance
-// back to back and unloads the plug-in, twenty times: no window is left on the screen and nothing
-// aborts. A process that exits with one such window open (without closing anything) exits cleanly.
+// opens its editor, whose start-up script opens the scene browser, the setup and the about window,
+// two list windows (one shown, one never) and a hosted plug-in's own editor (Debian's
+// dpf-plugins-vst, left out without it). The host then closes the editor and the instance back
+// to back (or the instance alone) and unloads the plug-in, twenty times: no window is left on the
+// screen and nothing aborts. A process that exits with one such window open (without closing
+// anything) exits cleanly.
 // Skips without Xvfb or the plug-in.
 #include <gtest/gtest.h>
 
@@ -42,13 +44,33 @@ struct WindowKind {
     const char* open;  // script lines that open it
 };
 
+const char* const dpfPlugin = "/usr/lib/vst/3BandEQ-vst.so";
+
 const WindowKind windowKinds[] = {
     {"scene browser", "gwl.openSceneBrowser('')"},
     {"setup window", "gwl.openSetup()"},
     {"about window", "gwl.openAbout()"},
     {"list window never shown", "keptList = gwl.view:createListWindow()"},
     {"list window shown", "shownList = gwl.view:createListWindow() shownList:setTitle('a list') shownList:open()"},
+    {"hosted plug-in editor",
+     "local eq = gwl.view:add(\"vst2x.Plugin('/usr/lib/vst/3BandEQ-vst.so')\") eq:openCloseEditor()"},
 };
+
+/// The kinds that can be opened here (a hosted editor needs Debian's dpf-plugins-vst).
+std::vector<const WindowKind*> availableKinds() {
+    std::vector<const WindowKind*> kinds;
+    for (const WindowKind& kind : windowKinds)
+        if (std::string(kind.name) != "hosted plug-in editor" || fs::exists(dpfPlugin)) kinds.push_back(&kind);
+    return kinds;
+}
+
+/// How many of `kinds` put a window on the screen.
+int shownKinds(const std::vector<const WindowKind*>& kinds) {
+    int shown = 0;
+    for (const WindowKind* kind : kinds)
+        if (std::string(kind->name).find("never") == std::string::npos) ++shown;
+    return shown;
+}
 
 std::string scriptOpening(const std::vector<const WindowKind*>& kinds) {
     std::string script = "if gwlWindowsOpened then return end\ngwlWindowsOpened = true\n";
@@ -81,14 +103,13 @@ int shownTopLevels(Display* x, ::Window except) {
 
 void* handleOf(::Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
-TEST(WindowsAtUnloadOnXvfb, EditorCloseAndEffCloseBackToBackLeaveNoWindowTwentyTimes) {
+TEST(WindowsAtUnloadOnXvfb, EffCloseWithOrWithoutEditorCloseLeavesNoWindowTwentyTimes) {
     if (std::getenv(exitVariable)) GTEST_SKIP() << "a process that exits";
     gwl::gui::testkit::OwnPluginFolder folder("gw-windows-at-unload");
     if (!folder.available()) GTEST_SKIP() << "gridwellEffect.so is not built";
     tarsel::glint::components::testing::XvfbServer server;
     if (!server.available()) GTEST_SKIP() << server.reason();
-    std::vector<const WindowKind*> all;
-    for (const WindowKind& kind : windowKinds) all.push_back(&kind);
+    const std::vector<const WindowKind*> all = availableKinds();
     folder.writeStartupScript(scriptOpening(all));
     Display* x = server.display();
     const ::Window host = makeHostWindow(x);
@@ -101,10 +122,13 @@ TEST(WindowsAtUnloadOnXvfb, EditorCloseAndEffCloseBackToBackLeaveNoWindowTwentyT
             ASSERT_TRUE(effect) << error;
             effect->start(44100.0f, 512);
             ASSERT_EQ(effect->dispatch(effEditOpen, 0, 0, handleOf(host)), 1);
-            // The script's windows are up: the browser, the setup, the about box and a list.
-            ASSERT_TRUE(waitUntil([&] { return shownTopLevels(x, host) >= 4; }, 5s))
+            // The script's windows are up: the browser, the setup, the about box, a list and the
+            // hosted plug-in's editor.
+            // (A plug-in's GL editor takes its time on a busy machine.)
+            ASSERT_TRUE(waitUntil([&] { return shownTopLevels(x, host) >= shownKinds(all); }, 15s))
                 << shownTopLevels(x, host) << " windows shown";
-            effect->dispatch(effEditClose);
+            // Every other round without effEditClose, as a host does that deletes the plug-in.
+            if (round % 2 == 0) effect->dispatch(effEditClose);
         }  // effClose, at once, and the unload
         EXPECT_TRUE(waitUntil([&] { return shownTopLevels(x, host) == 0; }, 2s))
             << shownTopLevels(x, host) << " windows left on the screen";
@@ -140,11 +164,14 @@ TEST(WindowsAtUnloadOnXvfb, AProcessExitsCleanlyWithEachKindOfWindowOpen) {
     tarsel::glint::components::testing::XvfbServer server;
     if (!server.available()) GTEST_SKIP() << server.reason();
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    for (const WindowKind& kind : windowKinds) {
-        SCOPED_TRACE(kind.name);
-        folder.writeStartupScript(scriptOpening({&kind}));
+    for (const WindowKind* kind : availableKinds()) {
+        // A hosted editor's plug-in runs code of its own libraries (a GL driver) on the GUI thread
+        // while they are torn down at the exit: not yet covered.
+        if (std::string(kind->name) == "hosted plug-in editor") continue;
+        SCOPED_TRACE(kind->name);
+        folder.writeStartupScript(scriptOpening({kind}));
         const fs::path log = folder.scratch() / "exit.log";
-        const std::string command = "env DISPLAY=" + server.name() + " " + exitVariable + "='" + kind.name +
+        const std::string command = "env DISPLAY=" + server.name() + " " + exitVariable + "='" + kind->name +
                                     "' GRIDWELL_EXIT_PLUGIN='" + folder.plugin().string() + "' '" + self +
                                     "' --gtest_filter=WindowsAtUnloadOnXvfb.OneExitWithAWindowOpen > '" + log.string() +
                                     "' 2>&1";
