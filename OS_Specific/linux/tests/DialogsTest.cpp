@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "OS_Specific/linux/com/Dialogs.h"
@@ -248,15 +249,21 @@ struct CountingWait : com::DialogWait {
     void wake() override { ++woken; }
 };
 
+/// A dialog program in `folder`: a shell script of `body`.
+std::filesystem::path dialogProgram(const tarsel::com::testing::TempFolder& folder, const std::string& body) {
+    const std::filesystem::path program = folder.path / "dialog";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\n" << body << "\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+}
+
 TEST(DesktopDialogs, TheAskingThreadServesWhileTheDialogProgramRuns) {
     // A person who takes a while, then confirms.
     tarsel::com::testing::TempFolder folder("gw-slow-dialog");
-    const std::filesystem::path program = folder.path / "slow-dialog";
-    {
-        std::ofstream out(program);
-        out << "#!/bin/sh\nsleep 0.3\necho chosen\n";
-    }
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::filesystem::path program = dialogProgram(folder, "sleep 0.3\necho chosen");
     auto wait = std::make_shared<CountingWait>();
     com::setDialogWait(wait);
     struct Restore {
@@ -287,12 +294,7 @@ TEST(DesktopDialogs, TheAskingThreadServesWhileTheDialogProgramRuns) {
 TEST(DesktopDialogs, ACancelForOneOwnerEndsItsDialogsAndLeavesTheOthers) {
     // A person who never answers: only a cancel ends the program (exec: no child holds the pipe).
     tarsel::com::testing::TempFolder folder("gw-owned-dialogs");
-    const std::filesystem::path program = folder.path / "waiting-dialog";
-    {
-        std::ofstream out(program);
-        out << "#!/bin/sh\nexec sleep 30\n";
-    }
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::filesystem::path program = dialogProgram(folder, "exec sleep 30");
     std::ostringstream messages;
     com::DesktopDialogs waiting(com::DesktopDialogs::Environment{program.string(), true}, messages);
     const int first = 1, second = 2;
