@@ -108,15 +108,16 @@ TEST(ScriptClose, AClosedControllerStartsNoTimerAndRunsNoText) {
 }
 
 /// Runs `body` on a thread of its own (as the GUI thread runs the start-up script); the text of
-/// its failure lands in `failure`.
+/// its failure lands in `failure` (read it after the join), and `ended` is set when it ends.
 std::thread runAside(const std::shared_ptr<gwl::scripts::PluginScriptCtrl>& ctrl, const std::string& body,
-                     std::string& failure) {
-    return std::thread([ctrl, body, &failure] {
+                     std::string& failure, std::atomic<bool>& ended) {
+    return std::thread([ctrl, body, &failure, &ended] {
         try {
             ctrl->executeString(body);
         } catch (const std::exception& e) {
             failure = e.what();
         }
+        ended = true;
     });
 }
 
@@ -145,8 +146,9 @@ TEST(ScriptClose, AScriptThatNeverEndsIsStoppedByItsInstancesClose) {
             const auto firstCtrl = first->ctrl();
             const auto secondCtrl = second->ctrl();
             std::string firstFailure, secondFailure;
-            std::thread a = runAside(firstCtrl, "gwl.wait(0) " + body, firstFailure);
-            std::thread b = runAside(secondCtrl, "gwl.wait(0) " + body, secondFailure);
+            std::atomic<bool> firstEnded{false}, secondEnded{false};
+            std::thread a = runAside(firstCtrl, "gwl.wait(0) " + body, firstFailure, firstEnded);
+            std::thread b = runAside(secondCtrl, "gwl.wait(0) " + body, secondFailure, secondEnded);
             EXPECT_TRUE(eventually([&] { return firstCtrl->getLastCallName() == "wait"; }));
             EXPECT_TRUE(eventually([&] { return secondCtrl->getLastCallName() == "wait"; }));
             const auto started = Clock::now();
@@ -154,13 +156,14 @@ TEST(ScriptClose, AScriptThatNeverEndsIsStoppedByItsInstancesClose) {
             a.join();
             EXPECT_LT(Clock::now() - started, closeLimit) << "the run ended with the close";
             EXPECT_TRUE(stoppedByTheClose(firstFailure)) << firstFailure;
-            EXPECT_EQ(secondFailure, "") << "the other instance's script runs on";
+            EXPECT_FALSE(secondEnded.load()) << "the other instance's script runs on";
             EXPECT_FALSE(second->host.getChunk().empty()) << "the other instance saves while its script runs";
             const auto again = Clock::now();
             EXPECT_LT(closeTime(second), closeLimit);
             b.join();
             EXPECT_LT(Clock::now() - again, closeLimit);
             EXPECT_TRUE(stoppedByTheClose(secondFailure)) << secondFailure;
+            EXPECT_TRUE(firstEnded.load());
         }
         {
             SCOPED_TRACE("a timer's tick");
