@@ -507,6 +507,8 @@ IGwlControl::PinPtr addPin(const IGwlControl::ViewPtr& view, const IGwlControl::
     pin->setLabel(std::to_string(SideOf::count(*node)));
     map.second->registerPair(pin, model);
     listenForPinRemoval(model, pin, view);
+    // A pin that follows no pointer (a script's) goes beside its node, clear of its other pins.
+    if (!withHover) node->placeAddedPin(pin);
     if (withHover) {
         auto hover = components::GwlHover::create();
         view->addComponent(hover, hoverZ, false);

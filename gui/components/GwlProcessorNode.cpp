@@ -1,8 +1,10 @@
 #include "gui/components/GwlProcessorNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
@@ -126,6 +128,38 @@ void GwlProcessorNode::placeSide(const PinList& pins, const Point2D& centre, boo
         const double dy = (below ? PIN_RADIUS : -PIN_RADIUS) * std::cos(radians);
         const Point2D pinCentre = pin->getLocalCenter();
         pin->setLocation(centre.x() + dx - pinCentre.x(), centre.y() + dy - pinCentre.y());
+    }
+}
+
+void GwlProcessorNode::placeAddedPin(const std::shared_ptr<GwlIO>& pin) {
+    if (!pin) return;
+    const bool below = std::find(outputs.begin(), outputs.end(), pin) != outputs.end();
+    const Point2D local = getLocalCenter();
+    const Point2D centre(getX() + local.x(), getY() + local.y());
+    std::vector<Point2D> others;
+    for (const PinList* side : {&inputs, &outputs})
+        for (const auto& other : *side)
+            if (other && other != pin) {
+                const Point2D c = other->getLocalCenter();
+                others.emplace_back(other->getX() + c.x(), other->getY() + c.y());
+            }
+    // Apart by a pin's width: their circles do not meet (a pin not yet sized is taken as the
+    // entry's size).
+    const double sized = std::max(pin->getWidth(), pin->getHeight());
+    const double apart = sized > 0 ? sized : 40.0;
+    const Point2D pinCentre = pin->getLocalCenter();
+    for (int k = 0; k < 24; ++k) {
+        const double degrees = (k % 2 == 0 ? 1.0 : -1.0) * 15.0 * ((k + 1) / 2);
+        const double radians = degrees * std::numbers::pi / 180.0;
+        const Point2D at(centre.x() + PIN_RADIUS * std::sin(radians),
+                         centre.y() + (below ? PIN_RADIUS : -PIN_RADIUS) * std::cos(radians));
+        const bool free = std::none_of(others.begin(), others.end(), [&](const Point2D& o) {
+            return std::hypot(o.x() - at.x(), o.y() - at.y()) < apart;
+        });
+        if (free || k == 23) {
+            pin->setLocation(at.x() - pinCentre.x(), at.y() - pinCentre.y());
+            return;
+        }
     }
 }
 

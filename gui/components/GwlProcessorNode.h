@@ -54,6 +54,10 @@ public:
     std::shared_ptr<GwlIO> getOutput(std::size_t index) const;
     // Another name of arrangeIOs.
     void layoutIOs() { arrangeIOs(); }
+    /// Places one pin of the node, added after the others, on its side's ring at the first angle
+    /// from the side's vertical (on it, then either side, ever farther) where it covers no other
+    /// pin of the node; the others stay where they are.
+    void placeAddedPin(const std::shared_ptr<GwlIO>& pin);
 
 protected:
     friend class tarsel::glint::components::AComponent;
