@@ -1,6 +1,7 @@
 #include "gui/testing/PointerJourney.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/browser/GwlMainBrowser.h"
@@ -24,6 +25,15 @@ Point2D PointerJourney::onShownCanvas(const std::shared_ptr<components::GwlCircu
                                       const Point2D& fromCorner) {
     const Point2D corner = view->getViewport()->getViewPosition();
     return view->getContentPane()->pointToScreen(Point2D(corner.x() + fromCorner.x(), corner.y() + fromCorner.y()));
+}
+
+Point2D PointerJourney::freeCanvasPoint(const std::shared_ptr<components::GwlCircuidView>& view) {
+    const auto pane = view->getContentPane();
+    const tarsel::glint::Rectangle shown = view->getViewport()->getViewRect();
+    for (double y = shown.y + 20; y < shown.y + shown.height - 20; y += 15)
+        for (double x = shown.x + 20; x < shown.x + shown.width - 20; x += 15)
+            if (pane->findComponentAt(Point2D(x, y), true) == pane) return pane->pointToScreen(Point2D(x, y));
+    return Point2D(INFINITY, INFINITY);
 }
 
 void PointerJourney::moveTo(const Point2D& onScreen) {

@@ -36,6 +36,11 @@ public:
     static tarsel::glint::Point2D onShownCanvas(const std::shared_ptr<components::GwlCircuidView>& view,
                                                 const tarsel::glint::Point2D& fromCorner);
 
+    /// A screen point of the shown canvas that no circuit component covers (a press there
+    /// reaches the background), scanned from the shown area's corner; unset (infinite) when the
+    /// view shows none.
+    static tarsel::glint::Point2D freeCanvasPoint(const std::shared_ptr<components::GwlCircuidView>& view);
+
     /// Moves there and lets the GUI see it.
     void moveTo(const tarsel::glint::Point2D& onScreen);
     /// Moves there, presses and releases the button, and lets what the click started end (the

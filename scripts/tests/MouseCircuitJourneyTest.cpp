@@ -104,16 +104,6 @@ Point2D reachable(const std::shared_ptr<gc::GwlCircuidView>& view, const std::sh
 
 bool isSet(const Point2D& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
-/// A point of the shown canvas that nothing covers, on the screen; unset when there is none.
-Point2D backgroundPoint(const std::shared_ptr<gc::GwlCircuidView>& view) {
-    const auto pane = view->getContentPane();
-    const Rectangle shown = view->getViewport()->getViewRect();
-    for (double y = shown.y + 20; y < shown.y + shown.height - 20; y += 15)
-        for (double x = shown.x + 20; x < shown.x + shown.width - 20; x += 15)
-            if (pane->findComponentAt(Point2D(x, y), true) == pane) return pane->pointToScreen(Point2D(x, y));
-    return Point2D(INFINITY, INFINITY);
-}
-
 /// The entry of the menu with this text.
 template <class Item = MenuItem>
 std::shared_ptr<Item> entryOf(const std::shared_ptr<PopupMenu>& menu, const std::string& text) {
@@ -165,7 +155,7 @@ public:
     /// A right click on the background, "Modify Scene...", and in the browser Main Scene, Plugins,
     /// Internal, then each processor and "add to scene"; "close" at the end.
     void addFromTheBrowser() {
-        const Point2D background = backgroundPoint(view);
+        const Point2D background = PointerJourney::freeCanvasPoint(view);
         ASSERT_TRUE(isSet(background)) << "some canvas shows";
         pointer.click(background, Button::Right);
         const auto menu = view->getComponentPopupMenu();
@@ -206,7 +196,7 @@ public:
         pointer.click(PointerJourney::centreOf(browser->getCloseButton()));
         EXPECT_TRUE(watch->windows<gc::GwlMainBrowser>().empty() || !browser->isVisible());
         // A click on the background clears the selection.
-        pointer.click(backgroundPoint(view));
+        pointer.click(PointerJourney::freeCanvasPoint(view));
         EXPECT_TRUE(view->getSelection()->getSelected().empty());
         for (const auto& node : nodes)
             for (const auto& member : view->getSelection()->getSelected()) EXPECT_NE(member.lock(), node);
@@ -359,7 +349,7 @@ public:
         ASSERT_TRUE(reached) << "some node of the crowd shows";
         ASSERT_TRUE(openMenuOf(reached, "remove")) << "its own menu, not the frame's";
         const auto menu = reached->getComponentPopupMenu();
-        pointer.click(backgroundPoint(view));
+        pointer.click(PointerJourney::freeCanvasPoint(view));
         EXPECT_FALSE(menu->isPopupVisible());
     }
 

@@ -69,17 +69,6 @@ Rectangle unionOfSelected(const gc::GwlSelection& selection) {
     return Rectangle(left, top, right - left, bottom - top);
 }
 
-/// A point of the shown canvas that nothing covers (the pointer there reaches the background),
-/// on the screen; the unset point when the view shows none.
-Point2D backgroundPoint(const std::shared_ptr<gc::GwlCircuidView>& view) {
-    const auto pane = view->getContentPane();
-    const Rectangle shown = view->getViewport()->getViewRect();
-    for (double y = shown.y + 20; y < shown.y + shown.height - 20; y += 15)
-        for (double x = shown.x + 20; x < shown.x + shown.width - 20; x += 15)
-            if (pane->findComponentAt(Point2D(x, y), true) == pane) return pane->pointToScreen(Point2D(x, y));
-    return Point2D(INFINITY, INFINITY);
-}
-
 /// The screen point on a node's core ring at `radius` from its centre, towards `angle` (degrees,
 /// 0 to the right, 90 downwards).
 Point2D aroundCentre(const std::shared_ptr<AComponent>& node, double radius, double angle) {
@@ -153,7 +142,7 @@ TEST(SelectionFrame, FollowsMembersMovedByAScriptAndByADragAndLeavesTheirKnobAnd
     EXPECT_EQ(volume->getLocation(), at) << "the node did not move";
 
     // A click on the background clears the selection.
-    pointer.click(backgroundPoint(view));
+    pointer.click(PointerJourney::freeCanvasPoint(view));
     EXPECT_TRUE(selection->getSelected().empty());
     EXPECT_FALSE(selection->isVisible());
 }
