@@ -32,6 +32,7 @@
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "scripts/ScriptTimerService.h"
 #include "scripts/objects/LuaGwlView.h"
 #include "scripts/objects/LuaTimer.h"
 #include "scripts/testing/ScriptObjectRig.h"
@@ -146,6 +147,8 @@ void timerJitter(benchmark::State& state, bool busyNeighbour) {
     constexpr int ticks = 200;
     constexpr int intervalMs = 10;
     gwl::scripts::testkit::ScriptObjectRig rig;
+    // An instance's timers tick on its own service; the benchmark is that instance.
+    const auto service = gwl::scripts::ScriptTimerService::create();
     std::shared_ptr<tarsel::com::AsyncTimer> busy;
     if (busyNeighbour) {
         busy = tarsel::com::AsyncTimer::create(7);
@@ -171,8 +174,8 @@ void timerJitter(benchmark::State& state, bool busyNeighbour) {
             tarsel::lua::runProtected(rig.L(), [&](lua_State* L) {
                 lua_pushcfunction(L, stamp);
                 lua_setglobal(L, "stamp");
-                timer = gwl::scripts::objects::LuaTimer::create(rig.luaState(), rig.context().lockProvider, "stamp()",
-                                                                intervalMs, ticks);
+                timer = gwl::scripts::objects::LuaTimer::create(service, rig.luaState(), rig.context().lockProvider,
+                                                                "stamp()", intervalMs, ticks);
                 lua_setglobal(L, "benchTimer");
             });
         }
@@ -191,6 +194,7 @@ void timerJitter(benchmark::State& state, bool busyNeighbour) {
                  static_cast<double>(stamps.size() - 1);
     }
     if (busy) busy->stop();
+    service->shutDown(std::chrono::seconds(1));
     std::sort(jitterUs.begin(), jitterUs.end());
     state.counters["jitter_median_us"] = jitterUs[jitterUs.size() / 2];
     state.counters["jitter_p99_us"] = jitterUs[static_cast<std::size_t>(0.99 * (jitterUs.size() - 1))];
