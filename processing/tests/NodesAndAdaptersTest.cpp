@@ -272,8 +272,12 @@ TEST(ProcessAdapter, PinsAreNamedFromOneAndPointBack) {
     auto bare = makePObject<TestAdapter>(host, 0, 0);
     EXPECT_EQ(bare->getFirstInputNode(), nullptr);
     EXPECT_EQ(bare->getFirstOutputNode(), nullptr);
-    EXPECT_EQ(bare->getFirstInputNode(), bare->addInputNode("in").get());
-    EXPECT_EQ(bare->getFirstOutputNode(), bare->addOutputNode("out").get());
+    // Added before they are asked for: the order in which a call's arguments are worked out is
+    // the compiler's choice.
+    const auto firstIn = bare->addInputNode("in");
+    const auto firstOut = bare->addOutputNode("out");
+    EXPECT_EQ(bare->getFirstInputNode(), firstIn.get());
+    EXPECT_EQ(bare->getFirstOutputNode(), firstOut.get());
     bare->addInputNode("second");
     EXPECT_EQ(bare->getFirstInputNode(), bare->getInputNode(0).get());
 
