@@ -95,8 +95,10 @@ void ScriptTimerService::run() {
             changed.wait(guard);
             continue;
         }
-        if (Clock::now() < next->second.due) {
-            changed.wait_until(guard, next->second.due);
+        if (const Clock::time_point due = next->second.due; Clock::now() < due) {
+            // A copy: the wait reads its time again after waking, and the timer may be removed
+            // (its node freed) while the lock is let go.
+            changed.wait_until(guard, due);
             continue;
         }
         const std::uint64_t id = next->first;
