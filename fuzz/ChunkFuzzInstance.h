@@ -11,48 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "OS_Specific/linux/com/Dialogs.h"
+#include "fuzz/FuzzStandIns.h"
 #include "gui/ViewTypeRegistry.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/testing/CountedErrorLines.h"
 #include "platform/vst2/AEffEditor.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
-#include "processing/HostParameterCount.h"
 #include "processing/IViewModelMap.h"
-#include "tarsel/dsp/IHost.h"
-#include "tarsel/dsp/TimeInfo.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
 
 namespace chunkfuzz {
 
-class ChunkFuzzHost : public tarsel::dsp::IHost {
-public:
-    bool setInitialDelay(std::int32_t) override { return true; }
-    bool setIO(std::int32_t, std::int32_t) override { return true; }
-    bool automate(std::int32_t) override { return true; }
-    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return &time; }
-    bool sizeWindow(std::int32_t, std::int32_t) override { return false; }
-    AEffEditor* getEditor() override { return editor; }
-    std::int32_t numInputs() override { return 2; }
-    std::int32_t numOutputs() override { return 2; }
-    std::int32_t numParams() override { return ::processing::hostParameterCount; }
-
-    AEffEditor* editor = nullptr;
-    tarsel::dsp::TimeInfo time{};
-};
-
+using ChunkFuzzHost = fuzzkit::FuzzHost;
 // No dialog waits for a person here; a refusal shows none (it is counted to be sure).
-class ChunkFuzzDialogs : public com::IDialogs {
-public:
-    com::DialogAnswer show(const com::DialogRequest&) override {
-        ++shown;
-        return {};
-    }
-    int shown = 0;
-};
+using ChunkFuzzDialogs = fuzzkit::CountingDialogs;
 
 inline constexpr std::int32_t chunkFuzzFrames = 64;
 

@@ -14,41 +14,16 @@
 
 #include <lua5.2/lua.hpp>
 
-#include "OS_Specific/linux/com/Dialogs.h"
+#include "fuzz/FuzzStandIns.h"
 #include "gui/ViewTypeRegistry.h"
 #include "gui/components/GridwellEditor.h"
 #include "processing/GridwellPlug.h"
-#include "processing/HostParameterCount.h"
 #include "scripts/PluginScriptCtrl.h"
-#include "tarsel/dsp/IHost.h"
-#include "tarsel/dsp/TimeInfo.h"
 
 namespace scriptfuzz {
 
-class Host : public tarsel::dsp::IHost {
-public:
-    bool setInitialDelay(std::int32_t) override { return true; }
-    bool setIO(std::int32_t, std::int32_t) override { return true; }
-    bool automate(std::int32_t) override { return true; }
-    tarsel::dsp::TimeInfo* getTimeInfo(std::uint32_t) override { return &time; }
-    bool sizeWindow(std::int32_t, std::int32_t) override { return false; }
-    AEffEditor* getEditor() override { return editor.get(); }
-    std::int32_t numInputs() override { return 2; }
-    std::int32_t numOutputs() override { return 2; }
-    std::int32_t numParams() override { return ::processing::hostParameterCount; }
-
-    std::unique_ptr<gwl::gui::GridwellEditor> editor;
-    tarsel::dsp::TimeInfo time{};
-};
-
-class Dialogs : public com::IDialogs {
-public:
-    com::DialogAnswer show(const com::DialogRequest&) override {
-        ++shown;
-        return {};
-    }
-    int shown = 0;
-};
+using Host = fuzzkit::FuzzHost;
+using Dialogs = fuzzkit::CountingDialogs;
 
 /// What one run of an input may take: the controller's own deadline, short here (its state also
 /// has the scripts' memory limit).
@@ -71,6 +46,7 @@ struct Instance {
     Host host;
     std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
     gwl::processing::GridwellPlug plug;
+    std::unique_ptr<gwl::gui::GridwellEditor> editor;
 
     Instance() {
         gwl::gui::registerViewFactoryTypes();
@@ -78,7 +54,8 @@ struct Instance {
         gwl::scripts::installScriptCtrlFactory();
         gwl::scripts::PluginScriptCtrl::setRunBudget(runBudget);
         plug.setHost(&host);
-        host.editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, &plug);
+        editor = std::make_unique<gwl::gui::GridwellEditor>(nullptr, &plug);
+        host.editor = editor.get();
         plug.setSampleRate(44100.0f);
         plug.setBlockSize(64);
         plug.open();
