@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 
 ./tools/install-deps.sh
 ./tools/check-layers.sh
+./tools/format.sh --check --all
 
 build_dir=${GRIDWELL_BUILD_DIR:-build}
 jobs=${GRIDWELL_JOBS:-$(nproc)}

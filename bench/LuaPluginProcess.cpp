@@ -13,7 +13,6 @@
 // besides and timed on its own.
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -13,7 +13,6 @@
 // cost) and Debian's 3-band equaliser (a real plug-in; skipped when dpf-plugins-vst is missing).
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -146,7 +146,6 @@ void PluginCollection::rollbackQuietly(DataBase::Executer& executer) {
     }
 }
 
-
 void PluginCollection::openDataBase() {
     settings = &Settings::instance();
     // Settings that were never pointed at a plug-in folder would put the database in the root

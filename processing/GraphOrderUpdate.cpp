@@ -102,13 +102,13 @@ struct Graph::OrderUpdate {
         for (const auto& node : s.edits.inputsChanged) {
             const Mark& mark = node->orderMark;
             if (!s.holds(*node) || mark.found == Mark::none) continue;
-            SearchMoment moment{node.get(),
-                                std::min<std::uint64_t>(mark.keptInputs, boost::in_degree(node->getVertex(), adjacency)),
-                                mark.found + 1, mark.placedBefore};
+            SearchMoment moment{
+                node.get(), std::min<std::uint64_t>(mark.keptInputs, boost::in_degree(node->getVertex(), adjacency)),
+                mark.found + 1, mark.placedBefore};
             // By then it had come back from every node it met through the inputs before that one.
             std::uint64_t index = 0;
-            for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency); edge != last && index < moment.input;
-                 ++edge, ++index) {
+            for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency);
+                 edge != last && index < moment.input; ++edge, ++index) {
                 const Mark& child = view[boost::source(*edge, adjacency)]->orderMark;
                 if (child.parent == node.get() && child.found != Mark::none) {
                     moment.found = child.foundByEnd;

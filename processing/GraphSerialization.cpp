@@ -58,8 +58,7 @@ struct AdjacencyWriting {
             ar << boost::serialization::make_nvp("v", v);
             ar << boost::serialization::make_nvp("edge_property", boost::get(boost::edge_all_t(), adjacency, *edge));
         }
-        ar << boost::serialization::make_nvp("graph_property",
-                                             boost::get_property(adjacency, boost::graph_all_t()));
+        ar << boost::serialization::make_nvp("graph_property", boost::get_property(adjacency, boost::graph_all_t()));
     }
 };
 

@@ -113,7 +113,7 @@ std::shared_ptr<T> makeModelObject(Args&&... args) {
 /// objects are held only by shared pointers, and one whose read fails before its self link would
 /// otherwise be left without an owner.
 template <class Archive, class T>
-    requires std::derived_from<T, ModelObject>
+requires std::derived_from<T, ModelObject>
 void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
     ::processing::constructOwnedByArchive(ar, object);
 }

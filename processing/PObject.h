@@ -109,7 +109,7 @@ private:
 /// owner), even in the class information in front of its first field, destroys it with the
 /// archive instead of leaking it.
 template <class Archive, class T>
-    requires std::derived_from<T, PObject>
+requires std::derived_from<T, PObject>
 void load_construct_data(Archive& ar, T* object, const unsigned int /*version*/) {
     constructOwnedByArchive(ar, object);
 }

@@ -180,7 +180,7 @@ std::string PluginAdapter::execute(std::string text) {
 
 template <class Archive>
 void PluginAdapter::serialize(Archive& ar, const unsigned int /*version*/) {
-    ar& boost::serialization::base_object<ProcessorAdapter>(*this);
+    ar & boost::serialization::base_object<ProcessorAdapter>(*this);
 }
 
 template void PluginAdapter::serialize(boost::archive::text_oarchive&, const unsigned int);

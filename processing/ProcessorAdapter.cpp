@@ -257,8 +257,7 @@ void ProcessorAdapter::load(Archive& ar, const unsigned int version) {
             parameters.insert(Groups::value_type(group, adapter));
         }
     }
-    if (!processor)
-        KEX_THROW(com::kexError::SerializationError, "damaged processor in the saved state: no processor");
+    if (!processor) KEX_THROW(com::kexError::SerializationError, "damaged processor in the saved state: no processor");
 }
 
 template void ProcessorAdapter::save(boost::archive::text_oarchive&, const unsigned int) const;

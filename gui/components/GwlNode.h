@@ -86,9 +86,9 @@ private:
     /// one that still shares its owner with a living pointer, or that has not expired beside the
     /// address kept with it, names the very same object (no other can take its place meanwhile).
     struct CoreLookup {
-        WeakUI installed;                // the node's delegate
-        bool dual = false;               // whether it is a dual delegate
-        WeakUI current;                  // the delegate in use then
+        WeakUI installed;                                                        // the node's delegate
+        bool dual = false;                                                       // whether it is a dual delegate
+        WeakUI current;                                                          // the delegate in use then
         const tarsel::glint::components::ui::AComponentUI* currentAt = nullptr;  // and where it is
         ui::GwlNodeUI* drawn = nullptr;  // `current` as a drawn node delegate, else nothing
         bool skinFound = false;          // whether `skin` holds what "imageComponent" names

@@ -100,9 +100,9 @@ TEST(ControllerListeners, TheAnnouncingThreadNeitherAllocatesNorTouchesTheView) 
     SwitchBoard b;
     // Through a volatile pointer: the compiler may drop a new whose result is deleted unused.
     const bool counted = tarsel::com::testing::allocationCounter::countOnThisThread([] {
-        int* volatile probe = new int(1);
-        delete probe;
-    }) > 0;
+                             int* volatile probe = new int(1);
+                             delete probe;
+                         }) > 0;
     if (!counted) GTEST_SKIP() << "this program does not count allocations";
     // The events are made before: what is measured is the announcement alone.
     const std::vector<PropertyChanged> events = {switched({true, 0}, {true, 1}), switched({true, 1}, {true, 2}),

@@ -17,9 +17,7 @@
 namespace gwl::processing::luaImplParts {
 
 /// A number on the stack as an integer (truncated; beyond 32 bits, the nearest end).
-inline std::int32_t integerAt(lua_State* L, int index) {
-    return tarsel::lua::LuaArgument<std::int32_t>::get(L, index);
-}
+inline std::int32_t integerAt(lua_State* L, int index) { return tarsel::lua::LuaArgument<std::int32_t>::get(L, index); }
 
 /// The text of the string or number at `index`, without converting the value in place.
 inline std::string textAt(lua_State* L, int index) {

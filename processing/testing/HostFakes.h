@@ -88,7 +88,7 @@ public:
 
 /// Test hosts read through a pointer are owned by the archive from the start, as the plug-in's own.
 template <class Archive, class T>
-    requires std::derived_from<T, TestHostInfo>
+requires std::derived_from<T, TestHostInfo>
 void load_construct_data(Archive& ar, T* host, const unsigned int /*version*/) { constructOwnedByArchive(ar, host); }
 
 }  // namespace processing::testkit

@@ -36,7 +36,7 @@ TEST(ChunkBuffer, HoldsWhatAStringStreamHoldsAcrossItsGrowth) {
     };
     // Either side of the first room (4096 bytes) and of its doublings, byte by byte and in runs
     // longer than the room itself.
-    const Case cases[] = {{0, 1},    {1, 1},    {4095, 1},  {4096, 1},  {4097, 1},     {4097, 7},
+    const Case cases[] = {{0, 1},    {1, 1},    {4095, 1},    {4096, 1},    {4097, 1},       {4097, 7},
                           {8193, 1}, {8193, 9}, {5000, 5000}, {70000, 333}, {300000, 100000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes) + " bytes in runs of " + std::to_string(c.run));

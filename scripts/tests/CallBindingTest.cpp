@@ -30,8 +30,8 @@ using gwl::scripts::LuaCallContext;
 using gwl::scripts::OwnResult;
 using gwl::scripts::PluginScriptCtrl;
 using gwl::scripts::registerCall;
-using tarsel::lua::ExecutionFailed;
 using tarsel::lua::executeLuaString;
+using tarsel::lua::ExecutionFailed;
 
 /// Stand-ins for controllers: only their addresses are used, never what they point to.
 int controllerTags[3];
@@ -54,14 +54,22 @@ void saw(const std::string& call, PluginScriptCtrl* ctrl, const LuaCallContext& 
 }
 
 // One function of each of the twelve kinds.
-void waitFor(std::int32_t ms, PluginScriptCtrl* c, const LuaCallContext& x) { saw("wait(" + std::to_string(ms) + ")", c, x); }
-std::string versionText(PluginScriptCtrl* c, const LuaCallContext& x) { saw("version()", c, x); return "1.0.0"; }
+void waitFor(std::int32_t ms, PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw("wait(" + std::to_string(ms) + ")", c, x);
+}
+std::string versionText(PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw("version()", c, x);
+    return "1.0.0";
+}
 void showText(std::string text, PluginScriptCtrl* c, const LuaCallContext& x) { saw("show(" + text + ")", c, x); }
 std::string echoText(const std::string& text, PluginScriptCtrl* c, const LuaCallContext& x) {
     saw("echo(" + text + ")", c, x);
     return "<" + text + ">";
 }
-std::int32_t delay(PluginScriptCtrl* c, const LuaCallContext& x) { saw("delay()", c, x); return -2147483647 - 1; }
+std::int32_t delay(PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw("delay()", c, x);
+    return -2147483647 - 1;
+}
 void nothing(PluginScriptCtrl* c, const LuaCallContext& x) { saw("nothing()", c, x); }
 OwnResult ownTable(std::string key, PluginScriptCtrl* c, const LuaCallContext& x) {
     saw("own(" + key + ")", c, x);
@@ -70,7 +78,8 @@ OwnResult ownTable(std::string key, PluginScriptCtrl* c, const LuaCallContext& x
     tarsel::lua::pushTextArray(state.get(), std::vector<std::string>{key, key});
     return {};
 }
-OwnResult timer(std::string name, std::int32_t delayMs, std::int32_t repeat, PluginScriptCtrl* c, const LuaCallContext& x) {
+OwnResult timer(std::string name, std::int32_t delayMs, std::int32_t repeat, PluginScriptCtrl* c,
+                const LuaCallContext& x) {
     saw("timer(" + name + "," + std::to_string(delayMs) + "," + std::to_string(repeat) + ")", c, x);
     lua_pushinteger(x.state.lock().get(), delayMs + repeat);
     return {};
@@ -79,9 +88,17 @@ std::string askText(std::string title, std::string text, PluginScriptCtrl* c, co
     saw("ask(" + title + "," + text + ")", c, x);
     return title + ":" + text;
 }
-bool yesNo(std::string question, PluginScriptCtrl* c, const LuaCallContext& x) { saw("yesNo(" + question + ")", c, x); return question == "yes"; }
-bool editorOpen(PluginScriptCtrl* c, const LuaCallContext& x) { saw("editorOpen()", c, x); return true; }
-void setVerbose(bool on, PluginScriptCtrl* c, const LuaCallContext& x) { saw(std::string("verbose(") + (on ? "true" : "false") + ")", c, x); }
+bool yesNo(std::string question, PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw("yesNo(" + question + ")", c, x);
+    return question == "yes";
+}
+bool editorOpen(PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw("editorOpen()", c, x);
+    return true;
+}
+void setVerbose(bool on, PluginScriptCtrl* c, const LuaCallContext& x) {
+    saw(std::string("verbose(") + (on ? "true" : "false") + ")", c, x);
+}
 
 // Failures.
 void throwsRuntime(std::string text, PluginScriptCtrl*, const LuaCallContext&) { throw std::runtime_error(text); }
@@ -192,10 +209,9 @@ TEST(CallBinding, MismatchesCallNothingAndLeaveTheStack) {
     struct Case {
         const char* call;
     };
-    const Case cases[] = {{"gwl.wait('word')"}, {"gwl.wait()"},          {"gwl.wait(true)"},
-                          {"gwl.verbose(1)"},   {"gwl.verbose('true')"}, {"gwl.verbose(nil)"},
-                          {"gwl.show({})"},     {"gwl.show(nil)"},       {"gwl.ask('only one')"},
-                          {"gwl.timer('t', 5)"}, {"gwl.own()"},          {"gwl.yesNo(gwl)"}};
+    const Case cases[] = {{"gwl.wait('word')"},    {"gwl.wait()"},        {"gwl.wait(true)"}, {"gwl.verbose(1)"},
+                          {"gwl.verbose('true')"}, {"gwl.verbose(nil)"},  {"gwl.show({})"},   {"gwl.show(nil)"},
+                          {"gwl.ask('only one')"}, {"gwl.timer('t', 5)"}, {"gwl.own()"},      {"gwl.yesNo(gwl)"}};
     auto state = registeredState(controller(0));
     lua_State* L = state.get();
     for (const Case& c : cases) {
@@ -204,16 +220,16 @@ TEST(CallBinding, MismatchesCallNothingAndLeaveTheStack) {
         EXPECT_EQ(seen.calls, 0) << c.call;
     }
     // Caught by pcall: false and the text, and the script goes on.
-    EXPECT_EQ(runFailure(L, "local ok, message = pcall(gwl.timer, 'text', 5)\n"
-                            "assert(ok == false and message == 'function arguments mismatch')\n"
-                            "after = true"),
+    EXPECT_EQ(runFailure(L,
+                         "local ok, message = pcall(gwl.timer, 'text', 5)\n"
+                         "assert(ok == false and message == 'function arguments mismatch')\n"
+                         "after = true"),
               "");
     EXPECT_EQ(seen.calls, 0);
     lua_getglobal(L, "after");
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_pop(L, 1);
-    for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(runFailure(L, "local ok, m = pcall(gwl.wait, 'word'); assert(not ok)"), "");
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(runFailure(L, "local ok, m = pcall(gwl.wait, 'word'); assert(not ok)"), "");
     EXPECT_EQ(runFailure(L, "gwl.wait(5)"), "");
     EXPECT_EQ(seen.call, "wait(5)");
 }
@@ -228,8 +244,9 @@ TEST(CallBinding, ExceptionsReachTheScriptAsTheirText) {
         const tarsel::com::testing::ShortLockTimeouts shortened(std::chrono::milliseconds(20));
         EXPECT_EQ(runFailure(L, "gwl.throwsDeadlock()"), "deadlock exception");
     }
-    EXPECT_EQ(runFailure(L, "local ok, m = pcall(gwl.throwsRuntime, 'caught')\n"
-                            "assert(not ok and m == 'caught')"),
+    EXPECT_EQ(runFailure(L,
+                         "local ok, m = pcall(gwl.throwsRuntime, 'caught')\n"
+                         "assert(not ok and m == 'caught')"),
               "");
     // A Lua error the function raises itself passes unchanged, and our frames unwind on the way.
     witnessDestroyed = false;
@@ -242,11 +259,12 @@ TEST(CallBinding, ExceptionsReachTheScriptAsTheirText) {
 TEST(CallBinding, ACoroutineHasAStateOfItsOwnThatRegisteredNothing) {
     auto state = registeredState(controller(0));
     seen = {};
-    EXPECT_EQ(runFailure(state.get(), "local co = coroutine.create(function() gwl.wait(1) end)\n"
-                                      "local ok, message = coroutine.resume(co)\n"
-                                      "assert(not ok, 'ran')\n"
-                                      "assert(message == 'callback failed. luastate invalid', message)\n"
-                                      "gwl.wait(2)"),
+    EXPECT_EQ(runFailure(state.get(),
+                         "local co = coroutine.create(function() gwl.wait(1) end)\n"
+                         "local ok, message = coroutine.resume(co)\n"
+                         "assert(not ok, 'ran')\n"
+                         "assert(message == 'callback failed. luastate invalid', message)\n"
+                         "gwl.wait(2)"),
               "");
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.call, "wait(2)");
@@ -343,9 +361,10 @@ TEST(CallBinding, APromisedValueOfAGoneStateIsNil) {
     LuaCallContext context = contextOf(gone);
     gone.reset();
     registerAll(state.get(), controller(0), context);
-    EXPECT_EQ(runFailure(state.get(), "local a, b, c = 1, gwl.own('k'), 3\n"
-                                      "assert(a == 1 and b == nil and c == 3)\n"
-                                      "assert(select('#', gwl.own('k')) == 1)"),
+    EXPECT_EQ(runFailure(state.get(),
+                         "local a, b, c = 1, gwl.own('k'), 3\n"
+                         "assert(a == 1 and b == nil and c == 3)\n"
+                         "assert(select('#', gwl.own('k')) == 1)"),
               "");
     EXPECT_EQ(seen.call, "own(k)");
     EXPECT_EQ(lua_gettop(state.get()), 0);

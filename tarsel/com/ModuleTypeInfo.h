@@ -138,7 +138,9 @@ public:
         va_end(ap);
         return made;
     }
-    void destroy(void const* const p) const override { boost::serialization::access::destroy(static_cast<T const*>(p)); }
+    void destroy(void const* const p) const override {
+        boost::serialization::access::destroy(static_cast<T const*>(p));
+    }
 };
 
 }  // namespace tarsel::com::archiveTypes

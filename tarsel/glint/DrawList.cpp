@@ -125,7 +125,8 @@ struct DrawList::Operation {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
 };
 
-DrawList::Target::Target(cairo_surface_t* s, int w, int h, DrawList* l) : CairoSurface(s), list(l), width(w), height(h) {}
+DrawList::Target::Target(cairo_surface_t* s, int w, int h, DrawList* l)
+    : CairoSurface(s), list(l), width(w), height(h) {}
 
 DrawList* DrawList::Target::listFor(unsigned made) const { return made == drawing ? list : nullptr; }
 
@@ -394,8 +395,8 @@ void DrawList::mask(cairo_t* cr, const ClipRef& clip, cairo_surface_t* through, 
     publish();
 }
 
-void DrawList::composite(const std::shared_ptr<ISurface>& image, const std::shared_ptr<const ImageRuns>& runs,
-                         int left, int top) {
+void DrawList::composite(const std::shared_ptr<ISurface>& image, const std::shared_ptr<const ImageRuns>& runs, int left,
+                         int top) {
     cairo_surface_t* pixels = cairoPixelsOf(image);
     Box box;
     if (!pixels || !runs || !imageBox(pixels, left, top, box)) {
@@ -520,7 +521,8 @@ struct DrawList::Replay {
 
 bool DrawList::replay(const PixelSpan& band, const Pixels& onto) const {
     if (!usable() || !onto.data) return false;
-    const PixelSpan box = PixelSpan::meet(band, PixelSpan{0, 0, std::min(onto.width, width), std::min(onto.height, height)});
+    const PixelSpan box =
+        PixelSpan::meet(band, PixelSpan{0, 0, std::min(onto.width, width), std::min(onto.height, height)});
     if (box.empty()) return true;
     for (int y = box.y0; y < box.y1; ++y)
         std::memset(onto.data + static_cast<std::ptrdiff_t>(y) * onto.stride + static_cast<std::ptrdiff_t>(box.x0) * 4,

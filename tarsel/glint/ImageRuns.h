@@ -29,8 +29,7 @@ public:
     /// with nothing done, where the target is no 32-bit image with alpha.
     bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top) const;
     /// The same, changing only the target's pixels inside `within`.
-    bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top,
-                       const PixelSpan& within) const;
+    bool compositeOnto(_cairo_surface* image, _cairo_surface* target, int left, int top, const PixelSpan& within) const;
 
     bool empty() const { return runs.empty(); }
     /// The pixels inside the runs.

@@ -68,8 +68,10 @@ struct ArgumentReader {
 namespace detail {
 template <class Row>
 const auto& fieldsOf(const Row& row) {
-    if constexpr (requires { *row; }) return *row;  // a row held by a (shared) pointer
-    else return row;
+    if constexpr (requires { *row; })
+        return *row;  // a row held by a (shared) pointer
+    else
+        return row;
 }
 
 template <class Tuple, std::size_t... I>

@@ -159,8 +159,7 @@ bool OS_VSTPlugNode2x::load(const LoadContext& context) {
     }
     checkArchitecture(path);
     {
-        TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond,
-                          ::com::LockFailure::Plugin);
+        TARSEL_TIMED_LOCK(guard, pluginLoadLock(), tarsel::com::lockTimeouts::oneSecond, ::com::LockFailure::Plugin);
         LoadScope scope(shellId, context);
         effect = loadModule(path);
     }

@@ -62,8 +62,7 @@ TEST_F(PluginLockTest, HeldMutexThrowsDeadlockException) {
     } catch (const tarsel::com::DeadLockException&) {
         FAIL() << "the in-house family";
     }
-    EXPECT_THROW(tarsel::com::throwDeadlock(::com::LockFailure::Plugin, "f", 1),
-                 com::kexError::DeadlockException);
+    EXPECT_THROW(tarsel::com::throwDeadlock(::com::LockFailure::Plugin, "f", 1), com::kexError::DeadlockException);
 }
 
 TEST_F(PluginLockTest, FreeMutexIsTaken) {

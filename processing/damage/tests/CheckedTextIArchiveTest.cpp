@@ -24,7 +24,7 @@ struct CheckedArchiveThing {
     int value = 42;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& value;
+        ar & value;
     }
 };
 
@@ -93,7 +93,7 @@ struct CheckedArchiveBase {
     int value = 42;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& value;
+        ar & value;
     }
 };
 
@@ -103,8 +103,8 @@ struct CheckedArchiveSide : CheckedArchiveBase {
     int field = own;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int /*version*/) {
-        ar& boost::serialization::base_object<CheckedArchiveBase>(*this);
-        ar& field;
+        ar & boost::serialization::base_object<CheckedArchiveBase>(*this);
+        ar & field;
     }
 };
 

@@ -33,9 +33,9 @@ namespace {
 
 using namespace gwl::processing;
 using namespace gwl::processing::interprocess;
-using ::processing::testkit::fixture;
-using ::processing::testkit::eventually;
 using ::processing::testkit::cpuNanos;
+using ::processing::testkit::eventually;
+using ::processing::testkit::fixture;
 using ::processing::testkit::threadsOf;
 using namespace std::chrono_literals;
 namespace counter = tarsel::com::testing::allocationCounter;

@@ -92,10 +92,12 @@ TEST(BandPool, TheCallersOwnWorkRunsOnItsThreadWhileTheWorkersTakeTheBands) {
         [&] {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             // The workers take two bands while this runs: it waits for them.
-            for (int i = 0; i < 2000 && bandsDuringOwn < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 2000 && bandsDuringOwn < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ownDone = true;
         },
-        3, [&](int) {
+        3,
+        [&](int) {
             if (!ownDone) ++bandsDuringOwn;
             ++ran;
         });

@@ -31,8 +31,8 @@ constexpr int width = 240, height = 160;
 
 /// An opaque image of 24 × 16 with a gradient of red, for paints and copies.
 std::shared_ptr<IDrawContext> picture() {
-    auto made = CairoGlintFactory::getInstance().createContext(
-        CairoGlintFactory::getInstance().createImageSurface(24, 16));
+    auto made =
+        CairoGlintFactory::getInstance().createContext(CairoGlintFactory::getInstance().createImageSurface(24, 16));
     for (int x = 0; x < 24; ++x) {
         made->setFillColor(ColorRGBA(x / 24.0, 0.2, 0.5, 0.5 + x / 48.0));
         made->rect(Rectangle(x, 0, 1, 16));
@@ -143,7 +143,12 @@ TEST(DrawList, WhatCannotBeListedExactlyIsRefused) {
     };
     const auto square = [](const std::shared_ptr<IDrawContext>& on) { on->rect(Rectangle(10, 10, 20, 20)); };
     const Case cases[] = {
-        {"a fill", [&](const auto& on) { square(on); on->fill(); }, false},
+        {"a fill",
+         [&](const auto& on) {
+             square(on);
+             on->fill();
+         },
+         false},
         {"a solid fill under a scale",
          [&](const auto& on) {
              on->scale(Point2D(2, 1.5));
@@ -235,7 +240,7 @@ TEST(DrawList, ContextsKeepingTheTargetOfAListGoneDrawNothing) {
 
 TEST(KeptLayer, ADrawingThatCannotBeListedIsDrawnDirectlyAndSoAreTheNextFewLargeParts) {
     const bool threads = BandPool::shared().bands() >= 2;
-    constexpr int big = 480;  // large enough for bands
+    constexpr int big = 480;   // large enough for bands
     bool scaledStroke = true;  // which cannot be listed
     const auto draw = [&](const std::shared_ptr<IDrawContext>& on, const Rectangle&) {
         scene(on);
@@ -293,14 +298,15 @@ TEST(KeptLayer, BandsCompositeTheWholeLayerUnderTheTargetsClipAsThePaintingThrea
             on->setStrokeColor(ColorRGBA(0, 0, 0, 1));
             on->setFillColor(ColorRGBA(0, 0, 0, 1));
             KeptLayer& layer = i == 0 ? one : several;
-            EXPECT_TRUE(layer.paint(on, Rectangle(0, 0, big, big), [](const std::shared_ptr<IDrawContext>& at, const Rectangle&) {
-                scene(at);
-                for (int k = 0; k < 10; ++k) {
-                    at->setFillColor(ColorRGBA(0.9, 0.5, 0.1 * k, 0.5));
-                    at->rect(Rectangle(20 + k * 45.5, 200 + k * 20.25, 40, 200));
-                    at->fill();
-                }
-            }));
+            EXPECT_TRUE(layer.paint(on, Rectangle(0, 0, big, big),
+                                    [](const std::shared_ptr<IDrawContext>& at, const Rectangle&) {
+                                        scene(at);
+                                        for (int k = 0; k < 10; ++k) {
+                                            at->setFillColor(ColorRGBA(0.9, 0.5, 0.1 * k, 0.5));
+                                            at->rect(Rectangle(20 + k * 45.5, 200 + k * 20.25, 40, 200));
+                                            at->fill();
+                                        }
+                                    }));
             cairo_surface_t* pixels = image->getCairoSurface();
             cairo_surface_flush(pixels);
             const unsigned char* data = cairo_image_surface_get_data(pixels);

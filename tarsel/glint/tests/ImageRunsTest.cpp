@@ -69,8 +69,8 @@ TEST(ImageRuns, CompositesExactlyAsCairoPaintsTheImage) {
         int left, top;
     };
     const Placement placements[] = {
-        {"inside", 5, 9},       {"cut at the left and top", -7, -3}, {"cut at the right and bottom", 40, 30},
-        {"outside, left", -41, 0}, {"outside, below", 0, 50},       {"far out", -100000, 100000},
+        {"inside", 5, 9},          {"cut at the left and top", -7, -3}, {"cut at the right and bottom", 40, 30},
+        {"outside, left", -41, 0}, {"outside, below", 0, 50},           {"far out", -100000, 100000},
     };
     for (const Placement& p : placements) {
         std::mt19937 shades(11);
@@ -146,7 +146,9 @@ TEST(ImageRuns, WithinASpanTheCompositeChangesOnlyThePixelsThere) {
         return (x + y) % 5 == 0 ? 0u : premultiplied(random, 40 + (x * 9 + y * 5) % 216);
     });
     const ImageRuns runs = ImageRuns::of(image);
-    const auto ground = [](int x, int y) -> std::uint32_t { return 0xff000000u | static_cast<std::uint32_t>(x * 3 + y); };
+    const auto ground = [](int x, int y) -> std::uint32_t {
+        return 0xff000000u | static_cast<std::uint32_t>(x * 3 + y);
+    };
     const tarsel::glint::PixelSpan spans[] = {{0, 0, 40, 40}, {0, 12, 40, 19}, {9, 5, 17, 30}, {0, 30, 40, 40}};
     for (const tarsel::glint::PixelSpan& span : spans) {
         SCOPED_TRACE(std::to_string(span.x0) + ", " + std::to_string(span.y0));

@@ -228,7 +228,8 @@ TEST(KeptDrawing, DrawingsDestroyedOnAnotherThreadLeaveTheAccount) {
                                                         std::make_move_iterator(made.begin() + 100));
     made.erase(made.begin(), made.begin() + 100);
     std::thread destroyer([&elsewhere] { elsewhere.clear(); });
-    for (int i = 0; i < 100; ++i) c.draw(made[static_cast<std::size_t>(i)].get(), 10.25, 7, {{double(i + 100)}, "", {}});
+    for (int i = 0; i < 100; ++i)
+        c.draw(made[static_cast<std::size_t>(i)].get(), 10.25, 7, {{double(i + 100)}, "", {}});
     destroyer.join();
     EXPECT_LE(KeptDrawing::keptBytes(), KeptDrawing::budget());
     made.clear();

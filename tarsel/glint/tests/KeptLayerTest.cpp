@@ -118,7 +118,8 @@ TEST(KeptLayer, WhatIsReportedChangedIsDrawnAgainAndOnlyThatUnderTheClipOfWhatIs
         Group group;
         KeptLayer layer;
         if (wider)
-            layer.setExtent([](const Rectangle& r) { return Rectangle(r.x - 20, r.y - 3, r.width + 25, r.height + 30); });
+            layer.setExtent(
+                [](const Rectangle& r) { return Rectangle(r.x - 20, r.y - 3, r.width + 25, r.height + 30); });
         Ground canvas;
         canvas.paint(group, &layer);
         group.square = ColorRGBA(0.1, 0.9, 0.3, 1);
@@ -226,9 +227,10 @@ TEST(KeptLayer, ADrawingThatThrowsLeavesItsPartToBeDrawnAgain) {
     auto scope = std::make_shared<components::ScratchGraphics>(canvas.ctx);
     scope->translate(Point2D(10, 7));
     clipRect(*scope, Rectangle(0, 0, 80, 60));
-    EXPECT_THROW(layer.paint(scope, Rectangle(0, 0, 80, 60),
-                             [](const std::shared_ptr<IDrawContext>&, const Rectangle&) { throw std::runtime_error("x"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        layer.paint(scope, Rectangle(0, 0, 80, 60),
+                    [](const std::shared_ptr<IDrawContext>&, const Rectangle&) { throw std::runtime_error("x"); }),
+        std::runtime_error);
     Ground again;
     again.paint(group, &layer);
     EXPECT_EQ(group.draws, 1);

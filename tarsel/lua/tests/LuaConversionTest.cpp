@@ -39,8 +39,11 @@ int probe(lua_State* L) {
     probeReading = {};
     probeReading.ok = std::apply([L](auto&... v) { return tarsel::lua::popArguments(L, v...); }, values);
     if (probeReading.ok)
-        std::apply([](const auto&... v) { ((probeReading.values += (probeReading.values.empty() ? "" : ",") + asText(v)), ...); },
-                   values);
+        std::apply(
+            [](const auto&... v) {
+                ((probeReading.values += (probeReading.values.empty() ? "" : ",") + asText(v)), ...);
+            },
+            values);
     probeReading.left = lua_gettop(L);
     return 0;
 }
@@ -161,8 +164,9 @@ TEST(LuaConversion, ResultsArePushedAsTheirLuaValues) {
     lua_setglobal(L, "s");
     lua_setglobal(L, "b");
     lua_setglobal(L, "i");
-    executeLuaString(L, "assert(i == -2147483648 and type(i) == 'number')\n"
-                        "assert(b == true and s == 'cut' and f == 0.5)");
+    executeLuaString(L,
+                     "assert(i == -2147483648 and type(i) == 'number')\n"
+                     "assert(b == true and s == 'cut' and f == 0.5)");
 }
 
 TEST(LuaConversion, TableBuildersMakeArraysOfTextsAndRecords) {
@@ -180,11 +184,12 @@ TEST(LuaConversion, TableBuildersMakeArraysOfTextsAndRecords) {
     tarsel::lua::pushRecordArray(L, std::vector<Row>{Row{{"k", "v"}}});
     lua_setglobal(L, "plain");
     EXPECT_EQ(lua_gettop(L), 0);
-    executeLuaString(L, "assert(#texts == 3 and texts[1] == 'one' and texts[3] == 'three')\n"
-                        "assert(next(none) == nil)\n"
-                        "assert(#records == 2 and records[1].name == 'Volume' and records[1].id == '1')\n"
-                        "assert(records[2].name == 'NULL' and records[2].id == nil)\n"
-                        "assert(plain[1].k == 'v')");
+    executeLuaString(L,
+                     "assert(#texts == 3 and texts[1] == 'one' and texts[3] == 'three')\n"
+                     "assert(next(none) == nil)\n"
+                     "assert(#records == 2 and records[1].name == 'Volume' and records[1].id == '1')\n"
+                     "assert(records[2].name == 'NULL' and records[2].id == nil)\n"
+                     "assert(plain[1].k == 'v')");
 }
 
 TEST(LuaConversion, RaisingAnErrorUnwindsToTheProtectedCall) {

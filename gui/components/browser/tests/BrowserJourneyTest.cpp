@@ -139,7 +139,8 @@ void expectHeardInTheStandInHost(const fs::path& folder, const std::vector<char>
     const fs::path host = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwell-host";
     const fs::path plugin = fs::path(GRIDWELL_BINARY_DIR) / "main" / "gridwellEffect.so";
     if (!fs::exists(host) || !fs::exists(plugin)) return;
-    std::ofstream(folder / "circuit.chunk", std::ios::binary).write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    std::ofstream(folder / "circuit.chunk", std::ios::binary)
+        .write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     constexpr std::size_t rate = 44100, impulseAt = rate / 2;
     gridwell::host::AudioData input;
     input.sampleRate = rate;
@@ -147,8 +148,9 @@ void expectHeardInTheStandInHost(const fs::path& folder, const std::vector<char>
     input.channels[0][impulseAt] = input.channels[1][impulseAt] = 0.9f;
     gridwell::host::WavFile::write((folder / "in.wav").string(), input, gridwell::host::WavSampleFormat::Float32);
     const std::string command = "'" + host.string() + "' --load-chunk '" + (folder / "circuit.chunk").string() +
-                                "' -b 64 -i '" + (folder / "in.wav").string() + "' -o '" + (folder / "out.wav").string() +
-                                "' '" + plugin.string() + "' > '" + (folder / "host.txt").string() + "' 2>&1";
+                                "' -b 64 -i '" + (folder / "in.wav").string() + "' -o '" +
+                                (folder / "out.wav").string() + "' '" + plugin.string() + "' > '" +
+                                (folder / "host.txt").string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(folder / "host.txt").rdbuf();
     const auto output = gridwell::host::WavFile::read((folder / "out.wav").string());
     ASSERT_EQ(output.channels.size(), 2u);

@@ -389,8 +389,8 @@ TEST(SvgPictures, PngAndSvgPicturesAreStretchedIntoTheirRectangles) {
     EXPECT_NEAR(c.at(70, 20).g, 128, 2);
     EXPECT_EQ(c.at(15, 45), tarsel::glint::testing::BLACK);  // a corrupt file: the placeholder
     EXPECT_EQ(c.at(35, 45), tarsel::glint::testing::BLACK);  // a file outside the folder: refused
-    EXPECT_EQ(c.at(50, 45).a, 0);               // no width: nothing
-    EXPECT_EQ(c.at(92, 52), tarsel::glint::testing::RED);  // and the rest is drawn
+    EXPECT_EQ(c.at(50, 45).a, 0);                            // no width: nothing
+    EXPECT_EQ(c.at(92, 52), tarsel::glint::testing::RED);    // and the rest is drawn
     EXPECT_EQ(std::dynamic_pointer_cast<graphicElements::Image>(objectAt(root, 3)->getGraphicElement())->path, "");
 }
 

@@ -674,8 +674,8 @@ TEST(SvgShapesDrawn, RectCircleEllipseLinePathAndText) {
     EXPECT_EQ(c.at(30, 16).a, 0);
     EXPECT_EQ(c.at(50, 10), tarsel::glint::testing::GREEN);
     EXPECT_EQ(c.at(44, 10), tarsel::glint::testing::GREEN);  // radius x 8
-    EXPECT_EQ(c.at(50, 14).a, 0);               // radius y 3
-    EXPECT_EQ(c.at(59, 30).r, 255);             // the line reaches the clip's right edge
+    EXPECT_EQ(c.at(50, 14).a, 0);                            // radius y 3
+    EXPECT_EQ(c.at(59, 30).r, 255);                          // the line reaches the clip's right edge
     EXPECT_EQ(c.at(45, 45), tarsel::glint::testing::BLUE);
     EXPECT_EQ(c.at(7, 45), tarsel::glint::testing::GREEN);
     // The text draws black ink (the document's fill) somewhere below its baseline's top.
