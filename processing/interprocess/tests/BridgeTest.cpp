@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -530,9 +531,24 @@ std::vector<std::string> debianPlugins() {
     return found;
 }
 
+/// Lets the running bridge go, so that the next bridged plug-in starts a bridge process of its own.
+void startAFreshBridge() {
+    auto& manager = BridgeSessionManager::getInstance();
+    if (!manager.hasBridgeSession()) return;
+    auto session = manager.getBridgeSession();
+    manager.onBridgeClosing(session.get(), OnBridgeClosing{});
+    session.reset();
+    ASSERT_TRUE(eventually([&] { return !manager.hasBridgeSession(); }));
+}
+
 TEST_F(Bridge, DebianPluginsGiveTheSameOutputBridged) {
     const auto plugins = debianPlugins();
     if (plugins.empty()) GTEST_SKIP() << "no plug-ins in /usr/lib/vst (package dpf-plugins-vst)";
+    // The synth's voices start from the C library's rand(): both copies must draw the same
+    // numbers, whatever ran before in either process. A new bridge process starts from the
+    // generator's first state, and so does this one, seeded with the default seed.
+    ASSERT_NO_FATAL_FAILURE(startAFreshBridge());
+    std::srand(1);
     for (const std::string& path : plugins) {
         SCOPED_TRACE(path);
         APluginImpl::ParameterList bridgedParameters, localParameters;

@@ -1,4 +1,6 @@
 // ctest-label: subsystem-7
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -342,7 +344,9 @@ TEST(RemoteChReceiver, ASineFromAnotherProcessThroughAGraph) {
     auto host = newHost(frames);
     const std::string streamName = uniqueName("sine");
     const std::string id = SessionManager::createId();
-    PeerProcess sender({"sine", streamName, id, std::to_string(frames), "300", "5"});
+    // The sender plays until told to stop: on a loaded machine the blocks here may take far
+    // longer than the sender's periods, and a sender that ended early would leave them silent.
+    PeerProcess sender({"sine", streamName, id, std::to_string(frames), "0", "5"});
     std::shared_ptr<RemoteChReceiver> receiver;
     ASSERT_TRUE(eventually([&] { return bool(receiver = RemoteChReceiver::create(host, id)); }));
     EXPECT_EQ(receiver->getStatusText(), "[connected]");
@@ -380,6 +384,7 @@ TEST(RemoteChReceiver, ASineFromAnotherProcessThroughAGraph) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_GT(matched, 50);
+    kill(sender.getPid(), SIGTERM);
     EXPECT_EQ(sender.wait(30s), 0);
     // The sender has ended and removed itself: once its stamp is a second old, silence.
     ASSERT_TRUE(eventually(

@@ -11,8 +11,9 @@
 //   sine <stream> <id> <frames> <blocks> <periodMs>
 //                              publishes a stereo sine stream (441 Hz at 44,100 Hz, three
 //                              parameters 0.25, 0.5, 0.75) in the remote-channel table under
-//                              <id>, writes <blocks> blocks one period apart (0: without end),
-//                              then removes its session; prints "ready" once registered
+//                              <id>, writes <blocks> blocks one period apart (0: until
+//                              SIGTERM), then removes its session; prints "ready" once
+//                              registered
 //   bridged <bridge> <plugin> <pidfile>
 //                              bridges the plug-in with the bridge executable, writes the
 //                              bridge's pid into <pidfile> and ends at once
@@ -20,7 +21,10 @@
 //                              bridges the plug-in, opens it, runs one block through it (a
 //                              plug-in that hangs there keeps the bridge busy), writes the
 //                              bridge's pid into <pidfile> and stays until killed
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -70,7 +74,15 @@ float sineSample(std::uint64_t k) {
     return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * static_cast<double>(k) / 44'100.0));
 }
 
+// Set by SIGTERM: an endless sender ends as a finite one does, removing its session.
+volatile std::sig_atomic_t stopAsked = 0;
+
+void askStop(int) { stopAsked = 1; }
+
 int sine(const std::string& streamName, const std::string& id, std::uint32_t frames, int blocks, int periodMs) {
+    struct sigaction stop {};
+    stop.sa_handler = askStop;
+    sigaction(SIGTERM, &stop, nullptr);
     auto stream = Stream::create(streamName, frames, 2, 3);
     for (std::uint32_t i = 0; i < 3; ++i) stream->setParameter(i, 0.25f * static_cast<float>(i + 1));
     stream->setTimeStamp(SessionManager::nowSeconds());
@@ -81,7 +93,7 @@ int sine(const std::string& streamName, const std::string& id, std::uint32_t fra
     std::vector<float> left(frames), right(frames);
     std::uint64_t at = 0;
     auto next = std::chrono::steady_clock::now();
-    for (int b = 0; blocks == 0 || b < blocks; ++b) {
+    for (int b = 0; (blocks == 0 || b < blocks) && !stopAsked; ++b) {
         for (std::uint32_t k = 0; k < frames; ++k) {
             left[k] = sineSample(at + k);
             right[k] = -left[k];
