@@ -1,6 +1,7 @@
 #include "processing/Graph.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,9 +39,13 @@ struct Graph::MidiTargets {
 
 namespace {
 
-std::int64_t steadyNanoseconds() noexcept {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+/// The monotonic clock at the kernel tick's resolution (a few milliseconds), read without
+/// asking the hardware: a block's start is stamped with it, and only "within the last 50 ms"
+/// is ever asked of the stamp.
+std::int64_t coarseNanoseconds() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 struct MidiReading {
@@ -431,7 +436,7 @@ void Graph::processOrder(float** outputs, std::uint32_t n) {
 }
 
 void Graph::processBlock(Frames* input, float** outputs, std::uint32_t n) {
-    lastBlockStart.store(steadyNanoseconds(), std::memory_order_relaxed);
+    lastBlockStart.store(coarseNanoseconds(), std::memory_order_relaxed);
     const pthread_t self = pthread_self();
     if (!pthread_equal(audioThread.load(std::memory_order_relaxed), self))
         audioThread.store(self, std::memory_order_relaxed);
@@ -504,7 +509,7 @@ void Graph::publishMidiTargets() {
 
 bool Graph::audioRunning() const noexcept {
     const std::int64_t last = lastBlockStart.load(std::memory_order_relaxed);
-    return last != 0 && steadyNanoseconds() - last < 50'000'000;
+    return last != 0 && coarseNanoseconds() - last < 50'000'000;
 }
 
 }  // namespace processing

@@ -335,9 +335,9 @@ private:
     std::mutex editedLock;          // guards `editedListener` and its calls
     EditedListener editedListener;
 
-    // The commit that waits for the audio thread, and when the last block began (steady clock,
-    // nanoseconds): an editing thread waits for the audio thread to take its commit only while
-    // blocks run.
+    // The commit that waits for the audio thread, and when the last block began (the coarse
+    // monotonic clock, nanoseconds): an editing thread waits for the audio thread to take its
+    // commit only while blocks run.
     std::atomic<OrderCommit*> pendingCommit{nullptr};
     // A save's capture that waits for the audio thread, handed over the same way.
     std::atomic<RunningCapture*> pendingCapture{nullptr};

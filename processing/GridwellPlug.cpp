@@ -77,6 +77,11 @@ KEEP_COPY_LOOP void copySamples(float* __restrict to, const float* __restrict fr
 }
 #undef KEEP_COPY_LOOP
 
+/// The longest block the graph writes straight into the host's output buffers.
+constexpr std::uint32_t directFrames = 512;
+
+bool overlap(const float* a, const float* b, std::uint32_t n) { return a < b + n && b < a + n; }
+
 void silence(float** outputs, std::uint32_t n) {
     for (int c = 0; c < 2; ++c)
         if (outputs[c]) std::memset(outputs[c], 0, n * sizeof(float));
@@ -269,6 +274,14 @@ void GridwellPlug::process(float** inputs, float** outputs, std::int32_t frames)
             std::memset(inputBlock.getChannel(c), 0, n * sizeof(float));
     }
     ::processing::Frames wrapped(inputBlock.getChannels(), n);
+    // Short blocks are written straight into the host's buffers (a failed block is silenced by
+    // the entry): no copy, and none of our own output memory touched. The copies the graph makes
+    // there are too short for the C library's placement trap, which bites from 4 KB up; longer
+    // blocks come through our own buffers and our own copy loop.
+    if (n <= directFrames && outputs[0] && outputs[1] && !overlap(outputs[0], outputs[1], n)) {
+        current->processBlock(&wrapped, outputs, n);
+        return;
+    }
     current->processBlock(&wrapped, outputBlock.getChannels(), n);
     for (int c = 0; c < 2; ++c)
         if (outputs[c]) copySamples(outputs[c], outputBlock.getChannel(c), n);
