@@ -26,7 +26,7 @@ VstMidiEventAdapter::VstMidiEventAdapter(const IMidiEvents& source) { assign(sou
 VstMidiEventAdapter::VstMidiEventAdapter(const VstMidiEventAdapter& other) : IMidiEvents() { assign(other); }
 
 VstMidiEventAdapter& VstMidiEventAdapter::operator=(const VstMidiEventAdapter& other) {
-    assign(other);
+    if (&other != this) assign(other);
     return *this;
 }
 
@@ -85,7 +85,9 @@ void VstMidiEventAdapter::reserveOwnBlock(std::int32_t n) {
     if (!blockStorage.empty() && n <= capacity) {
         return;
     }
+    // The block ends in an array of pointers to events, as the VST 2 interface lays it out.
     const std::size_t words =
+        // NOLINTNEXTLINE(bugprone-sizeof-expression)
         (offsetof(VstEvents, events) + sizeof(VstEvent*) * static_cast<std::size_t>(std::max(n, 2)) +
          sizeof(std::intptr_t) - 1) /
         sizeof(std::intptr_t);
