@@ -2,8 +2,9 @@
 
 #include <boost/container_hash/hash.hpp>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -80,7 +81,7 @@ std::size_t TextMaskCache::KeyHash::operator()(const Key& k) const {
 }
 
 bool TextMaskCache::KeyEqual::operator()(const Key& a, const Key& b) const {
-    return a.face == b.face && std::memcmp(a.fontMatrix, b.fontMatrix, sizeof a.fontMatrix) == 0 &&
+    return a.face == b.face && std::equal(std::begin(a.fontMatrix), std::end(a.fontMatrix), std::begin(b.fontMatrix)) &&
            a.antialias == b.antialias && a.fillRule == b.fillRule && a.tolerance == b.tolerance &&
            a.penPhase[0] == b.penPhase[0] && a.penPhase[1] == b.penPhase[1] &&
            a.translationPhase[0] == b.translationPhase[0] && a.translationPhase[1] == b.translationPhase[1] &&
