@@ -1,6 +1,7 @@
 #include "tarsel/com/AsyncTimer.h"
 
 #include <chrono>
+#include <exception>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -326,7 +327,13 @@ TimerServiceOwner::~TimerServiceOwner() {
     {
         std::lock_guard<std::mutex> lock(g.ownerMutex);
         if (g.owners.fetch_sub(1) == 1) {
-            stopAllTimers();
+            // An exception leaving a destructor ends the host: a sweep that cannot be posted (no
+            // memory) leaves the timers to the service, which stops when its last reference goes.
+            try {
+                stopAllTimers();
+            } catch (const std::exception& e) {
+                std::cerr << "TimerServiceOwner: the timers were not stopped: " << e.what() << std::endl;
+            }
             last = std::move(g.ownedService);
             g.ownedService.reset();
         }
