@@ -8,9 +8,20 @@
 
 namespace gridwell::host {
 
+namespace {
+
+// strerror's text lives in a buffer that another thread's call may overwrite; the GNU
+// strerror_r returns its own text or fills ours.
+std::string errorText(int error) {
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace
+
 std::vector<char> FileBytes::read(const std::string& path, uint64_t maxBytes) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw HostToolError(path + ": cannot be opened (" + std::strerror(errno) + ")");
+    if (!in) throw HostToolError(path + ": cannot be opened (" + errorText(errno) + ")");
     const std::streamoff length = in.tellg();
     if (length < 0) throw HostToolError(path + ": cannot be read");
     if (static_cast<uint64_t>(length) > maxBytes)
@@ -23,7 +34,7 @@ std::vector<char> FileBytes::read(const std::string& path, uint64_t maxBytes) {
 
 void FileBytes::write(const std::string& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw HostToolError(path + ": cannot be written (" + std::strerror(errno) + ")");
+    if (!out) throw HostToolError(path + ": cannot be written (" + errorText(errno) + ")");
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
     if (!out) throw HostToolError(path + ": could not be written completely");

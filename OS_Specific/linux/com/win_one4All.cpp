@@ -46,7 +46,9 @@ std::shared_future<int> start(const std::string& program, const std::vector<std:
     int error = 0;
     pid_t pid = spawnProgram(program, arguments, -1, error);
     if (pid < 0) {
-        std::cerr << (program + " could not be started: " + std::strerror(error) + "\n") << std::flush;
+        // strerror_r (GNU): strerror's buffer may be overwritten by another thread's call.
+        char text[256];
+        std::cerr << (program + " could not be started: " + strerror_r(error, text, sizeof text) + "\n") << std::flush;
         return failed();
     }
     return ChildReaper::instance().watch(pid, program);
