@@ -379,8 +379,23 @@ void Session::adoptSchedule() noexcept {
 void Session::noteArrival(Clock::time_point now) noexcept {
     const auto pace = now - lastArrival;
     lastArrival = now;
+    paceWake = {};
     // Two requests a steady distance apart: the next one is likely due as far again.
-    nextDue = pace > spinWindow * 2 && pace < longestPace ? now + pace : Clock::time_point{};
+    const bool steady = pace > spinWindow * 2 && pace < longestPace;
+    nextDue = steady ? now + pace : Clock::time_point{};
+    if (!steady) wakeLead = {};
+    wakeLead = std::min<Clock::duration>({wakeLead, pace / 32, longestLead});
+}
+
+void Session::noteWake(Clock::time_point now) noexcept {
+    if (paceWake == Clock::time_point{} || now < paceWake) return;
+    // The latest of the recent wakes counts at once; the lead shrinks again slowly, an eighth a
+    // pace, when the waits end in time.
+    const auto late = now - paceWake;
+    paceWake = {};
+    wakeLead = late > wakeLead ? late : wakeLead - wakeLead / 8;
+    const auto pace = nextDue - lastArrival;
+    wakeLead = std::min<Clock::duration>({wakeLead, pace / 32, longestLead});
 }
 
 void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout) {
@@ -409,12 +424,14 @@ void Session::waitForWork() {
     if (nextDue != Clock::time_point{}) {
         // Asleep until shortly before the next request of the pace is due, awake around it; a
         // request that comes earlier wakes the worker, one that comes later too.
-        if (now < nextDue - paceWindow) {
-            sleepOn(*incoming, opIdle,
-                    std::chrono::duration_cast<std::chrono::microseconds>(nextDue - paceWindow - now));
+        noteWake(now);
+        const auto window = paceWindow + wakeLead;
+        if (now < nextDue - window) {
+            paceWake = nextDue - window;
+            sleepOn(*incoming, opIdle, std::chrono::duration_cast<std::chrono::microseconds>(paceWake - now));
             return;
         }
-        if (now < nextDue + paceWindow) {
+        if (now < nextDue + window) {
             spinPause();
             return;
         }

@@ -92,8 +92,12 @@ public:
     /// the requests that follow one another at once (a transfer's chunks) are served awake.
     static constexpr std::chrono::microseconds spinWindow{20};
     /// How long before and after the time a request of a steady pace (an audio block) is due the
-    /// worker polls for it; one that comes outside the window wakes it.
+    /// worker polls for it; one that comes outside the window wakes it. The window widens on
+    /// each side by how late the worker's timed waits have lately ended (a loaded or virtual
+    /// machine wakes a thread tens of microseconds late, the more so the longer it slept), at
+    /// most by a 32nd of the pace and by `longestLead`.
     static constexpr std::chrono::microseconds paceWindow{25};
+    static constexpr std::chrono::microseconds longestLead{200};
     /// How long a requester looks at its answer before it sleeps until woken.
     static constexpr std::chrono::microseconds answerSpin{150};
 
@@ -298,6 +302,8 @@ private:
     void adoptSchedule() noexcept;
     /// The worker notes when a request came, to know the pace of steady requests.
     void noteArrival(shm::Clock::time_point now) noexcept;
+    /// The worker notes how late its sleep before a pace's next request ended.
+    void noteWake(shm::Clock::time_point now) noexcept;
     void receiveChunk();
     void beginReceive();
     enum class Wait { idle, late, failed };
@@ -333,6 +339,8 @@ private:
     shm::Clock::time_point lastServed{};   // when it last served a request
     shm::Clock::time_point lastArrival{};  // when the last request came
     shm::Clock::time_point nextDue{};      // when the next request of a steady pace is due; 0: no pace
+    shm::Clock::time_point paceWake{};     // when the worker's sleep before the next one was to end; 0: none
+    shm::Clock::duration wakeLead{};       // how much wider the pace window is, from the late wakes
     std::int32_t workerPolicy = 0, workerPriority = 0;
     std::int32_t deniedPolicy = -1, deniedPriority = -1;  // refused by the system: not asked again
     // The poster's, guarded by the outgoing channel's lock.
