@@ -434,15 +434,23 @@ void GridwellEditor::runEditorScript() {
         if (!std::filesystem::is_regular_file(path, ignored)) return;
         const std::shared_ptr<processing::IScriptCtrl> ctrl = scriptCtrl();
         if (!ctrl) return;
+        // The host's close stops the run (or the run ends while the instance closes): nothing is
+        // left for the musician to acknowledge.
+        const auto failed = [this](const std::string& text) {
+            if (plug && !plug->isOpened())
+                reportOnce("the start-up script ended with its instance's close: " + text);
+            else
+                showErrorBox(text);
+        };
         try {
             // Modules of the plug-in's "scripts" folder come first; the folder reaches Lua as a
             // value, never as Lua text.
             ctrl->addModuleFolder(settings.getPluginFolder() + "/scripts");
             ctrl->executeFile(path);
         } catch (const tarsel::lua::ExecutionFailed& e) {
-            showErrorBox("executing " + path + " failed: " + e.what());
+            failed("executing " + path + " failed: " + e.what());
         } catch (...) {
-            showErrorBox("executing " + path + " failed: unkown reason");
+            failed("executing " + path + " failed: unkown reason");
         }
     } catch (const std::exception& e) {
         reportOnce(std::string("the start-up script did not run: ") + e.what());

@@ -3,8 +3,8 @@
 // timer that saves the state every few milliseconds never reaches a gone plug-in object, effClose
 // returns within 2 s even while a tick is stuck, a stuck tick of one instance holds neither
 // another instance's timers nor its close, a script that never ends is stopped by the close, and
-// a start-up script that reloads the state for ever closes cleanly. Run under ASan and
-// ThreadSanitizer too.
+// a start-up script that reloads the state for ever closes cleanly, and a start-up script stopped
+// by the close shows no failure box. Run under ASan and ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +226,50 @@ TEST(ScriptClose, AStartUpScriptThatReloadsTheStateForEverClosesCleanly) {
     rig.reset();
     EXPECT_LT(Clock::now() - started, closeLimit);
     EXPECT_TRUE(gone.expired());
+}
+
+// A start-up script that the host's close stops while it runs on the GUI thread: the stop is no
+// failure the musician must acknowledge, so no box is shown; the same script stopped by its
+// deadline while the instance stays open shows its failure once.
+TEST(ScriptClose, AStartUpScriptStoppedByTheCloseShowsNoFailure) {
+    struct ShortRuns {
+        ShortRuns() { gwl::scripts::PluginScriptCtrl::setRunBudget(1500ms); }
+        ~ShortRuns() { gwl::scripts::PluginScriptCtrl::setRunBudget(0ms); }
+    } runs;
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "the host closes the instance" : "the instance stays open");
+        auto rig = std::make_unique<EditorRig>();
+        gwl::scripts::testkit::installFactory();
+        auto ctrl = std::dynamic_pointer_cast<gwl::scripts::PluginScriptCtrl>(rig->host.plug().getScriptCtrl());
+        ASSERT_TRUE(ctrl);
+        rig->editor().setScriptCtrlSource(
+            [ctrl] { return std::static_pointer_cast<gwl::processing::IScriptCtrl>(ctrl); });
+        rig->writeStartupScript("gwl.wait(0) while true do end\n");
+        // The host's thread closes as effClose does: the instance is marked closed, then its
+        // end stops the scripts.
+        std::thread host([&] {
+            if (!closes) return;
+            if (!eventually([&] { return ctrl->getLastCallName() == "wait"; })) return;
+            rig->host.plug().close();
+            ctrl->close();
+        });
+        rig->open();
+        const auto started = Clock::now();
+        rig->screen.pump().advance(100ms);  // runs the start-up script on this, the GUI thread
+        const auto ran = Clock::now() - started;
+        host.join();
+        EXPECT_EQ(ctrl->getLastCallName(), "wait") << "the start-up script ran";
+        if (closes) {
+            EXPECT_LT(ran, 1000ms) << "the close stopped the script";
+            EXPECT_EQ(rig->dialogTexts(), std::vector<std::string>{});
+        } else {
+            const std::vector<std::string> shown = rig->dialogTexts();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("script stopped: it ran longer than 1500 ms"), std::string::npos) << shown[0];
+        }
+        ctrl.reset();
+        rig.reset();
+    }
 }
 
 }  // namespace scriptCloseTest
