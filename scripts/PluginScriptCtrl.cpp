@@ -54,6 +54,25 @@ void unbindWhenClosed(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, unbindKey);
 }
 
+/// The editor scripts' setmetatable: their own words for the refusal of finalizers (upvalue 1:
+/// the guarded setmetatable, which refuses them too).
+int editorSetMetatable(lua_State* L) {
+    if (lua_istable(L, 2)) {
+        lua_pushliteral(L, "__gc");
+        lua_rawget(L, 2);
+        const bool finalizer = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (finalizer) {
+            lua_pushliteral(L, "__gc metamethods are not available to editor scripts");
+            return lua_error(L);
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 }  // namespace
 
 std::shared_ptr<lua_State> createLuaState(bool openLibs) {
@@ -62,6 +81,11 @@ std::shared_ptr<lua_State> createLuaState(bool openLibs) {
         // finalizers, no native code and no way to end or stall the host.
         std::shared_ptr<lua_State> guarded = tarsel::lua::newLuaState();
         lua_State* L = guarded.get();
+        tarsel::lua::runProtected(L, [](lua_State* S) {
+            lua_getglobal(S, "setmetatable");
+            lua_pushcclosure(S, editorSetMetatable, 1);
+            lua_setglobal(S, "setmetatable");
+        });
         return std::shared_ptr<lua_State>(L, [guarded = std::move(guarded)](lua_State* s) mutable {
             eraseCalls(s);
             guarded.reset();

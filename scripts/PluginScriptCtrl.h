@@ -38,8 +38,9 @@ class GridwellEditor;
 namespace gwl::scripts {
 
 /// A new Lua state that closes when the last pointer to it goes, with every standard library
-/// opened when `openLibs`. The script functions bound in it are unbound before it closes. Throws
-/// std::bad_alloc when Lua cannot make a state.
+/// opened when `openLibs` (the plug-in scripts' guarded libraries, whose refusal of finalizers
+/// speaks of editor scripts here). The script functions bound in it are unbound before it
+/// closes. Throws std::bad_alloc when Lua cannot make a state.
 std::shared_ptr<lua_State> createLuaState(bool openLibs);
 
 class PluginScriptCtrl : public processing::IScriptCtrl, public std::enable_shared_from_this<PluginScriptCtrl> {

@@ -113,6 +113,23 @@ TEST(ScriptCtrl, RunsShareOneStateAndFailuresLeaveItUsable) {
     EXPECT_THROW(instance.ctrl()->executeFile(file.string()), tarsel::lua::ExecutionFailed);
 }
 
+// A finalizer runs with the watchdog off, so editor scripts may set none either; the refusal
+// names their kind, and setmetatable without one (or with "__gc" hidden under __index) works.
+TEST(ScriptCtrl, EditorScriptsAreRefusedFinalizersInTheirOwnWords) {
+    ScriptedInstance instance;
+    instance.run(
+        "local ok, message = pcall(setmetatable, {}, {__gc = function() while true do end end})\n"
+        "refusal = tostring(ok) .. ': ' .. tostring(message)\n"
+        "plain = getmetatable(setmetatable({}, {__index = {__gc = 1}})).__index.__gc\n"
+        "keep = setmetatable({}, {__tostring = function() return 'kept' end})");
+    EXPECT_EQ(instance.global("refusal"), "false: __gc metamethods are not available to editor scripts");
+    EXPECT_EQ(instance.global("plain"), "1");
+    EXPECT_EQ(instance.global("keep"), "kept");
+    // The refusal is not a failure of the state: runs go on in it.
+    instance.run("after = 1");
+    EXPECT_EQ(instance.global("after"), "1");
+}
+
 TEST(ScriptCtrl, TheStateClosesWithTheController) {
     std::weak_ptr<lua_State> state;
     {
