@@ -32,15 +32,18 @@ using gwl::gui::testkit::EditorRig;
 using gwl::scripts::PluginScriptCtrl;
 using Clock = std::chrono::steady_clock;
 
-// What the timer may add to a turn of the GUI thread (its ticks compete with the GUI thread for the
-// script's lock and the machine), and what the slowest turn may take: a busy machine (the tests
-// run many at once) takes the GUI thread away now and then, while the wait for each other's locks
-// that the timer's direct changes made lasted 14 to 30 s.
+// What the timer may add to a turn of the GUI thread that makes a round of moves (its ticks compete
+// with the GUI thread for the script's lock and the machine), the GUI thread's goal for a turn,
+// and what the slowest turn may take: a busy machine (the tests run many at once) takes the GUI
+// thread away now and then, while the wait for each other's locks that the timer's direct changes
+// made lasted 14 to 30 s.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto timersShare = 1000ms;  // instrumented code is slower
+constexpr auto timersShare = 60ms;  // instrumented code is slower
+constexpr auto guiGoal = 250ms;
 constexpr auto noDeadlock = 5000ms;
 #else
-constexpr auto timersShare = 200ms;
+constexpr auto timersShare = 15ms;
+constexpr auto guiGoal = 50ms;
 constexpr auto noDeadlock = 1500ms;
 #endif
 
@@ -82,7 +85,7 @@ TEST(TimerComponents, ATimerMovesComponentsOnlyThroughTheGuiThread) {
         timer = gwl.addTimer('tick', 1, -1)
     )lua");
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, hostEnded{false};
     std::atomic<int> saves{0}, loaded{0};
     std::atomic<long long> slowestSave{0};
     // The loading instance is made and closed on this thread: its close waits for the GUI thread.
@@ -99,29 +102,45 @@ TEST(TimerComponents, ATimerMovesComponentsOnlyThroughTheGuiThread) {
             if (!chunk.empty() && reader.setChunk(chunk) > 0) ++loaded;
             std::this_thread::sleep_for(100ms);
         }
+        hostEnded = true;
     });
-    // The turns of the GUI thread for `time`, sorted.
+    // One turn of the GUI thread: what is due in the next millisecond of the toolkit's clock (a
+    // handed round of moves comes due 10 ms after the timer handed it) and the paint of what that
+    // changed, as the loop runs it between two looks at the host's events. Measuring more of the
+    // clock at once would add up several turns: while one round runs, the timer hands the next.
+    struct Turn {
+        Clock::duration took;
+        bool moved;  // a round of moves ran in it
+    };
+    auto movesSoFar = [&] {
+        const auto lock = ctrl->getLock();
+        return std::atoi(gwl::scripts::testkit::globalText(ctrl->getLuaState().get(), "moves").c_str());
+    };
     auto turnsFor = [&](Clock::duration time, bool movesHere) {
-        std::vector<Clock::duration> turns;
+        std::vector<Turn> turns;
         const auto end = Clock::now() + time;
+        int moves = movesSoFar();
         while (Clock::now() < end) {
             const auto started = Clock::now();
             if (movesHere) ctrl->executeString("moveAll()");
-            rig.screen.pump().advance(10ms);
-            rig.settle();
-            turns.push_back(Clock::now() - started);
-            std::this_thread::sleep_for(2ms);
+            rig.screen.pump().advance(1ms);
+            rig.screen.headless()->paintPending();
+            const auto took = Clock::now() - started;
+            const int now = movesSoFar();
+            turns.push_back({took, now != moves});
+            moves = now;
         }
-        std::sort(turns.begin(), turns.end());
         return turns;
     };
     // The same moves, saves and loads without the timer, the GUI thread making one round of moves
     // each turn itself: what the machine (which the tests share) takes for that work now, against
     // which the turns with the timer are measured.
-    const std::vector<Clock::duration> before = turnsFor(1s, true);
+    const std::vector<Turn> before = turnsFor(1s, true);
     ctrl->executeString("timer:start()");
-    const std::vector<Clock::duration> turns = turnsFor(soak(), false);
+    const std::vector<Turn> turns = turnsFor(soak(), false);
+    // A save hands the view's part to this thread: it keeps turning until the host's last one.
     stop = true;
+    while (!hostEnded.load()) rig.screen.pump().advance(1ms);
     host.join();
     ctrl->executeString("timer:stop() summary = ticks .. ' ' .. refused .. ' ' .. moves");
     const std::string summary = [&] {
@@ -129,19 +148,36 @@ TEST(TimerComponents, ATimerMovesComponentsOnlyThroughTheGuiThread) {
         return gwl::scripts::testkit::globalText(ctrl->getLuaState().get(), "summary");
     }();
     RecordProperty("summary", summary);
-    ASSERT_FALSE(turns.empty());
-    ASSERT_FALSE(before.empty());
+    auto sorted = [](const std::vector<Turn>& all, bool onlyMoving) {
+        std::vector<Clock::duration> took;
+        for (const Turn& turn : all)
+            if (turn.moved || !onlyMoving) took.push_back(turn.took);
+        std::sort(took.begin(), took.end());
+        return took;
+    };
+    const std::vector<Clock::duration> moving = sorted(turns, true), every = sorted(turns, false),
+                                       alone = sorted(before, true);
+    ASSERT_FALSE(moving.empty()) << "no round of moves was handed to the GUI thread";
+    ASSERT_FALSE(alone.empty());
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    const Clock::duration median = turns[turns.size() / 2], medianBefore = before[before.size() / 2];
-    const Clock::duration slowestTurn = turns.back();
+    auto at = [](const std::vector<Clock::duration>& took, double share) {
+        return took[std::min(took.size() - 1, static_cast<std::size_t>(share * static_cast<double>(took.size())))];
+    };
+    const Clock::duration median = at(moving, 0.5), medianAlone = at(alone, 0.5);
+    const Clock::duration nearlyAll = at(every, 0.99), slowestTurn = every.back();
     RecordProperty("medianTurnMs", std::to_string(ms(median)));
-    RecordProperty("medianTurnWithoutTimerMs", std::to_string(ms(medianBefore)));
+    RecordProperty("medianTurnWithoutTimerMs", std::to_string(ms(medianAlone)));
+    RecordProperty("turn99Ms", std::to_string(ms(nearlyAll)));
     RecordProperty("slowestTurnMs", std::to_string(ms(slowestTurn)));
-    std::printf("GUI turns: %zu, median %.1f ms (%.1f ms without the timer), slowest %.1f ms\n", turns.size(),
-                ms(median), ms(medianBefore), ms(slowestTurn));
-    // A turn pumps 110 ms of the toolkit's clock, makes the moves handed over and paints: the
-    // timer adds less than timersShare to it, and no turn waits for seconds.
-    EXPECT_LT(median, medianBefore + timersShare) << ms(median) << " ms against " << ms(medianBefore) << " ms";
+    std::printf(
+        "GUI turns: %zu, %zu with a round of moves: median %.1f ms (%.1f ms without the timer), "
+        "99%% within %.1f ms, slowest %.1f ms\n",
+        every.size(), moving.size(), ms(median), ms(medianAlone), ms(nearlyAll), ms(slowestTurn));
+    // A turn that makes a round of moves the timer handed over takes what the same round takes
+    // without the timer, and hardly a turn waits longer than the GUI thread's goal: the machine
+    // (the tests share it) may take the thread away now and then, but no turn waits for seconds.
+    EXPECT_LT(median, medianAlone + timersShare) << ms(median) << " ms against " << ms(medianAlone) << " ms";
+    EXPECT_LT(nearlyAll, std::max<Clock::duration>(guiGoal, 2 * at(alone, 0.99))) << ms(nearlyAll) << " ms";
     EXPECT_LT(slowestTurn, noDeadlock) << ms(slowestTurn) << " ms";
     EXPECT_GT(saves.load(), 0);
     EXPECT_EQ(loaded.load(), saves.load()) << "every save loads again";
