@@ -67,14 +67,26 @@ struct HostChange : ::testing::Test {
 
     int told() const { return rig.host.displayUpdates.load(); }
 
-    /// The host hears of what `edit` does exactly once, and of nothing more a while later.
+    /// The host hears of what `edit` does exactly once, and of nothing more a while later. The
+    /// changes of one gathering are told once: an edit whose steps the machine spread over more
+    /// than one gathering (a loaded machine, or ThreadSanitizer, takes the thread away between
+    /// two steps of a drag) is told once for each gathering it spans, at most.
     void expectToldOnce(const char* what, const std::function<void()>& edit) {
         SCOPED_TRACE(what);
         const int before = told();
+        const auto started = std::chrono::steady_clock::now();
         edit();
+        const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_TRUE(processing::testkit::eventually([&] { return told() > before; }, 5s)) << "the host was not told";
         std::this_thread::sleep_for(4 * HostChangeNotice::gathering);
-        EXPECT_EQ(told(), before + 1);
+        const int gatherings = 1 + static_cast<int>(took / HostChangeNotice::gathering);
+        if (gatherings == 1) {
+            EXPECT_EQ(told(), before + 1);
+        } else {
+            EXPECT_GE(told(), before + 1);
+            EXPECT_LE(told(), before + gatherings)
+                << "the edit took " << std::chrono::duration<double, std::milli>(took).count() << " ms";
+        }
     }
     void expectNotTold(const char* what, const std::function<void()>& edit) {
         SCOPED_TRACE(what);
