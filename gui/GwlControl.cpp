@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "gui/ControllerMap.h"
 #include "gui/ControllerMenus.h"
@@ -401,13 +402,26 @@ void addPluginParameterKnobs(const IGwlControl::ViewPtr& view, std::vector<IGwlC
         addKnobAt(view, list, node, parameters[i], 35.0, 40.0 + 35.0 * static_cast<double>(i));
 }
 
-/// The flag standing on the component; empty without one.
-std::shared_ptr<components::GwlFlag> flagOn(const IGwlControl::ViewPtr& view,
-                                            const IGwlControl::ComponentPtr& component) {
-    for (const auto& reference : view->getContentPane()->getComponents())
-        if (const auto flag = std::dynamic_pointer_cast<components::GwlFlag>(reference.lock()))
-            if (flag->getTarget() == component) return flag;
-    return nullptr;
+using FlagsByTarget = std::unordered_map<const components::GwlComponent*, std::shared_ptr<components::GwlFlag>>;
+
+/// The flags standing on the components of `list` (the first one found for each), found in one
+/// walk of the pane that ends once each has its flag: an add looks up a few flags, and a walk
+/// each would grow every add with the circuit.
+FlagsByTarget flagsOn(const IGwlControl::ViewPtr& view, const std::vector<IGwlControl::ComponentPtr>& list) {
+    FlagsByTarget flags;
+    for (const auto& component : list)
+        if (component) flags.emplace(component.get(), nullptr);
+    std::size_t missing = flags.size();
+    for (const auto& reference : view->getContentPane()->getComponents()) {
+        if (missing == 0) break;
+        auto flag = std::dynamic_pointer_cast<components::GwlFlag>(reference.lock());
+        if (!flag) continue;
+        const auto found = flags.find(flag->getTarget().get());
+        if (found == flags.end() || found->second) continue;
+        found->second = std::move(flag);
+        --missing;
+    }
+    return flags;
 }
 
 /// Moves the new knobs down where needed so that each knob's flag, which rises from the knob's
@@ -416,14 +430,20 @@ std::shared_ptr<components::GwlFlag> flagOn(const IGwlControl::ViewPtr& view,
 /// one another.
 void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlControl::ComponentPtr>& list) {
     constexpr double gap = 4.0;
+    const FlagsByTarget flags = flagsOn(view, list);
+    // The flag standing on the component; empty without one.
+    const auto flagOn = [&](const IGwlControl::ComponentPtr& component) {
+        const auto found = flags.find(component.get());
+        return found == flags.end() ? nullptr : found->second;
+    };
     const auto flagHeight = [&](const IGwlControl::ComponentPtr& component) {
-        const auto flag = flagOn(view, component);
+        const auto flag = flagOn(component);
         return flag ? static_cast<double>(flag->getHeight()) : 0.0;
     };
     // The node's flag, where it stands once placed: its bottom-left corner on the node's centre.
     double nodeFlagLeft = 0.0, nodeFlagRight = 0.0, nodeFlagBottom = -INFINITY;
     if (!list.empty() && !std::dynamic_pointer_cast<GwlParameter>(list.front()))
-        if (const auto flag = flagOn(view, list.front())) {
+        if (const auto flag = flagOn(list.front())) {
             const auto& node = list.front();
             nodeFlagLeft = node->getX() + node->getWidth() / 2.0;
             nodeFlagRight = nodeFlagLeft + flag->getWidth();
@@ -435,7 +455,7 @@ void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlCont
         double floor = -INFINITY;
         if (previous) {
             floor = previous->getY() + previous->getHeight();
-        } else if (const auto flag = flagOn(view, component)) {
+        } else if (const auto flag = flagOn(component)) {
             const double left = component->getX() + component->getWidth() / 2.0;
             if (left < nodeFlagRight && left + flag->getWidth() > nodeFlagLeft) floor = nodeFlagBottom;
         }
