@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gui/ControllerWindows.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "tarsel/com/ArbitraryType.h"

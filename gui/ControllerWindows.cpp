@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gui/ControllerMap.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlPluginEditor.h"

@@ -5,6 +5,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "gui/ControllerMap.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConnection.h"

@@ -18,6 +18,7 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "OS_Specific/linux/com/win_one4All.h"
 #include "com/Settings.h"
+#include "gui/GwlControl.h"
 #include "platform/vst2/EditorRequests.h"
 #include "gui/ViewArchiveTypes.h"
 #include "gui/ViewStateReader.h"

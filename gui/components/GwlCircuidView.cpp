@@ -527,7 +527,7 @@ void GwlCircuidView::loadComponents(boost::archive::text_iarchive& ar) {
     ar >> list;
     const std::shared_ptr<GwlCircuidView> view = getViewPtr();
     if (!view || !contentPane) throw std::runtime_error("circuit view without its layers");
-    std::shared_ptr<IGwlControl> control = GwlControl::instance(view);
+    std::shared_ptr<IGwlControl> control = controlOf(view);
     for (const auto& [component, z] : list) {
         // A damaged text may name nothing, the same component twice, or a depth that is no number.
         if (!component) throw std::runtime_error("damaged component list in the view state");

@@ -121,7 +121,7 @@ void GwlConnection::onEndRemoving(void* /*sender*/, const OnRemoving& event) {
     // Both ends could report their removal: the controller is asked once.
     sourceRemovalListener.disconnect();
     targetRemovalListener.disconnect();
-    GwlControl::instance(event.view)->removeComponents(event.view, keep);
+    controlOf(event.view)->removeComponents(event.view, keep);
 }
 
 template <class Archive>

@@ -2,9 +2,10 @@
 // delegates and mouse listeners, the editor, the browser and the scripts call it whenever an action
 // on a view must change the model. Every operation takes the circuit view it acts on.
 //
-// `GwlControl::instance` (gui/GwlControl.h, included at the end of this file so that every caller
-// of the interface reaches it) hands out the process-wide controller; a test may put its own in
-// place with `GwlControl::install`.
+// The views and their delegates sit below the controller (gui/GwlControl.h) and know only this
+// interface: they reach the controller through the view they act on (`controlOf`). The
+// controller's side names where it comes from (`setControlSource`); `GwlControl::instance` hands
+// out the process-wide controller, and a test may put its own in place with `GwlControl::install`.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +83,13 @@ protected:
     ~IGwlControl() = default;
 };
 
-}  // namespace gwl::gui
+/// What hands out the controller of the process; the controller's side names it.
+using ControlSource = std::shared_ptr<IGwlControl> (*)();
+/// Names the source of `controlOf` (any thread; the last one named counts).
+void setControlSource(ControlSource source);
+/// The controller that acts on `view`: the one the source hands out now, a test's while a test put
+/// its own in place. The view is only named, never read (every view of the process has the same
+/// controller). Throws IllegalStateException "no circuit controller" while no source is named.
+std::shared_ptr<IGwlControl> controlOf(const std::shared_ptr<components::GwlCircuidView>& view);
 
-// The controller itself: callers reach it through `GwlControl::instance`.
-#include "gui/GwlControl.h"  // IWYU pragma: export
+}  // namespace gwl::gui

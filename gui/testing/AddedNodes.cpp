@@ -1,6 +1,7 @@
 #include "gui/testing/AddedNodes.h"
 
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlProcessorNode.h"
 #include "processing/pluginTypes/PluginInfo.h"
 #include "processing/testing/HostingTestKit.h"

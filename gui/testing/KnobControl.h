@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "gui/GwlControl.h"
 #include "gui/ParameterKnobs.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/GwlControl.h"
 #include "gui/components/IGwlControl.h"
 #include "tarsel/glint/components/events/MouseEvent.h"
 

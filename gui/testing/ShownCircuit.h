@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/GwlControl.h"
 #include "gui/components/GwlConcreteProcessor.h"
 #include "gui/components/IGwlControl.h"
 #include "gui/testing/ControllerRig.h"

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/GwlControl.h"
 #include "gui/components/IGwlControl.h"
 #include "tarsel/glint/components/Window.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/ControllerMap.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 
+#include "gui/GwlControl.h"
+#include "gui/components/GwlCircuidView.h"
 #include "gui/testing/RecordingControl.h"
 #include "gui/testing/ShownCircuit.h"
 #include "processing/GridwellPlug.h"
@@ -28,6 +30,20 @@ TEST(ControllerInstance, TheRealControllerUnlessATestInstalledOne) {
         EXPECT_EQ(GwlControl::instance(), recorded.control);
     }
     EXPECT_EQ(GwlControl::instance(), real);
+}
+
+// The views below the controller reach it through the view they act on, and always reach the one
+// handed out now: a test's own while it is in place, the real one around it.
+TEST(ControllerInstance, AViewReachesTheControllerHandedOutNow) {
+    const std::shared_ptr<components::GwlCircuidView> view = components::GwlCircuidView::create();
+    const auto real = GwlControl::instance();
+    EXPECT_EQ(controlOf(view), real);
+    EXPECT_EQ(controlOf(nullptr), real);
+    {
+        testkit::RecordedControl recorded;
+        EXPECT_EQ(controlOf(view), recorded.control);
+    }
+    EXPECT_EQ(controlOf(view), real);
 }
 
 TEST(ControllerInstance, TheLastShownMenuGoesWithTheLastPluginInstance) {

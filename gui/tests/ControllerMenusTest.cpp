@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/ControllerMenus.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/browser/GwlMainBrowser.h"

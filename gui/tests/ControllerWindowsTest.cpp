@@ -23,6 +23,7 @@
 #include "gui/ControllerMenus.h"
 #include "gui/ControllerWindows.h"
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/About.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlPluginEditor.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/GwlControl.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/IGwlControl.h"
 #include "gui/testing/RecordingControl.h"

@@ -18,6 +18,7 @@
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/utility.hpp>
 
+#include "gui/GwlControl.h"
 #include "gui/ViewArchiveTypes.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
 #include "gui/testing/RecordingControl.h"

@@ -16,6 +16,7 @@
 
 #include "gui/ControllerWindows.h"
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"

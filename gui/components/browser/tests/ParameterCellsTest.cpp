@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlParameterLabel.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"

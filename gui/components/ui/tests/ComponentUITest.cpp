@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/ControllerMenus.h"
+#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"
