@@ -10,10 +10,10 @@
 
 #include "com/FolderInfo.h"
 #include "com/PluginCollection.h"
-#include "gui/GwlControl.h"
 #include "gui/ProcessorDescriptions.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/browser/GwlMainBrowser.h"
 #include "gui/components/browser/ShellPluginSelection.h"
 #include "processing/IModelController.h"
@@ -392,9 +392,9 @@ ArbitraryPtr GwlMainBrowserCtrl::addMade(const std::shared_ptr<GwlCircuidView>& 
     if (processor) {
         auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
         if (!node) return nullptr;
-        GwlControl::instance(circuit)->addProcessor(circuit, node);
+        controlOf(circuit)->addProcessor(circuit, node);
     } else {
-        GwlControl::instance(circuit)->addKnob(circuit, made);
+        controlOf(circuit)->addKnob(circuit, made);
     }
     showMessage(made->getName() + ADDED_SUFFIX);
     return nullptr;
@@ -433,7 +433,7 @@ ArbitraryPtr GwlMainBrowserCtrl::addParameterKnob(const std::weak_ptr<GwlCompone
     if (!circuit || !component || !parameter) return nullptr;
     const std::string name = tarsel::glint::repairUtf8(parameter->getName());
     // A parameter has one knob: a second is refused, and the browser says so.
-    if (!GwlControl::instance(circuit)->addParameterKnob(circuit, component, parameter)) {
+    if (!controlOf(circuit)->addParameterKnob(circuit, component, parameter)) {
         if (std::shared_ptr<GwlColumnBrowser> window = browser.lock()) window->showHint(name + HAS_KNOB_SUFFIX);
         return nullptr;
     }
@@ -460,7 +460,7 @@ ArbitraryPtr GwlMainBrowserCtrl::addPlugin(const PluginInfo& info) {
     }
     auto node = std::dynamic_pointer_cast<GwlProcessorNode>(made);
     if (!node) return nullptr;
-    GwlControl::instance(circuit)->addProcessor(circuit, node);
+    controlOf(circuit)->addProcessor(circuit, node);
     try {
         recordHistory(info);
     } catch (...) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlNodeUI.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "processing/PlugViewRegistry.h"
@@ -75,7 +75,7 @@ void GwlCircuidMouseListener::mouseDragged(const MouseEvent& event) {
 void GwlCircuidMouseListener::mouseClicked(const MouseEvent& event) {
     // Every click, whatever its buttons: the controller opens the background's menu on the right
     // button and closes an open menu otherwise.
-    GwlControl::instance(viewOf(event))->handleMouseEvent(event);
+    controlOf(viewOf(event))->handleMouseEvent(event);
 }
 
 void GwlCircuidMouseListener::mouseEntered(const MouseEvent& /*event*/) {}

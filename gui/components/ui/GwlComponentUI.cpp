@@ -3,11 +3,11 @@
 #include <typeinfo>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlMenuLabel.h"
 #include "gui/components/HelpTexts.h"
+#include "gui/components/IGwlControl.h"
 #include "tarsel/com/events/PropertyChanged.h"
 #include "tarsel/glint/ColorRGBA.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -51,12 +51,12 @@ void GwlComponentUI::addMenuItems(std::shared_ptr<PopupMenu> menu, std::shared_p
 void GwlComponentUI::addRemoveItem(const std::shared_ptr<PopupMenu>& menu, const std::shared_ptr<GwlCircuidView>& view,
                                    const std::shared_ptr<AComponent>& component) {
     if (!menu) return;
-    const std::shared_ptr<IGwlControl> control = GwlControl::instance();
+    const std::shared_ptr<IGwlControl> control = controlOf(view);
     std::shared_ptr<MenuItem> item = MenuItem::create();
     item->setText("remove");
     // The controller is asked again when the entry is chosen: the one in place then removes.
     const ViewAction remove = [](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> removed) {
-        if (removed) GwlControl::instance(target)->removeComponents(target, removed);
+        if (removed) controlOf(target)->removeComponents(target, removed);
     };
     GuardedAction action =
         control->createGuardedAction(view, std::dynamic_pointer_cast<GwlComponent>(component), remove);

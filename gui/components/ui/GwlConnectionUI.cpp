@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlNode.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "tarsel/glint/Dash.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -41,7 +41,7 @@ std::shared_ptr<MenuItem> guardedItem(const std::string& text, const std::shared
                                       const std::shared_ptr<AComponent>& component, ViewAction action) {
     std::shared_ptr<MenuItem> item = MenuItem::create();
     item->setText(text);
-    GuardedAction guarded = GwlControl::instance()->createGuardedAction(
+    GuardedAction guarded = controlOf(view)->createGuardedAction(
         view, std::dynamic_pointer_cast<GwlComponent>(component), std::move(action));
     if (guarded && component)
         item->actionEvents().addTrackedEventListener(std::move(guarded), std::weak_ptr<AComponent>(component));
@@ -54,8 +54,7 @@ void listOperators(Menu& submenu, const std::shared_ptr<GwlCircuidView>& view,
     IGwlControl::OperatorEntries entries;
     if (view) {
         try {
-            GwlControl::instance(view)->getConnectionOperators(view, std::dynamic_pointer_cast<GwlComponent>(component),
-                                                               entries);
+            controlOf(view)->getConnectionOperators(view, std::dynamic_pointer_cast<GwlComponent>(component), entries);
         } catch (...) {
             // A connection of no instance (being removed, or never bound) has no chain to list.
             entries.clear();
@@ -64,7 +63,7 @@ void listOperators(Menu& submenu, const std::shared_ptr<GwlCircuidView>& view,
     for (const auto& [position, name] : entries) {
         const std::uint64_t at = position;
         const ViewAction remove = [at](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> from) {
-            GwlControl::instance(target)->removeOperatorAt(target, from, at);
+            controlOf(target)->removeOperatorAt(target, from, at);
         };
         submenu.add(guardedItem(name, view, component, remove));
     }
@@ -246,7 +245,7 @@ void GwlConnectionUI<T>::addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu
     if constexpr (std::is_same_v<T, connectionTypes::Parameter>) {
         if (!menu) return;
         const ViewAction details = [](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> shown) {
-            GwlControl::instance(target)->showConnectionDetails(target, shown);
+            controlOf(target)->showConnectionDetails(target, shown);
         };
         menu->add(connectionUiDetail::guardedItem(SHOW_DETAILS_TEXT, view, component, details));
 
@@ -256,10 +255,10 @@ void GwlConnectionUI<T>::addTypeMenuItems(const std::shared_ptr<PopupMenu>& menu
         operators->setText(ADD_OPERATOR_TEXT);
         menu->add(operators);
         std::list<std::string> names;
-        GwlControl::instance(view)->getOperatorNames(view, names);
+        controlOf(view)->getOperatorNames(view, names);
         for (const std::string& name : names) {
             const ViewAction add = [name](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> to) {
-                GwlControl::instance(target)->addOperator(target, to, name);
+                controlOf(target)->addOperator(target, to, name);
             };
             operators->add(connectionUiDetail::guardedItem(name, view, component, add));
         }
@@ -321,7 +320,7 @@ void GwlConnectionUI<T>::onMouseEvent(void* /*sender*/, const MouseEvent& event)
             const std::shared_ptr<AComponent> source = event.getSource();
             std::shared_ptr<GwlCircuidView> view = source ? source->getFirstContainer<GwlCircuidView>() : nullptr;
             // Without a view the controller still gets the event and does its own lookup.
-            GwlControl::instance(std::move(view))->handleMouseEvent(event);
+            controlOf(view)->handleMouseEvent(event);
             break;
         }
         case MouseEvent::GLINT_MOUSE_ENTERED: setHovered(event, true); break;

@@ -7,12 +7,12 @@
 #include <numbers>
 #include <string>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlNode.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/AComponent.h"
@@ -219,7 +219,7 @@ void GwlNodeUI::releaseConnector(const MouseEvent& event) {
     const ConnectionTarget r = findConnectionTarget(event);
     if (!r.source || !r.target) return;
     // Whether the pair may be joined is the controller's to decide; it reports nothing here.
-    GwlControl::instance(view)->connect(view, r.source, r.target);
+    controlOf(view)->connect(view, r.source, r.target);
     view->redraw();
 }
 
@@ -277,7 +277,7 @@ void GwlNodeUI::onMouseEvent(void* /*source*/, const MouseEvent& event) {
     const std::shared_ptr<GwlCircuidView> view = source->getFirstContainer<GwlCircuidView>();
     if (!view) return;  // outside a circuit there is nothing to connect to and no controller
     switch (event.getType()) {
-        case MouseEvent::GLINT_MOUSE_CLICKED: GwlControl::instance(view)->handleMouseEvent(event); break;
+        case MouseEvent::GLINT_MOUSE_CLICKED: controlOf(view)->handleMouseEvent(event); break;
         case MouseEvent::GLINT_MOUSE_DRAGGED:
             if (dragMode == 1) {
                 dragNode(event);

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "OS_Specific/linux/com/Dialogs.h"
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlPacket.h"
+#include "gui/components/IGwlControl.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/IResourceManager.h"
 #include "tarsel/glint/ISurface.h"
@@ -73,7 +73,7 @@ void unpackPacket(const std::weak_ptr<GwlCircuidView>& view, const std::weak_ptr
     const std::shared_ptr<GwlCircuidView> shownIn = view.lock();
     const std::shared_ptr<AComponent> target = component.lock();
     if (!shownIn || !target) return;
-    const std::shared_ptr<IGwlControl> control = GwlControl::instance(shownIn);
+    const std::shared_ptr<IGwlControl> control = controlOf(shownIn);
     const auto packet = std::dynamic_pointer_cast<GwlPacket>(target);
     if (!packet) return;
     packet->unpack();

@@ -3,9 +3,9 @@
 #include <numbers>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/IDrawContext.h"
@@ -140,7 +140,7 @@ void GwlParameterUI<T>::onControlMouseEvent(const MouseEvent& event) {
     switch (event.getType()) {
         case MouseEvent::GLINT_MOUSE_CLICKED:
             if (const std::shared_ptr<GwlCircuidView> view = control->getFirstContainer<GwlCircuidView>())
-                GwlControl::instance(view)->handleMouseEvent(event);
+                controlOf(view)->handleMouseEvent(event);
             break;
         case MouseEvent::GLINT_MOUSE_DRAGGED:
             control->putClientProperty(EDIT_PROPERTY, tarsel::com::createObject(true));

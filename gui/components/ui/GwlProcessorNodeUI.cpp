@@ -4,9 +4,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
 #include "processing/IViewModelMap.h"
 #include "processing/ModelInterfaces.h"
@@ -103,8 +103,7 @@ void appendNodeEntry(PopupMenu& menu, const char* text, GuardedAction action,
 template <class Operation>
 ViewAction onProcessorNode(Operation operation) {
     return [operation](std::shared_ptr<GwlCircuidView> view, std::shared_ptr<GwlComponent> component) {
-        if (auto node = std::dynamic_pointer_cast<GwlProcessorNode>(component))
-            operation(*GwlControl::instance(view), view, node);
+        if (auto node = std::dynamic_pointer_cast<GwlProcessorNode>(component)) operation(*controlOf(view), view, node);
     };
 }
 
@@ -113,8 +112,8 @@ ViewAction onProcessorNode(Operation operation) {
 template <class Operation>
 void appendGuardedEntry(PopupMenu& menu, const char* text, const std::shared_ptr<GwlCircuidView>& view,
                         const std::shared_ptr<tarsel::glint::components::AComponent>& node, Operation operation) {
-    GuardedAction action = GwlControl::instance(view)->createGuardedAction(
-        view, std::dynamic_pointer_cast<GwlComponent>(node), onProcessorNode(std::move(operation)));
+    GuardedAction action = controlOf(view)->createGuardedAction(view, std::dynamic_pointer_cast<GwlComponent>(node),
+                                                                onProcessorNode(std::move(operation)));
     appendNodeEntry(menu, text, std::move(action), node);
 }
 
@@ -211,10 +210,10 @@ void GwlProcessorNodeUI<Component>::installTypeComponents(const std::shared_ptr<
                 if (event.getType() != MouseEvent::GLINT_MOUSE_CLICKED) return;
                 const std::shared_ptr<AComponent> source = event.getSource();
                 const auto shownIn = source ? source->getFirstContainer<GwlCircuidView>() : nullptr;
-                if (shownIn) GwlControl::instance(shownIn)->handleMouseEvent(event);
+                if (shownIn) controlOf(shownIn)->handleMouseEvent(event);
             },
             tracked);
-        GuardedAction action = GwlControl::instance(view)->createGuardedAction(
+        GuardedAction action = controlOf(view)->createGuardedAction(
             view, node,
             processorMenus::onProcessorNode([](IGwlControl& control, const auto& shownIn, const auto& plugin) {
                 control.openCloseEditor(shownIn, plugin);

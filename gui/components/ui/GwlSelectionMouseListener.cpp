@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "gui/GwlControl.h"
 #include "gui/components/Formatters.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "processing/PlugViewRegistry.h"
 #include "tarsel/glint/components/AContainer.h"
@@ -79,7 +79,7 @@ void GwlSelectionMouseListener::mouseDragged(const MouseEvent& event) {
 void GwlSelectionMouseListener::mouseClicked(const MouseEvent& event) {
     const std::shared_ptr<GwlCircuidView> view = circuitViewOf(event);
     if (!view) return;
-    GwlControl::instance(view)->handleMouseEvent(event);
+    controlOf(view)->handleMouseEvent(event);
 }
 
 void GwlSelectionMouseListener::moveSelection(const std::shared_ptr<GwlSelection>& selection, const Point2D& d) {

@@ -3,13 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/Formatters.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlFlag.h"
 #include "gui/components/GwlPacket.h"
 #include "gui/components/GwlSelection.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/GwlSelectionMouseListener.h"
 #include "tarsel/glint/IDrawContext.h"
 #include "tarsel/glint/components/MenuItem.h"
@@ -162,7 +162,7 @@ void GwlSelectionUI::removeItems(const std::weak_ptr<AComponent>& component) {
     if (!selection) return;
     const std::shared_ptr<GwlCircuidView> view = selection->getFirstContainer<GwlCircuidView>();
     if (!view) return;
-    const std::shared_ptr<IGwlControl> control = GwlControl::instance(view);
+    const std::shared_ptr<IGwlControl> control = controlOf(view);
     // A copy: the removals may change the selection's list.
     const GwlSelection::SelectedList members = selection->getSelected();
     for (const auto& entry : members)

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlNode.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/components/ComponentWrapper.h"
@@ -108,7 +108,7 @@ void GwlSvgNodeUI::onMouseEvent(void*, const MouseEvent& event) {
     switch (event.getType()) {
         case MouseEvent::GLINT_MOUSE_CLICKED: {
             const auto view = skinnedNode::viewAbove(skinnedNode::nodeAbove(source));
-            if (view) GwlControl::instance(view)->handleMouseEvent(event);
+            if (view) controlOf(view)->handleMouseEvent(event);
             break;
         }
         case MouseEvent::GLINT_MOUSE_DRAGGED: {
@@ -183,7 +183,7 @@ void GwlSvgNodeUI::releaseConnector(const MouseEvent& event) {
     const GwlNodeUI::ConnectionTarget r = GwlNodeUI::findConnectionTarget(event.retargeted(node, event.getLocation()));
     if (!r.source || !r.target) return;
     // Whether the pair may be joined is the controller's to decide; it reports nothing here.
-    GwlControl::instance(view)->connect(view, r.source, r.target);
+    controlOf(view)->connect(view, r.source, r.target);
     view->redraw();
 }
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "gui/GwlControl.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "gui/components/IGwlControl.h"
 #include "gui/components/ui/MouseDispatch.h"
 #include "tarsel/glint/components/DefaultButtonModell.h"
 
@@ -42,9 +42,9 @@ void GwlSvgPluginUI::installListeners(std::shared_ptr<AComponent> installed) {
     if (!model) return;
     const ViewAction openClose = [](std::shared_ptr<GwlCircuidView> target, std::shared_ptr<GwlComponent> plugin) {
         if (auto processor = std::dynamic_pointer_cast<GwlProcessorNode>(plugin))
-            GwlControl::instance(target)->openCloseEditor(target, processor);
+            controlOf(target)->openCloseEditor(target, processor);
     };
-    GuardedAction action = GwlControl::instance(view)->createGuardedAction(view, node, openClose);
+    GuardedAction action = controlOf(view)->createGuardedAction(view, node, openClose);
     // Tracked by the node: a click after the node is gone does nothing.
     if (action) model->actionEvents().addTrackedEventListener(std::move(action), std::weak_ptr<AComponent>(installed));
 }
