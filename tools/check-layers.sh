@@ -289,23 +289,28 @@ if [ -z "$compiled" ]; then
 fi
 
 # The dependency lists of the build's objects: "O<tab>object<tab>file it read" (the first file
-# an object read is its source), from ninja's log or from the .d files the compiler left.
+# an object read is its source), from ninja's log or from the .d files the compiler left. The
+# compiler names the files it read from the build folder (as "../gui/View.h" where the build
+# sits inside the tree); they are read from there.
+from_build='
+  function from_build(path) { return path ~ /^\// ? path : build "/" path }
+'
 dependency_lists() {
   if [ -f "$compiled/build.ninja" ]; then
     # Only the objects of the build as it is now, and only lists that are up to date.
     ninja -C "$compiled" -t targets all 2>/dev/null | sed 's/: .*//' >"$lists.objects"
-    ninja -C "$compiled" -t deps 2>/dev/null | awk -v objects="$lists.objects" '
+    ninja -C "$compiled" -t deps 2>/dev/null | awk -v objects="$lists.objects" -v build="$compiled" "$from_build"'
       BEGIN { while ((getline line < objects) > 0) built[line] = 1 }
       /^[^ ]/ { object = $1; sub(/:$/, "", object); valid = ($0 ~ /\(VALID\)$/) && (object in built); next }
-      /^    / && valid { sub(/^ +/, ""); printf "O\t%s\t%s\n", object, $0 }'
+      /^    / && valid { sub(/^ +/, ""); printf "O\t%s\t%s\n", object, from_build($0) }'
   else
-    find "$compiled" -name '*.d' -print0 | xargs -0 -r awk '
+    find "$compiled" -name '*.d' -print0 | xargs -0 -r awk -v build="$compiled" "$from_build"'
       FNR == 1 { object = FILENAME; sub(/\.d$/, "", object); started = 0 }
       {
         line = $0; sub(/\\$/, "", line)
         if (!started) { if (!sub(/^[^:]*:/, "", line)) next; started = 1 }
         n = split(line, w, " ")
-        for (i = 1; i <= n; i++) printf "O\t%s\t%s\n", object, w[i]
+        for (i = 1; i <= n; i++) printf "O\t%s\t%s\n", object, from_build(w[i])
       }'
   fi
 }
@@ -353,7 +358,7 @@ cat "$lists.real" "$lists" |
         m = split(read[object], w, "\n")
         split("", kinds)
         for (s = 2; s <= n; s++) {
-          file = below_root(srcs[s])
+          file = below_root(srcs[s] in real ? real[srcs[s]] : srcs[s])
           if (file == "" || area_of(file) == "") continue
           # The files of one unit are judged once for each area (and test code) among them.
           kind = area_of(file) (file ~ /\/(tests|testing)\// ? " test" : "")

@@ -67,6 +67,25 @@ EOF
     fail "the compiled check (ninja) did not name the unit: $(cat "$tree/out.txt")"
 fi
 
+# The same with the build inside the tree, as ./test.sh builds: ninja keeps the files the
+# compiler read as it named them, from the build folder ("../tarsel/com/Planted.cpp").
+if command -v ninja >/dev/null; then
+  mkdir -p "$tree/build"
+  cat >"$tree/build/build.ninja" <<EOF
+rule cxx
+  command = $cxx -std=c++20 -I.. -MD -MF \$out.d -c \$in -o \$out
+  depfile = \$out.d
+  deps = gcc
+build planted.o: cxx ../tarsel/com/Planted.cpp
+EOF
+  ninja -C "$tree/build" >/dev/null || fail "the planted tree does not compile from a build inside it"
+  if "$check" --compiled "$tree/build" "$tree" >"$tree/out.txt" 2>&1; then
+    fail "the compiled check of a build inside the tree passed: $(cat "$tree/out.txt")"
+  fi
+  grep -q '^tarsel/com/Planted.cpp (compiled into planted.o): includes .*the foundation layer may not include the plugin.graph layer' "$tree/out.txt" ||
+    fail "the compiled check (ninja, inside the tree) did not name the unit: $(cat "$tree/out.txt")"
+fi
+
 # What the compiler read, left in a .d file.
 mkdir -p "$tree/.make-build"
 "$cxx" -std=c++20 -I"$tree" -MD -MF "$tree/.make-build/planted.o.d" -c "$tree/tarsel/com/Planted.cpp" \
