@@ -3,6 +3,8 @@
 # on). Two ways to look, one judgement:
 #   tools/check-layers.sh [source-root]                        reads the sources (before a build)
 #   tools/check-layers.sh --compiled <build-dir> [source-root]  reads what the compiler read
+#   tools/check-layers.sh --areas <file>...                   names the area of each file (CMake's
+#                                                             unity units keep to one area)
 # (default source root: the tree this script is in).
 #
 # Every file belongs to the area of the longest folder (or file) that holds it, and every file
@@ -26,7 +28,12 @@
 # build's own and not judged.
 set -euo pipefail
 compiled=""
-if [ "${1:-}" = "--compiled" ]; then
+areas=()
+if [ "${1:-}" = "--areas" ]; then
+  shift
+  areas=("$@")
+  set --
+elif [ "${1:-}" = "--compiled" ]; then
   [ $# -ge 2 ] || { echo "usage: $0 --compiled <build-dir> [source-root]" >&2; exit 2; }
   compiled=$(cd "$2" && pwd)
   shift 2
@@ -58,7 +65,12 @@ folders=(
   "plugin.model       processing/Model* processing/NodeAdapter.* processing/ParameterAdapter.* processing/PluginAdapter.* processing/ProcessorAdapter.* processing/IPluginAdapter.h processing/ParameterConnection.* processing/IModelController.h processing/IViewModelMap.h processing/ViewModelMap.* processing/ViewObject.h processing/IPlugEditor.h processing/IPluginEditorWindow.h"
   "plugin.collection  com com/events/ScanEvents.h"
   "plugin             processing"
-  "gui        gui"
+  # the GUI layer, bottom to top (see its own list below)
+  "gui.views       gui/components gui/components/browser/BrowserComponent.h gui/components/browser/BrowserNodeData.* gui/components/browser/GwlBrowserCellRenderer.h"
+  "gui.factories   gui/ViewFactory.* gui/ViewTypeRegistry.* gui/ViewArchiveTypes.* gui/ProcessorDescriptions.* gui/GwlComponentFactory.* gui/ControllerMap.*"
+  "gui.windows     gui/components/browser gui/components/interprocess gui/components/About.* gui/components/Setup* gui/components/ScanningDialog.* gui/components/ResizeBtnHandler.* gui/components/Gwl*Editor*"
+  "gui.controller  gui/GwlControl* gui/Controller* gui/ParameterKnobs.* gui/ViewStateReader.*"
+  "gui             gui gui/components/GridwellEditor.*"
   "scripts    scripts"
   "host       platform/host"
   "top        main bridge bench tools fuzz cmake"
@@ -89,7 +101,16 @@ builds_on=(
   "plugin.model       plugin.bridge"
   "plugin.collection  plugin.model"
   "plugin             plugin.collection"
-  "gui        plugin toolkit svg"
+  # Inside the GUI layer: the circuit's views with their delegates, the look and feel and the
+  # controller's interface; what makes and names the views (view and component factories, view
+  # types and archive types, processor descriptions, controller map); the windows (browsers,
+  # setup, about, processor and plug-in editors, window sessions); the controller; and on top the
+  # editor and the instance factory. Its tests may use the whole layer.
+  "gui.views       plugin toolkit svg"
+  "gui.factories   gui.views"
+  "gui.windows     gui.factories"
+  "gui.controller  gui.windows"
+  "gui             gui.controller"
   "scripts    gui lua"
   "host       vst2"
   "top        scripts host"
@@ -112,8 +133,8 @@ judge='
     return out
   }
   # The area of a path: that of the longest folder, file or file pattern holding it (a "*"
-  # stands for any part of one name). Test code of a part of the plug-in layer belongs to the
-  # whole layer.
+  # stands for any part of one name). Test code of a part of the plug-in or the GUI layer belongs
+  # to the whole layer.
   function area_of(path,    d, best, best_length) {
     if (path in area_cache) return area_cache[path]
     best = ""; best_length = -1
@@ -121,7 +142,7 @@ judge='
       if ((index(path, d "/") == 1 || path == d || (d in pattern && path ~ pattern[d])) && length(d) > best_length) {
         best = folder_area[d]; best_length = length(d)
       }
-    if (best ~ /^plugin\./ && path ~ /\/(tests|testing)\//) best = "plugin"
+    if (best ~ /^(plugin|gui)\./ && path ~ /\/(tests|testing)\//) { sub(/\..*/, "", best) }
     return area_cache[path] = best
   }
   # Whether <file> may include <target>, both paths below the root.
@@ -181,6 +202,19 @@ finish='
 '
 areas_in() { printf '%s\n' "${folders[@]}" | grep -v '^ *#'; }
 rules_in() { printf '%s\n' "${builds_on[@]}" | grep -v '^ *#'; }
+
+# The area of each file named (below the source root, or an absolute path in it), as "file<tab>
+# area", so that the build keeps the files of one area together (a unity unit holds one area).
+if [ ${#areas[@]} -gt 0 ]; then
+  printf '%s\n' "${areas[@]}" |
+    awk -v folders="$(areas_in)" -v builds_on="$(rules_in)" -v root="$root" "$judge"'
+      {
+        path = $0
+        if (index(path, root "/") == 1) path = substr(path, length(root) + 2)
+        printf "%s\t%s\n", $0, area_of(path)
+      }'
+  exit
+fi
 
 # Every symbolic link of the tree that stays in it, as "link<tab>what it names" below the root.
 links_of_tree() {

@@ -68,6 +68,26 @@ grep -q 'processing/ModelFactory.h:1: .*the plugin.factory layer may not include
 rm processing/GraphSerialization.cpp processing/ModelFactory.h
 "$check" "$tree" >/dev/null 2>&1 || fail "includes down the plug-in layer are refused"
 
+# Inside the GUI layer the parts keep their order too: a delegate may not reach the controller
+# above it (only its interface beside it), nor the browser the controller; a window may use the
+# factories below it, the controller the windows, and a part's test code the whole layer.
+mkdir -p gui/components/ui/tests gui/components/browser gui/testing
+echo '#include "gui/GwlControl.h"' >gui/components/ui/GwlNodeUI.cpp
+echo '#include "gui/ControllerWindows.h"' >gui/components/browser/GwlMainBrowserCtrl.cpp
+printf '#include "gui/GwlComponentFactory.h"\n#include "gui/ProcessorDescriptions.h"\n' >gui/components/browser/GwlMainBrowserCtrl.h
+printf '#include "gui/components/browser/GwlMainBrowser.h"\n#include "gui/components/IGwlControl.h"\n' >gui/ControllerWindows.h
+printf '#include "gui/components/IGwlControl.h"\n#include "gui/components/GwlCircuidView.h"\n' >gui/components/ui/GwlSvgNodeUI.cpp
+echo '#include "gui/testing/ShownCircuit.h"' >gui/components/ui/tests/NodeUITest.cpp
+echo '#include "gui/components/GridwellEditor.h"' >gui/testing/ShownCircuit.h
+if "$check" "$tree" >out.txt 2>&1; then fail "an include up the GUI layer passed"; fi
+grep -q 'gui/components/ui/GwlNodeUI.cpp:1: .*the gui.views layer may not include the gui.controller layer' out.txt ||
+  fail "$(cat out.txt)"
+grep -q 'gui/components/browser/GwlMainBrowserCtrl.cpp:1: .*the gui.windows layer may not include the gui.controller layer' out.txt ||
+  fail "$(cat out.txt)"
+[ "$(grep -c 'may not include' out.txt)" = 2 ] || fail "more than the two planted includes reported: $(cat out.txt)"
+rm gui/components/ui/GwlNodeUI.cpp gui/components/browser/GwlMainBrowserCtrl.cpp
+"$check" "$tree" >/dev/null 2>&1 || fail "includes down the GUI layer are refused"
+
 # The plug-in code may not reach the windows, nor product code the stand-in host.
 echo '#include "tarsel/glint/components/Window.h"' >processing/Editor.h
 echo '#include "platform/host/HostedEffect.h"' >processing/Hosting.h
