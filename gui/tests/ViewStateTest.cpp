@@ -1,7 +1,7 @@
 // ctest-label: subsystem-6
 // The saved view state: one object of every view class written and read back whole, the order in
-// which the classes are numbered (pinned by a stored archive), the older versions' lists, the map's
-// closed form of the views, and the view classes inside the plug-in's chunk.
+// which the classes are numbered (pinned by stored archives, one per version), the map's closed
+// form of the views, and the view classes inside the plug-in's chunk.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,76 +54,11 @@ namespace {
 
 namespace gc = gwl::gui::components;
 namespace ct = gwl::gui::components::connectionTypes;
-namespace it = gwl::gui::components::ioTypes;
 namespace pt = gwl::gui::components::processorTypes;
 using gwl::gui::ViewObject;
 using gwl::gui::testkit::classOf;
 using gwl::gui::testkit::EveryView;
 using ViewObjects = std::vector<std::shared_ptr<ViewObject>>;
-
-/// The view classes of the saved state, as the saved form numbers them: the fixed list (the packet
-/// from version 2 on), then the processor views as the view factory registers them.
-template <class Archive>
-void registerViewClassTable(Archive& ar, bool withPacket) {
-    ar.template register_type<gc::GwlConcreteConnection<ct::IO>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorInput>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorOutput>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorParameter>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::Parameter>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ParameterOP>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Input>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Output>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Entry>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Exit>>();
-    ar.template register_type<gc::GwlConcreteParameter<gc::contollerTypes::StdKnob>>();
-    ar.template register_type<gc::GwlSelection>();
-    ar.template register_type<gc::GwlHover>();
-    ar.template register_type<gc::GwlFlag>();
-    if (withPacket) ar.template register_type<gc::GwlPacket>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Plugin>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Volume>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Pan>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::InStep>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::OutStep>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::InSwitch>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::OutSwitch>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::ADSR>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::PeakTracker>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::MIDIReceiver>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::RemoteChReceiver>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::DCTester>>();
-}
-
-/// The first generation's list: the connections, the processor views, then the pins to the flag.
-template <class Archive>
-void registerLegacyClassTable(Archive& ar) {
-    ar.template register_type<gc::GwlConcreteConnection<ct::IO>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorInput>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorOutput>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ProcessorParameter>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::Parameter>>();
-    ar.template register_type<gc::GwlConcreteConnection<ct::ParameterOP>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Plugin>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Volume>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::Pan>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::InStep>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::OutStep>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::InSwitch>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::OutSwitch>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::ADSR>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::PeakTracker>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::MIDIReceiver>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::RemoteChReceiver>>();
-    ar.template register_type<gc::GwlConcreteProcessor<pt::DCTester>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Input>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Output>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Entry>>();
-    ar.template register_type<gc::GwlConcreteIO<it::Exit>>();
-    ar.template register_type<gc::GwlConcreteParameter<gc::contollerTypes::StdKnob>>();
-    ar.template register_type<gc::GwlSelection>();
-    ar.template register_type<gc::GwlHover>();
-    ar.template register_type<gc::GwlFlag>();
-}
 
 /// An archive's text after the registrations and one object of a class registered after them.
 template <class Registrations>
@@ -237,13 +172,15 @@ std::vector<const std::type_info*> classesThrough(const EveryView& views, Write 
     return classes;
 }
 
-TEST(ViewState, TheClassesAreNumberedInTheSavedOrder) {
+// The classes are numbered in the order of their registration: the editor's registration and the
+// plug-in state's, once or twice, number them alike, each way round (the stored archives below pin
+// that order as projects in the field hold it).
+TEST(ViewState, EveryRegistrationNumbersTheClassesAlike) {
     const EveryView views = gwl::gui::testkit::makeEveryView();
     std::vector<const std::type_info*> expected;
     for (const auto& view : views.components) expected.push_back(&classOf(view));
     expected.push_back(&typeid(gc::GwlSelection));
     expected.push_back(&typeid(gc::GwlHover));
-    auto table = [](auto& ar) { registerViewClassTable(ar, true); };
     auto current = [](auto& ar) { gwl::gui::registerViewTypes(ar, 2); };
     // The state archive registers the same classes after its graph.
     auto state = [](auto& ar) { gwl::processing::registerViewTypes(ar, 2); };
@@ -251,28 +188,20 @@ TEST(ViewState, TheClassesAreNumberedInTheSavedOrder) {
         gwl::gui::registerViewTypes(ar, 2);
         gwl::gui::registerViewTypes(ar, 2);
     };
-    EXPECT_EQ(classesThrough(views, table, current), expected);
-    EXPECT_EQ(classesThrough(views, current, table), expected);
-    EXPECT_EQ(classesThrough(views, state, table), expected);
-    EXPECT_EQ(classesThrough(views, table, state), expected);
-    EXPECT_EQ(classesThrough(views, twice, table), expected);
+    EXPECT_EQ(classesThrough(views, current, state), expected);
+    EXPECT_EQ(classesThrough(views, state, current), expected);
+    EXPECT_EQ(classesThrough(views, twice, current), expected);
+    EXPECT_EQ(classesThrough(views, current, twice), expected);
 
-    // As many classes as the table: the next class gets the same number.
+    // As many classes each way: the next class gets the same number, and reads back.
     const std::string all = viewSentinelAfter(current);
-    EXPECT_EQ(all, viewSentinelAfter(table));
     EXPECT_EQ(all, viewSentinelAfter(state));
-    // Readers: version 2 as written; versions 1 and 0 one class fewer (no packet).
-    const std::string withoutPacket = viewSentinelAfter([](auto& out) { registerViewClassTable(out, false); });
-    EXPECT_NE(withoutPacket, all);
-    struct ReadCase {
-        int version;
-        const std::string& text;
-    };
-    for (const ReadCase& c : {ReadCase{2, all}, ReadCase{1, withoutPacket}, ReadCase{0, withoutPacket}}) {
-        SCOPED_TRACE(c.version);
-        EXPECT_TRUE(readsSentinel(c.text, [&](auto& in) { gwl::gui::registerViewTypes(in, c.version); }));
-        EXPECT_TRUE(readsSentinel(c.text, [&](auto& in) { gwl::processing::registerViewTypes(in, c.version); }));
-    }
+    EXPECT_EQ(all, viewSentinelAfter(twice));
+    EXPECT_TRUE(readsSentinel(all, [](auto& in) { gwl::gui::registerViewTypes(in, 2); }));
+    EXPECT_TRUE(readsSentinel(all, [](auto& in) { gwl::processing::registerViewTypes(in, 2); }));
+    // Versions 1 and 0 know one class fewer (no packet): the class after theirs has another number.
+    EXPECT_FALSE(readsSentinel(all, [](auto& in) { gwl::gui::registerViewTypes(in, 1); }));
+    EXPECT_FALSE(readsSentinel(all, [](auto& in) { gwl::gui::registerViewTypes(in, 0); }));
 }
 
 TEST(ViewState, WritingWithAnotherVersionThrows) {
@@ -307,13 +236,12 @@ TEST(ViewState, TheClassNumbersOfTheViewStateAreTheStoredOne) {
     EXPECT_EQ(classOf(read.components[24]), typeid(gc::GwlConcreteProcessor<pt::DCTester>));
 }
 
-/// Writes the views with the registrations, reads them with registerViewTypes of the version.
-template <class Registrations>
-ViewObjects throughVersion(const ViewObjects& views, Registrations registrations, int version) {
+/// Writes the views with registerViewTypes of version 2, reads them with that of `version`.
+ViewObjects throughVersion(const ViewObjects& views, int version) {
     std::ostringstream text;
     {
         boost::archive::text_oarchive out(text);
-        registrations(out);
+        gwl::gui::registerViewTypes(out, 2);
         out << views;
     }
     std::istringstream in(text.str());
@@ -324,35 +252,46 @@ ViewObjects throughVersion(const ViewObjects& views, Registrations registrations
     return read;
 }
 
+// Projects saved by the first generation (version 0) and by version 1 hold every class but the
+// packet, numbered in their own orders: the archives stored beside this test are such projects
+// (one object of every class) and read back with their versions' registrations, links and all.
 TEST(ViewState, OlderVersionsReadWithTheirOwnLists) {
-    // Every class but the packet, which came with version 2.
-    ViewObjects views = gwl::gui::testkit::asViewObjects(gwl::gui::testkit::makeEveryView());
+    const EveryView every = gwl::gui::testkit::makeEveryView();
+    ViewObjects views = gwl::gui::testkit::asViewObjects(every);
     views.erase(views.begin() + 12);
-    struct VersionCase {
-        int version;
-        bool legacyList;
-    };
-    for (const VersionCase& c : {VersionCase{0, true}, VersionCase{1, false}}) {
-        SCOPED_TRACE(c.version);
-        const ViewObjects read = throughVersion(
-            views,
-            [&](auto& out) {
-                if (c.legacyList)
-                    registerLegacyClassTable(out);
-                else
-                    registerViewClassTable(out, false);
-            },
-            c.version);
+    for (int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        const std::string path = std::string(GRIDWELL_SOURCE_DIR) + "/gui/tests/data/saved-view-class-order-v" +
+                                 std::to_string(version) + ".txt";
+        ASSERT_TRUE(std::ifstream(path)) << path;
+        std::istringstream in(tarsel::com::testing::fileText(path));
+        boost::archive::text_iarchive archive(in);
+        gwl::gui::registerViewTypes(archive, version);
+        ViewObjects read;
+        archive >> read;
         ASSERT_EQ(read.size(), views.size());
         for (std::size_t i = 0; i < views.size(); ++i) EXPECT_EQ(classOf(read[i]), classOf(views[i])) << i;
         EXPECT_EQ(std::dynamic_pointer_cast<gc::GwlFlag>(read[11])->getTarget(), read[13]);
+        // Read with the other old version's list, the same text names other classes.
+        std::istringstream again(tarsel::com::testing::fileText(path));
+        ViewObjects misread;
+        try {
+            boost::archive::text_iarchive other(again);
+            gwl::gui::registerViewTypes(other, 1 - version);
+            other >> misread;
+        } catch (const std::exception&) {
+            // refused: as good as read as something else
+        }
+        bool same = misread.size() == views.size();
+        for (std::size_t i = 0; same && i < views.size(); ++i)
+            same = misread[i] && classOf(misread[i]) == classOf(views[i]);
+        EXPECT_FALSE(same);
     }
     // A packet needs version 2: read as version 1, its number names another class.
     const ViewObjects withPacket = {gc::GwlPacket::create(), gc::GwlConcreteProcessor<pt::Volume>::create()};
     ViewObjects misread;
     try {
-        misread = throughVersion(
-            withPacket, [](auto& out) { gwl::gui::registerViewTypes(out, 2); }, 1);
+        misread = throughVersion(withPacket, 1);
     } catch (const std::exception&) {
         // refused: as good as read as something else
     }

@@ -1,5 +1,5 @@
 // ctest-label: subsystem-20
-// The plug-in's look and feel: every style default with its type and value, the image names, one
+// The plug-in's look and feel: every style default with its type and value, the images it names, one
 // installation per process, the cached reads of defaults, and the Misc styles taken from the style
 // folder's file or from the built-in texts.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -19,10 +19,14 @@
 
 #include "com/Settings.h"
 #include "gui/GridwellResourceManager.h"
+#include "gui/components/GwlStatusBar.h"
+#include "gui/components/browser/BrowserNodeData.h"
 #include "gui/components/ui/GwlLookAndFeel.h"
+#include "gui/components/ui/GwlPacketUI.h"
 #include "tarsel/com/EmbeddedResource.h"
 #include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/ColorRGBA.h"
+#include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/IPattern.h"
 #include "tarsel/glint/components/Knob.h"
@@ -214,52 +218,61 @@ TEST_F(LookAndFeelRig, EveryDefaultHoldsItsTypeAndValue) {
     EXPECT_EQ(tween, "quad");
 }
 
-TEST_F(LookAndFeelRig, EveryImageNameIsBoundToItsEmbeddedImage) {
-    GwlLookAndFeel::create();
-    struct Bound {
-        const char* name;
-        const char* path;
-    };
-    const Bound bound[] = {
-        {"StatusMessage.icon.default", "images/inf_icon.png"},
-        {"StatusMessage.icon.hint", "images/inf_icon.png"},
-        {"StatusMessage.icon.warning", "images/warning_icon.png"},
-        {"Plugin.image", "images/vstPlugNode.png"},
-        {"Plugin.e.image", "images/e.png"},
-        {"Volume.image", "images/volume_node.png"},
-        {"Pan.image", "images/channel_split.png"},
-        {"InputStep.image", "images/step_adapter.png"},
-        {"OutputStep.image", "images/step_adapter.png"},
-        {"OutputSwitch.image", "images/oSwitch.png"},
-        {"InputSwitch.image", "images/oSwitch.png"},
-        {"ADSRTrigger.image", "images/adsr_trigger.png"},
-        {"PeakTracker.image", "images/peak_tracker.png"},
-        {"MidiProcessor.image", "images/midiReceiver.png"},
-        {"RemoteChReceiver.image", "images/remoteChReceiver.png"},
-        {"Entry.image", "images/entry.png"},
-        {"Exit.image", "images/exit.png"},
-        {"GwlBrowser.folder.image", "images/folder.png"},
-        {"GwlBrowser.historyFolder.image", "images/hfolder.png"},
-        {"GwlBrowser.default.image", "images/glint-floor.png"},
-        {"GwlBrowser.plugin.image", "images/plugin.png"},
-        {"GwlBrowser.processor.image", "images/processor.png"},
-        {"GwlBrowser.preset.image", "images/processor.png"},
-        {"GwlBrowser.parameter.image", "images/knob.png"},
-        {"GwlBrowser.pluginInstrument.image", "images/iplug.png"},
-        {"GwlBrowser.addContent.image", "images/plus.png"},
-        {"About.logo", "images/logo.png"},
-        {"About.bg", "images/glint-floor.png"},
-        {"GwlPacket.image", "images/packet.png"},
-    };
-    static_assert(std::size(bound) == 29);
-    auto& manager = gwl::GridwellResourceManager::instance();
-    for (const Bound& entry : bound) {
-        SCOPED_TRACE(entry.name);
-        const auto image = manager.getImage(entry.name);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image, manager.getImage(entry.path));
+/// Hands out the plug-in's images and notes what the look and feel binds: each name with its
+/// image, and the names it had to read from a file.
+class BindingRecorder : public tarsel::glint::FileResourceManager {
+public:
+    std::map<std::string, std::shared_ptr<tarsel::glint::ISurface>> bound;
+    int bindings = 0;
+    std::vector<std::string> readFromFiles;
+
+    std::shared_ptr<tarsel::glint::ISurface> getImage(const std::string& key) override {
+        const auto found = bound.find(key);
+        return found != bound.end() ? found->second : gwl::GridwellResourceManager::instance().getImage(key);
     }
-    EXPECT_FALSE(manager.getImage("Nothing.image"));
+    void registerImage(const std::string& key, std::shared_ptr<tarsel::glint::ISurface> image) override {
+        bound[key] = std::move(image);
+        ++bindings;
+    }
+    bool loadImage(const std::string& key, const std::string& /*name*/) override {
+        readFromFiles.push_back(key);
+        return false;
+    }
+};
+
+// What the readers draw comes from the images compiled into the plug-in: every name the look and
+// feel binds names one of them, the one decoded image (never a copy, never a file), and the names
+// the status bar, the packet and the browser's rows ask for are among them.
+TEST_F(LookAndFeelRig, TheReadersNamesAreBoundToTheEmbeddedImages) {
+    auto& images = gwl::GridwellResourceManager::instance();
+    std::set<const tarsel::glint::ISurface*> embedded;
+    gwl::registerEmbeddedImages([&](const std::string& name, int) { embedded.insert(images.getImage(name).get()); });
+    ASSERT_FALSE(embedded.count(nullptr));
+
+    BindingRecorder recorder;
+    tarsel::glint::components::setResourceManager(&recorder);
+    GwlLookAndFeel::create();
+    tarsel::glint::components::setResourceManager(&images);
+
+    EXPECT_TRUE(recorder.readFromFiles.empty()) << recorder.readFromFiles.front();
+    EXPECT_EQ(recorder.bindings, static_cast<int>(recorder.bound.size())) << "a name bound twice";
+    for (const auto& [name, image] : recorder.bound) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(embedded.count(image.get()));
+    }
+    std::vector<std::string> asked = {gwl::gui::components::ui::GwlPacketUI::IMAGE_NAME};
+    for (const char* kind : {"default", "hint", "warning"})
+        asked.push_back(std::string(gwl::gui::components::GwlStatusBar::ICON_PREFIX) + kind);
+    using Row = gwl::gui::components::BrowserNodeData;
+    for (const char* kind : {Row::FOLDER, Row::HISTORY_FOLDER, Row::ADD_CONTENT, Row::DEFAULT, Row::PLUGIN,
+                             Row::PLUGIN_INSTRUMENT, Row::PROCESSOR, Row::PRESET, Row::PARAMETER})
+        asked.push_back(std::string("GwlBrowser.") + kind + ".image");
+    for (const std::string& name : asked) EXPECT_TRUE(recorder.bound.count(name)) << name;
+    // Bound on the manager in place, the names resolve there too; a name nobody binds stays empty.
+    UIManager::reset();
+    GwlLookAndFeel::create();
+    for (const std::string& name : asked) EXPECT_TRUE(embedded.count(images.getImage(name).get())) << name;
+    EXPECT_FALSE(images.getImage("Nothing.image"));
 }
 
 TEST_F(LookAndFeelRig, TheSecondLookAndFeelWritesNothingAndLeavesTheCounter) {
