@@ -45,6 +45,7 @@
 #include "gui/testing/CountedErrorLines.h"
 #include "gui/testing/EveryViewKit.h"
 #include "gui/testing/ShellHost.h"
+#include "gui/testing/ViewTextDamage.h"
 #include "processing/BoundedArchiveInput.h"
 #include "processing/CheckedTextIArchive.h"
 #include "processing/GridwellPlug.h"
@@ -206,16 +207,11 @@ bool fullCampaign() {
 // Where the integer tokens of a text start and how long they are.
 std::vector<std::pair<std::size_t, std::size_t>> integerTokensOf(const std::string& text) {
     std::vector<std::pair<std::size_t, std::size_t>> tokens;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
-        const std::size_t start = at;
-        while (at < text.size() && text[at] != ' ' && text[at] != '\n') ++at;
-        if (at == start) break;
-        bool integer = true;
-        for (std::size_t k = start; k < at; ++k)
+    for (const auto& [start, length] : gwl::gui::testkit::tokensOf(text)) {
+        bool integer = !(length == 1 && text[start] == '-');
+        for (std::size_t k = start; k < start + length; ++k)
             if (!(std::isdigit(static_cast<unsigned char>(text[k])) || (k == start && text[k] == '-'))) integer = false;
-        if (integer && !(at - start == 1 && text[start] == '-')) tokens.emplace_back(start, at - start);
+        if (integer) tokens.emplace_back(start, length);
     }
     return tokens;
 }

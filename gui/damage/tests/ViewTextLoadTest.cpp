@@ -6,9 +6,6 @@
 // processor that plays, wired as it plays. The chunk is never refused for its view.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -36,6 +33,8 @@
 #include "gui/testing/AddedNodes.h"
 #include "gui/testing/ChunkViewText.h"
 #include "gui/testing/EditorRig.h"
+#include "gui/testing/SavedCircuits.h"
+#include "gui/testing/ViewTextDamage.h"
 #include "processing/GridwellPlug.h"
 #include "processing/IModelController.h"
 #include "processing/ModelInterfaces.h"
@@ -47,29 +46,18 @@
 namespace viewtextload {
 
 namespace gc = gwl::gui::components;
+using gwl::gui::testkit::campaignCopies;
+using gwl::gui::testkit::campaignSeed;
 using gwl::gui::testkit::ChunkViewText;
+using gwl::gui::testkit::demonstrationChunk;
 using gwl::gui::testkit::EditorRig;
-
-constexpr long extraKilobytesAllowed = 64 * 1024;
-// The processor time of this thread (the load and the GUI work run here): other programs on a busy
-// machine do not count. Instrumented code runs several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double secondsAllowed = 10.0;
-#else
-constexpr double secondsAllowed = 1.0;
-#endif
-
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using gwl::gui::testkit::extraKilobytesAllowed;
+using gwl::gui::testkit::loadSecondsAllowed;
+using gwl::gui::testkit::mutant;
+using gwl::gui::testkit::peakKilobytes;
+using gwl::gui::testkit::processorSeconds;
+using gwl::gui::testkit::tokensOf;
+using gwl::gui::testkit::withToken;
 
 std::vector<char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -99,10 +87,10 @@ struct Load {
 Load load(EditorRig& rig, const std::string& chunk) {
     const std::vector<char> bytes = bytesOf(chunk);
     const long peakBefore = peakKilobytes();
-    const double start = threadSeconds();
+    const double start = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
     Load made;
     made.answer = rig.host.setChunk(bytes);
-    made.seconds = threadSeconds() - start;
+    made.seconds = processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
     made.extraKilobytes = peakKilobytes() - peakBefore;
     return made;
 }
@@ -115,24 +103,6 @@ void expectEveryProcessorShown(EditorRig& rig, std::size_t processors) {
     EXPECT_FALSE(map->isClosed());
     EXPECT_TRUE(gwl::gui::showsEveryProcessor(rig.editor().getCurrentView(), *map));
     EXPECT_EQ(shown<gc::GwlProcessorNode>(rig).size(), processors);
-}
-
-/// The demonstration as the musician builds it: entry → Volume → Volume → exit.
-std::string demonstrationChunk(EditorRig& rig) {
-    const auto view = rig.editor().getCurrentView();
-    auto first = gwl::gui::testkit::addProcessorNode(view, "internal.Volume");
-    auto second = gwl::gui::testkit::addProcessorNode(view, "internal.Volume");
-    if (!first || !second) return {};
-    const auto [model, map] = gwl::gui::getControllerMap(view);
-    auto entry = std::dynamic_pointer_cast<gc::GwlComponent>(map->getViewObject(model->getEntryNode()));
-    auto exit = std::dynamic_pointer_cast<gc::GwlComponent>(map->getViewObject(model->getExitNode()));
-    auto control = gwl::gui::GwlControl::instance(view);
-    if (!control->connect(view, entry, first->getInput(0)) ||
-        !control->connect(view, first->getOutput(0), second->getInput(0)) ||
-        !control->connect(view, second->getOutput(0), exit))
-        return {};
-    const std::vector<char> chunk = rig.host.getChunk();
-    return {chunk.begin(), chunk.end()};
 }
 
 /// The node of the graph that a pin's model object stands for.
@@ -231,28 +201,6 @@ TEST(ViewTextLoad, TheDemonstrationWithItsViewCutInHalfShowsEveryNodeWired) {
 
 // ---- damage that crashed or ran away -----------------------------------------------------------------
 
-/// Where the blank-separated tokens of a text start and end.
-std::vector<std::pair<std::size_t, std::size_t>> tokensOf(const std::string& text) {
-    std::vector<std::pair<std::size_t, std::size_t>> tokens;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
-        const std::size_t start = at;
-        while (at < text.size() && text[at] != ' ' && text[at] != '\n') ++at;
-        if (at > start) tokens.emplace_back(start, at - start);
-    }
-    return tokens;
-}
-
-/// The text with its token number `n` (from 1) replaced.
-std::string withToken(const std::string& text, std::size_t n, const std::string& value) {
-    const auto tokens = tokensOf(text);
-    if (n == 0 || n > tokens.size()) return text;
-    std::string changed = text;
-    changed.replace(tokens[n - 1].first, tokens[n - 1].second, value);
-    return changed;
-}
-
 /// The token number of the first string length of the view text: the number in front of the
 /// first name of a component.
 std::size_t firstNameLength(const std::string& text) {
@@ -311,11 +259,11 @@ void loadEveryDamagedCopy(EditorRig& rig, const std::string& chunk) {
             EXPECT_EQ(made.answer, static_cast<intptr_t>(damaged.size()));
             if (!openFirst) {
                 // The view is read when the editor opens.
-                const double start = threadSeconds();
+                const double start = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
                 ASSERT_EQ(rig.open(), 1);
-                EXPECT_LT(threadSeconds() - start, secondsAllowed);
+                EXPECT_LT(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start, loadSecondsAllowed);
             }
-            EXPECT_LT(made.seconds, secondsAllowed);
+            EXPECT_LT(made.seconds, loadSecondsAllowed);
             EXPECT_LT(made.extraKilobytes, extraKilobytesAllowed);
             rig.settle();
             expectEveryProcessorShown(rig, processors);
@@ -354,58 +302,6 @@ TEST(ViewTextLoad, DamageThatCrashedOrRanAwayIsRebuiltWithinASecondAndAFewMegaby
 
 // ---- the campaign --------------------------------------------------------------------------------------
 
-/// How many damaged copies of each chunk: GRIDWELL_DAMAGE_CAMPAIGN=full for 5000, or a number;
-/// a few otherwise.
-std::size_t campaignCopies() {
-    const char* size = std::getenv("GRIDWELL_DAMAGE_CAMPAIGN");
-    if (!size) return 25;
-    if (std::string(size) == "full") return 5000;
-    char* end = nullptr;
-    const unsigned long copies = std::strtoul(size, &end, 10);
-    return end != size && *end == '\0' && copies > 0 ? copies : 25;
-}
-
-/// GRIDWELL_DAMAGE_SEED chooses the damage, so that campaigns run side by side damage differently.
-std::mt19937::result_type campaignSeed() {
-    const char* seed = std::getenv("GRIDWELL_DAMAGE_SEED");
-    return seed ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)) : 78;
-}
-
-/// A damaged copy of a view text, as a damaged project file may hold it: a token replaced by a
-/// number that misleads the reader, a token dropped, a span repeated, a byte changed, or the text
-/// cut, at a place the generator chooses.
-std::string mutant(const std::string& text, std::mt19937& random) {
-    const auto tokens = tokensOf(text);
-    std::uniform_int_distribution<std::size_t> anyToken(0, tokens.size() - 1), anyByte(0, text.size() - 1);
-    static const char* const numbers[] = {"0",           "1",     "2",          "-1",         "7",
-                                          "255",         "65535", "2147483647", "4294967295", "18446744073709551615",
-                                          "-2147483648", "1e308", "nan"};
-    std::string changed = text;
-    switch (std::uniform_int_distribution<int>(0, 5)(random)) {
-        case 0:
-        case 1: {
-            const auto [at, length] = tokens[anyToken(random)];
-            changed.replace(at, length,
-                            numbers[std::uniform_int_distribution<std::size_t>(0, std::size(numbers) - 1)(random)]);
-            break;
-        }
-        case 2: {
-            const auto [at, length] = tokens[anyToken(random)];
-            changed.erase(at, length);
-            break;
-        }
-        case 3: {
-            const std::size_t at = anyByte(random);
-            const std::size_t length = std::min<std::size_t>(text.size() - at, 1 + anyByte(random) % 64);
-            changed.insert(at, text, at, length);
-            break;
-        }
-        case 4: changed[anyByte(random)] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random)); break;
-        default: changed.resize(anyByte(random)); break;
-    }
-    return changed;
-}
-
 struct CampaignTally {
     long loads = 0, refused = 0, slow = 0, unseen = 0;
     double slowest = 0.0;
@@ -421,12 +317,12 @@ void campaignLoad(EditorRig& rig, const std::string& chunk, bool openFirst, std:
     if (made.answer != static_cast<intptr_t>(chunk.size())) ++tally.refused;
     if (!openFirst) {
         const long peakBefore = peakKilobytes();
-        const double start = threadSeconds();
+        const double start = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
         rig.open();
-        made.seconds += threadSeconds() - start;
+        made.seconds += processorSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         made.extraKilobytes = std::max(made.extraKilobytes, peakKilobytes() - peakBefore);
     }
-    if (made.seconds > secondsAllowed) ++tally.slow;
+    if (made.seconds > loadSecondsAllowed) ++tally.slow;
     tally.slowest = std::max(tally.slowest, made.seconds);
     tally.mostExtraKilobytes = std::max(tally.mostExtraKilobytes, made.extraKilobytes);
     auto map = mapOf(rig);
@@ -457,7 +353,7 @@ TEST(ViewTextLoad, ACampaignOfDamagedViewTextsKeepsEveryCircuitInSight) {
     const std::vector<char> withPlugins = rig.host.getChunk();
     bases.emplace_back(withPlugins.begin(), withPlugins.end());
     writeSeed("hosted-and-lua-plugins", bases.back());
-    const std::size_t copies = campaignCopies();
+    const std::size_t copies = campaignCopies(25);
     std::mt19937 random(campaignSeed());
     CampaignTally tally;
     for (const std::string& base : bases) {
@@ -473,7 +369,7 @@ TEST(ViewTextLoad, ACampaignOfDamagedViewTextsKeepsEveryCircuitInSight) {
         }
     }
     std::cout << "view text campaign: " << tally.loads << " loads, " << tally.refused << " refused, " << tally.slow
-              << " over " << secondsAllowed << " s (slowest " << tally.slowest << " s), most extra memory "
+              << " over " << loadSecondsAllowed << " s (slowest " << tally.slowest << " s), most extra memory "
               << tally.mostExtraKilobytes << " kB, " << tally.unseen << " without a view of every processor"
               << std::endl;
     EXPECT_EQ(tally.refused, 0);

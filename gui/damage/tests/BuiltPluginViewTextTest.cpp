@@ -1,0 +1,204 @@
+// ctest-label: subsystem-6
+// The damaged view texts given to the plug-in as a host gives them: gridwellEffect.so loaded as a
+// DAW loads it on a display, each damaged copy of a real view text (its trailer made again, so that
+// the text is read) handed to its dispatcher's effSetChunk while the editor is open in the host's
+// window, and again with the editor closed and opened (effEditOpen) after the load. No load is
+// refused for its view text, none takes more than a second or 64 MB beyond the circuit's own, and
+// the view that the built plug-in then shows holds the node of every processor: the chunk it saves
+// with the editor open is read by this process's own instance, whole, with every processor shown.
+//   GRIDWELL_DAMAGE_CAMPAIGN=<copies of each circuit> GRIDWELL_DAMAGE_SEED=<n>
+//   GRIDWELL_DAMAGE_KEEP=<folder> keeps the slowest load's chunk and any that lost a processor.
+// Skips without Xvfb or the plug-in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/ViewStateReader.h"
+#include "gui/components/GridwellEditor.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlProcessorNode.h"
+#include "gui/components/GwlStatusBar.h"
+#include "gui/testing/ChunkViewText.h"
+#include "gui/testing/DisplayVariable.h"
+#include "gui/testing/EditorRig.h"
+#include "gui/testing/OwnPluginFolder.h"
+#include "gui/testing/SavedCircuits.h"
+#include "gui/testing/ViewTextDamage.h"
+#include "gui/testing/XvfbWindows.h"
+#include "platform/host/HostedEffect.h"
+#include "processing/GridwellPlug.h"
+#include "processing/ViewModelMap.h"
+#include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/testing/XvfbServer.h"
+
+namespace builtviewtext {
+
+namespace gc = gwl::gui::components;
+using gridwell::host::HostedEffect;
+using gwl::gui::testkit::ChunkViewText;
+using gwl::gui::testkit::EditorRig;
+using gwl::gui::testkit::extraKilobytesAllowed;
+using gwl::gui::testkit::loadSecondsAllowed;
+using gwl::gui::testkit::peakKilobytes;
+using gwl::gui::testkit::processorSeconds;
+
+std::vector<char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+/// This process's own instance, with its editor open in memory: it reads what the built plug-in
+/// saved and says whether its view shows every processor.
+class SavedViewCheck {
+public:
+    SavedViewCheck() { opened = rig.open() == 1; }
+    bool ready() const { return opened; }
+    EditorRig& editorRig() { return rig; }
+
+    /// The processors that the view of `chunk` shows when the chunk reads whole; -1 when the
+    /// chunk is refused, its view text had to be rebuilt, or a processor of its circuit is not shown.
+    long processorsShown(const std::vector<char>& chunk) {
+        // Most damaged texts are rebuilt into the same layout, and the built plug-in saves the same
+        // chunk for them: each one is read once.
+        std::string key(chunk.begin(), chunk.end());
+        if (const auto known = read.find(key); known != read.end()) return known->second;
+        if (read.size() > 2000) read.clear();
+        return read[std::move(key)] = readWhole(chunk);
+    }
+
+private:
+    long readWhole(const std::vector<char>& chunk) {
+        if (rig.host.setChunk(chunk) != static_cast<intptr_t>(chunk.size())) return -1;
+        // The editor's start-up work that the load queued runs now, as on a real GUI thread.
+        rig.screen.pump().advance(std::chrono::milliseconds(60));
+        const auto view = rig.editor().getCurrentView();
+        auto map = std::dynamic_pointer_cast<gwl::processing::ViewModelMap>(rig.host.plug().getViewModelMap());
+        if (!view || !map || map->isClosed() || !gwl::gui::showsEveryProcessor(view, *map)) return -1;
+        if (view->getStatusBar() && view->getStatusBar()->getLabel()->getText() == gwl::gui::rebuiltLayoutText)
+            return -1;
+        long shown = 0;
+        for (const auto& child : view->getContentPane()->getComponents())
+            if (std::dynamic_pointer_cast<gc::GwlProcessorNode>(child.lock())) ++shown;
+        return shown;
+    }
+
+    EditorRig rig;
+    bool opened = false;
+    std::unordered_map<std::string, long> read;
+};
+
+struct Tally {
+    long mutants = 0, loads = 0, refused = 0, slow = 0, unseen = 0, notOpened = 0;
+    double slowestWall = 0.0, slowestCpu = 0.0;
+    long mostExtraKilobytes = 0;
+    std::string slowestChunk;
+};
+
+void keep(const std::string& name, const std::string& chunk) {
+    if (const char* folder = std::getenv("GRIDWELL_DAMAGE_KEEP"))
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << chunk;
+}
+
+/// The built plug-in, loaded as a DAW loads it, its editor open in a window of the host's.
+class BuiltPluginViewText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!folder.available()) GTEST_SKIP() << "gridwellEffect.so is not built";
+        if (!server.available()) GTEST_SKIP() << server.reason();
+        display = std::make_unique<gwl::gui::testkit::DisplayVariable>(server.name());
+        window = gwl::gui::testkit::xvfb::createHostWindow(server, tarsel::glint::Rectangle(0, 0, 800, 600));
+        std::string error;
+        built = HostedEffect::load(folder.plugin().string(), error);
+        ASSERT_TRUE(built) << error;
+        built->start(44100.0f, 512);
+        ASSERT_EQ(built->dispatch(effEditOpen, 0, 0, window), 1);
+        ASSERT_TRUE(check.ready());
+    }
+
+    void TearDown() override {
+        if (built) {
+            built->dispatch(effEditClose);
+            built.reset();
+        }
+        if (window) gwl::gui::testkit::xvfb::destroyHostWindow(server, window);
+    }
+
+    /// One load of `chunk` through the dispatcher, into the open editor or with the editor closed
+    /// and opened after; then what the built plug-in saves is checked to show `processors`.
+    void load(const std::string& chunk, bool openFirst, long processors, Tally& tally) {
+        const std::vector<char> bytes = bytesOf(chunk);
+        if (!openFirst) built->dispatch(effEditClose);
+        ++tally.loads;
+        const long peakBefore = peakKilobytes();
+        // The whole process's processor time: the built plug-in loads on a GUI thread of its own.
+        const double cpuStart = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wallStart = std::chrono::steady_clock::now();
+        if (built->setChunk(bytes) != static_cast<intptr_t>(bytes.size())) ++tally.refused;
+        if (!openFirst && built->dispatch(effEditOpen, 0, 0, window) != 1) ++tally.notOpened;
+        const double cpu = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        tally.mostExtraKilobytes = std::max(tally.mostExtraKilobytes, peakKilobytes() - peakBefore);
+        if (cpu > loadSecondsAllowed) ++tally.slow;
+        tally.slowestCpu = std::max(tally.slowestCpu, cpu);
+        if (wall > tally.slowestWall) {
+            tally.slowestWall = wall;
+            tally.slowestChunk = chunk;
+        }
+        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5)
+            keep("unseen-" + std::to_string(tally.loads), chunk);
+    }
+
+    gwl::gui::testkit::OwnPluginFolder folder{"gw-built-view-text"};
+    tarsel::glint::components::testing::XvfbServer server;
+    std::unique_ptr<gwl::gui::testkit::DisplayVariable> display;
+    void* window = nullptr;
+    std::unique_ptr<HostedEffect> built;
+    SavedViewCheck check;
+};
+
+TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASecond) {
+    const auto circuits = gwl::gui::testkit::savedCircuits(check.editorRig());
+    ASSERT_GE(circuits.size(), 5u);
+    const std::size_t copies = gwl::gui::testkit::campaignCopies(8);
+    std::mt19937 random(gwl::gui::testkit::campaignSeed());
+    Tally tally;
+    for (const auto& circuit : circuits) {
+        SCOPED_TRACE(circuit.name);
+        // The circuit as the built plug-in saves it with its editor open: what every damaged copy
+        // has to show.
+        const std::vector<char> whole = bytesOf(circuit.chunk);
+        ASSERT_EQ(built->setChunk(whole), static_cast<intptr_t>(whole.size()));
+        const std::vector<char> saved = built->getChunk();
+        const long processors = check.processorsShown(saved);
+        ASSERT_GE(processors, 0);  // the seed of the chunk fuzz target shows only the entry and the exit
+        ChunkViewText parts;
+        ASSERT_TRUE(gwl::gui::testkit::splitViewText(std::string(saved.begin(), saved.end()), parts));
+        for (std::size_t k = 0; k < copies; ++k) {
+            ++tally.mutants;
+            const std::string chunk =
+                gwl::gui::testkit::chunkWithViewText(parts, gwl::gui::testkit::mutant(parts.text, random));
+            for (const bool openFirst : {true, false}) load(chunk, openFirst, processors, tally);
+        }
+    }
+    keep("slowest", tally.slowestChunk);
+    std::cout << "built plug-in's view text campaign: " << tally.mutants << " mutants, " << tally.loads << " loads, "
+              << tally.refused << " refused, " << tally.notOpened << " editors not opened, " << tally.slow << " over "
+              << loadSecondsAllowed << " s of processor time (slowest " << tally.slowestCpu
+              << " s, slowest by the clock " << tally.slowestWall << " s), most extra memory "
+              << tally.mostExtraKilobytes << " kB, " << tally.unseen << " without a view of every processor"
+              << std::endl;
+    EXPECT_EQ(tally.refused, 0);
+    EXPECT_EQ(tally.notOpened, 0);
+    EXPECT_EQ(tally.slow, 0);
+    EXPECT_LT(tally.mostExtraKilobytes, extraKilobytesAllowed);
+    EXPECT_EQ(tally.unseen, 0);
+}
+
+}  // namespace builtviewtext
