@@ -131,14 +131,16 @@ void GwlSelection::includeBounds(const ComponentPtr& component) {
 }
 
 void GwlSelection::clearSelection() {
+    forgetMembers();
+    // A group whose add failed half-way would otherwise swallow every later component.
+    if (formatter) formatter->discardGroup();
+}
+
+void GwlSelection::forgetMembers() {
     selected.clear();
     watched.clear();
     setVisible(false);
-    if (formatter) {
-        formatter->reset();
-        // A group whose add failed half-way would otherwise swallow every later component.
-        formatter->discardGroup();
-    }
+    if (formatter) formatter->reset();
 }
 
 void GwlSelection::setSelection(const SelectedList& list) {
@@ -151,7 +153,9 @@ void GwlSelection::setSelection(const SelectedList& list) {
 
 void GwlSelection::addToSelection(ComponentPtr component, const Point2D& location) {
     if (clearOnNextAdd) {
-        clearSelection();
+        // The group the formatter was told of is this add's: it keeps its shape (a node's pins
+        // around it), only the members of the replaced selection go.
+        forgetMembers();
         clearOnNextAdd = false;
     }
     if (!component) return;

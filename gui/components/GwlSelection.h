@@ -94,6 +94,8 @@ private:
     void recomputeBounds();
     /// Watches exactly the living members.
     void watchMembers();
+    /// Empties the list, hides the selection and puts the formatter's cursor back.
+    void forgetMembers();
 
     SelectedList selected;
     std::shared_ptr<IFormatter> formatter;

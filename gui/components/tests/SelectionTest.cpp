@@ -179,4 +179,19 @@ TEST(SelectionTest, AGroupThatNeverCompletedDoesNotSwallowLaterComponents) {
     EXPECT_EQ(selection->getFormatter()->getGroupSize(), 0u);
 }
 
+TEST(SelectionTest, AGroupAddedAfterReplacingKeepsItsShape) {
+    // A band chose something; then a node and its pin are added as one group.
+    auto selection = GwlSelection::create();
+    selection->setSelection({selectedBlock(Rectangle(0, 0, 10, 10))});
+    auto node = selectedBlock(Rectangle(0, 0, 50, 50));
+    auto pin = selectedBlock(Rectangle(10, -20, 10, 10));
+    selection->getFormatter()->setGroupSize(2);
+    selection->addToSelection(node, Point2D(100, 100));
+    selection->addToSelection(pin, unsetPoint);
+    EXPECT_EQ(selection->getSelected().size(), 2u) << "the replaced member is gone";
+    EXPECT_EQ(pin->getX() - node->getX(), 10.0) << "the pin stays where the node has it";
+    EXPECT_EQ(pin->getY() - node->getY(), -20.0);
+    EXPECT_EQ(selection->getFormatter()->getGroupSize(), 0u) << "the group completed";
+}
+
 }  // namespace
