@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConnection.h"
@@ -142,6 +143,90 @@ Point2D findPlace(const Dimension& size, const Rectangle& shown, const std::vect
     return best;
 }
 
+std::optional<CanvasPlace> findFreeCanvas(const Dimension& size, const Rectangle& shown, const Rectangle& canvas,
+                                          const std::vector<Rectangle>& obstacles,
+                                          const std::vector<Rectangle>& inSight, double margin) {
+    const double w = size.width, h = size.height;
+    if (!(w >= 0 && h >= 0 && w + 2 * margin <= shown.width && h + 2 * margin <= shown.height)) return std::nullopt;
+    // The corners that keep the group a margin inside the canvas.
+    const double minX = canvas.x + margin, maxX = canvas.x + canvas.width - margin - w;
+    const double minY = canvas.y + margin, maxY = canvas.y + canvas.height - margin - h;
+    if (!(minX <= maxX && minY <= maxY)) return std::nullopt;
+    std::vector<Rectangle> around;
+    for (const Rectangle& r : obstacles)
+        if (isFiniteRectangle(r) && r.width > 0 && r.height > 0)
+            around.emplace_back(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
+    const auto within = [](const Rectangle& inner, const Rectangle& outer) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+               inner.y + inner.height <= outer.y + outer.height;
+    };
+    std::vector<Rectangle> sighted;
+    for (const Rectangle& r : inSight)
+        if (isFiniteRectangle(r) && within(r, shown)) sighted.push_back(r);
+    // The scroll along one axis that shows [p, p + length] a margin inside [from, from + extent].
+    const auto scrollAlong = [margin](double p, double length, double from, double extent) {
+        if (p - margin < from) return p - margin - from;
+        if (p + length + margin > from + extent) return p + length + margin - from - extent;
+        return 0.0;
+    };
+    // No scroll that moves the view farther than this keeps anything of it in sight.
+    const double sightBound = std::hypot(shown.width, shown.height);
+
+    struct Candidate {
+        double distance, y, x, dx, dy;
+    };
+    // The candidates along one axis within `reach` of the shown area: the grid of the shown
+    // area's own candidates, the place flush with its far edge and the canvas's edges.
+    const auto along = [](double first, double lo, double hi, double edgeLo, double edgeHi, double flush) {
+        std::vector<double> found;
+        const double from = std::max(lo, edgeLo), to = std::min(hi, edgeHi);
+        if (from > to) return found;
+        for (double k = std::ceil((from - first) / STEP); first + k * STEP <= to; ++k)
+            found.push_back(first + k * STEP);
+        for (const double p : {from, to, flush})
+            if (p >= from && p <= to && std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+        return found;
+    };
+    std::optional<CanvasPlace> nearest;
+    double lookedAt = -1.0;  // every candidate up to this distance has been looked at
+    for (double reach = 4 * STEP;; reach *= 2) {
+        const double x0 = shown.x + margin, y0 = shown.y + margin;
+        const double xEnd = shown.x + shown.width - margin - w, yEnd = shown.y + shown.height - margin - h;
+        const std::vector<double> xs = along(x0, x0 - reach, xEnd + reach, minX, maxX, xEnd);
+        const std::vector<double> ys = along(y0, y0 - reach, yEnd + reach, minY, maxY, yEnd);
+        std::vector<Candidate> candidates;
+        for (const double y : ys)
+            for (const double x : xs) {
+                const double dx = scrollAlong(x, w, shown.x, shown.width);
+                const double dy = scrollAlong(y, h, shown.y, shown.height);
+                const double distance = std::hypot(dx, dy);
+                if (distance > lookedAt && distance <= reach) candidates.push_back({distance, y, x, dx, dy});
+            }
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return std::tie(a.distance, a.y, a.x) < std::tie(b.distance, b.y, b.x);
+        });
+        // Only what could meet a candidate of this round counts.
+        const Rectangle region(x0 - reach, y0 - reach, xEnd - x0 + w + 2 * reach, yEnd - y0 + h + 2 * reach);
+        std::vector<Rectangle> near;
+        for (const Rectangle& r : around)
+            if (overlap(r, region) > 0) near.push_back(r);
+        for (const Candidate& c : candidates) {
+            const Rectangle place(c.x, c.y, w, h);
+            if (std::any_of(near.begin(), near.end(), [&](const Rectangle& r) { return overlap(place, r) > 0; }))
+                continue;
+            const CanvasPlace found{Point2D(c.x, c.y), Point2D(shown.x + c.dx, shown.y + c.dy)};
+            const Rectangle then(shown.x + c.dx, shown.y + c.dy, shown.width, shown.height);
+            if (std::all_of(sighted.begin(), sighted.end(), [&](const Rectangle& r) { return within(r, then); }))
+                return found;
+            if (!nearest) nearest = found;
+        }
+        lookedAt = reach;
+        const bool wholeCanvas =
+            x0 - reach <= minX && xEnd + reach >= maxX && y0 - reach <= minY && yEnd + reach >= maxY;
+        if ((nearest && reach >= sightBound) || wholeCanvas) return nearest;
+    }
+}
+
 Rectangle extentOfSelection(const GwlCircuidView& view) {
     const auto selection = view.getSelection();
     Rectangle extent = Rectangle::unset();
@@ -194,10 +279,24 @@ void placeSelectionInView(GwlCircuidView& view) {
     }
 
     Rectangle shown = viewport->getViewRect();
-    // A view never laid out shows nothing yet: the group goes just inside its corner.
-    if (!(shown.width > 0 && shown.height > 0))
+    const Dimension size(extent.width, extent.height);
+    if (shown.width > 0 && shown.height > 0) {
+        std::vector<Rectangle> obstacles = taken;
+        obstacles.insert(obstacles.end(), kept.begin(), kept.end());
+        obstacles.insert(obstacles.end(), marks.begin(), marks.end());
+        const Dimension canvas = view.getContentPane()->getSize();
+        if (const auto free =
+                findFreeCanvas(size, shown, Rectangle(0, 0, canvas.width, canvas.height), obstacles, kept)) {
+            if (free->viewPosition != Point2D(shown.x, shown.y)) viewport->setViewPosition(free->viewPosition);
+            selection->moveMembersBy(Point2D(free->corner.x() - extent.x, free->corner.y() - extent.y));
+            return;
+        }
+    } else {
+        // A view never laid out shows nothing yet: the group goes just inside its corner.
         shown = Rectangle(shown.x, shown.y, extent.width + 2 * MARGIN, extent.height + 2 * MARGIN);
-    const Point2D corner = findPlace(Dimension(extent.width, extent.height), shown, taken, kept, vital, marks);
+    }
+    // The whole canvas is full (or the group larger than the view): the shown place that covers least.
+    const Point2D corner = findPlace(size, shown, taken, kept, vital, marks);
     selection->moveMembersBy(Point2D(corner.x() - extent.x, corner.y() - extent.y));
 }
 

@@ -1,10 +1,13 @@
 // Where a newly added group of circuit components goes: whole inside the part of the circuit the
 // view shows (the group's flags included, which stand above and beside their components), clear
-// of what is there already. Where nothing is clear, the place that covers the least of it.
+// of what is there already. Where the shown part has no clear place, the view scrolls to the
+// nearest free canvas and the group goes there: a group drawn behind older nodes would have its
+// pins covered. Only where the whole canvas is full, the shown place that covers the least.
 //
 // GUI thread only; moving takes each component's lock.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "tarsel/glint/Geometry.h"
@@ -31,11 +34,31 @@ tarsel::glint::Point2D findPlace(const tarsel::glint::Dimension& size, const tar
                                  const std::vector<tarsel::glint::Rectangle>& vital = {},
                                  const std::vector<tarsel::glint::Rectangle>& marks = {}, double margin = MARGIN);
 
+/// A free place on the canvas and where the view must show the circuit from to show it.
+struct CanvasPlace {
+    tarsel::glint::Point2D corner;        ///< the group's top-left corner
+    tarsel::glint::Point2D viewPosition;  ///< the shown area's new top-left corner
+};
+
+/// The nearest place on `canvas` for a group of `size`, `margin` clear of every rectangle of
+/// `obstacles` and of the canvas's edges: nearest by the scroll that makes `shown` show it whole,
+/// `margin` inside its edges (none for a place inside already; then the first in reading order).
+/// Places whose scroll keeps in sight every rectangle of `inSight` shown whole now (the circuit's
+/// entry and exit: the musician wires the group to them next) come before all others. Equal
+/// scrolls: the first in reading order. None where the canvas has no such place or the group
+/// cannot be shown whole.
+std::optional<CanvasPlace> findFreeCanvas(const tarsel::glint::Dimension& size, const tarsel::glint::Rectangle& shown,
+                                          const tarsel::glint::Rectangle& canvas,
+                                          const std::vector<tarsel::glint::Rectangle>& obstacles,
+                                          const std::vector<tarsel::glint::Rectangle>& inSight = {},
+                                          double margin = MARGIN);
+
 /// The area a group occupies: its members' bounds and those of the flags standing on them.
 tarsel::glint::Rectangle extentOfSelection(const GwlCircuidView& view);
 
 /// Moves the view's selected components (the group just added) so that they and their flags lie
-/// whole inside what the view shows, clear of the other circuit components (wires aside).
+/// whole inside what the view shows, clear of the other circuit components (wires aside),
+/// scrolling the view to the nearest free canvas where the shown part has no room.
 void placeSelectionInView(GwlCircuidView& view);
 
 }  // namespace groupPlacement

@@ -2,9 +2,12 @@
 // Where a new group goes in the shown part of the circuit: the first clear place in reading order,
 // a margin from the edges and from what is there; in a full view the place covering least; and
 // never over the circuit's entry or exit while any place leaves them free, nor with the group's
-// own pins under something while some place leaves them free.
+// own pins under something while some place leaves them free. Where the shown part has no clear
+// place: the nearest free canvas and the least scroll that shows it, the way that keeps the entry
+// and exit in sight first.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 
 namespace {
 
+using gwl::gui::components::groupPlacement::CanvasPlace;
+using gwl::gui::components::groupPlacement::findFreeCanvas;
 using gwl::gui::components::groupPlacement::findPlace;
 using tarsel::glint::Dimension;
 using tarsel::glint::Point2D;
@@ -70,6 +75,99 @@ TEST(GroupPlacement, TheFirstClearPlaceOrTheLeastCoveredAndNeverOverTheEntryOrEx
             EXPECT_LE(at.x() + c.size.width, shown.x + shown.width);
             EXPECT_LE(at.y() + c.size.height, shown.y + shown.height);
         }
+    }
+}
+
+struct FreeCanvasCase {
+    std::string what;
+    Rectangle shown;
+    Rectangle canvas;
+    Dimension size;
+    std::vector<Rectangle> obstacles;
+    std::vector<Rectangle> inSight;
+    std::optional<CanvasPlace> expected;
+};
+
+bool within(const Rectangle& inner, const Rectangle& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+TEST(GroupPlacement, AFullViewScrollsTheLeastWayToFreeCanvasKeepingTheEntryAndExitInSight) {
+    // Candidates 16 apart from the shown area's corner and a margin of 12, as in the view.
+    const Rectangle shown(1000, 2000, 400, 300);
+    const Rectangle canvas(0, 0, 10000, 10000);
+    const Dimension group(100, 80);
+    const Rectangle entry(1180, 2000, 40, 40);
+    const std::vector<FreeCanvasCase> cases = {
+        {"an empty view: the corner, no scroll", shown, canvas, group, {}, {}, CanvasPlace{{1012, 2012}, {1000, 2000}}},
+        // Below needs 108 (2316 + 80 + 12 - 2300), above 112, beside 124 and 128.
+        {"a full view: the least scroll, down",
+         shown,
+         canvas,
+         group,
+         {shown},
+         {},
+         CanvasPlace{{1012, 2316}, {1000, 2108}}},
+        {"a full view with the entry at its top: up, where the entry stays in sight",
+         shown,
+         canvas,
+         group,
+         {shown, entry},
+         {entry},
+         CanvasPlace{{1012, 1900}, {1000, 1888}}},
+        {"the entry out of sight already: the least scroll again",
+         shown,
+         canvas,
+         group,
+         {shown},
+         {{5000, 5000, 40, 40}},
+         CanvasPlace{{1012, 2316}, {1000, 2108}}},
+        {"a gap at the edge too narrow: a scroll of 28 shows it",
+         shown,
+         canvas,
+         group,
+         {{1000, 2000, 300, 300}},
+         {},
+         CanvasPlace{{1316, 2012}, {1028, 2000}}},
+        {"the view at the canvas's corner: only inwards",
+         {0, 0, 400, 300},
+         canvas,
+         group,
+         {{0, 0, 400, 300}},
+         {},
+         CanvasPlace{{12, 316}, {0, 108}}},
+        {"free canvas far beyond the crowd",
+         shown,
+         canvas,
+         group,
+         {{0, 0, 4000, 10000}},
+         {},
+         CanvasPlace{{4020, 2012}, {3732, 2000}}},
+        {"a full canvas: none",
+         {300, 300, 400, 300},
+         {0, 0, 1000, 1000},
+         group,
+         {{0, 0, 1000, 1000}},
+         {},
+         std::nullopt},
+        {"a group larger than the view: none", shown, canvas, {500, 400}, {}, {}, std::nullopt},
+    };
+    for (const FreeCanvasCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<CanvasPlace> found = findFreeCanvas(c.size, c.shown, c.canvas, c.obstacles, c.inSight);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (!found) continue;
+        EXPECT_EQ(found->corner, c.expected->corner);
+        EXPECT_EQ(found->viewPosition, c.expected->viewPosition);
+        // Whole inside what the view then shows, a margin in, and clear of every obstacle.
+        const Rectangle then(found->viewPosition.x(), found->viewPosition.y(), c.shown.width, c.shown.height);
+        const Rectangle place(found->corner.x(), found->corner.y(), c.size.width, c.size.height);
+        EXPECT_TRUE(within(Rectangle(place.x - 12, place.y - 12, place.width + 24, place.height + 24), then));
+        for (const Rectangle& o : c.obstacles)
+            EXPECT_FALSE(place.x < o.x + o.width + 12 && o.x < place.x + place.width + 12 &&
+                         place.y < o.y + o.height + 12 && o.y < place.y + place.height + 12)
+                << o;
     }
 }
 
