@@ -76,16 +76,16 @@ void PointerJourney::click(const Point2D& onScreen, Button button) {
     screen.settle();
 }
 
-void PointerJourney::drag(const Point2D& from, const Point2D& to) {
+void PointerJourney::drag(const Point2D& from, const Point2D& to, Button button) {
     moveTo(from);
-    press(Button::Left);
+    press(button);
     between();
     for (int step = 1; step <= 4; ++step) {
         screen.movePointer(
             Point2D(from.x() + (to.x() - from.x()) * step / 4.0, from.y() + (to.y() - from.y()) * step / 4.0));
         between();
     }
-    release(Button::Left);
+    release(button);
     screen.settle();
 }
 

@@ -46,8 +46,9 @@ public:
     /// Moves there, presses and releases the button, and lets what the click started end (the
     /// browser's columns scroll to a new column in an animation).
     void click(const tarsel::glint::Point2D& onScreen, Button button = Button::Left);
-    /// Presses the left button at `from`, moves to `to` in four steps and lets go there.
-    void drag(const tarsel::glint::Point2D& from, const tarsel::glint::Point2D& to);
+    /// Presses the button at `from`, moves to `to` in four steps and lets go there (the left
+    /// button wires, turns and moves; another pans the circuit).
+    void drag(const tarsel::glint::Point2D& from, const tarsel::glint::Point2D& to, Button button = Button::Left);
     /// Scrolls the row named `name` of the browser's column `column` into sight and clicks it;
     /// whether the row is then selected (false when the column has no such row).
     bool clickRow(const std::shared_ptr<components::GwlMainBrowser>& browser, int column, const std::string& name);

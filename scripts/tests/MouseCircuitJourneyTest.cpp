@@ -6,9 +6,12 @@
 // switch's menu adds an input, which is wired and chosen; a drag wires the volume's knob to the
 // pan's, whose menu adds an inverse operator and removes it again; the pan's menu removes it. After
 // every step the instance plays a constant level and its output is what the circuit says it must
-// be. The same journey runs again after a script filled the view with 120 volumes. On the headless
-// screen and, as real X windows with XTest's pointer, on a private Xvfb (skipped where there is
-// none).
+// be. The same journey runs again after a script added 120 volumes: they stand clear of each
+// other, the view having scrolled on to free canvas whenever the shown part was full; the
+// musician pans back to the circuit's entry and exit, adds the three there (the view scrolls to
+// the nearest free canvas, keeping the entry in sight), brings the entry and exit beside them by
+// a band and a drag of its frame, and goes on as in the empty circuit. On the headless screen
+// and, as real X windows with XTest's pointer, on a private Xvfb (skipped where there is none).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +30,8 @@
 #include "gui/components/GroupPlacement.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
+#include "gui/components/GwlConnection.h"
+#include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlProcessorNode.h"
@@ -77,9 +82,13 @@ std::vector<std::shared_ptr<T>> onPane(const std::shared_ptr<gc::GwlCircuidView>
     return found;
 }
 
-/// Whether the pointer at `at` (pane coordinates) reaches `component` (or a part of it).
+/// Whether the pointer at `at` (pane coordinates) reaches `component` (or a part of it): the
+/// point shows, and what takes it there is the component.
 bool reaches(const std::shared_ptr<gc::GwlCircuidView>& view, const std::shared_ptr<AComponent>& component,
              const Point2D& at) {
+    const Rectangle shown = view->getViewport()->getViewRect();
+    if (at.x() < shown.x || at.y() < shown.y || at.x() >= shown.x + shown.width || at.y() >= shown.y + shown.height)
+        return false;
     const auto pane = view->getContentPane();
     for (auto found = pane->findComponentAt(at, true); found && found != pane; found = found->getParentComponent())
         if (found == component) return true;
@@ -117,6 +126,53 @@ std::shared_ptr<Item> entryOf(const std::shared_ptr<PopupMenu>& menu, const std:
 bool inside(const Rectangle& inner, const Rectangle& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool meet(const Rectangle& a, const Rectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rectangle unite(const Rectangle& a, const Rectangle& b) {
+    const double left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    return Rectangle(left, top, std::max(a.x + a.width, b.x + b.width) - left,
+                     std::max(a.y + a.height, b.y + b.height) - top);
+}
+
+/// The shown part of the circuit, `inset` in from its edges, in the content pane's coordinates.
+Rectangle shownInset(const std::shared_ptr<gc::GwlCircuidView>& view, double inset) {
+    const Rectangle shown = view->getViewport()->getViewRect();
+    return Rectangle(shown.x + inset, shown.y + inset, shown.width - 2 * inset, shown.height - 2 * inset);
+}
+
+/// The longest drag along `d` (pane coordinates) that starts where the pointer reaches `target`
+/// (the background when it is the pane) and ends inside the shown part; {from, to} on the pane,
+/// both unset when no point reaches it.
+std::pair<Point2D, Point2D> longestDrag(const std::shared_ptr<gc::GwlCircuidView>& view,
+                                        const std::shared_ptr<AComponent>& target, const Point2D& d) {
+    const auto pane = view->getContentPane();
+    const Rectangle inner = shownInset(view, 20);
+    // How far along d a point inside `inner` may go before it leaves it.
+    const auto room = [&](const Point2D& p) {
+        double t = 1.0;
+        if (d.x() > 0) t = std::min(t, (inner.x + inner.width - p.x()) / d.x());
+        if (d.x() < 0) t = std::min(t, (inner.x - p.x()) / d.x());
+        if (d.y() > 0) t = std::min(t, (inner.y + inner.height - p.y()) / d.y());
+        if (d.y() < 0) t = std::min(t, (inner.y - p.y()) / d.y());
+        return std::max(t, 0.0);
+    };
+    double best = -1;
+    std::pair<Point2D, Point2D> found{Point2D(INFINITY, INFINITY), Point2D(INFINITY, INFINITY)};
+    for (double y = inner.y; y <= inner.y + inner.height; y += 15)
+        for (double x = inner.x; x <= inner.x + inner.width; x += 15) {
+            const Point2D p(x, y);
+            const double t = room(p);
+            if (t <= best) continue;
+            const auto hit = pane->findComponentAt(p, true);
+            if (target == pane ? hit != pane : !reaches(view, target, p)) continue;
+            best = t;
+            found = {p, Point2D(x + d.x() * t, y + d.y() * t)};
+        }
+    return found;
 }
 
 /// One journey through the editor of the rig; the steps report their failures as the test's.
@@ -184,6 +240,18 @@ public:
             const Rectangle extent = gc::groupPlacement::extentOfSelection(*view);
             EXPECT_TRUE(inside(extent, view->getViewport()->getViewRect()))
                 << extent << " in " << view->getViewport()->getViewRect();
+            extents.push_back(extent);
+            // Clear of what was there: nothing of the circuit but its own wires lies on it.
+            for (const auto& reference : view->getContentPane()->getComponents()) {
+                const auto other = std::dynamic_pointer_cast<gc::GwlComponent>(reference.lock());
+                if (!other || !other->isVisible() || std::dynamic_pointer_cast<gc::GwlConnection>(other)) continue;
+                bool own = false;
+                for (const auto& member : view->getSelection()->getSelected()) own = own || member.lock() == other;
+                if (const auto flag = std::dynamic_pointer_cast<gc::GwlFlag>(other))
+                    for (const auto& member : view->getSelection()->getSelected())
+                        own = own || member.lock() == flag->getTarget();
+                EXPECT_TRUE(own || !meet(extent, other->getBounds())) << other->getName() << " lies on it";
+            }
             const auto selected = view->getSelection()->getSelected();
             EXPECT_EQ(selected.size(), 1u + 1u + added->getInputs().size() + added->getOutputs().size())
                 << "the node, its knob and its pins";
@@ -270,9 +338,17 @@ public:
         pointer.click(PointerJourney::centreOf(add));
         ASSERT_EQ(switcher->getInputs().size(), inputs + 1);
         const auto pin = switcher->getInputs().back();
-        // Dropped left of the switch, where the canvas is free.
-        const Point2D drop = switcher->getParentComponent()->pointToScreen(
-            Point2D(switcher->getX() - 30, switcher->getY() + switcher->getHeight() / 2));
+        // Dropped beside the switch, where the canvas is free: left of it first.
+        const auto pane = view->getContentPane();
+        const Rectangle& b = switcher->getBounds();
+        Point2D drop(INFINITY, INFINITY);
+        for (const Point2D beside :
+             {Point2D(b.x - 30, b.y + b.height / 2), Point2D(b.x - 30, b.y - 10),
+              Point2D(b.x + b.width / 2, b.y + b.height + 40), Point2D(b.x - 30, b.y + b.height + 10)})
+            if (!isSet(drop) && inside(Rectangle(beside.x() - 12, beside.y() - 12, 24, 24), shownInset(view, 0)) &&
+                pane->findComponentAt(beside, true) == pane)
+                drop = pane->pointToScreen(beside);
+        ASSERT_TRUE(isSet(drop)) << "free canvas beside the switch";
         pointer.moveTo(drop);
         rig.settle();
         pointer.click(drop);
@@ -334,15 +410,138 @@ public:
         expectLevels("pan removed");
     }
 
+    /// Everything after the adds: the wires between entry and exit, the knobs, the switch's new
+    /// input, the operator added and removed, the pan removed.
+    void wireTurnGrowAndRemove() {
+        wireEachBetweenEntryAndExit();
+        turnEachKnob();
+        addAnInputToTheSwitch();
+        if (::testing::Test::HasFatalFailure()) return;
+        addAndRemoveAnOperator();
+        if (::testing::Test::HasFatalFailure()) return;
+        removeThePan();
+    }
+
+    /// Right-button drags on the free canvas until the view shows the circuit from `position`;
+    /// each drag stays inside the view.
+    void panTo(const Point2D& position) {
+        const auto viewport = view->getViewport();
+        for (int step = 0; step < 40; ++step) {
+            const Point2D now = viewport->getViewPosition();
+            const Point2D d(position.x() - now.x(), position.y() - now.y());
+            if (std::abs(d.x()) < 1 && std::abs(d.y()) < 1) return;
+            // Dragging the pointer right shows what lies further right: the view moves with it.
+            const auto [from, to] = longestDrag(view, view->getContentPane(), d);
+            ASSERT_TRUE(isSet(from)) << "some canvas to pan by";
+            const auto pane = view->getContentPane();
+            pointer.drag(pane->pointToScreen(from), pane->pointToScreen(to), Button::Right);
+            rig.settle();
+            const auto menu = view->getComponentPopupMenu();
+            ASSERT_FALSE(menu && menu->isPopupVisible()) << "a pan opens no menu";
+            ASSERT_NE(viewport->getViewPosition(), now) << "the drag panned";
+        }
+        ADD_FAILURE() << "the view did not come to " << position;
+    }
+
+    /// The view shows the circuit's entry and exit, the entry near its top.
+    void panToTheEntryAndExit() {
+        const auto entry = onPane<Entry>(view).at(0);
+        const Rectangle shown = view->getViewport()->getViewRect();
+        panTo(Point2D(entry->getX() + entry->getWidth() / 2 - shown.width / 2, entry->getY() - 20));
+        const Rectangle now = view->getViewport()->getViewRect();
+        EXPECT_TRUE(inside(entry->getBounds(), now) && inside(onPane<Exit>(view).at(0)->getBounds(), now));
+    }
+
+    /// Drags the selection's frame, from a point of it that is the frame's own, until its members
+    /// moved by `d`; before each drag the view pans to show the frame and where it goes, as far
+    /// as it can.
+    void dragTheFrameBy(const Point2D& d) {
+        const auto selection = view->getSelection();
+        const Point2D start = selection->getLocation();
+        const Point2D goal(start.x() + d.x(), start.y() + d.y());
+        for (int step = 0; step < 10; ++step) {
+            const Rectangle frame = selection->getBounds();
+            const Point2D rest(goal.x() - frame.x, goal.y() - frame.y);
+            // A hand drops it near enough.
+            if (std::hypot(rest.x(), rest.y()) <= 20) return;
+            const Rectangle shown = view->getViewport()->getViewRect();
+            panTo(Point2D(frame.x + frame.width / 2 + rest.x() / 2 - shown.width / 2,
+                          frame.y + frame.height / 2 + rest.y() / 2 - shown.height / 2));
+            if (::testing::Test::HasFatalFailure()) return;
+            const auto [from, to] = longestDrag(view, selection, rest);
+            ASSERT_TRUE(isSet(from)) << "the frame takes the pointer somewhere: " << frame << " in "
+                                     << view->getViewport()->getViewRect();
+            ASSERT_GE(std::hypot(to.x() - from.x(), to.y() - from.y()), 30.0)
+                << "room to drag it: " << frame << " in " << view->getViewport()->getViewRect() << " from " << from
+                << " to " << to << " rest " << rest;
+            const auto pane = view->getContentPane();
+            pointer.drag(pane->pointToScreen(from), pane->pointToScreen(to));
+            rig.settle();
+        }
+        ADD_FAILURE() << "the frame did not come to " << goal;
+    }
+
+    /// A band drawn with the left button around the circuit's entry and exit selects the two;
+    /// drags of the frame between them carry them straight up, clear above everything else; a
+    /// click on the canvas lets them go. The view then shows them, and free canvas around them.
+    void bringTheEntryAndExitAboveTheCrowd() {
+        const auto entry = onPane<Entry>(view).at(0);
+        const auto exit = onPane<Exit>(view).at(0);
+        panToTheEntryAndExit();
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto pane = view->getContentPane();
+        const Rectangle pair = unite(entry->getBounds(), exit->getBounds());
+        const Rectangle band(pair.x - 8, pair.y - 8, pair.width + 16, pair.height + 16);
+        const Point2D corners[4] = {{band.x, band.y},
+                                    {band.x + band.width, band.y + band.height},
+                                    {band.x + band.width, band.y},
+                                    {band.x, band.y + band.height}};
+        bool drawn = false;
+        for (int k = 0; k < 4 && !drawn; k += 2)
+            if (pane->findComponentAt(corners[k], true) == pane) {
+                pointer.drag(pane->pointToScreen(corners[k]), pane->pointToScreen(corners[k + 1]));
+                drawn = true;
+            }
+        ASSERT_TRUE(drawn) << "a corner of the band lies on free canvas";
+        rig.settle();
+        std::vector<std::shared_ptr<AComponent>> chosen;
+        for (const auto& member : view->getSelection()->getSelected()) chosen.push_back(member.lock());
+        ASSERT_EQ(chosen.size(), 2u) << "the band selects the entry and the exit alone";
+        EXPECT_TRUE(std::find(chosen.begin(), chosen.end(), entry) != chosen.end());
+        EXPECT_TRUE(std::find(chosen.begin(), chosen.end(), exit) != chosen.end());
+
+        double top = INFINITY;
+        for (const auto& reference : view->getContentPane()->getComponents()) {
+            const auto other = std::dynamic_pointer_cast<gc::GwlComponent>(reference.lock());
+            if (other && other->isVisible() && other != entry && other != exit)
+                top = std::min<double>(top, other->getY());
+        }
+        dragTheFrameBy(Point2D(0, top - 40 - (exit->getY() + exit->getHeight())));
+        if (::testing::Test::HasFatalFailure()) return;
+        pointer.click(PointerJourney::freeCanvasPoint(view));
+        EXPECT_TRUE(view->getSelection()->getSelected().empty());
+        panToTheEntryAndExit();
+        expectLevels("entry and exit moved");
+    }
+
     /// In a view that a script filled: the entry and the exit stay within reach, a drag wires one
-    /// to the other and the input is heard; a node of the crowd answers a right click with its
-    /// own menu, which a click on the canvas closes.
+    /// to the other and the input is heard; panned to the crowd, a node of it answers a right
+    /// click with its own menu, which a click on the canvas closes.
     void expectTheCrowdWithinReach(const std::vector<std::shared_ptr<gc::GwlProcessorNode>>& crowd) {
         const auto entry = onPane<Entry>(view).at(0);
         const auto exit = onPane<Exit>(view).at(0);
         EXPECT_TRUE(wire(entry, exit)) << "entry and exit uncovered";
         direct = true;
         expectLevels("entry > exit among 120 volumes");
+        // The view pans to the crowd's node nearest to it.
+        const Rectangle shown = view->getViewport()->getViewRect();
+        const auto distance = [&](const std::shared_ptr<gc::GwlProcessorNode>& node) {
+            return std::hypot(node->getX() - shown.x - shown.width / 2, node->getY() - shown.y - shown.height / 2);
+        };
+        const auto nearest = *std::min_element(crowd.begin(), crowd.end(),
+                                               [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+        panTo(Point2D(nearest->getX() - shown.width / 2, nearest->getY() - shown.height / 2));
+        if (::testing::Test::HasFatalFailure()) return;
         std::shared_ptr<gc::GwlProcessorNode> reached;
         for (const auto& node : crowd)
             if (isSet(reachable(view, node))) reached = node;
@@ -354,6 +553,8 @@ public:
     }
 
     std::vector<std::shared_ptr<gc::GwlProcessorNode>> nodes;
+    /// Where each new processor's group (flags included) stood when it was added.
+    std::vector<Rectangle> extents;
 
 private:
     void expected(double& left, double& right) const {
@@ -419,8 +620,16 @@ private:
     /// and clicks its entry.
     bool chooseFromWireMenu(const std::shared_ptr<KnobWire>& knobWire, const std::string& submenu,
                             const std::string& text) {
+        // Its middle first, then outwards along it, where no other wire passes close by.
         const Rectangle line = knobWire->getBounds();
-        pointer.click(knobWire->pointToScreen(Point2D(line.width / 2, line.height / 2)), Button::Right);
+        Point2D at(INFINITY, INFINITY);
+        for (const double t : {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8})
+            for (const double rising : {0.0, 1.0}) {
+                const Point2D on(line.x + line.width * t, line.y + line.height * (rising > 0 ? 1 - t : t));
+                if (!isSet(at) && reaches(view, knobWire, on)) at = view->getContentPane()->pointToScreen(on);
+            }
+        if (!isSet(at)) return false;
+        pointer.click(at, Button::Right);
         const auto menu = knobWire->getComponentPopupMenu();
         if (!menu || !menu->isPopupVisible()) return false;
         const auto sub = entryOf<Menu>(menu, submenu);
@@ -492,18 +701,42 @@ TEST_P(MouseCircuitJourney, EachStepByThePointerIsHeard) {
     journey.expectLevels("nothing wired");
     journey.addFromTheBrowser();
     if (::testing::Test::HasFatalFailure()) return;
-    journey.wireEachBetweenEntryAndExit();
-    journey.turnEachKnob();
-    journey.addAnInputToTheSwitch();
-    if (::testing::Test::HasFatalFailure()) return;
-    journey.addAndRemoveAnOperator();
-    if (::testing::Test::HasFatalFailure()) return;
-    journey.removeThePan();
+    journey.wireTurnGrowAndRemove();
     journeyRig.png("done");
     EXPECT_TRUE(rig.dialogTexts().empty());
 }
 
-TEST_P(MouseCircuitJourney, AfterAScriptFilledTheViewTheNewGroupsTheEntryAndTheExitStayInReach) {
+/// The parts (node, pins and knobs) of a circuit's groups: no part of one meets a part of another.
+void expectEachGroupClearOfTheOthers(const std::shared_ptr<gc::GwlCircuidView>& view,
+                                     const std::shared_ptr<gwl::processing::IViewModelMap>& map) {
+    std::vector<std::vector<Rectangle>> groups;
+    std::vector<gwl::processing::ModelObject::ParameterList> parameters;
+    for (const auto& node : onPane<gc::GwlProcessorNode>(view)) {
+        std::vector<Rectangle> parts{node->getBounds()};
+        for (const auto& pin : node->getInputs()) parts.push_back(pin->getBounds());
+        for (const auto& pin : node->getOutputs()) parts.push_back(pin->getBounds());
+        groups.push_back(parts);
+        parameters.emplace_back();
+        if (const auto processor = std::dynamic_pointer_cast<gwl::processing::IProcessor>(map->getModelObject(node)))
+            processor->getParameters("*", parameters.back());
+    }
+    // A knob belongs to the group of the node whose processor owns its parameter.
+    for (const auto& knob : onPane<Knob>(view)) {
+        const auto parameter = std::dynamic_pointer_cast<gwl::processing::IParameter>(map->getModelObject(knob));
+        for (std::size_t k = 0; k < groups.size(); ++k)
+            if (std::find(parameters[k].begin(), parameters[k].end(), parameter) != parameters[k].end())
+                groups[k].push_back(knob->getBounds());
+    }
+    int meeting = 0;
+    for (std::size_t a = 0; a < groups.size(); ++a)
+        for (std::size_t b = a + 1; b < groups.size(); ++b)
+            for (const Rectangle& one : groups[a])
+                for (const Rectangle& other : groups[b])
+                    if (meet(one, other) && ++meeting <= 3) ADD_FAILURE() << one << " meets " << other;
+    EXPECT_EQ(meeting, 0);
+}
+
+TEST_P(MouseCircuitJourney, AfterAScriptAddedAHundredAndTwentyVolumesEachStepIsHeardAsWell) {
     JourneyRig journeyRig(GetParam());
     const std::string why = journeyRig.open();
     if (!why.empty()) GTEST_SKIP() << why;
@@ -515,13 +748,27 @@ TEST_P(MouseCircuitJourney, AfterAScriptFilledTheViewTheNewGroupsTheEntryAndTheE
     ASSERT_EQ(crowd.size(), 120u);
     // Only the last group is selected: its frame takes no more than that group's place.
     EXPECT_EQ(view->getSelection()->getSelected().size(), 4u) << "node, knob, input, output";
+    // None went behind or under another: the view scrolled on to free canvas instead.
+    expectEachGroupClearOfTheOthers(view, rig.host.plug().getViewModelMap());
+    EXPECT_TRUE(inside(gc::groupPlacement::extentOfSelection(*view), view->getViewport()->getViewRect()))
+        << "the last whole in view";
     journeyRig.png("crowd");
     Journey journey(rig, journeyRig.installed->watch);
     journey.expectLevels("nothing wired");
+    journey.panToTheEntryAndExit();
+    if (::testing::Test::HasFatalFailure()) return;
+    journeyRig.png("crowd-entry");
+    journey.bringTheEntryAndExitAboveTheCrowd();
+    if (::testing::Test::HasFatalFailure()) return;
+    journeyRig.png("crowd-room");
     // The scene menu on the canvas left free, the browser's three groups each whole in the view
     // and alone selected, and a click on the canvas clears the selection.
     journey.addFromTheBrowser();
     if (::testing::Test::HasFatalFailure()) return;
+    expectEachGroupClearOfTheOthers(view, rig.host.plug().getViewModelMap());
+    journeyRig.png("crowd-added");
+    journey.wireTurnGrowAndRemove();
+    journeyRig.png("crowd-wired");
     journey.expectTheCrowdWithinReach(crowd);
     journeyRig.png("crowd-done");
     EXPECT_TRUE(rig.dialogTexts().empty());
