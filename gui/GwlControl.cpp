@@ -123,8 +123,8 @@ void serveRelay(RelayState& state) {
     }
 }
 
-/// One hooked node: its state, the mark of 5 ms that serves it and its listeners. Made and ended
-/// where nodes are hooked and instances end, never on a processor's thread.
+/// One hooked node: its state, the mark that serves it and its listeners. Made and ended where
+/// nodes are hooked and instances end, never on a processor's thread.
 struct NodeRelay {
     std::shared_ptr<RelayState> state;
     std::unique_ptr<tarsel::glint::RefreshMark> mark;
@@ -212,7 +212,9 @@ void hookProcessorNode(const IGwlControl::ViewPtr& view, const std::shared_ptr<G
     relay->state = std::make_shared<RelayState>();
     relay->state->node = node;
     relay->state->processor = processor;
-    relay->mark = std::make_unique<tarsel::glint::RefreshMark>(std::chrono::milliseconds(5),
+    // Served with the knobs, on their tick: a mark's period keeps a timer running while the editor
+    // is open, and one of 5 ms woke an idle editor 200 times a second.
+    relay->mark = std::make_unique<tarsel::glint::RefreshMark>(parameterKnobs::refreshPeriod,
                                                                [state = relay->state] { serveRelay(*state); });
     relay->state->mark = relay->mark->handle();
     // The listener ends with the node, and already when the node leaves the view, on the thread
