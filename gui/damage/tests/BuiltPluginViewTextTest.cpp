@@ -101,6 +101,15 @@ struct Tally {
     std::string slowestChunk;
 };
 
+void report(const char* what, const Tally& tally) {
+    std::cout << what << ": " << tally.mutants << " mutants, " << tally.loads << " loads, " << tally.refused
+              << " refused, " << tally.notOpened << " editors not opened, " << tally.slow << " over "
+              << loadSecondsAllowed << " s of processor time (slowest " << tally.slowestCpu
+              << " s, slowest by the clock " << tally.slowestWall << " s), most extra memory "
+              << tally.mostExtraKilobytes << " kB, " << tally.unseen << " without a view of every processor"
+              << std::endl;
+}
+
 void keep(const std::string& name, const std::string& chunk) {
     if (const char* folder = std::getenv("GRIDWELL_DAMAGE_KEEP"))
         std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << chunk;
@@ -181,19 +190,15 @@ TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASec
         ChunkViewText parts;
         ASSERT_TRUE(gwl::gui::testkit::splitViewText(std::string(saved.begin(), saved.end()), parts));
         for (std::size_t k = 0; k < copies; ++k) {
-            ++tally.mutants;
+            // A long campaign says how far it got now and then.
+            if (++tally.mutants % 1000 == 0) report("so far", tally);
             const std::string chunk =
                 gwl::gui::testkit::chunkWithViewText(parts, gwl::gui::testkit::mutant(parts.text, random));
             for (const bool openFirst : {true, false}) load(chunk, openFirst, processors, tally);
         }
     }
     keep("slowest", tally.slowestChunk);
-    std::cout << "built plug-in's view text campaign: " << tally.mutants << " mutants, " << tally.loads << " loads, "
-              << tally.refused << " refused, " << tally.notOpened << " editors not opened, " << tally.slow << " over "
-              << loadSecondsAllowed << " s of processor time (slowest " << tally.slowestCpu
-              << " s, slowest by the clock " << tally.slowestWall << " s), most extra memory "
-              << tally.mostExtraKilobytes << " kB, " << tally.unseen << " without a view of every processor"
-              << std::endl;
+    report("built plug-in's view text campaign", tally);
     EXPECT_EQ(tally.refused, 0);
     EXPECT_EQ(tally.notOpened, 0);
     EXPECT_EQ(tally.slow, 0);
