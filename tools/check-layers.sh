@@ -28,8 +28,10 @@
 # build's own and not judged.
 set -euo pipefail
 compiled=""
+naming_areas=false
 areas=()
 if [ "${1:-}" = "--areas" ]; then
+  naming_areas=true
   shift
   areas=("$@")
   set --
@@ -205,7 +207,8 @@ rules_in() { printf '%s\n' "${builds_on[@]}" | grep -v '^ *#'; }
 
 # The area of each file named (below the source root, or an absolute path in it), as "file<tab>
 # area", so that the build keeps the files of one area together (a unity unit holds one area).
-if [ ${#areas[@]} -gt 0 ]; then
+if $naming_areas; then
+  [ ${#areas[@]} -gt 0 ] || exit 0
   printf '%s\n' "${areas[@]}" |
     awk -v folders="$(areas_in)" -v builds_on="$(rules_in)" -v root="$root" "$judge"'
       {

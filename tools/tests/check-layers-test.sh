@@ -88,6 +88,17 @@ grep -q 'gui/components/browser/GwlMainBrowserCtrl.cpp:1: .*the gui.windows laye
 rm gui/components/ui/GwlNodeUI.cpp gui/components/browser/GwlMainBrowserCtrl.cpp
 "$check" "$tree" >/dev/null 2>&1 || fail "includes down the GUI layer are refused"
 
+# The build asks for the parts of its files, to keep each part of a folder in a unit of its own;
+# a test file belongs to its whole layer, and no file named gives no answer (and no check). The
+# files are those of the tree the check is in, named below it or with its absolute path.
+own=$(cd "$(dirname "$check")/.." && pwd -P)
+printf '%s\t%s\n' "$own/gui/components/About.cpp" gui.windows gui/components/ui/GwlNodeUI.cpp gui.views \
+  gui/components/ui/tests/NodeUITest.cpp gui processing/Graph.cpp plugin.graph >expected.txt
+"$check" --areas "$own/gui/components/About.cpp" gui/components/ui/GwlNodeUI.cpp \
+  gui/components/ui/tests/NodeUITest.cpp processing/Graph.cpp >out.txt 2>&1 || fail "$(cat out.txt)"
+cmp -s expected.txt out.txt || fail "the areas named: $(cat out.txt)"
+[ -z "$("$check" --areas 2>&1)" ] || fail "--areas without files answered"
+
 # The plug-in code may not reach the windows, nor product code the stand-in host.
 echo '#include "tarsel/glint/components/Window.h"' >processing/Editor.h
 echo '#include "platform/host/HostedEffect.h"' >processing/Hosting.h
