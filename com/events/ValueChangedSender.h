@@ -21,6 +21,7 @@ public:
     ValueChangedSender() : listeners(std::make_shared<ListenerList>()) {}
     // The listeners belong to the object, not to its value: a copy starts with none.
     ValueChangedSender(const ValueChangedSender&) : ValueChangedSender() {}
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): nothing is copied, so a self-copy is safe
     ValueChangedSender& operator=(const ValueChangedSender&) { return *this; }
 
     /// Connects `listener` at the back.

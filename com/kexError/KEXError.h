@@ -27,11 +27,13 @@ private:
     int line;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): Name is a class name
 #define GWL_KEX_ERROR_CLASS(Name)                                                                                      \
     class Name : public KEXError {                                                                                     \
     public:                                                                                                            \
         Name(std::string message, std::string file, int line) : KEXError(std::move(message), std::move(file), line) {} \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 GWL_KEX_ERROR_CLASS(DeadlockException);
 GWL_KEX_ERROR_CLASS(SettingsException);

@@ -139,6 +139,7 @@ bool AContainer::isAncestorOf(const std::shared_ptr<AComponent>& component) cons
 
 bool AContainer::isValidateRoot() const { return false; }
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): the children's painting, not paintComponent
 void AContainer::paintComponents(std::shared_ptr<IDrawContext>) {}
 
 void AContainer::remove(std::size_t index) {
@@ -288,6 +289,7 @@ enum class SizeKind { Maximum, Minimum, Preferred };
 
 }  // namespace
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments name members
 #define CONTAINER_SIZE_QUERY(Kind, isSet, delegateAsk, cache, layoutAsk, componentAsk)               \
     do {                                                                                             \
         if (isSet()) return componentAsk();                                                          \
@@ -300,6 +302,7 @@ enum class SizeKind { Maximum, Minimum, Preferred };
         cache = layoutManager ? layoutManager->layoutAsk(getPtr()) : AComponent::getPreferredSize(); \
         return cache;                                                                                \
     } while (false)
+// NOLINTEND(bugprone-macro-parentheses)
 
 Dimension AContainer::getMaximumSize() {
     CONTAINER_SIZE_QUERY(Maximum, isMaximumSizeSet, getMaximumSize, maximumCache, maximumLayoutSize,

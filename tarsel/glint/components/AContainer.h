@@ -96,6 +96,8 @@ public:
     virtual bool isAncestorOf(const std::shared_ptr<AComponent>& component) const;
     /// Whether invalidation stops here (a root pane or a scroll pane).
     virtual bool isValidateRoot() const;
+    /// The children's painting, beside the component's own paintComponent (not an override of it).
+    // NOLINTNEXTLINE(bugprone-virtual-near-miss)
     virtual void paintComponents(std::shared_ptr<IDrawContext> context);
     /// Throws IllegalArgumentException "out of bounds" for an index at or past the count.
     virtual void remove(std::size_t index);

@@ -28,6 +28,7 @@ public:
     std::shared_ptr<GraphicElement> getSelf() const { return self.lock(); }
 
     /// Copies the user data; the self pointer stays the element's own.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): a value member only, safe on a self-copy
     GraphicElement& operator=(const GraphicElement& other) {
         userData = other.userData;
         return *this;
