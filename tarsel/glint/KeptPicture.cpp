@@ -85,7 +85,8 @@ KeptPicture::Span KeptPicture::changedWithin(const Span& r, const unsigned char*
     for (int y = r.y0; y < r.y1; ++y) {
         const unsigned char* now = target + static_cast<std::ptrdiff_t>(y + originY) * stride +
                                    static_cast<std::ptrdiff_t>(r.x0 + originX) * 4;
-        const unsigned char* then = kept + static_cast<std::ptrdiff_t>(y) * keptStride + r.x0 * 4;
+        const unsigned char* then =
+            kept + static_cast<std::ptrdiff_t>(y) * keptStride + static_cast<std::ptrdiff_t>(r.x0) * 4;
         if (std::memcmp(now, then, rowBytes) != 0) {
             underDiffers[static_cast<std::size_t>(y - r.y0)] = 1;
             if (first < 0) first = y;
@@ -115,7 +116,8 @@ void KeptPicture::paintSpan(const std::shared_ptr<IDrawContext>& context, const 
         const int intoStride = cairo_image_surface_get_stride(into);
         const std::size_t rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * 4;
         for (int y = s.y0; y < s.y1; ++y) {
-            unsigned char* kept = data + static_cast<std::ptrdiff_t>(y) * intoStride + s.x0 * 4;
+            unsigned char* kept =
+                data + static_cast<std::ptrdiff_t>(y) * intoStride + static_cast<std::ptrdiff_t>(s.x0) * 4;
             const unsigned char* now = target + static_cast<std::ptrdiff_t>(y + originY) * stride +
                                        static_cast<std::ptrdiff_t>(s.x0 + originX) * 4;
             const bool copy = differs ? differs[y - r.y0] != 0 : std::memcmp(kept, now, rowBytes) != 0;

@@ -16,7 +16,7 @@ struct Pacer {
     unsigned steps = 0;
     std::size_t bytes = 0;
     static constexpr unsigned period = 1024;
-    static constexpr std::size_t bytesPeriod = 256 * 1024;
+    static constexpr std::size_t bytesPeriod = std::size_t{256} * 1024;
 
     void step() {
         if (++steps == period) {

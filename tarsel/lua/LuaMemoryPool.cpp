@@ -56,7 +56,7 @@ void* LuaMemoryPool::allocate(std::size_t size) noexcept {
     std::size_t classBytes;
     if (total <= smallClasses * 16) {
         sizeClass = static_cast<std::uint32_t>((total + 15) / 16 - 1);
-        classBytes = (sizeClass + 1) * 16;
+        classBytes = (std::size_t{sizeClass} + 1) * 16;
     } else if (total <= (std::size_t{1} << (10 + powerClasses))) {
         classBytes = std::bit_ceil(total);
         sizeClass = static_cast<std::uint32_t>(smallClasses + std::countr_zero(classBytes) - 11);

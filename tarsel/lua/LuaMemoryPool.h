@@ -44,7 +44,7 @@ private:
     static constexpr std::size_t smallClasses = 64;  // 16 .. 1024 bytes
     static constexpr std::size_t powerClasses = 6;   // 2, 4, 8, 16, 32, 64 KiB
     static constexpr std::size_t classCount = smallClasses + powerClasses;
-    static constexpr std::size_t chunkBytes = 256 * 1024;
+    static constexpr std::size_t chunkBytes = std::size_t{256} * 1024;
 
     std::size_t limit;
     std::size_t inUse = 0;

@@ -47,9 +47,9 @@ Runtime* runtimeIfGuarded(lua_State* L) {
 }
 
 /// The longest text that load compiles in an audio callback.
-constexpr std::size_t maxRealTimeChunkBytes = 64 * 1024;
+constexpr std::size_t maxRealTimeChunkBytes = std::size_t{64} * 1024;
 /// Blocks from this size on are weighed against the time left (smaller ones cost little).
-constexpr std::size_t weighedBytes = 64 * 1024;
+constexpr std::size_t weighedBytes = std::size_t{64} * 1024;
 /// What a script may still allocate once its deadline has passed: an error message.
 constexpr std::size_t bytesAfterExpiry = 256;
 /// Time that the work on one byte of a new block may take: a copy, a conversion or a rehash costs

@@ -48,7 +48,7 @@ struct LuaPanic : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::size_t defaultMemoryLimit = 128u * 1024u * 1024u;
+inline constexpr std::size_t defaultMemoryLimit = std::size_t{128} * 1024 * 1024;
 /// Instructions between two looks at the clock.
 inline constexpr int watchdogInterval = 1000;
 
