@@ -157,17 +157,17 @@ BoundCallMap& callMapOf() {
 template <class Result, class Call, class Parameters>
 int callAndPush(lua_State* L, const Call& call, Parameters&& values) {
     if constexpr (std::is_void_v<Result>) {
-        std::apply(call, std::move(values));
+        std::apply(call, std::forward<Parameters>(values));
         return 0;
     } else if constexpr (std::is_same_v<Result, OwnResult>) {
         const int top = lua_gettop(L);
-        std::apply(call, std::move(values));
+        std::apply(call, std::forward<Parameters>(values));
         // A function that promised a value and pushed none (its state had gone) gives nil, so
         // that the caller does not take one of its own values for the result.
         if (lua_gettop(L) <= top) lua_pushnil(L);
         return 1;
     } else {
-        const auto result = std::apply(call, std::move(values));
+        const auto result = std::apply(call, std::forward<Parameters>(values));
         using Value = std::remove_cvref_t<decltype(result)>;
         if constexpr (std::is_same_v<Value, bool>) {
             tarsel::lua::pushBool(L, result);
