@@ -144,7 +144,8 @@ AudioData render(HostedEffect& plugin, const AudioData& input, MidiFeeder& midi,
             e->process(e, inPtrs.data(), outPtrs.data(), static_cast<int32_t>(frames));
             plugin.state().timeInfo.samplePos += static_cast<double>(frames);
         }
-        for (size_t c = 0; c < outputs; ++c) std::copy_n(out[c].begin(), frames, result.channels[c].begin() + start);
+        for (size_t c = 0; c < outputs; ++c)
+            std::copy_n(out[c].begin(), frames, result.channels[c].begin() + static_cast<std::ptrdiff_t>(start));
     }
     plugin.state().timeInfo.flags &= ~kVstTransportPlaying;
     return result;

@@ -90,7 +90,7 @@ float decodeSample(const unsigned char* p, const Format& f) {
         return static_cast<float>(v);
     }
     switch (f.bits) {
-        case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;
+        case 8: return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
         case 16: return static_cast<float>(static_cast<int16_t>(u16(p)) / 32768.0);
         case 24: {
             const int32_t v =
