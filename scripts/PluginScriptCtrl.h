@@ -109,7 +109,7 @@ public:
     bool isClosed() const { return closed.load(); }
     /// Texts that runOnUIThread may have waiting for the GUI thread at once, and their bytes.
     static constexpr std::size_t maxDeferredTexts = 1024;
-    static constexpr std::size_t maxDeferredBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t maxDeferredBytes = std::size_t{16} * 1024 * 1024;
     static constexpr const char* deferredBoundText =
         "runOnUIThread: too many texts are waiting for the GUI thread (at most 1024 and 16 MiB)";
     /// Counts a text posted for the GUI thread; false (nothing counted) past the bounds.
@@ -141,7 +141,7 @@ public:
     // They live outside every script's memory and travel in every save, so the pairs of an
     // instance (its editor scripts' and its Lua plug-ins' together) hold at most
     // maxPersistBytes, counting each pair's key and value.
-    static constexpr std::size_t maxPersistBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t maxPersistBytes = std::size_t{16} * 1024 * 1024;
     static constexpr const char* persistBoundText =
         "setPersistData: the persistent data of this plug-in would pass 16 MiB";
     Pairs getPersistPairs() override;

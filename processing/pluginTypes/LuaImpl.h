@@ -68,9 +68,9 @@ public:
     /// maxLogBytes; the persisted user data holds at most maxPersistedBytes (keys and values);
     /// gpParameterSetup may name at most maxParameters parameters with names of at most
     /// maxParameterNameBytes; at most maxParameterEntries names may have parameters or listeners.
-    static constexpr std::size_t maxLogLineBytes = 64 * 1024;
-    static constexpr std::size_t maxLogBytes = 1024 * 1024;
-    static constexpr std::size_t maxPersistedBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maxLogLineBytes = std::size_t{64} * 1024;
+    static constexpr std::size_t maxLogBytes = std::size_t{1024} * 1024;
+    static constexpr std::size_t maxPersistedBytes = std::size_t{16} * 1024 * 1024;
     static constexpr std::size_t maxParameters = 1024;
     static constexpr std::size_t maxParameterNameBytes = 256;
     static constexpr std::size_t maxParameterEntries = 4096;

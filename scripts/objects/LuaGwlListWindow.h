@@ -68,7 +68,7 @@ public:
     /// The lines a list window shows and has waiting at most, and the bytes waiting: each is the
     /// host's memory, outside the script's.
     static constexpr std::size_t mostLines = 10'000;
-    static constexpr std::size_t mostWaitingBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t mostWaitingBytes = std::size_t{16} * 1024 * 1024;
     /// std::length_error "add: a list window holds at most 10000 lines" past the bounds.
     void add(lua_State* L, const std::string& text) override;
     void remove(lua_State* L, const std::string& text) override;
