@@ -122,7 +122,7 @@ RefreshMark::RefreshMark(std::chrono::milliseconds period, std::function<void()>
     slot = fresh ? fresh.get() : r.freeSlots;
     group->members.push_back(slot);  // may throw: nothing is taken yet
     if (fresh)
-        fresh.release();  // slots live as long as the process
+        static_cast<void>(fresh.release());  // slot holds it: slots live as long as the process
     else
         r.freeSlots = slot->nextFree;
     slot->nextFree = nullptr;
