@@ -247,9 +247,13 @@ function(gridwell_testing_library)
   # The test programs' own units (not their support library, which the benchmarks link too) are
   # optimised at -O1 in the default build: a quarter less compile time than -O2. The code under
   # test keeps its libraries' -O2, and the tests already pass in the far slower sanitizer builds.
+  # (-O0 compiles no faster overall and makes the damage campaigns, whose loops are test code,
+  # half again as slow.) Their debug information is the line tables (-g1), a fifth of their
+  # compile time less: a failure's backtrace keeps its functions, files and lines; gdb shows
+  # no locals of a test's own code.
   add_library(gw_test_program INTERFACE)
   target_link_libraries(gw_test_program INTERFACE gw_test_code)
-  target_compile_options(gw_test_program INTERFACE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  target_compile_options(gw_test_program INTERFACE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
   set(srcs)
   set(areas)
   foreach(top IN LISTS GRIDWELL_CODE_ROOTS)
