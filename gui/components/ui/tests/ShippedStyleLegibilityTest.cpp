@@ -27,6 +27,7 @@
 #include "gui/testing/AddedNodes.h"
 #include "gui/testing/EditorRig.h"
 #include "tarsel/glint/components/Label.h"
+#include "tarsel/glint/components/Viewport.h"
 
 namespace {
 
