@@ -7,11 +7,12 @@
 // pan's, whose menu adds an inverse operator and removes it again; the pan's menu removes it. After
 // every step the instance plays a constant level and its output is what the circuit says it must
 // be. The same journey runs again after a script added 120 volumes: they stand clear of each
-// other, the view having scrolled on to free canvas whenever the shown part was full; the
-// musician pans back to the circuit's entry and exit, adds the three there (the view scrolls to
-// the nearest free canvas, keeping the entry in sight), brings the entry and exit beside them by
-// a band and a drag of its frame, and goes on as in the empty circuit. On the headless screen
-// and, as real X windows with XTest's pointer, on a private Xvfb (skipped where there is none).
+// other, the view having scrolled on to free canvas whenever the shown part was full. The musician
+// pans back to the circuit's entry and exit, where a volume from the browser makes the full view
+// scroll the least way to free canvas, the entry still in sight; then draws a band around the
+// entry and exit and drags its frame to carry them above the crowd, and goes on there as in the
+// empty circuit. On the headless screen and, as real X windows with XTest's pointer, on a private
+// Xvfb (skipped where there is none).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +212,19 @@ public:
     /// A right click on the background, "Modify Scene...", and in the browser Main Scene, Plugins,
     /// Internal, then each processor and "add to scene"; "close" at the end.
     void addFromTheBrowser() {
+        addThroughTheBrowser({"Volume", "Pan", "InputSwitch"}, nodes);
+        if (::testing::Test::HasFatalFailure()) return;
+        volume = nodes.at(0);
+        pan = nodes.at(1);
+        switcher = nodes.at(2);
+        for (const auto& node : nodes) knobs.push_back(knobOf(node));
+        for (const auto& knob : knobs) ASSERT_TRUE(knob);
+    }
+
+    /// The browser's steps for these kinds, each added appended to `added`: each whole inside what
+    /// the view shows, clear of what was there and alone selected.
+    void addThroughTheBrowser(const std::vector<std::string>& kinds,
+                              std::vector<std::shared_ptr<gc::GwlProcessorNode>>& added) {
         const Point2D background = PointerJourney::freeCanvasPoint(view);
         ASSERT_TRUE(isSet(background)) << "some canvas shows";
         pointer.click(background, Button::Right);
@@ -226,21 +240,20 @@ public:
         ASSERT_TRUE(pointer.clickRow(browser, 0, "Main Scene"));
         ASSERT_TRUE(pointer.clickRow(browser, 1, "Plugins"));
         ASSERT_TRUE(pointer.clickRow(browser, 2, "Internal"));
-        for (const char* kind : {"Volume", "Pan", "InputSwitch"}) {
+        for (const std::string& kind : kinds) {
             SCOPED_TRACE(kind);
             const auto before = onPane<gc::GwlProcessorNode>(view);
             ASSERT_TRUE(pointer.clickRow(browser, 3, gwl::gui::processorDisplayName(kind)));
             pointer.click(PointerJourney::centreOf(browser->getAddButton()));
             rig.settle();
-            std::shared_ptr<gc::GwlProcessorNode> added;
-            for (const auto& node : onPane<gc::GwlProcessorNode>(view))
-                if (std::find(before.begin(), before.end(), node) == before.end()) added = node;
-            ASSERT_TRUE(added) << "added to the circuit";
+            std::shared_ptr<gc::GwlProcessorNode> node;
+            for (const auto& one : onPane<gc::GwlProcessorNode>(view))
+                if (std::find(before.begin(), before.end(), one) == before.end()) node = one;
+            ASSERT_TRUE(node) << "added to the circuit";
             // Whole inside what the view shows, flags included, and alone selected.
             const Rectangle extent = gc::groupPlacement::extentOfSelection(*view);
             EXPECT_TRUE(inside(extent, view->getViewport()->getViewRect()))
                 << extent << " in " << view->getViewport()->getViewRect();
-            extents.push_back(extent);
             // Clear of what was there: nothing of the circuit but its own wires lies on it.
             for (const auto& reference : view->getContentPane()->getComponents()) {
                 const auto other = std::dynamic_pointer_cast<gc::GwlComponent>(reference.lock());
@@ -253,26 +266,21 @@ public:
                 EXPECT_TRUE(own || !meet(extent, other->getBounds())) << other->getName() << " lies on it";
             }
             const auto selected = view->getSelection()->getSelected();
-            EXPECT_EQ(selected.size(), 1u + 1u + added->getInputs().size() + added->getOutputs().size())
+            EXPECT_EQ(selected.size(), 1u + 1u + node->getInputs().size() + node->getOutputs().size())
                 << "the node, its knob and its pins";
             for (const auto& member : selected) {
                 const auto m = member.lock();
-                EXPECT_TRUE(m == added || m->getParentComponent() == added->getParentComponent());
+                EXPECT_TRUE(m == node || m->getParentComponent() == node->getParentComponent());
             }
-            nodes.push_back(added);
+            added.push_back(node);
         }
         pointer.click(PointerJourney::centreOf(browser->getCloseButton()));
         EXPECT_TRUE(watch->windows<gc::GwlMainBrowser>().empty() || !browser->isVisible());
         // A click on the background clears the selection.
         pointer.click(PointerJourney::freeCanvasPoint(view));
         EXPECT_TRUE(view->getSelection()->getSelected().empty());
-        for (const auto& node : nodes)
+        for (const auto& node : added)
             for (const auto& member : view->getSelection()->getSelected()) EXPECT_NE(member.lock(), node);
-        volume = nodes[0];
-        pan = nodes[1];
-        switcher = nodes[2];
-        for (const auto& node : nodes) knobs.push_back(knobOf(node));
-        for (const auto& knob : knobs) ASSERT_TRUE(knob);
     }
 
     /// A drag from a reachable point of one to one of the other; whether it made a wire.
@@ -553,8 +561,6 @@ public:
     }
 
     std::vector<std::shared_ptr<gc::GwlProcessorNode>> nodes;
-    /// Where each new processor's group (flags included) stood when it was added.
-    std::vector<Rectangle> extents;
 
 private:
     void expected(double& left, double& right) const {
@@ -758,6 +764,16 @@ TEST_P(MouseCircuitJourney, AfterAScriptAddedAHundredAndTwentyVolumesEachStepIsH
     journey.panToTheEntryAndExit();
     if (::testing::Test::HasFatalFailure()) return;
     journeyRig.png("crowd-entry");
+    // The shown part is full: the browser's add scrolls the view the least way to free canvas,
+    // the entry still in sight.
+    const Point2D full = view->getViewport()->getViewPosition();
+    std::vector<std::shared_ptr<gc::GwlProcessorNode>> scrolledTo;
+    journey.addThroughTheBrowser({"Volume"}, scrolledTo);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_NE(view->getViewport()->getViewPosition(), full) << "the view scrolled";
+    EXPECT_TRUE(inside(onPane<Entry>(view).at(0)->getBounds(), view->getViewport()->getViewRect()));
+    expectEachGroupClearOfTheOthers(view, rig.host.plug().getViewModelMap());
+    journeyRig.png("crowd-scrolled");
     journey.bringTheEntryAndExitAboveTheCrowd();
     if (::testing::Test::HasFatalFailure()) return;
     journeyRig.png("crowd-room");
