@@ -7,7 +7,8 @@
 // the view that the built plug-in then shows holds the node of every processor: the chunk it saves
 // with the editor open is read by this process's own instance, whole, with every processor shown.
 //   GRIDWELL_DAMAGE_CAMPAIGN=<copies of each circuit> GRIDWELL_DAMAGE_SEED=<n>
-//   GRIDWELL_DAMAGE_KEEP=<folder> keeps the slowest load's chunk and any that lost a processor.
+//   GRIDWELL_DAMAGE_KEEP=<folder> keeps the slowest load's chunk, any slow or refused one and any
+//   that lost a processor.
 // Skips without Xvfb or the plug-in.
 #include <gtest/gtest.h>
 
@@ -140,7 +141,9 @@ protected:
     }
 
     /// One load of `chunk` through the dispatcher, into the open editor or with the editor closed
-    /// and opened after; then what the built plug-in saves is checked to show `processors`.
+    /// and opened after; then what the built plug-in saves is checked to show `processors`. The
+    /// load lasts until that save returns: the editor shows and draws the view on its GUI thread
+    /// after the load's answer, and the save waits for that thread, as the host's next call does.
     void load(const std::string& chunk, bool openFirst, long processors, Tally& tally) {
         const std::vector<char> bytes = bytesOf(chunk);
         if (!openFirst) built->dispatch(effEditClose);
@@ -149,18 +152,25 @@ protected:
         // The whole process's processor time: the built plug-in loads on a GUI thread of its own.
         const double cpuStart = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto wallStart = std::chrono::steady_clock::now();
-        if (built->setChunk(bytes) != static_cast<intptr_t>(bytes.size())) ++tally.refused;
+        const bool refused = built->setChunk(bytes) != static_cast<intptr_t>(bytes.size());
+        if (refused) ++tally.refused;
         if (!openFirst && built->dispatch(effEditOpen, 0, 0, window) != 1) ++tally.notOpened;
+        const std::vector<char> saved = built->getChunk();
         const double cpu = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         tally.mostExtraKilobytes = std::max(tally.mostExtraKilobytes, peakKilobytes() - peakBefore);
+        if (refused || cpu > loadSecondsAllowed) {
+            keep("slow-or-refused-" + std::to_string(tally.loads), chunk);
+            keep("before-slow-or-refused-" + std::to_string(tally.loads), previous);
+        }
+        previous = chunk;
         if (cpu > loadSecondsAllowed) ++tally.slow;
         tally.slowestCpu = std::max(tally.slowestCpu, cpu);
         if (wall > tally.slowestWall) {
             tally.slowestWall = wall;
             tally.slowestChunk = chunk;
         }
-        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5)
+        if (check.processorsShown(saved) != processors && ++tally.unseen <= 5)
             keep("unseen-" + std::to_string(tally.loads), chunk);
     }
 
@@ -170,6 +180,7 @@ protected:
     void* window = nullptr;
     std::unique_ptr<HostedEffect> built;
     SavedViewCheck check;
+    std::string previous;  // the chunk of the load before
 };
 
 TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASecond) {
