@@ -15,8 +15,14 @@ namespace gwl::gui::testkit {
 
 /// What one load may cost beyond the circuit's own: 64 MB of the process's peak memory, and a
 /// second of processor time (ten where a sanitizer slows the code down). Processor time, so that
-/// other programs on a busy machine do not count.
+/// other programs on a busy machine do not count. ThreadSanitizer keeps several times the memory
+/// it watches, and a plug-in library that a load opens again brings its shadow with it: its runs
+/// leave the memory to the other builds.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr long extraKilobytesAllowed = 1024 * 1024;
+#else
 inline constexpr long extraKilobytesAllowed = 64 * 1024;
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr double loadSecondsAllowed = 10.0;
 #else

@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -96,7 +97,7 @@ private:
 };
 
 struct Tally {
-    long mutants = 0, loads = 0, refused = 0, slow = 0, unseen = 0, notOpened = 0;
+    long mutants = 0, loads = 0, refused = 0, slow = 0, unseen = 0, notOpened = 0, busySaves = 0;
     double slowestWall = 0.0, slowestCpu = 0.0;
     long mostExtraKilobytes = 0;
     std::string slowestChunk;
@@ -107,8 +108,8 @@ void report(const char* what, const Tally& tally) {
               << " refused, " << tally.notOpened << " editors not opened, " << tally.slow << " over "
               << loadSecondsAllowed << " s of processor time (slowest " << tally.slowestCpu
               << " s, slowest by the clock " << tally.slowestWall << " s), most extra memory "
-              << tally.mostExtraKilobytes << " kB, " << tally.unseen << " without a view of every processor"
-              << std::endl;
+              << tally.mostExtraKilobytes << " kB, " << tally.busySaves << " saves of an earlier view, " << tally.unseen
+              << " without a view of every processor" << std::endl;
 }
 
 void keep(const std::string& name, const std::string& chunk) {
@@ -170,7 +171,12 @@ protected:
             tally.slowestWall = wall;
             tally.slowestChunk = chunk;
         }
-        if (check.processorsShown(saved) != processors && ++tally.unseen <= 5)
+        if (check.processorsShown(saved) == processors) return;
+        // A save that finds the GUI thread still busy does not wait for it: it stores the view the
+        // editor wrote last (and says so), so the view is asked for again once the thread is free.
+        ++tally.busySaves;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5)
             keep("unseen-" + std::to_string(tally.loads), chunk);
     }
 
