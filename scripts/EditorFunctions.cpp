@@ -107,7 +107,7 @@ void wait(std::int32_t milliseconds, PluginScriptCtrl* ctrl, const LuaCallContex
     const bool toTheDeadline = std::chrono::milliseconds(milliseconds) > left;
     const auto end = Clock::now() + (toTheDeadline ? left : std::chrono::milliseconds(milliseconds));
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
-        if (ctrl->isClosed()) throw std::runtime_error("wait: the plug-in closes");
+        if (ctrl->isStopping()) throw std::runtime_error("wait: the plug-in closes");
         std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));
     }
     if (toTheDeadline) tarsel::lua::checkDeadline(state.get());
@@ -128,7 +128,9 @@ void closePlugin(PluginScriptCtrl* ctrl, const LuaCallContext& context) {
     ctrl->logCall("closePlugin");
     {
         const PluginScriptCtrl::PlugUse use(ctrl);
-        plugObjectOf(use).close();
+        processing::GridwellPlug& plug = plugObjectOf(use);
+        ctrl->scriptClosesPlugin();
+        plug.close();
     }
     pause(settlingMs);
 }

@@ -129,17 +129,53 @@ PluginScriptCtrl::PlugUse::~PlugUse() {
     if (ctrl) ctrl->plugUsers.fetch_sub(1);
 }
 
-void PluginScriptCtrl::close() {
-    if (closed.exchange(true)) return;
-    const auto deadline = std::chrono::steady_clock::now() + closeBound;
+class PluginScriptCtrl::WatchedRun {
+public:
+    explicit WatchedRun(PluginScriptCtrl& ctrl) : ctrl(ctrl) { ctrl.watchRuns(true); }
+    ~WatchedRun() { ctrl.watchRuns(false); }
+    WatchedRun(const WatchedRun&) = delete;
+    WatchedRun& operator=(const WatchedRun&) = delete;
+
+private:
+    PluginScriptCtrl& ctrl;
+};
+
+void PluginScriptCtrl::watchRuns(bool starts) {
+    std::lock_guard<std::mutex> guard(watchLock);
+    if (!starts) {
+        if (watchedRuns > 0 && --watchedRuns == 0 && watchTimer != 0) timerService->stop(watchTimer);
+        return;
+    }
+    if (watchedRuns++ > 0 || !luaState) return;
+    {
+        const PlugUse use(this);
+        watchedOpen = use.plug() && use.plug()->isOpened();
+    }
+    if (!watchedOpen.load()) return;  // never opened by a host: nothing to watch for
+    if (watchTimer == 0)
+        watchTimer = timerService->add(
+            [this] {
+                const PlugUse use(this);
+                if (use.plug() && watchedOpen.load() && !use.plug()->isOpened()) stopRuns();
+            },
+            std::weak_ptr<lua_State>(luaState), static_cast<std::int32_t>(closeWatchInterval.count()), -1);
+    timerService->start(watchTimer);
+}
+
+void PluginScriptCtrl::stopRuns() {
+    stopping = true;
     // A script that runs now (a stuck tick, a loop on the GUI thread) stops at its next
     // instruction count instead of at its deadline.
     if (luaState) tarsel::lua::requestStop(luaState.get());
-    {
-        std::lock_guard<std::mutex> guard(registeredLock);
-        for (const std::weak_ptr<lua_State>& registered : registeredStates)
-            if (const std::shared_ptr<lua_State> state = registered.lock()) tarsel::lua::requestStop(state.get());
-    }
+    std::lock_guard<std::mutex> guard(registeredLock);
+    for (const std::weak_ptr<lua_State>& registered : registeredStates)
+        if (const std::shared_ptr<lua_State> state = registered.lock()) tarsel::lua::requestStop(state.get());
+}
+
+void PluginScriptCtrl::close() {
+    if (closed.exchange(true)) return;
+    const auto deadline = std::chrono::steady_clock::now() + closeBound;
+    stopRuns();
     timerService->shutDown(closeBound * 2 / 3);
     while (plugUsers.load() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -216,6 +252,7 @@ void PluginScriptCtrl::executeString(const std::string& text) {
     TARSEL_TIMED_LOCK(guard, scriptLock, timeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
     if (!luaState) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: no Lua state");
     const tarsel::lua::ScriptDeadline deadline(luaState.get(), runBudget());
+    const WatchedRun watched(*this);
     tarsel::lua::executeLuaString(luaState.get(), text);
 }
 
@@ -224,6 +261,7 @@ void PluginScriptCtrl::executeFile(const std::string& path) {
     TARSEL_TIMED_LOCK(guard, scriptLock, timeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
     if (!luaState) TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "PluginScriptCtrl: no Lua state");
     const tarsel::lua::ScriptDeadline deadline(luaState.get(), runBudget());
+    const WatchedRun watched(*this);
     tarsel::lua::executeLuaFile(luaState.get(), path);
 }
 
@@ -253,17 +291,22 @@ std::shared_ptr<void> PluginScriptCtrl::getLock() {
     // Every run that enters through the handle (a timer's tick, a deferred text, a menu action, a
     // listener) keeps the scripts' deadline; a nested entry keeps the outer one.
     std::unique_ptr<tarsel::lua::ScriptDeadline> deadline;
+    std::unique_ptr<WatchedRun> watched;
     try {
         if (luaState) deadline = std::make_unique<tarsel::lua::ScriptDeadline>(luaState.get(), runBudget());
+        watched = std::make_unique<WatchedRun>(*this);
     } catch (...) {
+        deadline.reset();
         scriptLock.unlock();
         throw;
     }
     // Should the handle not be made, its deleter runs at once and releases the lock again.
-    return std::shared_ptr<void>(&scriptLock, [self = weak_from_this().lock(), this, held = deadline.release()](void*) {
-        delete held;
-        scriptLock.unlock();
-    });
+    return std::shared_ptr<void>(
+        &scriptLock, [self = weak_from_this().lock(), this, held = deadline.release(), run = watched.release()](void*) {
+            delete run;
+            delete held;
+            scriptLock.unlock();
+        });
 }
 
 bool PluginScriptCtrl::admitDeferred(std::size_t bytes) {

@@ -107,6 +107,15 @@ public:
     /// editor. Any thread but a script's own; returns within closeBound.
     void close() override;
     bool isClosed() const { return closed.load(); }
+    /// Closed, or its instance closes: the host's effClose marks the plug-in object closed at
+    /// once, but its end comes to the GUI thread only once that thread is free. Runs are stopped
+    /// from then on.
+    bool isStopping() const { return stopping.load(); }
+    /// How often a run of the controller's own state looks whether the host closed the instance.
+    static constexpr std::chrono::milliseconds closeWatchInterval{10};
+    /// A script closes the plug-in object itself (gwl.closePlugin): that is not the host's close,
+    /// and the runs under way are not stopped for it.
+    void scriptClosesPlugin() { watchedOpen = false; }
     /// Texts that runOnUIThread may have waiting for the GUI thread at once, and their bytes.
     static constexpr std::size_t maxDeferredTexts = 1024;
     static constexpr std::size_t maxDeferredBytes = std::size_t{16} * 1024 * 1024;
@@ -159,6 +168,15 @@ public:
 private:
     using PersistLock = std::timed_mutex;
 
+    /// Counts a run of the controller's own state in (`starts`) or out. While runs are under way
+    /// in an instance that the host has opened, a watch on the instance's timer thread looks
+    /// whether the host closes it, and stops the runs then: a script that holds the GUI thread
+    /// would otherwise hold the instance's end there until its deadline.
+    void watchRuns(bool starts);
+    /// Stops what runs in the controller's state and the Lua plug-ins' states, now and later.
+    void stopRuns();
+    class WatchedRun;
+
     std::multimap<std::string, std::string> persistData;  // guarded by persistLock
     std::size_t persistBytes = 0;                         // guarded by persistLock
     PersistLock persistLock;
@@ -174,6 +192,11 @@ private:
     std::atomic<processing::GridwellPlug*> plug{nullptr};
     std::atomic<gui::components::GridwellEditor*> editor{nullptr};
     std::atomic<bool> closed{false};
+    std::atomic<bool> stopping{false};
+    std::mutex watchLock;
+    int watchedRuns = 0;                   // guarded by watchLock
+    std::uint64_t watchTimer = 0;          // guarded by watchLock
+    std::atomic<bool> watchedOpen{false};  // the instance was open when the watch began
     /// The Lua plug-ins' states that registered the script functions: close stops what runs in
     /// them too (a tick of a Lua plug-in's timer).
     std::mutex registeredLock;

@@ -3,8 +3,9 @@
 // timer that saves the state every few milliseconds never reaches a gone plug-in object, effClose
 // returns within 2 s even while a tick is stuck, a stuck tick of one instance holds neither
 // another instance's timers nor its close, a script that never ends is stopped by the close, and
-// a start-up script that reloads the state for ever closes cleanly, and a start-up script stopped
-// by the close shows no failure box. Run under ASan and ThreadSanitizer too.
+// a start-up script that reloads the state for ever closes cleanly, and a start-up script is
+// stopped by the host's close at once and shows no failure box. Run under ASan and
+// ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,44 +229,55 @@ TEST(ScriptClose, AStartUpScriptThatReloadsTheStateForEverClosesCleanly) {
     EXPECT_TRUE(gone.expired());
 }
 
-// A start-up script that the host's close stops while it runs on the GUI thread: the stop is no
-// failure the musician must acknowledge, so no box is shown; the same script stopped by its
-// deadline while the instance stays open shows its failure once.
-TEST(ScriptClose, AStartUpScriptStoppedByTheCloseShowsNoFailure) {
-    struct ShortRuns {
-        ShortRuns() { gwl::scripts::PluginScriptCtrl::setRunBudget(1500ms); }
-        ~ShortRuns() { gwl::scripts::PluginScriptCtrl::setRunBudget(0ms); }
-    } runs;
-    for (const bool closes : {true, false}) {
-        SCOPED_TRACE(closes ? "the host closes the instance" : "the instance stays open");
+// A start-up script that the host's close stops while it runs on the GUI thread: effClose marks
+// the instance closed on the host's thread at once, and the run stops then, not at its deadline
+// (the instance's end waits for the GUI thread, which the run holds). The stop is no failure the
+// musician must acknowledge, so no box is shown; the same script stopped by its deadline while the
+// instance stays open shows its failure once. (A script that closes the plug-in object itself,
+// with gwl.closePlugin, is not stopped for it: EditorFunctionsTest.)
+TEST(ScriptClose, AStartUpScriptStoppedByTheHostsCloseEndsAtOnceWithoutAFailureBox) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool hostCloses;
+        std::chrono::milliseconds budget;
+    };
+    const std::vector<Case> cases = {
+        {"the host closes the instance", "gwl.wait(0) while true do end", true, 8000ms},
+        {"the instance stays open", "gwl.wait(0) while true do end", false, 1000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwl::scripts::PluginScriptCtrl::setRunBudget(c.budget);
         auto rig = std::make_unique<EditorRig>();
         gwl::scripts::testkit::installFactory();
         auto ctrl = std::dynamic_pointer_cast<gwl::scripts::PluginScriptCtrl>(rig->host.plug().getScriptCtrl());
         ASSERT_TRUE(ctrl);
         rig->editor().setScriptCtrlSource(
             [ctrl] { return std::static_pointer_cast<gwl::processing::IScriptCtrl>(ctrl); });
-        rig->writeStartupScript("gwl.wait(0) while true do end\n");
-        // The host's thread closes as effClose does: the instance is marked closed, then its
-        // end stops the scripts.
+        rig->writeStartupScript(c.script + "\n");
+        // The host's thread marks the instance closed, as effClose does before the instance's end.
         std::thread host([&] {
-            if (!closes) return;
-            if (!eventually([&] { return ctrl->getLastCallName() == "wait"; })) return;
-            rig->host.plug().close();
-            ctrl->close();
+            if (!c.hostCloses) return;
+            if (eventually([&] { return ctrl->getLastCallName() == "wait"; })) rig->host.plug().close();
         });
         rig->open();
         const auto started = Clock::now();
         rig->screen.pump().advance(100ms);  // runs the start-up script on this, the GUI thread
         const auto ran = Clock::now() - started;
         host.join();
-        EXPECT_EQ(ctrl->getLastCallName(), "wait") << "the start-up script ran";
-        if (closes) {
-            EXPECT_LT(ran, 1000ms) << "the close stopped the script";
+        gwl::scripts::PluginScriptCtrl::setRunBudget(0ms);
+        EXPECT_NE(ctrl->getLastCallName(), "") << "the start-up script ran";
+        if (c.hostCloses) {
+            EXPECT_LT(ran, 2000ms) << "the host's close stopped the script";
+            EXPECT_TRUE(ctrl->isStopping());
             EXPECT_EQ(rig->dialogTexts(), std::vector<std::string>{});
         } else {
+            EXPECT_GE(ran, c.budget) << "the script ran to its deadline";
+            EXPECT_FALSE(ctrl->isStopping());
             const std::vector<std::string> shown = rig->dialogTexts();
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_NE(shown[0].find("script stopped: it ran longer than 1500 ms"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find("script stopped: it ran longer than 1000 ms"), std::string::npos) << shown[0];
         }
         ctrl.reset();
         rig.reset();
