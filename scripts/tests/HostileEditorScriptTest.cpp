@@ -15,6 +15,7 @@
 #include "gui/testing/ShellHost.h"
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
+#include "scripts/testing/HostileScripts.h"
 #include "scripts/testing/ScriptRig.h"
 
 namespace hostileEditorScriptTest {
@@ -36,11 +37,6 @@ struct ShortRuns {
     ~ShortRuns() { PluginScriptCtrl::setRunBudget(0ms); }
 };
 
-struct Hostile {
-    std::string name;
-    std::string body;
-};
-
 std::shared_ptr<PluginScriptCtrl> useRealController(EditorRig& rig) {
     gwl::scripts::testkit::installFactory();
     auto ctrl = std::dynamic_pointer_cast<PluginScriptCtrl>(rig.host.plug().getScriptCtrl());
@@ -59,36 +55,12 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 TEST(HostileEditorScripts, NoScriptHoldsTheGuiThreadASaveOrTheClose) {
     ShortRuns runs;
-    const std::vector<Hostile> cases = {
-        {"endless loop", "while true do end"},
-        {"endless loop under pcall", "while true do pcall(function() while true do end end) end"},
-        {"long wait", "gwl.wait(40000)"},
-        {"backtracking pattern", "string.find(string.rep('a', 40), string.rep('a*', 30) .. 'b')"},
-        {"many adds", "for i = 1, 10000 do gwl.view:add('internal.Volume') end"},
-        {"a listener that adds on every add",
-         "function onAdd() gwl.view:add('internal.Volume') end gwl.view:addViewListener('onAdd') "
-         "gwl.view:add('internal.Volume')"},
-        {"a finalizer that loops", "keep = setmetatable({}, {__gc = function() while true do end end})"},
-        {"persistent pairs without end",
-         "local v = string.rep('x', 16 * 1024 * 1024) for i = 1, 64 do gwl.setPersistData('k' .. i, {v}) end"},
-        {"a million deferred texts", "for i = 1, 1000000 do gwl.runOnUIThread('x = 1') end"},
-        {"a list window of a million lines",
-         "local list = gwl.view:createListWindow() for i = 1, 1000000 do list:add('line ' .. i) end"},
-        {"a menu of 200000 entries",
-         "local m = {} for i = 1, 200000 do m[i] = {name = 'e' .. i, action = 'x = 1'} end gwl.view:setMenu(m)"},
-        {"a timer flood", "for i = 1, 2000 do local t = gwl.addTimer('x = 1', 1, -1) t:start() end"},
-    };
-    for (const Hostile& h : cases) {
+    for (const gwl::scripts::testkit::HostileScript& h : gwl::scripts::testkit::hostileScripts()) {
         for (const bool fromTimer : {false, true}) {
             SCOPED_TRACE(h.name + (fromTimer ? " from a timer" : " as the start-up script"));
             auto rig = std::make_unique<EditorRig>();
             auto ctrl = useRealController(*rig);
-            if (fromTimer)
-                rig->writeStartupScript("function hostile() " + h.body +
-                                        " end\n"
-                                        "t = gwl.addTimer('hostile', 5, 1) t:start()\n");
-            else
-                rig->writeStartupScript(h.body + "\n");
+            rig->writeStartupScript(gwl::scripts::testkit::hostileStartupScript(h, fromTimer));
             rig->open();
             // The start-up script runs 50 ms after the open, on this (the GUI) thread.
             const auto gui = timed([&] { rig->screen.pump().advance(100ms); });
