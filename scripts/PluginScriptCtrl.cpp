@@ -152,14 +152,19 @@ void PluginScriptCtrl::watchRuns(bool starts) {
         watchedOpen = use.plug() && use.plug()->isOpened();
     }
     if (!watchedOpen.load()) return;  // never opened by a host: nothing to watch for
-    if (watchTimer == 0)
-        watchTimer = timerService->add(
-            [this] {
-                const PlugUse use(this);
-                if (use.plug() && watchedOpen.load() && !use.plug()->isOpened()) stopRuns();
-            },
-            std::weak_ptr<lua_State>(luaState), static_cast<std::int32_t>(closeWatchInterval.count()), -1);
-    timerService->start(watchTimer);
+    try {
+        if (watchTimer == 0)
+            watchTimer = timerService->add(
+                [this] {
+                    const PlugUse use(this);
+                    if (use.plug() && watchedOpen.load() && !use.plug()->isOpened()) stopRuns();
+                },
+                std::weak_ptr<lua_State>(luaState), static_cast<std::int32_t>(closeWatchInterval.count()), -1);
+        timerService->start(watchTimer);
+    } catch (...) {
+        --watchedRuns;  // the run does not start
+        throw;
+    }
 }
 
 void PluginScriptCtrl::stopRuns() {
