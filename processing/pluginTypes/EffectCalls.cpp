@@ -3,12 +3,20 @@
 #include <cstring>
 #include <filesystem>
 
+#include "processing/pluginTypes/HostedCodeGate.h"
 #include "processing/pluginTypes/PluginInfo.h"
 
 namespace gwl::processing::effectCalls {
 
 intptr_t dispatch(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt) {
-    return effect && effect->dispatcher ? effect->dispatcher(effect, opcode, index, value, ptr, opt) : 0;
+    const hostedCode::Passage passage;
+    if (!passage.open() || !effect || !effect->dispatcher) return 0;
+    // Opening an effect or its editor is where plug-ins load the libraries they draw with.
+    if (opcode == effOpen || opcode == effEditOpen) {
+        const hostedCode::LoadingCall loading;
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
 std::string textOf(const char* buffer, std::size_t size) { return std::string(buffer, strnlen(buffer, size)); }

@@ -5,6 +5,7 @@
 #include "com/kexError/KEXError.h"
 #include "processing/parameter/Parameter.h"
 #include "processing/pluginTypes/EffectCalls.h"
+#include "processing/pluginTypes/HostedCodeGate.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/Exception.h"
 #include "com/kexError/DeadlockPolicy.h"
@@ -224,7 +225,8 @@ void VSTPluginImpl::onParameterChanged(std::int32_t index) {
     if (!parameter) return;
     AEffect* effect = getEffect();
     // The value reaches the plug-in at once, before its next block.
-    if (effect->setParameter) effect->setParameter(effect, index, parameter->getValue());
+    if (const hostedCode::Passage passage; passage.open() && effect->setParameter)
+        effect->setParameter(effect, index, parameter->getValue());
     // Reading the display text allocates: a change on the audio thread leaves it to the handoff
     // thread (one refresh queued at a time, for every parameter changed meanwhile).
     if (tarsel::com::audioHandoff::onAudioThread() && !weak_from_this().expired() &&
@@ -263,7 +265,8 @@ void VSTPluginImpl::refreshDisplays() {
 void VSTPluginImpl::rereadParameters() {
     if (!parameterList) return;
     AEffect* effect = getEffect();
-    if (!effect->getParameter) return;
+    const hostedCode::Passage passage;
+    if (!passage.open() || !effect->getParameter) return;
     // The values come from the plug-in: they are not sent back to it (as automation is not),
     // since a plug-in that converts a value on the way in and out would drift a little with every
     // restore. Only the display text is read again.
@@ -413,6 +416,8 @@ bool VSTPluginImpl::replacesOutputs() {
 }
 
 void VSTPluginImpl::process(float** inputs, float** outputs, std::int32_t frames) {
+    const hostedCode::Passage passage;
+    if (!passage.open()) return;  // the process ends
     AEffect* effect = getEffect();
     if ((effect->flags & effFlagsCanReplacing) && effect->processReplacing)
         effect->processReplacing(effect, inputs, outputs, frames);

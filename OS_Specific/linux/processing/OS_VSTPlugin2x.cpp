@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "com/kexError/KEXError.h"
+#include "processing/pluginTypes/HostedCodeGate.h"
 #include "processing/pluginTypes/VstHostCallback.h"
 #include "com/kexError/DeadlockPolicy.h"
 #include "tarsel/com/TypeName.h"
@@ -185,7 +186,8 @@ bool OS_VSTPlugNode2x::unload() {
 }
 
 void OS_VSTPlugNode2x::unloadModule(void* module) {
-    if (!module) return;
+    // At the exit the module has run its own end already: it stays as it is.
+    if (!module || gwl::processing::hostedCode::isExiting()) return;
     if (dlclose(module) != 0) KEX_THROW(com::kexError::DllError, "dll unload failed.");
 }
 
@@ -209,6 +211,8 @@ void OS_VSTPlugNode2x::checkArchitecture(const std::string& path) {
 AEffect* OS_VSTPlugNode2x::loadModule(const std::string& file) {
     module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* error = module ? nullptr : dlerror();
+    // The module's exit handlers (and its libraries') came now: the gate's must run before them.
+    if (module) gwl::processing::hostedCode::watchExit();
     // Hosts read a plug-in's standard output as its own: what a failed load says goes to
     // standard error, and a load that worked says nothing.
     if (error) std::cerr << "Err " << error << std::endl;
@@ -228,7 +232,8 @@ AEffect* OS_VSTPlugNode2x::callPluginEntry(void* module) {
     if (!entry) entry = dlsym(module, "main");
     if (!entry) return nullptr;
     auto* main = reinterpret_cast<VstPluginMainProc>(entry);
-    return main(vstHostCallback);
+    const gwl::processing::hostedCode::Passage passage;
+    return passage.open() ? main(vstHostCallback) : nullptr;
 }
 
 }  // namespace processing

@@ -165,9 +165,6 @@ TEST(WindowsAtUnloadOnXvfb, AProcessExitsCleanlyWithEachKindOfWindowOpen) {
     if (!server.available()) GTEST_SKIP() << server.reason();
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     for (const WindowKind* kind : availableKinds()) {
-        // A hosted editor's plug-in runs code of its own libraries (a GL driver) on the GUI thread
-        // while they are torn down at the exit: not yet covered.
-        if (std::string(kind->name) == "hosted plug-in editor") continue;
         SCOPED_TRACE(kind->name);
         folder.writeStartupScript(scriptOpening({kind}));
         const fs::path log = folder.scratch() / "exit.log";
