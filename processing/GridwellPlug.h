@@ -155,6 +155,7 @@ private:
     struct EditorState {
         std::string text;
         std::shared_ptr<IViewModelMap> map;
+        int version = -1;  // the text's archive version; -1: the one `viewTextVersion` says
     };
     EditorState prepareEditorState();
     void saveEditorState(boost::archive::text_oarchive& ar, const EditorState& editor);

@@ -173,7 +173,7 @@ void GridwellPlug::saveState(std::ostream& stream) {
     // The view text goes into the state as it was kept: one kept from an older state was written
     // with that state's view classes and is read with them again. Readers that do not know this
     // field stop before it.
-    const int viewVersion = viewTextVersion();
+    const int viewVersion = editor.version >= 0 ? editor.version : viewTextVersion();
     ar << viewVersion;
 }
 
@@ -195,6 +195,7 @@ GridwellPlug::EditorState GridwellPlug::prepareEditorState() {
         WrittenView written = editor->writeViewState(live);
         prepared.text = std::move(written.text);
         prepared.map = std::move(written.map);
+        prepared.version = written.version;
     } else {
         prepared.text = editor->getKeptViewState();
     }

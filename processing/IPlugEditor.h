@@ -15,6 +15,7 @@ class IViewModelMap;
 struct WrittenView {
     std::string text;
     std::shared_ptr<IViewModelMap> map;
+    int version = -1;  // the archive version `text` was written with; -1: the current one
 };
 
 class IPlugEditor {
@@ -34,7 +35,9 @@ public:
     /// While open: runs `install` (which puts the loaded circuit and map in place) and then reads
     /// the view archive and shows its circuit, both in one call where the view is used, so that
     /// nothing sees the new circuit with the old view. Closed meanwhile: `install`, and the text
-    /// is kept. `install` owns what it uses: it may run after the caller gave up waiting.
+    /// is kept. The caller waits a moment at most: `install` has run when this returns (on the
+    /// caller's thread when the editor's is busy), and the view follows when the editor is free;
+    /// saves meanwhile write the loaded text. `install` owns what it uses.
     virtual void readViewState(const std::string& text, int version, const std::function<void()>& install) = 0;
     /// Any thread, without waiting: a host's call failed; the editor's status says `text` (while
     /// closed, from its next opening on). No box: the host's thread would wait for the user.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -268,19 +271,27 @@ void GridwellEditor::closeOnGuiThread() {
     systemWindow = nullptr;
     opened.store(false);
     scriptSchedule.reset();
+    bool loadedNotShown = false;
+    {
+        std::lock_guard<std::mutex> kept(keptMutex);
+        loadedNotShown = std::exchange(viewPending, false);
+    }
+    // A loaded view not shown yet stays the kept text: the shown one is older.
     if (view) {
-        try {
-            EDITOR_LOCK(guard, editorLock);
-            std::ostringstream text;
-            {
-                boost::archive::text_oarchive ar(text);
-                saveViewState(ar, view);
+        if (!loadedNotShown) {
+            try {
+                EDITOR_LOCK(guard, editorLock);
+                std::ostringstream text;
+                {
+                    boost::archive::text_oarchive ar(text);
+                    saveViewState(ar, view);
+                }
+                keepViewState(text.str(), viewStateVersion);
+            } catch (const std::exception& e) {
+                reportOnce(std::string("closing main view failed: ") + e.what());
+            } catch (...) {
+                reportOnce("closing main view failed: unkown error.");
             }
-            keepViewState(text.str(), viewStateVersion);
-        } catch (const std::exception& e) {
-            reportOnce(std::string("closing main view failed: ") + e.what());
-        } catch (...) {
-            reportOnce("closing main view failed: unkown error.");
         }
         if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
     }
@@ -323,6 +334,8 @@ GridwellEditor::ViewPtr GridwellEditor::getView(const WindowPtr& /*window*/) {
         std::lock_guard<std::mutex> kept(keptMutex);
         text = std::exchange(savedViewState, std::string());
         version = savedViewStateVersion;
+        viewPending = false;  // a loaded view waiting to be shown is shown now
+        pendingMap.reset();
     }
     return viewFromText(text, version);
 }
@@ -335,8 +348,9 @@ GridwellEditor::ViewPtr GridwellEditor::restoreView(boost::archive::text_iarchiv
     return viewReader().restore(ar, version);
 }
 
-ViewStateReader GridwellEditor::viewReader() {
-    return ViewStateReader(plug, viewModelMap(), [this](const ViewPtr& fresh) { placeEntryExit(fresh); });
+ViewStateReader GridwellEditor::viewReader(std::shared_ptr<processing::ViewModelMap> map) {
+    if (!map) map = viewModelMap();
+    return ViewStateReader(plug, std::move(map), [this](const ViewPtr& fresh) { placeEntryExit(fresh); });
 }
 
 GridwellEditor::ViewPtr GridwellEditor::loadViewState(boost::archive::text_iarchive& ar, int version) {
@@ -395,8 +409,12 @@ void GridwellEditor::setView(const ViewPtr& next) {
     view->setWindowSizeCallback([this](int width, int height) { onResizeRequest(width, height); });
     showPendingFailure();
     if (!scriptSchedule) scriptSchedule = std::make_shared<char>();
-    tarsel::glint::components::getWindowToolkit().invokeLater([this] { runEditorScript(); }, startupScriptDelayMs,
-                                                              scriptSchedule);
+    // A view replaced by a load before its script runs does not run it: the loaded view's does.
+    tarsel::glint::components::getWindowToolkit().invokeLater(
+        [this] {
+            if (!loadedViewWaits()) runEditorScript();
+        },
+        startupScriptDelayMs, scriptSchedule);
 }
 
 void GridwellEditor::placeEntryExit(const ViewPtr& target) {
@@ -521,7 +539,11 @@ void GridwellEditor::keepViewState(const std::string& text, int version) {
 
 processing::WrittenView GridwellEditor::writeViewNow(const std::shared_ptr<processing::IViewModelMap>& live) {
     EDITOR_LOCK(guard, editorLock);
-    if (!view) return {getKeptViewState(), live};  // closed meanwhile: the text its close kept
+    {
+        // Closed meanwhile, or a loaded view not shown yet: the kept text.
+        std::lock_guard<std::mutex> kept(keptMutex);
+        if (!view || viewPending) return {savedViewState, live, savedViewStateVersion};
+    }
     processing::WrittenView written;
     written.map = live ? live->cloneMap() : nullptr;
     std::ostringstream text;
@@ -546,7 +568,7 @@ processing::WrittenView GridwellEditor::writeViewState(const std::shared_ptr<pro
         // stands in; what changed since then is in the circuit but not in that view.
     }
     std::lock_guard<std::mutex> kept(keptMutex);
-    if (!isOpen()) return {savedViewState, live};
+    if (!isOpen() || viewPending) return {savedViewState, live, savedViewStateVersion};
     if (lastWritten.map) {
         const auto age =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastWrittenAt);
@@ -558,25 +580,127 @@ processing::WrittenView GridwellEditor::writeViewState(const std::shared_ptr<pro
     return {};
 }
 
-void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install) {
-    onGuiThread([this, text, version, install] {
-        EDITOR_LOCK(guard, editorLock);
-        if (install) install();
-        if (!isOpen()) {
-            keepViewState(text, version);
-            return;
+namespace {
+/// A load's `install`, run once: by the GUI thread when it comes in time, else by the host's.
+class InstallOnce {
+public:
+    explicit InstallOnce(std::function<void()> install) : install(std::move(install)) {}
+    /// Runs it unless it ran or runs already (a failure goes to whoever waits).
+    void run() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (claimed) return;
+            claimed = true;
         }
+        std::exception_ptr failure;
         try {
-            setView(viewFromText(text, version));
-        } catch (const std::exception& e) {
-            // Not even a fresh view: the editor shows none until it is opened again.
-            setView(nullptr);
-            reportOnce(std::string("Could'nt create main view: ") + e.what());
+            if (install) install();
         } catch (...) {
-            setView(nullptr);
-            reportOnce("Could'nt create main view: unkown error.");
+            failure = std::current_exception();
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        error = failure;
+        finished = true;
+        done.notify_all();
+    }
+    /// Waits `wait` for the GUI thread to take it, runs it here otherwise (under `editor` when that
+    /// is free within `editorWait`: then no start-up script or view of the editor is under way),
+    /// and rethrows its failure.
+    void runHereUnlessTakenWithin(std::chrono::milliseconds wait, std::recursive_timed_mutex& editor,
+                                  std::chrono::milliseconds editorWait) {
+        bool taken;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            taken = done.wait_for(lock, wait, [this] { return claimed; });
+        }
+        if (!taken) {
+            std::unique_lock<std::recursive_timed_mutex> quiet(editor, std::defer_lock);
+            (void)quiet.try_lock_for(editorWait);
+            run();
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return finished; });  // taken: it runs now, and briefly
+        if (error) std::rethrow_exception(error);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool claimed = false, finished = false;  // guarded by mutex
+    std::exception_ptr error;                // guarded by mutex
+    std::function<void()> install;
+};
+}  // namespace
+
+void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install) {
+    const auto installing = std::make_shared<InstallOnce>([this, text, version, install] {
+        if (install) install();
+        // From here on saves write the loaded view with the loaded circuit, until it is shown.
+        std::shared_ptr<processing::ViewModelMap> loadedMap = viewModelMap();
+        std::lock_guard<std::mutex> kept(keptMutex);
+        savedViewState = text;
+        savedViewStateVersion = version;
+        viewPending = true;
+        pendingMap = std::move(loadedMap);
     });
+    const auto showLoaded = [this, installing] {
+        EDITOR_LOCK(guard, editorLock);
+        installing->run();
+        showPendingView();
+    };
+    if (mayUseWindowsHere()) {
+        showLoaded();
+        installing->runHereUnlessTakenWithin(std::chrono::milliseconds(0), editorLock, {});  // its failure
+        return;
+    }
+    // The host's thread does not wait for a busy GUI thread: the state is put in place here
+    // then, and the view follows when the GUI thread comes to it.
+    const std::weak_ptr<void> alive = listenerOwner;
+    postToGuiThread([alive, showLoaded] {
+        if (!alive.expired()) showLoaded();
+    });
+    installing->runHereUnlessTakenWithin(saveWait, editorLock, std::chrono::milliseconds(200));
+}
+
+void GridwellEditor::showPendingView() {
+    std::string text;
+    int version = viewStateVersion;
+    std::shared_ptr<processing::ViewModelMap> map;
+    {
+        std::lock_guard<std::mutex> kept(keptMutex);
+        map = std::exchange(pendingMap, nullptr);
+        if (!std::exchange(viewPending, false) || !isOpen()) return;  // closed: the next open reads it
+        text = std::exchange(savedViewState, std::string());
+        version = savedViewStateVersion;
+    }
+    // Read against the map it was loaded with, even when a later load replaced that meanwhile
+    // (its own view follows).
+    showViewOf(text, version, map);
+    // The stand-in for saves that find the GUI thread busy is of this view from now on.
+    try {
+        if (view) writeViewNow(viewModelMap());
+    } catch (...) {
+        // The next save writes the view itself, or says that it could not.
+    }
+}
+
+bool GridwellEditor::loadedViewWaits() const {
+    std::lock_guard<std::mutex> kept(keptMutex);
+    return viewPending;
+}
+
+void GridwellEditor::showViewOf(const std::string& text, int version,
+                                const std::shared_ptr<processing::ViewModelMap>& map) {
+    try {
+        setView(viewReader(map).read(text, version));
+    } catch (const std::exception& e) {
+        // Not even a fresh view: the editor shows none until it is opened again.
+        setView(nullptr);
+        reportOnce(std::string("Could'nt create main view: ") + e.what());
+    } catch (...) {
+        setView(nullptr);
+        reportOnce("Could'nt create main view: unkown error.");
+    }
 }
 
 void GridwellEditor::showHostCallFailure(const std::string& text) {

@@ -145,7 +145,9 @@ public:
     /// How long a save and the host's close wait for the GUI thread.
     static constexpr std::chrono::milliseconds saveWait{700};
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
-    /// thread; closed meanwhile, the text is kept for the next open.
+    /// thread; closed meanwhile, the text is kept for the next open. The caller waits at most
+    /// `saveWait` for the GUI thread: a busy one leaves `install` to the caller, and shows the
+    /// newest loaded view when it is free. Until then the text stands as the kept one.
     void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
     /// Shown as a warning in the view's status bar on the GUI thread, or from the next open on.
     void showHostCallFailure(const std::string& text) override;
@@ -173,7 +175,8 @@ private:
     /// The view of a text, or one rebuilt from the circuit when the text is empty or cannot be read.
     ViewPtr viewFromText(const std::string& text, int version);
     ViewPtr restoreView(boost::archive::text_iarchive& ar, int version);
-    ViewStateReader viewReader();
+    /// The reader of view texts against `map` (the instance's map when none is given).
+    ViewStateReader viewReader(std::shared_ptr<processing::ViewModelMap> map = nullptr);
     void writeView(boost::archive::text_oarchive& ar, const ViewPtr& shown,
                    const std::shared_ptr<processing::ViewModelMap>& map);
     /// GUI thread: the shown view and a copy of `live` written together; remembered as the
@@ -182,6 +185,13 @@ private:
     std::shared_ptr<processing::ViewModelMap> viewModelMap() const;
     /// GUI thread: the failure not shown yet goes to the shown view's status bar.
     void showPendingFailure();
+    /// GUI thread: shows the view of a text read against `map` (a fresh one when it cannot be
+    /// read, none when not even that can be made).
+    void showViewOf(const std::string& text, int version, const std::shared_ptr<processing::ViewModelMap>& map);
+    /// Any thread: whether a loaded view waits to be shown.
+    bool loadedViewWaits() const;
+    /// GUI thread: shows the loaded view that waits as the kept text, if one does.
+    void showPendingView();
     std::shared_ptr<processing::IScriptCtrl> scriptCtrl();
 
     processing::GridwellPlug* plug;
@@ -197,7 +207,11 @@ private:
     processing::WrittenView lastWritten;                  // guarded by keptMutex
     std::chrono::steady_clock::time_point lastWrittenAt;  // guarded by keptMutex
     std::string pendingFailure;                           // guarded by keptMutex
-    static constexpr std::size_t failureTextRoom = 1024;  // the longest text shown
+    // The kept text is a loaded view that the open editor has yet to show, with the map it was
+    // loaded with.
+    bool viewPending = false;                              // guarded by keptMutex
+    std::shared_ptr<processing::ViewModelMap> pendingMap;  // guarded by keptMutex
+    static constexpr std::size_t failureTextRoom = 1024;   // the longest text shown
     std::recursive_timed_mutex editorLock;
     ERect rect{0, 0, 600, 800};
     ScriptCtrlSource scriptCtrlSource;

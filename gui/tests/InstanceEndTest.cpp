@@ -2,7 +2,8 @@
 // The host's effClose while the GUI thread is busy with something else: the host gets its answer
 // within a second, the instance (its editor, windows and circuit) stays whole while the GUI thread
 // is busy, and goes as soon as the thread is free, leaving no window behind. A closing instance
-// ends its own dialogs only.
+// ends its own dialogs only. A load while the GUI thread is busy returns as quickly, with the state
+// in place at once and saved whole; the view follows when the thread is free.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,9 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "gui/components/GridwellEditor.h"
+#include "gui/testing/ChunkViewText.h"
 #include "gui/testing/RealTime.h"
 #include "gui/testing/ShellHost.h"
+#include "platform/vst2/AudioEffect.h"
 #include "processing/GridwellPlug.h"
+#include "processing/IViewModelMap.h"
+#include "processing/PlugViewRegistry.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
@@ -105,6 +111,58 @@ TEST(InstanceEnd, AnIdleGuiThreadEndsTheInstanceBeforeTheHostsCloseReturns) {
         EXPECT_EQ(GridwellPlug::instanceCount(), before) << round;
         EXPECT_EQ(headless.windows(), std::vector<void*>{hostWindow}) << round;
     }
+}
+
+TEST(InstanceEnd, ALoadWhileTheGuiThreadIsBusyReturnsWithTheStateInPlaceAndTheViewFollows) {
+    HeadlessScreen headless;
+    void* hostWindow = headless.screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
+    // The state to load: a circuit with its view, saved with the editor open.
+    std::vector<char> loaded;
+    std::size_t loadedPairs = 0;
+    {
+        ShellHost source;
+        source.start(48000.0f, 256);
+        gwl::gui::testkit::chain(source.plug(), {"internal.Volume", "internal.Pan", "internal.Volume"});
+        ASSERT_EQ(source.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+        loaded = source.getChunk();
+        loadedPairs = source.plug().getViewModelMap()->size();
+        source.dispatch(effEditClose);
+    }
+    gwl::gui::testkit::ChunkViewText loadedParts;
+    ASSERT_TRUE(gwl::gui::testkit::splitViewText({loaded.data(), loaded.size()}, loadedParts));
+
+    ShellHost host;
+    host.start(48000.0f, 256);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    auto* editor =
+        dynamic_cast<gwl::gui::GridwellEditor*>(static_cast<AudioEffect*>(host.effect()->object)->getEditor());
+    ASSERT_NE(editor, nullptr);
+    const auto shownMap = [&] {
+        return tc::getWindowToolkit().invokeAndWait(
+            [editor] { return gwl::processing::getViewModelMapOfView(editor->getCurrentView()); }, 5000ms);
+    };
+    const auto before = shownMap();
+    ASSERT_TRUE(before);
+
+    BusyGuiThread busy;
+    if (!busy.start()) GTEST_SKIP() << "no dedicated GUI thread drives the loop here";
+    intptr_t answer = 0;
+    EXPECT_LT(timed([&] { answer = host.setChunk(loaded); }), 1000ms) << "effSetChunk";
+    EXPECT_EQ(answer, static_cast<intptr_t>(loaded.size()));
+    // In place at once: the plug-in object holds the loaded map, and a save writes the loaded view.
+    const std::shared_ptr<gwl::processing::IViewModelMap> map = host.plug().getViewModelMap();
+    EXPECT_NE(map, before);
+    EXPECT_EQ(map->size(), loadedPairs);
+    std::vector<char> saved;
+    EXPECT_LT(timed([&] { saved = host.getChunk(); }), 1000ms) << "effGetChunk";
+    gwl::gui::testkit::ChunkViewText savedParts;
+    ASSERT_TRUE(gwl::gui::testkit::splitViewText({saved.data(), saved.size()}, savedParts));
+    EXPECT_EQ(savedParts.text, loadedParts.text) << "the save wrote another view than the one loaded";
+
+    busy.free();
+    EXPECT_TRUE(waitUntil([&] { return shownMap() == host.plug().getViewModelMap(); }, 5s))
+        << "the editor still shows the view from before the load";
+    host.dispatch(effEditClose);
 }
 
 }  // namespace
