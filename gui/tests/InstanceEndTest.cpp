@@ -2,7 +2,7 @@
 // The host's effClose while the GUI thread is busy with something else: the host gets its answer
 // within a second, the instance (its editor, windows and circuit) stays whole while the GUI thread
 // is busy, and goes as soon as the thread is free, leaving no window behind. A closing instance
-// ends its own dialogs only. A load while the GUI thread is busy returns as quickly, with the state
+// ends its own dialogs only, those asked from its windows without a parent too. A load while the GUI thread is busy returns as quickly, with the state
 // in place at once and saved whole; the view follows when the thread is free.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "OS_Specific/linux/com/Dialogs.h"
 #include "gui/components/GridwellEditor.h"
 #include "gui/testing/ChunkViewText.h"
 #include "gui/testing/RealTime.h"
@@ -21,6 +22,8 @@
 #include "processing/IViewModelMap.h"
 #include "processing/PlugViewRegistry.h"
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/Window.h"
+#include "tarsel/glint/components/windowImpl/AWindowImpl.h"
 #include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 #include "tarsel/glint/components/windowImpl/NativeBackend.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
@@ -163,6 +166,51 @@ TEST(InstanceEnd, ALoadWhileTheGuiThreadIsBusyReturnsWithTheStateInPlaceAndTheVi
     EXPECT_TRUE(waitUntil([&] { return shownMap() == host.plug().getViewModelMap(); }, 5s))
         << "the editor still shows the view from before the load";
     host.dispatch(effEditClose);
+}
+
+TEST(InstanceEnd, AWindowWithoutAParentBelongsToTheInstanceWhoseCallMadeIt) {
+    HeadlessScreen headless;
+    void* hostWindow = headless.screen->createHostWindow(tarsel::glint::Rectangle(0, 0, 800, 600));
+    ShellHost first, second;
+    for (ShellHost* host : {&first, &second}) {
+        host->start(48000.0f, 256);
+        ASSERT_EQ(host->dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    }
+    // Each instance's call (a script's, an event of its editor) opens a window of its own, as the
+    // scene browser, a list or the setup window are opened; the window's events run later, outside
+    // that call, and their dialogs are the instance's all the same.
+    struct Opened {
+        std::shared_ptr<tc::FramedWindow> window;
+        std::shared_ptr<std::atomic<const void*>> openedFor = std::make_shared<std::atomic<const void*>>(nullptr);
+    };
+    const auto openFor = [](const void* instance) {
+        return tc::getWindowToolkit().invokeAndWait(
+            [instance] {
+                const com::DialogOwnerScope call(instance);
+                Opened opened;
+                opened.window = tc::FramedWindow::create();
+                opened.window->setWindowBounds(tarsel::glint::Rectangle(10, 10, 200, 100));
+                opened.window->addOnOpenListener(
+                    [seen = opened.openedFor](void*, const tc::OnOpenEvent&) { *seen = com::currentDialogOwner(); },
+                    opened.openedFor);
+                opened.window->open();
+                return opened;
+            },
+            5000ms);
+    };
+    const Opened ofFirst = openFor(&first.plug()), ofSecond = openFor(&second.plug());
+    EXPECT_TRUE(waitUntil([&] { return ofFirst.openedFor->load() && ofSecond.openedFor->load(); }, 5s));
+    EXPECT_EQ(ofFirst.openedFor->load(), &first.plug());
+    EXPECT_EQ(ofSecond.openedFor->load(), &second.plug());
+    tc::getWindowToolkit().invokeAndWait(
+        [&] {
+            EXPECT_EQ(ofFirst.window->getWindowImpl()->getDialogOwner(), &first.plug());
+            EXPECT_EQ(ofSecond.window->getWindowImpl()->getDialogOwner(), &second.plug());
+            ofFirst.window->close();
+            ofSecond.window->close();
+        },
+        5000ms);
+    for (ShellHost* host : {&first, &second}) host->dispatch(effEditClose);
 }
 
 }  // namespace

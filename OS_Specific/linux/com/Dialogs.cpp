@@ -271,6 +271,8 @@ void cancelOpenDialogs(const void* owner) {
     if (owner) cancelWhere(false, owner);
 }
 
+const void* currentDialogOwner() { return currentOwner; }
+
 DialogOwnerScope::DialogOwnerScope(const void* owner) : previous(currentOwner) { currentOwner = owner; }
 
 DialogOwnerScope::~DialogOwnerScope() { currentOwner = previous; }

@@ -115,6 +115,9 @@ void cancelOpenDialogs();
 /// does this, so that nothing of it waits for a person any more; other instances' dialogs stay.
 void cancelOpenDialogs(const void* owner);
 
+/// Whom the dialogs that this thread starts now belong to (null: nobody).
+const void* currentDialogOwner();
+
 /// While it lives, the dialogs that this thread starts belong to `owner` (null: to nobody). Scopes
 /// nest; the innermost one holds.
 class DialogOwnerScope {

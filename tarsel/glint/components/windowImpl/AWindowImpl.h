@@ -76,8 +76,9 @@ public:
     virtual std::string getTitle() = 0;
     /// The thread that made the implementation; any thread may ask.
     virtual std::thread::id getThreadId() const = 0;
-    /// Whom the dialogs started from this window's events belong to: the owner set on it, else its
-    /// parent window's (GUI thread).
+    /// Whom the dialogs started from this window's events (mouse, open, close, bounds) belong to:
+    /// the owner set on it (by the toolkit: the instance whose call made it), else its parent
+    /// window's (GUI thread).
     void setDialogOwner(const void* owner) { dialogOwner = owner; }
     virtual const void* getDialogOwner() { return dialogOwner; }
 

@@ -85,6 +85,9 @@ using NativeWindowImpl = WindowImpl<Win32WindowImpl, Win32BufferedDraw>;
 std::shared_ptr<NativeWindowImpl> makeWindowImpl() {
     auto impl = std::make_shared<NativeWindowImpl>();
     impl->setSelf(impl);  // the window procedure and the deferred calls reach it through this
+    // A window belongs to the instance whose call makes it (a script's, an editor window's event):
+    // the dialogs of its events are that instance's, with a parent window or without one.
+    impl->setDialogOwner(::com::currentDialogOwner());
     return impl;
 }
 

@@ -63,12 +63,14 @@ void WindowImpl<Native, BufferedDraw>::onMouseWheel(int x, int y, float rotation
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onCreated() {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     if (rootPane) initRootPane();
     fireOpen();
 }
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onDestroyed() {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     BufferedDraw::forgetRoot();
     if (rootPane) rootPane->setSurface(nullptr);
     fireClose();
@@ -77,6 +79,7 @@ void WindowImpl<Native, BufferedDraw>::onDestroyed() {
 
 template <class Native, class BufferedDraw>
 void WindowImpl<Native, BufferedDraw>::onBoundsChanged() {
+    const ::com::DialogOwnerScope owner(getDialogOwner());
     const Rectangle bounds = Native::getBounds();
     if (rootPane) {
         const Dimension size = rootPane->getSize();
