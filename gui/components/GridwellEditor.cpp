@@ -1,6 +1,7 @@
 #include "gui/components/GridwellEditor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -560,13 +561,33 @@ processing::WrittenView GridwellEditor::writeViewNow(const std::shared_ptr<proce
 
 processing::WrittenView GridwellEditor::writeViewState(const std::shared_ptr<processing::IViewModelMap>& live) {
     if (mayUseWindowsHere()) return writeViewNow(live);
-    try {
+    auto* own =
+        dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&tarsel::glint::components::getWindowToolkit());
+    if (!own) {
         return tarsel::glint::components::getWindowToolkit().invokeAndWait([this, live] { return writeViewNow(live); },
                                                                            saveWait);
-    } catch (const tarsel::com::DeadLockException&) {
-        // The GUI thread is busy: the host's save does not wait for it. The view written last
-        // stands in; what changed since then is in the circuit but not in that view.
     }
+    // The host's save goes ahead of what is queued on the GUI thread (edits, views of loads,
+    // repaints): it waits only for the call under way.
+    struct Asked {
+        std::promise<processing::WrittenView> answer;
+        std::atomic<bool> abandoned{false};
+    };
+    auto asked = std::make_shared<Asked>();
+    std::future<processing::WrittenView> answer = asked->answer.get_future();
+    const std::weak_ptr<void> alive = listenerOwner;
+    own->getGuiLoop().postFirst([this, alive, asked, live] {
+        if (alive.expired() || asked->abandoned.load()) return;
+        try {
+            asked->answer.set_value(writeViewNow(live));
+        } catch (...) {
+            asked->answer.set_exception(std::current_exception());
+        }
+    });
+    if (answer.wait_for(saveWait) == std::future_status::ready) return answer.get();
+    // The GUI thread is busy: the host's save does not wait for it. The view written last stands
+    // in; what changed since then is in the circuit but not in that view.
+    asked->abandoned = true;
     std::lock_guard<std::mutex> kept(keptMutex);
     if (!isOpen() || viewPending) return {savedViewState, live, savedViewStateVersion};
     if (lastWritten.map) {
@@ -603,19 +624,18 @@ public:
         finished = true;
         done.notify_all();
     }
-    /// Waits `wait` for the GUI thread to take it, runs it here otherwise (under `editor` when that
-    /// is free within `editorWait`: then no start-up script or view of the editor is under way),
-    /// and rethrows its failure.
-    void runHereUnlessTakenWithin(std::chrono::milliseconds wait, std::recursive_timed_mutex& editor,
-                                  std::chrono::milliseconds editorWait) {
+    /// Waits `wait` for the GUI thread to take it, runs it here otherwise, and rethrows its failure.
+    /// Here it runs under `editor`: no view of the editor is made and no start-up script runs
+    /// meanwhile (they use the instance's map, which it replaces), so a GUI thread busy with
+    /// the editor itself is waited for (DeadLockException after 30 s).
+    void runHereUnlessTakenWithin(std::chrono::milliseconds wait, std::recursive_timed_mutex& editor) {
         bool taken;
         {
             std::unique_lock<std::mutex> lock(mutex);
             taken = done.wait_for(lock, wait, [this] { return claimed; });
         }
         if (!taken) {
-            std::unique_lock<std::recursive_timed_mutex> quiet(editor, std::defer_lock);
-            (void)quiet.try_lock_for(editorWait);
+            EDITOR_LOCK(quiet, editor);
             run();
         }
         std::unique_lock<std::mutex> lock(mutex);
@@ -650,7 +670,7 @@ void GridwellEditor::readViewState(const std::string& text, int version, const s
     };
     if (mayUseWindowsHere()) {
         showLoaded();
-        installing->runHereUnlessTakenWithin(std::chrono::milliseconds(0), editorLock, {});  // its failure
+        installing->runHereUnlessTakenWithin(std::chrono::milliseconds(0), editorLock);  // its failure
         return;
     }
     // The host's thread does not wait for a busy GUI thread: the state is put in place here
@@ -659,7 +679,7 @@ void GridwellEditor::readViewState(const std::string& text, int version, const s
     postToGuiThread([alive, showLoaded] {
         if (!alive.expired()) showLoaded();
     });
-    installing->runHereUnlessTakenWithin(saveWait, editorLock, std::chrono::milliseconds(200));
+    installing->runHereUnlessTakenWithin(saveWait, editorLock);
 }
 
 void GridwellEditor::showPendingView() {

@@ -146,7 +146,8 @@ public:
     static constexpr std::chrono::milliseconds saveWait{700};
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
     /// thread; closed meanwhile, the text is kept for the next open. The caller waits at most
-    /// `saveWait` for the GUI thread: a busy one leaves `install` to the caller, and shows the
+    /// `saveWait` for the GUI thread: a busy one leaves `install` to the caller (who waits only
+    /// while the GUI thread is inside this editor's own views or start-up script), and shows the
     /// newest loaded view when it is free. Until then the text stands as the kept one.
     void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
     /// Shown as a warning in the view's status bar on the GUI thread, or from the next open on.

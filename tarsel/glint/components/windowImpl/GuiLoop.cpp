@@ -38,6 +38,14 @@ void GuiLoop::post(Call call) {
     if (wasEmpty) wake();
 }
 
+void GuiLoop::postFirst(Call call) {
+    {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        posted.push_front(std::move(call));
+    }
+    wake();
+}
+
 void GuiLoop::postOutermost(Call call) {
     {
         std::lock_guard<std::mutex> lock(postedMutex);

@@ -46,6 +46,9 @@ public:
     /// Queues `call` to run on the GUI thread at the loop's next turn, after the calls queued before
     /// it. A call that throws is logged and the loop goes on.
     void post(Call call);
+    /// Queues `call` ahead of the calls queued so far: it runs as soon as the call under way ends
+    /// (what a waiting host asks for).
+    void postFirst(Call call);
     /// Queues `call` like `post`, but it runs only in a turn of the loop's outermost level, never in
     /// a nested one (a dialog's wait): whatever the call ends cannot be under way below it.
     void postOutermost(Call call);
