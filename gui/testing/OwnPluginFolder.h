@@ -1,7 +1,9 @@
 // A plug-in folder of a test's own for the built gridwellEffect.so, as a musician installs it: the
 // plug-in, the project's styles and a start-up script the test writes. The plug-in finds its
 // settings, styles and scripts next to itself, so a test that loads this copy is apart from the
-// build folder and from other tests.
+// build folder and from other tests. A test process that was killed (a time-out) leaves its
+// folder, with a copy of the plug-in, behind: the next folder of the same name removes those whose
+// process is gone.
 #pragma once
 
 #include <filesystem>
