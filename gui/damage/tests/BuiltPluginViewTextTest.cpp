@@ -66,6 +66,16 @@ public:
 
     /// The processors that the view of `chunk` shows when the chunk reads whole; -1 when the
     /// chunk is refused, its view text had to be rebuilt, or a processor of its circuit is not shown.
+    /// Whether `chunk` loads and its view (read or rebuilt) shows `processors`, each of them.
+    bool loadsShowing(const std::vector<char>& chunk, long processors) {
+        if (rig.host.setChunk(chunk) != static_cast<intptr_t>(chunk.size())) return false;
+        rig.screen.pump().advance(std::chrono::milliseconds(60));
+        const auto view = rig.editor().getCurrentView();
+        auto map = std::dynamic_pointer_cast<gwl::processing::ViewModelMap>(rig.host.plug().getViewModelMap());
+        return view && map && !map->isClosed() && gwl::gui::showsEveryProcessor(view, *map) &&
+               countShown(view) == processors;
+    }
+
     long processorsShown(const std::vector<char>& chunk) {
         // Most damaged texts are rebuilt into the same layout, and the built plug-in saves the same
         // chunk for them: each one is read once.
@@ -85,6 +95,10 @@ private:
         if (!view || !map || map->isClosed() || !gwl::gui::showsEveryProcessor(view, *map)) return -1;
         if (view->getStatusBar() && view->getStatusBar()->getLabel()->getText() == gwl::gui::rebuiltLayoutText)
             return -1;
+        return countShown(view);
+    }
+
+    static long countShown(const std::shared_ptr<gc::GwlCircuidView>& view) {
         long shown = 0;
         for (const auto& child : view->getContentPane()->getComponents())
             if (std::dynamic_pointer_cast<gc::GwlProcessorNode>(child.lock())) ++shown;
@@ -221,6 +235,33 @@ TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASec
     EXPECT_EQ(tally.slow, 0);
     EXPECT_LT(tally.mostExtraKilobytes, extraKilobytesAllowed);
     EXPECT_EQ(tally.unseen, 0);
+}
+
+// A save that finds the GUI thread busy does not wait for it and stores the view the editor wrote
+// last. Right after a load that view and its map are those of the circuit before the load: saved
+// with the new circuit, its knobs' models point at the old circuit, and the chunk can never be loaded
+// again ("serialization failed:Hostinfo == NULL" under ThreadSanitizer's slow GUI thread). A load
+// has to leave no stand-in of the circuit it replaced. Disabled until the editor's save mends it.
+TEST_F(BuiltPluginViewText, DISABLED_ASaveWhileTheEditorIsBusyAfterALoadLoadsAgain) {
+    const auto circuits = gwl::gui::testkit::savedCircuits(check.editorRig());
+    const auto named = [&](const std::string& name) {
+        for (const auto& circuit : circuits)
+            if (circuit.name == name) return bytesOf(circuit.chunk);
+        return std::vector<char>();
+    };
+    const std::vector<char> before = named("hosted-and-lua-plugins"), after = named("demonstration");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    ASSERT_EQ(built->setChunk(before), static_cast<intptr_t>(before.size()));
+    ASSERT_FALSE(built->getChunk().empty());  // the editor writes this circuit's view
+    // The editor's start-up script, run for every view it is given, keeps the GUI thread busy.
+    folder.writeStartupScript("local till = os.clock() + 3 while os.clock() < till do end");
+    ASSERT_EQ(built->setChunk(after), static_cast<intptr_t>(after.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<char> saved = built->getChunk();
+    folder.writeStartupScript("");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(check.loadsShowing(saved, 2)) << "the chunk saved while the editor was busy";
 }
 
 }  // namespace builtviewtext
