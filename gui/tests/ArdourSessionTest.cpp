@@ -98,9 +98,12 @@ ChunkPlace chunkOfTrack(const std::string& session, const std::string& route) {
 /// A JACK server of the test's own, with the dummy driver; stopped with the rig.
 class JackServer {
 public:
-    /// Its messages (the late blocks of a loaded machine among them) go to `log`.
+    /// Its messages (the late blocks of a loaded machine among them) go to `log`. Its clients
+    /// get 10 s to answer it instead of half a second: on a loaded machine Ardour missed the
+    /// default, failed to register its ports and crashed while making the session.
     JackServer(const std::string& name, const fs::path& log) {
-        std::vector<std::string> words = {"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
+        std::vector<std::string> words = {"jackd", "-n", name,    "-t", "10000", "-d",
+                                          "dummy", "-r", "48000", "-p", "256"};
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
