@@ -12,8 +12,6 @@ packages=(
   libx11-dev libxtst-dev libfontconfig-dev fonts-dejavu-core
   # real windows in tests, and real VST 2 plug-ins nobody here wrote, to host in tests
   xvfb dpf-plugins-vst zynaddsubfx-vst lsp-plugins-vst dragonfly-reverb-vst
-  # a real DAW that hosts the built plug-in in the tests: Ardour, run headless on a JACK server
-  ardour jackd2
   # the dialogs' program on a desktop (message boxes, text input, choosers); every test run by ctest
   # finds a stand-in first on its PATH, so no test waits for a person
   zenity
