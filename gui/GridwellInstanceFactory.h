@@ -50,6 +50,9 @@ class GridwellWrapper final : public GridwellWrapperBase<synth, uniqueId> {
 
 public:
     using Base::Base;
+    // First of all: a change notice under way on its timer's thread calls this object, which is
+    // not whole any more once its bases' destructors run.
+    ~GridwellWrapper() override { this->getPlug().forgetHost(); }
     void end() override { endInstance(this, this->getPlug()); }
 };
 

@@ -148,6 +148,8 @@ public:
     static int instanceCount();
     /// Any thread: the dialogs this instance's scripts and windows show end as cancelled.
     void cancelDialogs();
+    /// The wrapper goes: no change is told to it from now on (a notice under way ends first).
+    void forgetHost() { changeNotice->setHost(nullptr); }
 
 private:
     struct LoadedState;
