@@ -17,15 +17,14 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/testing/VolumeThenPan.h"
 #include "platform/host/HostedEffect.h"
 #include "tarsel/com/testing/TestFiles.h"
 
@@ -198,9 +197,8 @@ assert(started, "the JACK server did not answer")
     }
 };
 
-/// Plays noise through `chunk` in a fresh instance: from the second block on, each output sample
-/// must be the input times the circuit's gains (the first fades in). The first host parameter
-/// must hold `firstParameter`.
+/// Plays noise through `chunk` in a fresh instance at the circuit's gains; the first host
+/// parameter must hold `firstParameter`.
 void expectPlaysVolumeAndPan(const std::string& plugin, const std::vector<char>& chunk, float volume, float pan,
                              float firstParameter) {
     std::string error;
@@ -210,23 +208,7 @@ void expectPlaysVolumeAndPan(const std::string& plugin, const std::vector<char>&
     effect->start(48000.0f, frames);
     ASSERT_NE(effect->setChunk(chunk), 0) << "the chunk Ardour kept was refused";
     EXPECT_FLOAT_EQ(effect->getParameter(0), firstParameter);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-    for (int block = 0; block < 4; ++block) {
-        for (int k = 0; k < frames; ++k) {
-            inL[k] = sample(random);
-            inR[k] = sample(random);
-        }
-        float* in[] = {inL.data(), inR.data()};
-        float* out[] = {outL.data(), outR.data()};
-        effect->processReplacing(in, out, frames);
-        if (block == 0) continue;
-        for (int k = 0; k < frames; ++k) {
-            ASSERT_EQ(outL[k], inL[k] * volume * (1.0f - pan)) << "block " << block << ", frame " << k;
-            ASSERT_EQ(outR[k], inR[k] * volume * pan) << "block " << block << ", frame " << k;
-        }
-    }
+    gwl::gui::testkit::expectVolumeThenPan(*effect, volume, pan, frames, 4);
 }
 
 TEST(ArdourSession, EachInstanceKeepsItsCircuitThroughASaveAndAReload) {

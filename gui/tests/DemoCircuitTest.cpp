@@ -7,16 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "gui/testing/VolumeThenPan.h"
 #include "platform/host/HostedEffect.h"
 #include "tarsel/com/testing/TestFiles.h"
 
@@ -70,30 +69,7 @@ TEST(DemoCircuit, TheSavedCircuitPlaysTheInputAtTheGainsOfItsVolumeAndPan) {
         effect->start(44100.0f, frames);
         ASSERT_NE(effect->setChunk(chunk), 0);
 
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-        for (int block = 0; block < 8; ++block) {
-            for (int k = 0; k < frames; ++k) {
-                inL[k] = sample(random);
-                inR[k] = sample(random);
-            }
-            float* in[] = {inL.data(), inR.data()};
-            float* out[] = {outL.data(), outR.data()};
-            effect->processReplacing(in, out, frames);
-            for (int k = 0; k < frames; ++k) {
-                // The products in the order the two processors form them.
-                const float left = inL[k] * c.volume * (1.0f - c.pan), right = inR[k] * c.volume * c.pan;
-                if (block == 0) {
-                    // A restored Volume fades in from silence over its first 5 ms.
-                    ASSERT_LE(std::fabs(outL[k]), std::fabs(left) * 1.0001f) << "frame " << k;
-                    ASSERT_LE(std::fabs(outR[k]), std::fabs(right) * 1.0001f) << "frame " << k;
-                    continue;
-                }
-                ASSERT_EQ(outL[k], left) << "block " << block << ", frame " << k;
-                ASSERT_EQ(outR[k], right) << "block " << block << ", frame " << k;
-            }
-        }
+        gwl::gui::testkit::expectVolumeThenPan(*effect, c.volume, c.pan, frames, 8);
     }
 }
 

@@ -241,8 +241,8 @@ TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASec
 // last. Right after a load that view and its map are those of the circuit before the load: saved
 // with the new circuit, its knobs' models point at the old circuit, and the chunk can never be loaded
 // again ("serialization failed:Hostinfo == NULL" under ThreadSanitizer's slow GUI thread). A load
-// has to leave no stand-in of the circuit it replaced. Disabled until the editor's save mends it.
-TEST_F(BuiltPluginViewText, DISABLED_ASaveWhileTheEditorIsBusyAfterALoadLoadsAgain) {
+// has to leave no stand-in of the circuit it replaced.
+TEST_F(BuiltPluginViewText, ASaveWhileTheEditorIsBusyAfterALoadLoadsAgain) {
     const auto circuits = gwl::gui::testkit::savedCircuits(check.editorRig());
     const auto named = [&](const std::string& name) {
         for (const auto& circuit : circuits)
