@@ -24,6 +24,7 @@
 #include "processing/GridwellPlug.h"
 #include "scripts/PluginScriptCtrl.h"
 #include "scripts/testing/ScriptRig.h"
+#include "tarsel/glint/components/windowImpl/HeadlessBackend.h"
 
 namespace timerComponentsTest {
 
