@@ -99,8 +99,8 @@ ChunkPlace chunkOfTrack(const std::string& session, const std::string& route) {
 class JackServer {
 public:
     /// Its messages (the late blocks of a loaded machine among them) go to `log`. Its clients
-    /// get 10 s to answer it instead of half a second: on a loaded machine Ardour missed the
-    /// default, failed to register its ports and crashed while making the session.
+    /// get 10 s to answer it instead of half a second, for a loaded machine (where JACK can still
+    /// lose Ardour: see `failedInJack`).
     JackServer(const std::string& name, const fs::path& log) {
         std::vector<std::string> words = {"jackd", "-n", name,    "-t", "10000", "-d",
                                           "dummy", "-r", "48000", "-p", "256"};
