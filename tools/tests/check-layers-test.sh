@@ -9,6 +9,14 @@ trap 'rm -rf "$tree"' EXIT
 cd "$tree"
 mkdir -p tarsel/com/tests tarsel/glint/components/tests processing/parameter platform/vst2 main
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# The check must refuse the tree, naming each of the given reports and no other.
+expect_refused() {
+  local what=$1
+  shift
+  if "$check" "$tree" >out.txt 2>&1; then fail "an include up $what passed"; fi
+  for report in "$@"; do grep -q "$report" out.txt || fail "$(cat out.txt)"; done
+  [ "$(grep -c 'may not include' out.txt)" = $# ] || fail "more than the $# planted includes reported: $(cat out.txt)"
+}
 
 # Downward and sideways-allowed includes, tests using the stand-in host, the top.
 echo '#include "platform/vst2/Vst2Abi.h"' >tarsel/com/Lock.h
@@ -59,12 +67,9 @@ echo '#include "com/PluginCollection.h"' >processing/ModelFactory.h
 printf '#include "processing/StateTrailer.h"\n#include "com/kexError/KEXError.h"\n' >processing/parameter/ConnectionOperator.h
 echo '#include "processing/testing/GraphRig.h"' >processing/parameter/tests/InertiaTest.cpp
 echo '#include "processing/GridwellPlug.h"' >processing/testing/GraphRig.h
-if "$check" "$tree" >out.txt 2>&1; then fail "an include up the plug-in layer passed"; fi
-grep -q 'processing/GraphSerialization.cpp:1: .*the plugin.graph layer may not include the plugin.model layer' out.txt ||
-  fail "$(cat out.txt)"
-grep -q 'processing/ModelFactory.h:1: .*the plugin.factory layer may not include the plugin.collection layer' out.txt ||
-  fail "$(cat out.txt)"
-[ "$(grep -c 'may not include' out.txt)" = 2 ] || fail "more than the two planted includes reported: $(cat out.txt)"
+expect_refused "the plug-in layer" \
+  'processing/GraphSerialization.cpp:1: .*the plugin.graph layer may not include the plugin.model layer' \
+  'processing/ModelFactory.h:1: .*the plugin.factory layer may not include the plugin.collection layer'
 rm processing/GraphSerialization.cpp processing/ModelFactory.h
 "$check" "$tree" >/dev/null 2>&1 || fail "includes down the plug-in layer are refused"
 
@@ -79,12 +84,9 @@ printf '#include "gui/components/browser/GwlMainBrowser.h"\n#include "gui/compon
 printf '#include "gui/components/IGwlControl.h"\n#include "gui/components/GwlCircuidView.h"\n' >gui/components/ui/GwlSvgNodeUI.cpp
 echo '#include "gui/testing/ShownCircuit.h"' >gui/components/ui/tests/NodeUITest.cpp
 echo '#include "gui/components/GridwellEditor.h"' >gui/testing/ShownCircuit.h
-if "$check" "$tree" >out.txt 2>&1; then fail "an include up the GUI layer passed"; fi
-grep -q 'gui/components/ui/GwlNodeUI.cpp:1: .*the gui.views layer may not include the gui.controller layer' out.txt ||
-  fail "$(cat out.txt)"
-grep -q 'gui/components/browser/GwlMainBrowserCtrl.cpp:1: .*the gui.windows layer may not include the gui.controller layer' out.txt ||
-  fail "$(cat out.txt)"
-[ "$(grep -c 'may not include' out.txt)" = 2 ] || fail "more than the two planted includes reported: $(cat out.txt)"
+expect_refused "the GUI layer" \
+  'gui/components/ui/GwlNodeUI.cpp:1: .*the gui.views layer may not include the gui.controller layer' \
+  'gui/components/browser/GwlMainBrowserCtrl.cpp:1: .*the gui.windows layer may not include the gui.controller layer'
 rm gui/components/ui/GwlNodeUI.cpp gui/components/browser/GwlMainBrowserCtrl.cpp
 "$check" "$tree" >/dev/null 2>&1 || fail "includes down the GUI layer are refused"
 
