@@ -76,7 +76,7 @@ TEST(ControllerListeners, ASwitchStateFromAnotherThreadIsShownAtTheNextTick) {
 TEST(ControllerListeners, TheGuiLoopServesTheChangeByItself) {
     SwitchBoard b;
     b.announceElsewhere({switched({true, 0}, {true, 2})});
-    // The pump's clock: the toolkit's service starts the mark's timer, whose 5 ms tick serves it.
+    // The pump's clock: the knobs' timer, which the toolkit's service keeps running, serves it on its tick.
     EXPECT_TRUE(b.circuit.screen.pumpUntil([&]() -> bool { return b.active()[2]; }, std::chrono::seconds(5),
                                            std::chrono::milliseconds(5)));
     EXPECT_EQ(b.active(), (std::vector<bool>{false, false, true}));
