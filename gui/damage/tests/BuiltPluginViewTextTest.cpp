@@ -7,8 +7,9 @@
 // the view that the built plug-in then shows holds the node of every processor: the chunk it saves
 // with the editor open is read by this process's own instance, whole, with every processor shown.
 //   GRIDWELL_DAMAGE_CAMPAIGN=<copies of each circuit> GRIDWELL_DAMAGE_SEED=<n>
-//   GRIDWELL_DAMAGE_KEEP=<folder> keeps the slowest load's chunk, any slow or refused one and any
-//   that lost a processor.
+//   GRIDWELL_DAMAGE_KEEP=<folder> keeps the slowest load's chunk, any slow or refused one, any
+//   after which the editor did not open, any that lost a processor, and under a sanitizer the
+//   first loads past one second.
 // Skips without Xvfb or the plug-in.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gui/ViewStateReader.h"
@@ -39,6 +41,7 @@
 #include "platform/host/HostedEffect.h"
 #include "processing/GridwellPlug.h"
 #include "processing/ViewModelMap.h"
+#include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/Label.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
@@ -64,36 +67,36 @@ public:
     bool ready() const { return opened; }
     EditorRig& editorRig() { return rig; }
 
-    /// The processors that the view of `chunk` shows when the chunk reads whole; -1 when the
-    /// chunk is refused, its view text had to be rebuilt, or a processor of its circuit is not shown.
     /// Whether `chunk` loads and its view (read or rebuilt) shows `processors`, each of them.
     bool loadsShowing(const std::vector<char>& chunk, long processors) {
-        if (rig.host.setChunk(chunk) != static_cast<intptr_t>(chunk.size())) return false;
-        rig.screen.pump().advance(std::chrono::milliseconds(60));
-        const auto view = rig.editor().getCurrentView();
-        auto map = std::dynamic_pointer_cast<gwl::processing::ViewModelMap>(rig.host.plug().getViewModelMap());
-        return view && map && !map->isClosed() && gwl::gui::showsEveryProcessor(view, *map) &&
-               countShown(view) == processors;
+        return shownAfterLoading(chunk, false) == processors;
     }
 
+    /// The processors that the view of `chunk` shows, read or rebuilt; -1 when the chunk is refused
+    /// or a processor of its circuit is not shown.
+    long processorsOfCircuit(const std::vector<char>& chunk) { return shownAfterLoading(chunk, false); }
+
+    /// The processors that the view of `chunk` shows when the chunk reads whole; -1 when the
+    /// chunk is refused, its view text had to be rebuilt, or a processor of its circuit is not shown.
     long processorsShown(const std::vector<char>& chunk) {
         // Most damaged texts are rebuilt into the same layout, and the built plug-in saves the same
         // chunk for them: each one is read once.
         std::string key(chunk.begin(), chunk.end());
         if (const auto known = read.find(key); known != read.end()) return known->second;
         if (read.size() > 2000) read.clear();
-        return read[std::move(key)] = readWhole(chunk);
+        return read[std::move(key)] = shownAfterLoading(chunk, true);
     }
 
 private:
-    long readWhole(const std::vector<char>& chunk) {
+    long shownAfterLoading(const std::vector<char>& chunk, bool wholeOnly) {
         if (rig.host.setChunk(chunk) != static_cast<intptr_t>(chunk.size())) return -1;
         // The editor's start-up work that the load queued runs now, as on a real GUI thread.
         rig.screen.pump().advance(std::chrono::milliseconds(60));
         const auto view = rig.editor().getCurrentView();
         auto map = std::dynamic_pointer_cast<gwl::processing::ViewModelMap>(rig.host.plug().getViewModelMap());
         if (!view || !map || map->isClosed() || !gwl::gui::showsEveryProcessor(view, *map)) return -1;
-        if (view->getStatusBar() && view->getStatusBar()->getLabel()->getText() == gwl::gui::rebuiltLayoutText)
+        if (wholeOnly && view->getStatusBar() &&
+            view->getStatusBar()->getLabel()->getText() == gwl::gui::rebuiltLayoutText)
             return -1;
         return countShown(view);
     }
@@ -112,6 +115,9 @@ private:
 
 struct Tally {
     long mutants = 0, loads = 0, refused = 0, slow = 0, unseen = 0, notOpened = 0, busySaves = 0;
+    // Loads past one second, of processor time and by the clock, whatever a sanitizer allows: the
+    // figure a plain build is held to, read off a sanitizer's run too.
+    long cpuOverASecond = 0, wallOverASecond = 0;
     double slowestWall = 0.0, slowestCpu = 0.0;
     long mostExtraKilobytes = 0;
     std::string slowestChunk;
@@ -121,7 +127,8 @@ void report(const char* what, const Tally& tally) {
     std::cout << what << ": " << tally.mutants << " mutants, " << tally.loads << " loads, " << tally.refused
               << " refused, " << tally.notOpened << " editors not opened, " << tally.slow << " over "
               << loadSecondsAllowed << " s of processor time (slowest " << tally.slowestCpu
-              << " s, slowest by the clock " << tally.slowestWall << " s), most extra memory "
+              << " s, slowest by the clock " << tally.slowestWall << " s; over 1 s: " << tally.cpuOverASecond
+              << " of processor time, " << tally.wallOverASecond << " by the clock), most extra memory "
               << tally.mostExtraKilobytes << " kB, " << tally.busySaves << " saves of an earlier view, " << tally.unseen
               << " without a view of every processor" << std::endl;
 }
@@ -169,17 +176,22 @@ protected:
         const auto wallStart = std::chrono::steady_clock::now();
         const bool refused = built->setChunk(bytes) != static_cast<intptr_t>(bytes.size());
         if (refused) ++tally.refused;
-        if (!openFirst && built->dispatch(effEditOpen, 0, 0, window) != 1) ++tally.notOpened;
+        const bool notOpened = !openFirst && built->dispatch(effEditOpen, 0, 0, window) != 1;
+        if (notOpened) ++tally.notOpened;
         const std::vector<char> saved = built->getChunk();
         const double cpu = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         tally.mostExtraKilobytes = std::max(tally.mostExtraKilobytes, peakKilobytes() - peakBefore);
-        if (refused || cpu > loadSecondsAllowed) {
+        const std::string before = std::exchange(previous, chunk);
+        if (refused || notOpened || cpu > loadSecondsAllowed) {
             keep("slow-or-refused-" + std::to_string(tally.loads), chunk);
-            keep("before-slow-or-refused-" + std::to_string(tally.loads), previous);
+            keep("before-slow-or-refused-" + std::to_string(tally.loads), before);
         }
-        previous = chunk;
         if (cpu > loadSecondsAllowed) ++tally.slow;
+        // Under a sanitizer the first few past a second are kept too, to be timed on a plain build.
+        if (cpu > 1.0 && ++tally.cpuOverASecond <= 20 && cpu <= loadSecondsAllowed)
+            keep("over-a-second-" + std::to_string(tally.loads), chunk);
+        if (wall > 1.0) ++tally.wallOverASecond;
         tally.slowestCpu = std::max(tally.slowestCpu, cpu);
         if (wall > tally.slowestWall) {
             tally.slowestWall = wall;
@@ -190,8 +202,10 @@ protected:
         // editor wrote last (and says so), so the view is asked for again once the thread is free.
         ++tally.busySaves;
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5)
+        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5) {
             keep("unseen-" + std::to_string(tally.loads), chunk);
+            keep("before-unseen-" + std::to_string(tally.loads), before);
+        }
     }
 
     gwl::gui::testkit::OwnPluginFolder folder{"gw-built-view-text"};
@@ -234,6 +248,32 @@ TEST_F(BuiltPluginViewText, EveryDamagedViewTextKeepsTheCircuitInSightWithinASec
     EXPECT_EQ(tally.notOpened, 0);
     EXPECT_EQ(tally.slow, 0);
     EXPECT_LT(tally.mostExtraKilobytes, extraKilobytesAllowed);
+    EXPECT_EQ(tally.unseen, 0);
+}
+
+// One kept chunk from a file (GRIDWELL_DAMAGE_CHUNK=<file>), to look into one load the campaign
+// found; GRIDWELL_DAMAGE_BEFORE=<file> names the chunk loaded before it, and GRIDWELL_DAMAGE_CAMPAIGN
+// how many times the pair is loaded. Its circuit is the one this process's own instance shows for it.
+TEST_F(BuiltPluginViewText, OneKeptChunkFromAFile) {
+    const char* path = std::getenv("GRIDWELL_DAMAGE_CHUNK");
+    if (!path) GTEST_SKIP() << "GRIDWELL_DAMAGE_CHUNK names no file";
+    const std::string chunk = tarsel::com::testing::fileText(path);
+    const long processors = check.processorsOfCircuit(bytesOf(chunk));
+    ASSERT_GE(processors, 0) << "this process's own instance does not show the circuit of " << path;
+    const char* beforePath = std::getenv("GRIDWELL_DAMAGE_BEFORE");
+    const std::string before = beforePath ? tarsel::com::testing::fileText(beforePath) : std::string();
+    Tally tally;
+    for (std::size_t k = gwl::gui::testkit::campaignCopies(1); k > 0; --k) {
+        ++tally.mutants;
+        for (const bool openFirst : {true, false}) {
+            if (!before.empty()) built->setChunk(bytesOf(before));
+            load(chunk, openFirst, processors, tally);
+        }
+    }
+    report(path, tally);
+    EXPECT_EQ(tally.refused, 0);
+    EXPECT_EQ(tally.notOpened, 0);
+    EXPECT_EQ(tally.slow, 0);
     EXPECT_EQ(tally.unseen, 0);
 }
 
