@@ -289,19 +289,32 @@ TEST_F(BuiltPluginViewText, ASaveWhileTheEditorIsBusyAfterALoadLoadsAgain) {
             if (circuit.name == name) return bytesOf(circuit.chunk);
         return std::vector<char>();
     };
-    const std::vector<char> before = named("hosted-and-lua-plugins"), after = named("demonstration");
+    const std::vector<char> before = named("hosted-and-lua-plugins"), whole = named("demonstration");
     ASSERT_FALSE(before.empty());
-    ASSERT_FALSE(after.empty());
-    ASSERT_EQ(built->setChunk(before), static_cast<intptr_t>(before.size()));
-    ASSERT_FALSE(built->getChunk().empty());  // the editor writes this circuit's view
-    // The editor's start-up script, run for every view it is given, keeps the GUI thread busy.
-    folder.writeStartupScript("local till = os.clock() + 3 while os.clock() < till do end");
-    ASSERT_EQ(built->setChunk(after), static_cast<intptr_t>(after.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<char> saved = built->getChunk();
-    folder.writeStartupScript("");
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_TRUE(check.loadsShowing(saved, 2)) << "the chunk saved while the editor was busy";
+    ASSERT_FALSE(whole.empty());
+    // The loaded view read whole, and one that cannot be read and is rebuilt from the circuit.
+    ChunkViewText parts;
+    ASSERT_TRUE(gwl::gui::testkit::splitViewText(std::string(whole.begin(), whole.end()), parts));
+    const std::vector<char> unreadable =
+        bytesOf(gwl::gui::testkit::chunkWithViewText(parts, parts.text.substr(0, parts.text.size() / 2)));
+    for (const bool readsWhole : {true, false}) {
+        SCOPED_TRACE(readsWhole ? "a view read whole" : "a view rebuilt from the circuit");
+        const std::vector<char>& after = readsWhole ? whole : unreadable;
+        ASSERT_EQ(built->setChunk(before), static_cast<intptr_t>(before.size()));
+        ASSERT_FALSE(built->getChunk().empty());  // the editor writes this circuit's view
+        // The editor's start-up script, run for every view it is given, keeps the GUI thread busy.
+        folder.writeStartupScript("local till = os.clock() + 3 while os.clock() < till do end");
+        ASSERT_EQ(built->setChunk(after), static_cast<intptr_t>(after.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<char> saved = built->getChunk();
+        folder.writeStartupScript("");
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        // A view rebuilt on loading is not saved whole until the editor has written it.
+        if (readsWhole)
+            EXPECT_TRUE(check.loadsShowing(saved, 2)) << "the chunk saved while the editor was busy";
+        else
+            EXPECT_EQ(check.processorsOfCircuit(saved), 2) << "the chunk saved while the editor was busy";
+    }
 }
 
 }  // namespace builtviewtext
