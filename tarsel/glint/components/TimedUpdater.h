@@ -9,6 +9,10 @@
 // A tick takes the pending keys out under the lock and runs each action once without it, so an
 // action may request keys itself and other threads are never held up by an action; keys that
 // answered false go back for the next tick. The tick never loops waiting for an action.
+//
+// A tick that finds no key pending stops the timer, so an idle GUI thread is not woken for
+// nothing; the next request starts it again. The one idle tick before the stop spares a run of
+// requests (an animation repainting frame after frame) a stop and a start between its frames.
 #pragma once
 
 #include <functional>
@@ -112,8 +116,10 @@ public:
     }
 
     /// Any thread: the key waits for the next tick (once, however often it is requested). Makes
-    /// and starts the timer on the first request, and starts it again when the toolkit stopped it. Throws DeadLockException "deadlock exception"
-    /// when the lock is not had within 30 s; the pending keys are then unchanged.
+    /// and starts the timer on the first request, and starts it again when it was stopped (by an
+    /// idle tick, or by the toolkit when its GUI thread ended). Throws DeadLockException
+    /// "deadlock exception" when the lock is not had within 30 s; the pending keys are then
+    /// unchanged.
     void update(const Key& key) {
         TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
         pending.insert(key);
@@ -121,19 +127,22 @@ public:
             timer = Policy::start(
                 Period, [this] { onTimer(); }, tickConnection);
         else if (!timer->isRunning())
-            timer->start();  // the toolkit stopped its timers (its GUI thread ended): go on anew
+            timer->start();  // stopped when idle, or by the toolkit (its GUI thread ended): go on anew
     }
     /// Another name of `update`.
     void request(const Key& key) { update(key); }
 
     /// GUI thread, on each tick: runs the action once for every key pending now; the keys that
     /// answer false wait for the next tick. An action that throws is reported once on stderr and
-    /// its key is dropped.
+    /// its key is dropped. A tick with no key pending stops the timer.
     void onTimer() {
         KeySet taken;
         {
             TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
             taken.swap(pending);
+            // Under the lock: a request made after this sees the timer stopped and starts it, and
+            // the toolkit carries out the stop and that start in the order they were asked for.
+            if (taken.empty() && timer && timer->isRunning()) timer->stop();
         }
         if (taken.empty()) return;
         std::vector<Key> again;
@@ -161,6 +170,11 @@ public:
     bool hasTimer() {
         TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
         return static_cast<bool>(timer);
+    }
+    /// Whether the timer runs now (tests: it stops when idle).
+    bool isTicking() {
+        TARSEL_TIMED_LOCK(guard, lock, tarsel::com::lockTimeouts::thirtySeconds, tarsel::com::LockFailure::InHouse);
+        return timer && timer->isRunning();
     }
 
 private:

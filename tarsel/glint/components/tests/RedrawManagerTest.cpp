@@ -250,6 +250,29 @@ TEST(TimedUpdaterTest, AKeyThatAnswersFalseWaitsForTheNextTickAndOtherWorkRunsBe
     EXPECT_EQ(stubbornCalls, 3);  // ticks without keys do nothing
 }
 
+TEST(TimedUpdaterTest, AnIdleTickStopsTheTimerAndTheNextRequestStartsItAgain) {
+    ManualGuiPump pump;
+    using Updater = TimedUpdater<std::weak_ptr<int>, Stubborn, 25>;
+    auto key = std::make_shared<int>(2);
+    stubbornCalls = 0;
+    stubbornAnswersFalse = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int callsBefore = stubbornCalls;
+        Updater::instance().update(key);
+        EXPECT_TRUE(Updater::instance().isTicking());
+        pump.advance(40ms);  // the service starts the timer, its tick serves the key
+        EXPECT_EQ(stubbornCalls, callsBefore + 1);
+        EXPECT_TRUE(Updater::instance().isTicking()) << "one idle tick first";
+        pump.advance(25ms);  // the tick that finds nothing stops it
+        EXPECT_FALSE(Updater::instance().isTicking());
+        const auto turns = pump.loop().turnCount();
+        pump.advance(500ms);
+        EXPECT_LE(pump.loop().turnCount() - turns, 3u) << "an idle updater does not wake the loop";
+        EXPECT_EQ(stubbornCalls, callsBefore + 1);
+    }
+}
+
 TEST(TimedUpdaterTest, KeysAreOrderedByOwnerAndHoldNothingAlive) {
     using Less = timedUpdaterDetail::KeyLess<std::pair<std::weak_ptr<int>, int>>;
     auto a = std::make_shared<int>(1);
