@@ -65,6 +65,8 @@ DrawingCache::~DrawingCache() = default;
 
 void DrawingCache::clear() {
     complete = false;
+    stampSeen = false;
+    changedBefore = false;
     underneath.clear();
     drawn.clear();
     layerValid = false;
@@ -241,6 +243,15 @@ bool DrawingCache::paintKept(const std::shared_ptr<IDrawContext>& context, Key n
     const long shownWidth = std::min<long>(now.x + now.width, surfaceWidth) - std::max<long>(now.x, 0);
     const long shownHeight = std::min<long>(now.y + now.height, surfaceHeight) - std::max<long>(now.y, 0);
     const bool whole = shownWidth > 0 && shownHeight > 0 && clipped == shownWidth * shownHeight;
+    // A drawing that changes paint after paint (a knob turned by a drag, a meter) would be kept
+    // only to be thrown away at the next paint, two copies of all its pixels each time: from the
+    // second change in a row on it is drawn without being kept, and the first paint that finds it
+    // unchanged keeps it again.
+    const bool changedNow = stampSeen && now.stamp != lastStamp;
+    const bool keep = !(changedNow && changedBefore);
+    stampSeen = true;
+    lastStamp = now.stamp;
+    changedBefore = changedNow;
 
     if (complete && now == key) {
         cairo_surface_flush(target);
@@ -267,6 +278,10 @@ bool DrawingCache::paintKept(const std::shared_ptr<IDrawContext>& context, Key n
     }
     complete = false;
     key = now;
+    if (!keep) {
+        draw(context);
+        return true;
+    }
     const std::size_t area = static_cast<std::size_t>(now.width) * static_cast<std::size_t>(now.height);
     underneath.assign(area, 0);
     drawn.assign(area, 0);

@@ -26,7 +26,9 @@
 //
 // Either way, a change of the drawing (the caller's stamp), of the context's state (paints, line
 // and font settings, antialiasing, tolerance, operator, font options), of the size or of the
-// position (the fraction of a pixel for the layer) draws again.
+// position (the fraction of a pixel for the layer) draws again. At whole pixels, a drawing whose
+// stamp moved at two paints in a row (a skinned knob under a drag) is drawn without being kept,
+// copying no pixels, until a paint finds the stamp where it was; that paint keeps it again.
 //
 // One cache per drawing; used by one thread at a time (the owner's paint lock). A layer and runs
 // listed for bands are only read from then on: drawn again, the drawing gets new ones.
@@ -126,6 +128,10 @@ private:
 
     Key key;
     bool complete = false;
+    // The whole-pixel way's stamp at its last paint, and whether it had changed at that paint.
+    Stamp lastStamp{0, 0};
+    bool stampSeen = false;
+    bool changedBefore = false;
     std::vector<std::uint32_t> underneath;  // the pixels before the draw, row by row of the area
     std::vector<std::uint32_t> drawn;       // the pixels after it
     /// Finds the layer's inked box and runs, and the part of the layer that holds the box.

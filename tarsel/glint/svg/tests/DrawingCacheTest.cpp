@@ -223,6 +223,39 @@ TEST_F(DrawingCacheRig, WhatDrawsAgain) {
     }
 }
 
+TEST_F(DrawingCacheRig, ADrawingChangedAtPaintAfterPaintIsDrawnUnkeptUntilItStaysTheSame) {
+    // A skinned knob under a drag changes at every paint: what a paint kept the next threw away.
+    Surface surface;
+    struct Step {
+        const char* what;
+        bool change;  // the stamp moves before the paint
+        bool copied;
+        bool kept;  // pixels are held afterwards
+    };
+    const Step steps[] = {
+        {"the first paint keeps", false, false, true},
+        {"the same again copies", false, true, true},
+        {"one change draws and keeps", true, false, true},
+        {"a second change in a row draws unkept", true, false, false},
+        {"and so does a third", true, false, false},
+        {"unchanged: drawn and kept again", false, false, true},
+        {"then copied", false, true, true},
+        {"a single change keeps once more", true, false, true},
+        {"and is copied after it", false, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change) ++stamp[1];
+        const std::size_t copiesBefore = cache.copies();
+        const int drawingsBefore = drawings;
+        const Difference d = againstDirect(surface, 6, 5, 30);
+        EXPECT_EQ(d.pixels, 0);
+        EXPECT_EQ(cache.copies() - copiesBefore, step.copied ? 1u : 0u);
+        EXPECT_EQ(drawings - drawingsBefore, step.copied ? 0 : 1);
+        EXPECT_EQ(cache.holdsPixels(), step.kept);
+    }
+}
+
 TEST_F(DrawingCacheRig, AtAFractionOfAPixelTheLayerIsWithinOneStep) {
     Surface surface;
     const Difference first = againstDirect(surface, 7.25, 9.5, 0, Rectangle(0, 0, side, side));
