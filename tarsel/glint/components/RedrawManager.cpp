@@ -87,6 +87,31 @@ bool inWholePixelsOf(const Rectangle& outer, const Rectangle& inner) {
            inner.y + inner.height <= std::floor(outer.y + outer.height);
 }
 
+/// Adds `area` to the areas one painter repaints: joined with every area it meets or that lies so
+/// close that painting the rectangle around both costs about what painting each does, so that the
+/// areas stay apart from each other.
+void addArea(std::vector<Rectangle>& areas, Rectangle area) {
+    // Painting an area costs a walk of the painter's tree besides its pixels: one of about this
+    // many pixels.
+    constexpr double walkCost = 64.0 * 64.0;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            const Rectangle both = unite(areas[i], area);
+            const bool meet = !(area.x > areas[i].x + areas[i].width || areas[i].x > area.x + area.width ||
+                                area.y > areas[i].y + areas[i].height || areas[i].y > area.y + area.height);
+            if (!meet &&
+                both.width * both.height > areas[i].width * areas[i].height + area.width * area.height + walkCost)
+                continue;
+            area = both;
+            areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+            joined = true;
+            break;
+        }
+    }
+    areas.push_back(area);
+}
+
 /// The component that repaints the whole pixels `area` (coordinates of the tree's top) around a
 /// dirty region of `component`: the nearest one, itself or an ancestor, that covers every one of
 /// those pixels with its own paint, else the top of the tree. Painting it there sets each pixel
@@ -213,11 +238,16 @@ std::shared_ptr<RedrawManager> RedrawManager::currentManager(const std::shared_p
 
 // ---- dirty regions -------------------------------------------------------------------------------
 
+void RedrawManager::Dirty::add(const Rectangle& r) {
+    bounds = areas.empty() ? r : unite(bounds, r);
+    addArea(areas, r);
+}
+
 bool RedrawManager::extend(const std::shared_ptr<AComponent>& component, const Rectangle& r) {
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     auto found = dirtyRegions.find(component);
     if (found == dirtyRegions.end()) return false;
-    found->second = unite(found->second, r);
+    found->second.add(r);
     return true;
 }
 
@@ -229,7 +259,7 @@ void RedrawManager::addDirtyRegion(const std::shared_ptr<AComponent>& component,
     {
         TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
         if (extend(component, r)) return;  // another thread was first
-        dirtyRegions.emplace(component, r);
+        dirtyRegions[component].add(r);
     }
     // The window repaints the area in its own coordinates, not the component's.
     const Rectangle area = overlap(r, Rectangle(0, 0, component->getWidth(), component->getHeight()));
@@ -248,7 +278,7 @@ bool RedrawManager::isCompletelyDirty(const std::shared_ptr<AComponent>& compone
 Rectangle RedrawManager::getDirtyRegion(const std::shared_ptr<AComponent>& component) {
     TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
     auto found = dirtyRegions.find(component);
-    return found == dirtyRegions.end() ? Rectangle(0, 0, 0, 0) : found->second;
+    return found == dirtyRegions.end() ? Rectangle(0, 0, 0, 0) : found->second.bounds;
 }
 
 void RedrawManager::markCompletelyClean(const std::shared_ptr<AComponent>& component) {
@@ -256,9 +286,14 @@ void RedrawManager::markCompletelyClean(const std::shared_ptr<AComponent>& compo
     dirtyRegions.erase(component);
 }
 
-void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& entry,
+void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Dirty& entry,
                              std::vector<std::shared_ptr<AComponent>>& roots) {
-    Rectangle r = overlap(entry, Rectangle(0, 0, component->getWidth(), component->getHeight()));
+    for (const Rectangle& area : entry.areas) liftInto(taken, component, area, roots);
+}
+
+void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& area,
+                             std::vector<std::shared_ptr<AComponent>>& roots) {
+    Rectangle r = overlap(area, Rectangle(0, 0, component->getWidth(), component->getHeight()));
     if (isEmpty(r)) return;
     std::shared_ptr<AComponent> p = component;
     std::shared_ptr<AComponent> top = component;
@@ -281,8 +316,7 @@ void RedrawManager::liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>&
     if (top != component) {
         r.x += topX - dx;
         r.y += topY - dy;
-        Rectangle& into = taken[top];
-        into = unite(into, r);
+        taken[top].add(r);
     }
     if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
 }
@@ -302,24 +336,28 @@ std::vector<Rectangle> RedrawManager::paintDirtyRegions() {
     // draws nothing: its area is painted from the nearest ancestor that covers its own, which
     // paints the component too, and the siblings that overlap it. Areas are whole pixels of the
     // tree's top: an edge that a component covers only in part would blend again over itself.
-    std::unordered_map<std::shared_ptr<AComponent>, Rectangle> byPainter;  // areas at the top
+    // Areas far apart stay apart: twenty knobs refreshed at one tick across the view repaint
+    // their own twenty areas, not the rectangle around all of them.
+    std::unordered_map<std::shared_ptr<AComponent>, std::vector<Rectangle>> byPainter;  // areas at the top
     for (const std::shared_ptr<AComponent>& root : roots) {
-        const Rectangle r = overlap(taken[root], Rectangle(0, 0, root->getWidth(), root->getHeight()));
-        if (isEmpty(r) || !root->isShowing()) continue;
-        const Rectangle area = pixelsAround(inTopCoordinates(root, r));
-        std::shared_ptr<AComponent> painter = painterOf(root, area);
-        if (!painter) continue;
-        auto [entry, added] = byPainter.try_emplace(painter, area);
-        if (!added) entry->second = unite(entry->second, area);
+        if (!root->isShowing()) continue;
+        for (const Rectangle& dirty : taken[root].areas) {
+            const Rectangle r = overlap(dirty, Rectangle(0, 0, root->getWidth(), root->getHeight()));
+            if (isEmpty(r)) continue;
+            const Rectangle area = pixelsAround(inTopCoordinates(root, r));
+            std::shared_ptr<AComponent> painter = painterOf(root, area);
+            if (!painter) continue;
+            addArea(byPainter[painter], area);
+        }
     }
     // A painter inside another paints with it.
     std::vector<std::shared_ptr<AComponent>> painters;
-    for (auto& [painter, area] : byPainter) {
+    for (auto& [painter, areas] : byPainter) {
         std::shared_ptr<AComponent> outer;
         for (std::shared_ptr<AComponent> c = painter->getParentComponent(); c; c = c->getParentComponent())
             if (byPainter.count(c)) outer = c;
         if (outer) {
-            byPainter[outer] = unite(byPainter[outer], area);
+            for (const Rectangle& area : areas) addArea(byPainter[outer], area);
         } else {
             painters.push_back(painter);
         }
@@ -335,36 +373,32 @@ std::vector<Rectangle> RedrawManager::paintDirtyRegions() {
     }
     for (std::size_t i = 0; i < painters.size(); ++i) {
         const std::shared_ptr<AComponent>& painter = painters[i];
-        const Rectangle area = byPainter[painter];
         try {
             std::shared_ptr<IDrawContext> context = painter->getDrawContext();
             if (!context) continue;
             const Rectangle origin = inTopCoordinates(painter, Rectangle(0, 0, 0, 0));
-            const Rectangle local(area.x - origin.x, area.y - origin.y, area.width, area.height);
-            auto scope = std::make_shared<ScratchGraphics>(context);
-            clipRect(scope, local);
-            if (!painter->coversItsArea()) {
-                // Nothing of the tree lies under the top: the area starts as a new buffer does.
-                scope->save();
-                scope->setFillColor(ColorRGBA(0, 0, 0, 1));
-                scope->rect(local);
-                scope->fill();
-                scope->restore();
+            for (const Rectangle& area : byPainter[painter]) {
+                const Rectangle local(area.x - origin.x, area.y - origin.y, area.width, area.height);
+                auto scope = std::make_shared<ScratchGraphics>(context);
+                clipRect(scope, local);
+                if (!painter->coversItsArea()) {
+                    // Nothing of the tree lies under the top: the area starts as a new buffer does.
+                    scope->save();
+                    scope->setFillColor(ColorRGBA(0, 0, 0, 1));
+                    scope->rect(local);
+                    scope->fill();
+                    scope->restore();
+                }
+                painter->draw(scope);
+                painted.push_back(area);
             }
-            painter->draw(scope);
-            painted.push_back(area);
         } catch (...) {
             // What was not painted stays dirty for the next paint; the native paint reports it.
             TARSEL_TIMED_LOCK(guard, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse);
             for (std::size_t j = i; j < painters.size(); ++j) {
                 const Rectangle origin = inTopCoordinates(painters[j], Rectangle(0, 0, 0, 0));
-                const Rectangle& a = byPainter[painters[j]];
-                const Rectangle local(a.x - origin.x, a.y - origin.y, a.width, a.height);
-                auto found = dirtyRegions.find(painters[j]);
-                if (found == dirtyRegions.end())
-                    dirtyRegions.emplace(painters[j], local);
-                else
-                    found->second = unite(found->second, local);
+                for (const Rectangle& a : byPainter[painters[j]])
+                    dirtyRegions[painters[j]].add(Rectangle(a.x - origin.x, a.y - origin.y, a.width, a.height));
             }
             throw;
         }

@@ -1,7 +1,9 @@
-// The redraw manager of a window: every redraw request of a component becomes a dirty rectangle,
-// one per component, and asks the window for a native repaint, throttled to one per 33 ms; when
-// the window paints its back buffer, the manager paints the dirty regions, each area once, by its
-// outermost dirty ancestor.
+// The redraw manager of a window: every redraw request of a component becomes a dirty rectangle
+// of the component, joined with those it meets, and asks the window for a native repaint,
+// throttled to one per 33 ms; when the window paints its back buffer, the manager paints the dirty
+// regions, each area once, by its outermost dirty ancestor. Areas far apart stay apart, down to the
+// paint: twenty knobs refreshed across a view repaint twenty small areas, not the rectangle around
+// them.
 //
 // Threads: dirty rectangles may be added from any thread (under the manager's lock). The throttle
 // (the redraw clock and the window's three refresh properties) lives on the GUI thread: a request
@@ -73,16 +75,18 @@ public:
     static std::shared_ptr<RedrawManager> currentManager(const std::shared_ptr<AComponent>& component);
 
     /// Records `r` (in the component's coordinates) as dirty, joined with what the component
-    /// already has. A new entry of a showing component asks its top-level window for a repaint.
+    /// already has there. A new entry of a showing component asks its top-level window for a
+    /// repaint.
     /// Ignores an empty component, an empty rectangle and a component of no area.
     void addDirtyRegion(const std::shared_ptr<AComponent>& component, const Rectangle& r);
     void markCompletelyDirty(const std::shared_ptr<AComponent>& component);
     bool isCompletelyDirty(const std::shared_ptr<AComponent>& component);
-    /// The component's dirty rectangle; all zero when it has none.
+    /// The rectangle around the component's dirty areas; all zero when it has none.
     Rectangle getDirtyRegion(const std::shared_ptr<AComponent>& component);
     void markCompletelyClean(const std::shared_ptr<AComponent>& component);
     /// Native paint, under the root pane's lock: takes every dirty region, folds each into its
-    /// outermost dirty ancestor and paints each of those once, clipped to its region. A region
+    /// outermost dirty ancestor and paints each of those once for each of its areas, clipped to
+    /// it. A region
     /// of a component that does not cover its area (not opaque, or a background that lets through)
     /// is painted from the nearest ancestor that covers its own, or from the top of the tree over
     /// the colour of a new buffer, so that nothing of what was drawn there before stays. Returns
@@ -121,10 +125,21 @@ private:
     /// Forgets every window's manager and the redraw clock (a test starts as a fresh process does).
     static void forgetAll();
 
-    using DirtyMap = std::unordered_map<std::shared_ptr<AComponent>, Rectangle>;
+    /// What of one component is dirty: the areas asked for, those that meet (or lie close) joined,
+    /// and the rectangle around all of them.
+    struct Dirty {
+        Rectangle bounds;
+        std::vector<Rectangle> areas;
+        void add(const Rectangle& r);
+    };
+    using DirtyMap = std::unordered_map<std::shared_ptr<AComponent>, Dirty>;
     /// Under `mutex`: grows an existing entry; false when the component has none.
     bool extend(const std::shared_ptr<AComponent>& component, const Rectangle& r);
-    void liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& entry,
+    /// Folds each area of the entry into the outermost dirty ancestor (or keeps the component a
+    /// root).
+    void liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Dirty& entry,
+                  std::vector<std::shared_ptr<AComponent>>& roots);
+    void liftInto(DirtyMap& taken, const std::shared_ptr<AComponent>& component, const Rectangle& area,
                   std::vector<std::shared_ptr<AComponent>>& roots);
     void handOver(const std::shared_ptr<Window>& window, const Rectangle& r);
 

@@ -331,6 +331,30 @@ TEST_F(RedrawTest, AUnionReachingUpOrLeftKeepsBothFarEdges) {
     EXPECT_TRUE(manager->paintDirtyRegions().empty());
 }
 
+// Requests far apart on one component (knobs refreshed across a view at one tick) are painted
+// as areas of their own; those that meet, or lie so close that the rectangle around them costs
+// about as much, are joined.
+TEST_F(RedrawTest, AreasFarApartArePaintedApartAndAreasThatMeetTogether) {
+    pump.advance(100ms);
+    parent->redraw(Rectangle(20, 60, 8, 8));
+    parent->redraw(Rectangle(185, 88, 8, 8));
+    parent->redraw(Rectangle(24, 62, 8, 8));  // meets the first
+    EXPECT_EQ(manager->getDirtyRegion(parent), Rectangle(20, 60, 173, 36));
+    std::vector<Rectangle> painted = manager->paintDirtyRegions();
+    std::sort(painted.begin(), painted.end(), [](const Rectangle& a, const Rectangle& b) { return a.x < b.x; });
+    // The parent sits at (10, 10) of the window.
+    const std::vector<Rectangle> expected{Rectangle(30, 70, 12, 10), Rectangle(195, 98, 8, 8)};
+    EXPECT_EQ(painted, expected);
+    EXPECT_TRUE(manager->paintDirtyRegions().empty());
+
+    // Close together: one area around both.
+    parent->redraw(Rectangle(60, 60, 8, 8));
+    parent->redraw(Rectangle(80, 60, 8, 8));
+    painted = manager->paintDirtyRegions();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted[0], Rectangle(70, 70, 28, 8));
+}
+
 TEST_F(RedrawTest, EmptyRectanglesSizelessAndHiddenComponentsGetNoEntry) {
     pump.advance(100ms);
     child->redraw(Rectangle(0, 0, 0, 10));
