@@ -55,9 +55,31 @@ bool clippedToTheArea(cairo_t* cr, double width, double height, double left, dou
            !cairo_in_clip(cr, width / 2, height + by);
 }
 
+/// Whether the clip is made of rectangles of whole pixels of the device: a kept image composited
+/// under it gives, in each pixel it lets through, the pixel of compositing it whole.
+bool clippedToWholePixels(cairo_t* cr) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    if (!list) return false;
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    const auto isWhole = [](double v) { return std::isfinite(v) && std::fabs(v - std::round(v)) < 1.0e-9; };
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        double x1 = r.x, y1 = r.y, x2 = r.x + r.width, y2 = r.y + r.height;
+        cairo_user_to_device(cr, &x1, &y1);
+        cairo_user_to_device(cr, &x2, &y2);
+        whole = isWhole(x1) && isWhole(y1) && isWhole(x2) && isWhole(y2);
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
 /// Where the area's origin lands on the target, in whole pixels and the fraction of one, and the
-/// image's size; false where a kept image would not give the pixels of drawing directly.
-bool place(cairo_t* cr, double width, double height, Placement& at, double& phaseX, double& phaseY, int& w, int& h) {
+/// image's size; false where a kept image would not give the pixels of drawing directly. A clip
+/// of whole pixels that cuts the area (a repaint of part of the component) sets `cut`: a kept
+/// image may be composited under it, but none is made there.
+bool place(cairo_t* cr, double width, double height, Placement& at, double& phaseX, double& phaseY, int& w, int& h,
+           bool& cut) {
+    cut = false;
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || cairo_has_current_point(cr)) return false;
     double offsetX = 0, offsetY = 0, translateX = 0, translateY = 0;
     if (!translatedOntoImage(cr, offsetX, offsetY, translateX, translateY, true) || offsetX != std::floor(offsetX) ||
@@ -69,8 +91,10 @@ bool place(cairo_t* cr, double width, double height, Placement& at, double& phas
     at.left = std::floor(x);
     at.top = std::floor(y);
     const double right = std::ceil(x + width), bottom = std::ceil(y + height);
-    if (!clippedToTheArea(cr, width, height, at.left - offsetX, at.top - offsetY, right - offsetX, bottom - offsetY))
-        return false;
+    if (!clippedToTheArea(cr, width, height, at.left - offsetX, at.top - offsetY, right - offsetX, bottom - offsetY)) {
+        if (!clippedToWholePixels(cr)) return false;
+        cut = true;
+    }
     if (!((right - at.left) * (bottom - at.top) <= KeptDrawing::maxPixels)) return false;
     w = static_cast<int>(right - at.left);
     h = static_cast<int>(bottom - at.top);
@@ -103,6 +127,19 @@ void copyImageOnto(cairo_t* cr, const std::shared_ptr<ISurface>& image, const st
     // that a recording of its paint keeps, which cairo then copies.
     cairo_save(cr);
     cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, pixels, at.deviceX, at.deviceY);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+/// The image composited by cairo under the target's clip, which is of whole pixels: each pixel it
+/// lets through gets what compositing the image whole gives it.
+void compositeUnderClip(cairo_t* cr, const std::shared_ptr<ISurface>& image, const Placement& at) {
+    auto* surface = dynamic_cast<CairoSurface*>(image.get());
+    cairo_surface_t* pixels = surface ? surface->getCairoSurface() : nullptr;
+    if (!pixels) return;
+    cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, pixels, at.deviceX, at.deviceY);
     cairo_paint(cr);
@@ -340,14 +377,28 @@ void KeptDrawing::paint(const std::shared_ptr<IDrawContext>& context, double wid
     cairo_t* cr = cairo ? cairo->getCairoContext() : nullptr;
     State state;
     Placement at;
+    bool cut = false;
     if (!cr || !cairo->paintsAreSolidColours() ||
-        !place(cr, width, height, at, state.phaseX, state.phaseY, state.width, state.height)) {
+        !place(cr, width, height, at, state.phaseX, state.phaseY, state.width, state.height, cut)) {
         draw(context);
         return;
     }
     state.areaWidth = width;
     state.areaHeight = height;
     state.start = Start::of(*context, cr);
+    if (cut) {
+        // Part of the area repainted (a knob's refresh over a long connection): the kept image,
+        // drawn under the area's own clip, gives there the pixels of the whole component's paint.
+        // Without one, or listed for bands, it is drawn directly.
+        if (!image || !sameLook(look, keptLook) || !sameState(state, keptState) ||
+            DrawList::listingOnto(cairo_get_target(cr)) != nullptr) {
+            draw(context);
+            return;
+        }
+        touch();
+        compositeUnderClip(cr, image, at);
+        return;
+    }
 
     if (!image || !sameLook(look, keptLook) || !sameState(state, keptState)) {
         const std::size_t size = static_cast<std::size_t>(state.width) * static_cast<std::size_t>(state.height) * 4;

@@ -11,8 +11,11 @@
 // transformation that only translates (no device scale, whole-pixel device offset), the OVER
 // operator, solid paints, no path begun, and a clip that is the area itself, as a paint walk leaves
 // it for a component that it redraws whole; anywhere else the drawing is drawn directly (and the
-// image stays for the next whole redraw). What the drawing depends on besides the context's state
-// must be in its look.
+// image stays for the next whole redraw). A repaint of part of the area under a clip of whole
+// pixels composites an image kept already there, so that each pixel is the one of the component's
+// whole paint (a knob refreshed over a long connection costs the knob's area, not the
+// connection's strokes); it never renders one. What the drawing depends on besides the context's
+// state must be in its look.
 //
 // The images of all kept drawings of the process share one budget of bytes: a circuit of hundreds
 // of long connections would otherwise keep hundreds of megabytes. A new image that finds the budget

@@ -156,6 +156,53 @@ TEST(KeptDrawing, DrawsDirectlyWhereAnImageWouldNotGiveTheSamePixels) {
     EXPECT_GT(large.inkedPixels(), 50);
 }
 
+// A repaint of part of the area under a clip of whole pixels (a knob refreshed over a long
+// connection) composites the image kept already: every pixel it lets through is the one of the
+// whole paint, nothing outside it changes, and nothing is rendered. Without an image, or at a
+// clip of fractions of a pixel, it is drawn directly.
+TEST(KeptDrawing, APartRepaintedUnderAClipOfWholePixelsIsTheWholePaintsPixels) {
+    for (const double phase : {0.0, 0.25, 0.6}) {
+        SCOPED_TRACE(phase);
+        KeptCanvas whole, part;
+        KeptDrawing kept;
+        whole.draw(&kept, 10 + phase, 7 + phase);
+        ASSERT_EQ(kept.renderCount(), 1);
+        // The other canvas shows another background under the area and gets only a part painted.
+        part.ctx->setFillColor(ColorRGBA(0.8, 0.8, 0.2, 1));
+        part.ctx->rect(Rectangle(0, 0, 60, 50));
+        part.ctx->fill();
+        const Rectangle cut(14, 12, 9, 15);  // whole pixels of the canvas
+        {
+            auto scope = std::make_shared<components::ScratchGraphics>(part.ctx);
+            clipRect(*scope, cut);
+            KeptCanvas background;
+            scope->drawSurface(background.image, 1.0);
+        }
+        paintLikeAWalk(part, Point2D(10 + phase, 7 + phase), Dimension(30, 30),
+                       [&](const std::shared_ptr<IDrawContext>& on) {
+                           clipRect(*on, Rectangle(cut.x - 10 - phase, cut.y - 7 - phase, cut.width, cut.height));
+                           kept.paint(on, 30, 30, {}, ringDiscAndText);
+                       });
+        EXPECT_EQ(kept.renderCount(), 1) << "composited, not rendered";
+        EXPECT_EQ(worstStep(part, whole, cut), 0);
+        EXPECT_EQ(part.at(13, 12), part.at(0, 0)) << "nothing outside the clip";
+        EXPECT_EQ(part.at(23, 20), part.at(0, 0)) << "nothing outside the clip";
+    }
+    // No image yet: drawn directly, exactly as without the kept drawing.
+    KeptCanvas direct, viaKept;
+    KeptDrawing fresh;
+    for (KeptCanvas* canvas : {&direct, &viaKept})
+        paintLikeAWalk(*canvas, Point2D(10, 7), Dimension(30, 30), [&](const std::shared_ptr<IDrawContext>& on) {
+            clipRect(*on, Rectangle(4, 5, 9, 15));
+            if (canvas == &viaKept)
+                fresh.paint(on, 30, 30, {}, ringDiscAndText);
+            else
+                ringDiscAndText(on);
+        });
+    EXPECT_EQ(fresh.renderCount(), 0);
+    EXPECT_EQ(worstStep(viaKept, direct), 0);
+}
+
 // The images of all kept drawings share one budget: beyond it the images painted longest ago go
 // first, and a drawing whose image went renders again, to the same pixels, when it is painted next.
 TEST(KeptDrawing, ImagesBeyondTheBudgetGoThoseLongestUnpaintedFirst) {
