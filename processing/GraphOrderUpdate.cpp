@@ -5,7 +5,16 @@
 // its inputs restored from the order marks) and only what follows is searched again. The nodes
 // it places again, those it no longer reaches and those whose successors changed are planned;
 // every other node keeps its plan, delays included, since its inputs stayed.
+//
+// Most edits change less than what follows that moment: when searching the changed node's
+// inputs again meets only nodes the last search met through them (or none it met at all), and
+// what it no longer meets was removed, everything the search does after it is what it did last
+// time, a few places earlier or later. Then only those inputs are searched, the later nodes keep
+// their places shifted by as many, and only the later nodes whose inputs' delays changed are
+// timed again. Removing a node near the start of a long chain then costs a search of what leads
+// to it and a walk along the order, not a search and a plan of every node after it.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <typeinfo>
 
@@ -133,6 +142,48 @@ struct Graph::OrderUpdate {
         u.planning.clear();
     }
 
+    /// Whether searching again the inputs of the moment's node alone may be all that changes: every
+    /// other changed node the last search met, it met through those inputs, and those inputs
+    /// placed few enough nodes that the full rebuild would not cost less.
+    bool spliceable(const SearchMoment& first) const {
+        const Mark& root = first.node->orderMark;
+        if (!s.holds(*first.node) || first.placed > root.placedByEnd || root.placedByEnd > s.order.size() ||
+            first.found > root.foundByEnd)
+            return false;
+        for (const auto& node : s.edits.inputsChanged) {
+            const Mark& mark = node->orderMark;
+            if (node.get() == first.node || !s.holds(*node) || mark.found == Mark::none) continue;
+            if (mark.found < first.found || mark.found >= root.foundByEnd) return false;
+        }
+        const std::uint64_t again = root.placedByEnd - first.placed;
+        return again <= 64 || 2 * again <= boost::num_vertices(adjacency);
+    }
+
+    /// Searches the moment's node's inputs from the moment on, and splices what that places into
+    /// the last order in place of what they placed last time. False, with everything as it was,
+    /// when the rest of the search would change too.
+    bool splice(const SearchMoment& first) {
+        ProcessorNode* root = first.node;
+        Mark& mark = root->orderMark;
+        u.saved.clear();
+        u.saved.emplace_back(root, mark);
+        within = {true, mark.found, mark.foundByEnd, mark.placedByEnd, 0};
+        mark.visit = update;
+        mark.searching = true;
+        auto [next, last] = boost::in_edges(root->getVertex(), adjacency);
+        std::advance(next, static_cast<std::ptrdiff_t>(first.input));
+        u.stack.clear();
+        u.stack.push_back({root->getVertex(), next, last});
+        cutOrder(first);
+        const bool spliced = searchOn() && spliceTail();
+        within.on = false;
+        if (spliced) return true;
+        for (auto at = u.saved.rbegin(); at != u.saved.rend(); ++at) at->first->orderMark = at->second;
+        s.order.resize(cutAt);
+        s.order.insert(s.order.end(), u.oldTail.begin(), u.oldTail.end());
+        return false;
+    }
+
     /// Lists the node for planning, once per update.
     void plan(ProcessorNode* node) {
         if (node && node->orderMark.planned != update && s.holds(*node)) {
@@ -167,12 +218,18 @@ struct Graph::OrderUpdate {
             }
             u.stack.push_back({node->getVertex(), next, last});
         }
+        cutOrder(first);
+        return true;
+    }
+
+    /// The order as far as the moment, what came after it put aside.
+    void cutOrder(const SearchMoment& first) {
         const auto kept = std::min<std::uint64_t>(first.placed, s.order.size());
+        cutAt = kept;
         u.oldTail.assign(s.order.begin() + static_cast<std::ptrdiff_t>(kept), s.order.end());
         s.order.resize(kept);
         u.unplaced.clear();
         metBefore = first.found;
-        return true;
     }
 
     /// Whether the node was met by this search, or by the last one before the moment it is taken
@@ -215,7 +272,17 @@ struct Graph::OrderUpdate {
             Mark& mark = node->orderMark;
             if (seen(mark)) {
                 if (mark.visit == update && mark.searching) return false;  // a cycle: the full rebuild says so
+                // Searching one node's inputs, the path above it is not on the stack.
+                if (within.on && mark.visit != update && mark.found <= within.rootFound &&
+                    mark.foundByEnd > within.rootFound)
+                    return false;
                 continue;
+            }
+            if (within.on) {
+                // A node the last search met only after the node's inputs: what follows changes.
+                if (mark.found != Mark::none && mark.found >= within.oldFoundByEnd) return false;
+                if (mark.found != Mark::none) ++within.metAgain;
+                u.saved.emplace_back(node, mark);
             }
             mark.visit = update;
             mark.searching = true;
@@ -226,6 +293,56 @@ struct Graph::OrderUpdate {
             auto [next, last] = boost::in_edges(from, adjacency);
             u.stack.push_back({from, next, last});
         }
+        metAfter = met;
+        return true;
+    }
+
+    /// After the node's inputs were searched again: when every node the last search met through
+    /// them was met again or removed, the rest of the last order follows, each node's marks moved
+    /// by how many fewer or more nodes came before it. False, changing nothing, otherwise.
+    bool spliceTail() {
+        const std::uint64_t oldMet = within.oldFoundByEnd - metBefore;
+        std::uint64_t removed = 0;
+        for (const auto& node : s.edits.removed) {
+            const Mark& mark = node->orderMark;
+            if (!s.holds(*node) && mark.found != Mark::none && mark.found >= metBefore &&
+                mark.found < within.oldFoundByEnd)
+                ++removed;
+        }
+        if (within.metAgain + removed != oldMet) return false;
+        // The last order's nodes up to the end of the node's inputs' part (the node included) were
+        // placed again or removed; every later one keeps its place, moved by the difference.
+        const std::uint64_t oldBlock = within.oldPlacedByEnd - cutAt;
+        const std::uint64_t blockEnd = s.order.size();
+        const std::uint64_t placedShift = blockEnd - within.oldPlacedByEnd;  // modulo 2^64: may be "negative"
+        const std::uint64_t foundShift = metAfter - within.oldFoundByEnd;
+        auto shift = [&](Mark& mark) {
+            if (mark.found != Mark::none && mark.found >= within.oldFoundByEnd) {
+                mark.found += foundShift;
+                mark.placedBefore += placedShift;
+            }
+            mark.foundByEnd += foundShift;
+            mark.placedByEnd += placedShift;
+        };
+        // The nodes lie anywhere in memory: each one's marks are fetched well before they are
+        // moved, so that the walk does not wait for every node in turn.
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = oldBlock; i < u.oldTail.size(); ++i) {
+            if (i + ahead < u.oldTail.size()) __builtin_prefetch(&u.oldTail[i + ahead]->orderMark, 1);
+            ProcessorNode* node = u.oldTail[i];
+            shift(node->orderMark);
+            node->orderMark.position = s.order.size();
+            s.order.push_back(node);
+        }
+        for (ProcessorNode* node : s.foundUnplaced) {
+            Mark& mark = node->orderMark;
+            if (!s.holds(*node) || mark.visit == update) continue;  // removed, or met again: listed anew
+            // One met after the node's inputs (one met before them was done with before them too).
+            if (mark.found != Mark::none && mark.found >= within.oldFoundByEnd) shift(mark);
+            u.unplaced.push_back(node);
+        }
+        s.foundUnplaced.swap(u.unplaced);
+        retimeFrom(cutAt, blockEnd);
         return true;
     }
 
@@ -253,19 +370,54 @@ struct Graph::OrderUpdate {
         s.foundUnplaced.swap(u.unplaced);
     }
 
+    /// The node's delays from its inputs', which come before it in the order; true when its delay
+    /// changed. A node placed again is planned with its inputs (their successors changed), one
+    /// only timed again when its delays changed.
+    bool retime(ProcessorNode& node, bool placedAgain) {
+        std::uint64_t latestInput = 0;
+        for (auto [edge, last] = boost::in_edges(node.getVertex(), adjacency); edge != last; ++edge) {
+            ProcessorNode* input = view[boost::source(*edge, adjacency)].get();
+            latestInput = std::max(latestInput, input->orderMark.delay);
+            if (placedAgain) plan(input);
+        }
+        Mark& mark = node.orderMark;
+        const std::uint64_t delay = node.getLatency() + latestInput;
+        const bool moved = delay != mark.delay;
+        if (placedAgain || moved || latestInput != mark.inputDelay) plan(&node);
+        mark.inputDelay = latestInput;
+        mark.delay = delay;
+        return moved;
+    }
+
     /// The delays of the nodes placed again, in order: their inputs come before them.
     void delaysFrom(std::uint64_t position) {
-        for (std::size_t i = position; i < s.order.size(); ++i) {
-            ProcessorNode* node = s.order[i];
-            std::uint64_t latestInput = 0;
-            for (auto [edge, last] = boost::in_edges(node->getVertex(), adjacency); edge != last; ++edge) {
-                ProcessorNode* input = view[boost::source(*edge, adjacency)].get();
-                latestInput = std::max(latestInput, input->orderMark.delay);
-                plan(input);
+        for (std::size_t i = position; i < s.order.size(); ++i) retime(*s.order[i], true);
+    }
+
+    /// The delays of the nodes placed again, from `position` to `end`, then of the later nodes
+    /// whose inputs' delays changed, earliest first (only their successors can change next).
+    void retimeFrom(std::uint64_t position, std::uint64_t end) {
+        auto& heap = u.retime;
+        heap.clear();
+        const std::greater<> earliestFirst;
+        auto successors = [&](const ProcessorNode& node) {
+            for (auto [edge, last] = boost::out_edges(node.getVertex(), adjacency); edge != last; ++edge) {
+                ProcessorNode* next = view[boost::target(*edge, adjacency)].get();
+                if (!next || !next->orderMark.placed() || next->orderMark.position < end) continue;
+                heap.emplace_back(next->orderMark.position, next);
+                std::push_heap(heap.begin(), heap.end(), earliestFirst);
             }
-            node->orderMark.inputDelay = latestInput;
-            node->orderMark.delay = node->getLatency() + latestInput;
-            plan(node);
+        };
+        for (std::size_t i = position; i < end; ++i)
+            if (retime(*s.order[i], true)) successors(*s.order[i]);
+        std::uint64_t done = Mark::none;
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), earliestFirst);
+            const auto [at, node] = heap.back();
+            heap.pop_back();
+            if (at == done) continue;  // listed by several inputs
+            done = at;
+            if (retime(*node, false)) successors(*node);
         }
     }
 
@@ -297,7 +449,18 @@ struct Graph::OrderUpdate {
     const Structure::AdjacencyList& adjacency;
     const Structure::VertexView& view;
     std::uint64_t update = 0;
-    std::uint64_t metBefore = 0;
+    std::uint64_t metBefore = 0;  // the nodes the last search had met by the moment
+    std::uint64_t metAfter = 0;   // the nodes this one has met at its end
+    std::uint64_t cutAt = 0;      // the nodes of the last order kept before the moment
+    /// A search of one node's inputs alone: the node's marks from the last search, and how many
+    /// of the nodes it met through them this one met again.
+    struct Within {
+        bool on = false;
+        std::uint64_t rootFound = 0;
+        std::uint64_t oldFoundByEnd = 0;
+        std::uint64_t oldPlacedByEnd = 0;
+        std::uint64_t metAgain = 0;
+    } within;
 };
 
 std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
@@ -307,9 +470,10 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
     if (!endNode || !s.holds(endNode)) return nullptr;
     OrderUpdate step(*this, s);
     const SearchMoment first = step.firstChange();
-    if (step.cheaperInFull(first)) return nullptr;
     step.begin();
-    if (first.node) {
+    if (first.node && !(step.spliceable(first) && step.splice(first))) {
+        if (step.cheaperInFull(first)) return nullptr;
+        step.begin();
         if (!step.restoreSearch(first) || !step.searchOn()) return nullptr;
         step.dropUnreached();
         step.delaysFrom(first.placed);

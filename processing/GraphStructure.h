@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/graph/adjacency_list.hpp>
@@ -99,6 +100,11 @@ struct Graph::Structure {
         std::vector<Rebuild::Step> stack;
         std::vector<ProcessorNode*> path, oldTail, planning, unplaced;
         ProcessorNode::Plan plan;  // the plan being made, whose predecessor list keeps its room
+        // A search of one node's inputs alone: the marks it overwrote (given back when the rest of
+        // the search turns out to change after all), and the later nodes whose delays it changed
+        // (a heap by position).
+        std::vector<std::pair<ProcessorNode*, ProcessorNode::OrderMark>> saved;
+        std::vector<std::pair<std::uint64_t, ProcessorNode*>> retime;
     };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -169,6 +170,72 @@ TEST(GraphOrderUpdate, AnEditAtTheEndOfALongChainPlansAHandfulOfNodes) {
     EXPECT_LE(GraphAccess::nodesLastPlanned(*graph), 3u);
     EXPECT_EQ(graph->getDelay(), delay);
     EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+}
+
+TEST(GraphOrderUpdate, RemovingFromALongChainSearchesOnlyWhatLeadsToItAgain) {
+    auto host = std::make_shared<TestHostInfo>();
+    auto graph = Graph::create(host);
+    std::vector<std::shared_ptr<TestAdapter>> chain;
+    std::shared_ptr<ProcessorNode> last = graph->getStartNode();
+    {
+        auto j = graph->getJanitor();
+        for (int i = 0; i < 300; ++i) {
+            // The first adapter and every tenth after it delay by two samples.
+            chain.push_back(makePObject<TestAdapter>(host, 1, 1, i % 10 == 0 ? 2 : 0));
+            j->addProcessAdapter(chain.back());
+            j->connect(last, chain.back()->getInputNode(0));
+            last = chain.back()->getOutputNode(0);
+        }
+        j->connect(last, graph->getEndNode());
+    }
+    ASSERT_EQ(graph->getDelay(), 2u * 30u);
+    const std::uint64_t fullBefore = GraphAccess::fullRebuilds(*graph);
+    struct Removal {
+        const char* what;
+        std::size_t at;           // in the chain as it stands
+        std::uint64_t delay;      // the graph's delay after it
+        std::size_t mostPlanned;  // nodes planned
+    };
+    // The search meets the nodes before the removed adapter again (three per adapter, the start
+    // node and the pin wired anew); the nodes after it keep their places, and only those whose
+    // delay moved are planned again.
+    const Removal removals[] = {
+        {"the second adapter, without a delay of its own", 1, 60, 3 * 1 + 2},
+        {"the first adapter, whose delay every later node loses", 0, 58, 2 + 3 * 298},
+        {"one in the middle", 140, 58, 3 * 140 + 2},
+        {"one of the chain's first third", 100, 58, 3 * 100 + 2},
+    };
+    for (const Removal& removal : removals) {
+        SCOPED_TRACE(removal.what);
+        {
+            auto j = graph->getJanitor();
+            const auto gone = chain[removal.at];
+            std::shared_ptr<ProcessorNode> before = removal.at == 0
+                                                        ? std::shared_ptr<ProcessorNode>(graph->getStartNode())
+                                                        : chain[removal.at - 1]->getOutputNode(0);
+            ASSERT_EQ(j->removeProcessAdapter(gone), 0);
+            ASSERT_EQ(j->connect(before, chain[removal.at + 1]->getInputNode(0)), 0);
+            chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(removal.at));
+        }
+        EXPECT_EQ(GraphAccess::fullRebuilds(*graph), fullBefore);
+        EXPECT_LE(GraphAccess::nodesLastPlanned(*graph), removal.mostPlanned);
+        EXPECT_EQ(graph->getDelay(), removal.delay);
+        EXPECT_EQ(graph->getProcessingOrder().size(), 3u * chain.size() + 1u);
+        EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+    }
+    // The chain plays, as late as its delay says: the host's input is worked on in place, so each
+    // block gets it anew.
+    std::vector<float> inL(64), inR(64), outL(64), outR(64);
+    std::vector<float> heard;
+    for (int block = 0; block < 2; ++block) {
+        std::fill(inL.begin(), inL.end(), 0.5f);
+        std::fill(inR.begin(), inR.end(), 0.5f);
+        runBlock(*graph, inL, inR, outL, outR, 64);
+        heard.insert(heard.end(), outL.begin(), outL.end());
+    }
+    EXPECT_FLOAT_EQ(heard[57], 0.0f);
+    EXPECT_FLOAT_EQ(heard[58], 0.5f);
+    EXPECT_FLOAT_EQ(heard[127], 0.5f);
 }
 
 TEST(GraphOrderUpdate, WhatTheEditsRecordDoesNotHoldMakesTheNextRebuildAFullOne) {
