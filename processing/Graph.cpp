@@ -261,6 +261,7 @@ bool Graph::addEdge(const std::shared_ptr<ProcessorNode>& source, const std::sha
     // A new edge comes last among the target's inputs.
     noteInputsChanged(target, boost::in_degree(target->getVertex(), structure->adjacency));
     noteCountsChanged(source);
+    structure->edits.edgesAdded = true;
     boost::add_edge(source->getVertex(), target->getVertex(), structure->adjacency);
     return true;
 }

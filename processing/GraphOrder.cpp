@@ -40,6 +40,17 @@ ProcessAdapter* alignedPinAdapter(const ProcessorNode& node) {
 
 bool Graph::reaches(const ProcessorNode& from, const ProcessorNode& to) const {
     const auto& adjacency = structure->adjacency;
+    // Nothing leads into a node without inputs (the start node, a new adapter's input pin): a wire
+    // from one is never asked about a walk over everything that follows it.
+    if (&from != &to && boost::in_degree(to.getVertex(), adjacency) == 0) return false;
+    // While the edits since the last rebuild only took edges away, every path of the graph was a
+    // path then, and the nodes on a path to a placed node were placed before it: a placed node
+    // that comes later in the order cannot lead to an earlier one.
+    const auto& fromMark = from.orderMark;
+    const auto& toMark = to.orderMark;
+    if (structure->orderKnown && !structure->edits.edgesAdded && fromMark.placed() && toMark.placed() &&
+        fromMark.position > toMark.position && structure->holds(from) && structure->holds(to))
+        return false;
     auto& seen = structure->seen;
     auto& pending = structure->pending;
     if (seen.size() < boost::num_vertices(adjacency)) seen.resize(boost::num_vertices(adjacency), 0);

@@ -48,6 +48,7 @@ void Graph::forgetEdits() {
     edits.inputsChanged.clear();
     edits.countsChanged.clear();
     edits.removed.clear();
+    edits.edgesAdded = false;
 }
 
 ProcessorNode* Graph::aligningNode(ProcessorNode& pin) const {

@@ -93,6 +93,9 @@ struct Graph::Structure {
         std::vector<std::shared_ptr<ProcessorNode>> countsChanged;
         // Removed vertices: the last order may still name them until the next rebuild.
         std::vector<std::shared_ptr<ProcessorNode>> removed;
+        // Whether an edge was added: until one is, the last order's marks say which node cannot
+        // lead to which (a walk would cost the nodes that follow).
+        bool edgesAdded = false;
     };
 
     /// The scratch of an update, kept so that updates of a graph that did not grow allocate little.

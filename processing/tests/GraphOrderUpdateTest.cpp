@@ -77,7 +77,12 @@ private:
             nodes.push_back(n);
         } else if (what < 70) {
             // Refused when it exists or would close a cycle: the refusal is an edit too.
-            j.connect(any(wireEnds(true)), pick(0, 3) == 0 ? graph->getEndNode() : any(wireEnds(false)));
+            const auto source = any(wireEnds(true));
+            const auto target =
+                pick(0, 3) == 0 ? std::shared_ptr<ProcessorNode>(graph->getEndNode()) : any(wireEnds(false));
+            const bool refused = source == target || graph->findEdge(source, target) ||
+                                 walksTo(target->getVertex(), source->getVertex());
+            EXPECT_EQ(j.connect(source, target), refused ? 1 : 0);
         } else if (what < 88) {
             const auto edges = graph->getEdges();
             if (edges.empty()) return;
@@ -93,6 +98,25 @@ private:
             ASSERT_EQ(j.removeObject(*at), 0);
             nodes.erase(at);
         }
+    }
+
+    /// Whether the edges as they stand lead from vertex `from` to vertex `to`, walked here.
+    bool walksTo(std::uint64_t from, std::uint64_t to) const {
+        const auto edges = graph->getEdges();
+        std::vector<std::uint64_t> pending{from};
+        std::vector<bool> seen(graph->getNumVertices(), false);
+        seen[from] = true;
+        while (!pending.empty()) {
+            const std::uint64_t v = pending.back();
+            pending.pop_back();
+            if (v == to) return true;
+            for (const auto& [source, target] : edges)
+                if (source == v && !seen[target]) {
+                    seen[target] = true;
+                    pending.push_back(target);
+                }
+        }
+        return false;
     }
 
     std::shared_ptr<TestHostInfo> host;
@@ -236,6 +260,83 @@ TEST(GraphOrderUpdate, RemovingFromALongChainSearchesOnlyWhatLeadsToItAgain) {
     EXPECT_FLOAT_EQ(heard[57], 0.0f);
     EXPECT_FLOAT_EQ(heard[58], 0.5f);
     EXPECT_FLOAT_EQ(heard[127], 0.5f);
+}
+
+TEST(GraphOrderUpdate, AWireIsRefusedExactlyWhenItClosesACycleWhateverTheSessionDidBefore) {
+    auto host = std::make_shared<TestHostInfo>();
+    auto graph = Graph::create(host);
+    std::vector<std::shared_ptr<TestAdapter>> chain;
+    {
+        auto j = graph->getJanitor();
+        std::shared_ptr<ProcessorNode> last = graph->getStartNode();
+        for (int i = 0; i < 6; ++i) {
+            chain.push_back(makePObject<TestAdapter>(host, 1, 1));
+            j->addProcessAdapter(chain.back());
+            j->connect(last, chain.back()->getInputNode(0));
+            last = chain.back()->getOutputNode(0);
+        }
+        j->connect(last, graph->getEndNode());
+    }
+    // Beside the chain, from the start node to the end node, and after it in the order; its second
+    // input is free.
+    auto side = makePObject<TestAdapter>(host, 2, 1);
+    {
+        auto j = graph->getJanitor();
+        j->addProcessAdapter(side);
+        j->connect(graph->getStartNode(), side->getInputNode(0));
+        j->connect(side->getOutputNode(0), graph->getEndNode());
+    }
+    enum class Before { nothing, aRemoval, aWireAdded };
+    struct Wire {
+        const char* what;
+        Before before;
+        std::shared_ptr<ProcessorNode> source, target;
+        std::int32_t result;
+    };
+    auto out = [&](int i) -> std::shared_ptr<ProcessorNode> { return chain[i]->getOutputNode(0); };
+    auto in = [&](int i) -> std::shared_ptr<ProcessorNode> { return chain[i]->getInputNode(0); };
+    const Wire wires[] = {
+        {"forwards along the chain", Before::nothing, out(1), in(4), 0},
+        {"backwards along the chain", Before::nothing, out(4), in(1), 1},
+        {"backwards after a removal elsewhere", Before::aRemoval, out(1), in(0), 1},
+        {"backwards over the removed wire", Before::aRemoval, out(5), in(2), 0},
+        {"forwards after a removal", Before::aRemoval, out(0), in(3), 0},
+        // The wire added leads from the side adapter, later in the last order, into the chain.
+        {"backwards through a wire added before", Before::aWireAdded, out(4), side->getInputNode(1), 1},
+        {"forwards through a wire added before", Before::aWireAdded, out(2), side->getInputNode(1), 0},
+        {"from the start node", Before::nothing, graph->getStartNode(), in(5), 0},
+        {"into the start node", Before::nothing, out(2), graph->getStartNode(), 1},
+        {"a node to itself", Before::aRemoval, in(2), in(2), 1},
+    };
+    for (const Wire& wire : wires) {
+        SCOPED_TRACE(wire.what);
+        const auto edgesBefore = graph->getEdges();
+        {
+            auto j = graph->getJanitor();
+            // Cut between the third and the fourth adapter; or the side adapter's output wired into
+            // the fourth adapter too.
+            if (wire.before == Before::aRemoval) {
+                ASSERT_EQ(j->removeConnection(out(2), in(3)), 0);
+            }
+            if (wire.before == Before::aWireAdded) {
+                ASSERT_EQ(j->connect(side->getOutputNode(0), in(3)), 0);
+            }
+            EXPECT_EQ(j->connect(wire.source, wire.target), wire.result);
+            // The chain as it was, for the next case.
+            if (wire.result == 0) {
+                ASSERT_EQ(j->removeConnection(wire.source, wire.target), 0);
+            }
+            if (wire.before == Before::aRemoval) {
+                ASSERT_EQ(j->connect(out(2), in(3)), 0);
+            }
+            if (wire.before == Before::aWireAdded) {
+                ASSERT_EQ(j->removeConnection(side->getOutputNode(0), in(3)), 0);
+            }
+        }
+        EXPECT_FALSE(graph->isCycleFound());
+        EXPECT_EQ(graph->getEdges().size(), edgesBefore.size());
+        EXPECT_EQ(GraphAccess::fullRebuildDiffers(*graph), "");
+    }
 }
 
 TEST(GraphOrderUpdate, WhatTheEditsRecordDoesNotHoldMakesTheNextRebuildAFullOne) {
