@@ -314,7 +314,9 @@ std::unique_ptr<OrderCommit> Graph::prepareCommit(std::uint64_t block) {
     commit->block = block;
     commit->order.reserve(r.order.size());
     for (Structure::Vertex v : r.order) commit->order.push_back(view[v].get());
-    commit->listSteps();
+    structure->orderSteps.clear();
+    for (ProcessorNode* node : commit->order) structure->orderSteps.push_back(OrderCommit::hasStep(*node) ? 1 : 0);
+    commit->listSteps(structure->orderSteps);
     commit->totalDelay = endNode && structure->holds(endNode) ? r.delay[endNode->getVertex()] : 0;
     structure->order = commit->order;
     structure->nullVertex = false;
@@ -471,15 +473,17 @@ void Graph::takePendingCommit() noexcept {
     }
 }
 
-void OrderCommit::listSteps() {
+bool OrderCommit::hasStep(const ProcessorNode& node) {
+    // The exact type is asked (pins are final), which costs far less than a cast.
+    const std::type_info& type = typeid(node);
+    return type != typeid(ProcessAdapter::InputNode) && type != typeid(ProcessAdapter::OutputNode);
+}
+
+void OrderCommit::listSteps(const std::vector<std::uint8_t>& stepAt) {
     steps.clear();
     steps.reserve(order.size());
-    for (ProcessorNode* node : order) {
-        // The exact type is asked (pins are final), which costs far less than a cast per node.
-        const std::type_info& type = typeid(*node);
-        if (type != typeid(ProcessAdapter::InputNode) && type != typeid(ProcessAdapter::OutputNode))
-            steps.push_back(node);
-    }
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (stepAt[i]) steps.push_back(order[i]);
 }
 
 void Graph::applyCommit(OrderCommit& commit) noexcept {

@@ -180,8 +180,9 @@ struct Graph::OrderUpdate {
         within.on = false;
         if (spliced) return true;
         for (auto at = u.saved.rbegin(); at != u.saved.rend(); ++at) at->first->orderMark = at->second;
-        s.order.resize(cutAt);
+        s.cutOrder(cutAt);
         s.order.insert(s.order.end(), u.oldTail.begin(), u.oldTail.end());
+        s.orderSteps.insert(s.orderSteps.end(), u.oldTailSteps.begin(), u.oldTailSteps.end());
         return false;
     }
 
@@ -228,7 +229,8 @@ struct Graph::OrderUpdate {
         const auto kept = std::min<std::uint64_t>(first.placed, s.order.size());
         cutAt = kept;
         u.oldTail.assign(s.order.begin() + static_cast<std::ptrdiff_t>(kept), s.order.end());
-        s.order.resize(kept);
+        u.oldTailSteps.assign(s.orderSteps.begin() + static_cast<std::ptrdiff_t>(kept), s.orderSteps.end());
+        s.cutOrder(kept);
         u.unplaced.clear();
         metBefore = first.found;
     }
@@ -254,7 +256,7 @@ struct Graph::OrderUpdate {
                     !node->isStart() && (node != end || boost::in_degree(node->getVertex(), adjacency) > 0);
                 mark.position = placed ? s.order.size() : Mark::none;
                 if (placed) {
-                    s.order.push_back(node);
+                    s.place(node);
                 } else {
                     // Met but not placed (the start node, an end node without inputs): no delay.
                     mark.delay = mark.inputDelay = 0;
@@ -334,6 +336,7 @@ struct Graph::OrderUpdate {
             shift(node->orderMark);
             node->orderMark.position = s.order.size();
             s.order.push_back(node);
+            s.orderSteps.push_back(u.oldTailSteps[i]);
         }
         for (ProcessorNode* node : s.foundUnplaced) {
             Mark& mark = node->orderMark;
@@ -489,7 +492,7 @@ std::unique_ptr<OrderCommit> Graph::updateCommit(std::uint64_t block) {
         stageChange(*commit, *node, s.update.plan);
     }
     commit->order = s.order;
-    commit->listSteps();
+    commit->listSteps(s.orderSteps);
     commit->totalDelay = endNode->orderMark.placed() ? endNode->orderMark.delay : 0;
     cycleFound = false;
     return commit;

@@ -43,10 +43,14 @@ struct OrderCommit {
     // run it, so it goes with the commit, after the commit is in force.
     std::vector<std::shared_ptr<PObject>> keepAlive;
 
-    /// The steps of the order: every node but an adapter's pins, which their adapter's node feeds
-    /// and which have no step and no latency of their own. A block walks only these, so that it
-    /// touches a pin's memory only where the block passes through it.
-    void listSteps();
+    /// Whether the node has a step of its own: every node but an adapter's pins, which their
+    /// adapter's node feeds and which have no step and no latency of their own.
+    static bool hasStep(const ProcessorNode& node);
+    /// The steps of the order, from whether each of its nodes has one (`stepAt`, one per node of
+    /// the order). A block walks only these, so that it touches a pin's memory only where the block
+    /// passes through it; the list is made without looking at the nodes, whose memory an edit of a
+    /// large circuit would otherwise have to fetch one by one.
+    void listSteps(const std::vector<std::uint8_t>& stepAt);
 };
 
 struct Graph::Structure {
@@ -102,7 +106,8 @@ struct Graph::Structure {
     struct Update {
         std::vector<Rebuild::Step> stack;
         std::vector<ProcessorNode*> path, oldTail, planning, unplaced;
-        ProcessorNode::Plan plan;  // the plan being made, whose predecessor list keeps its room
+        std::vector<std::uint8_t> oldTailSteps;  // `orderSteps` of the old tail
+        ProcessorNode::Plan plan;                // the plan being made, whose predecessor list keeps its room
         // A search of one node's inputs alone: the marks it overwrote (given back when the rest of
         // the search turns out to change after all), and the later nodes whose delays it changed
         // (a heap by position).
@@ -111,6 +116,17 @@ struct Graph::Structure {
     };
 
     Structure() : view(boost::get(bgl::processor_node_t(), adjacency)) {}
+
+    /// Appends the node to the order.
+    void place(ProcessorNode* node) {
+        order.push_back(node);
+        orderSteps.push_back(OrderCommit::hasStep(*node) ? 1 : 0);
+    }
+    /// The order up to `kept` nodes.
+    void cutOrder(std::size_t kept) {
+        order.resize(kept);
+        orderSteps.resize(kept);
+    }
 
     /// Whether the node is the node of its vertex here.
     bool holds(const std::shared_ptr<ProcessorNode>& node) const { return node && holds(*node); }
@@ -128,6 +144,7 @@ struct Graph::Structure {
 
     // What the last rebuild left for the next one to start from (editing side only).
     std::vector<ProcessorNode*> order;          // the order of the last commit
+    std::vector<std::uint8_t> orderSteps;       // one per node of `order`: whether it has a step
     std::vector<ProcessorNode*> foundUnplaced;  // nodes its search met but did not place (the start node)
     bool orderKnown = false;                    // the nodes' order marks are those of `order`
     bool nullVertex = false;                    // a vertex without a node (the marks cannot say)

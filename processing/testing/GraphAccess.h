@@ -79,6 +79,7 @@ struct GraphAccess {
         for (Graph::Structure::Vertex v = 0; v < boost::num_vertices(s.adjacency); ++v)
             if (ProcessorNode* node = s.view[v].get()) marks.emplace_back(node, node->orderMark);
         const auto order = s.order;
+        const auto orderSteps = s.orderSteps;
         const auto unplaced = s.foundUnplaced;
         const bool nullVertex = s.nullVertex;
         const bool cycle = graph.cycleFound;
@@ -91,6 +92,8 @@ struct GraphAccess {
             differs += "plan of vertex " + std::to_string(change.node->getVertex()) + "; ";
         if (commit->order != graph.processingOrder) differs += "the order; ";
         if (s.order != order) differs += "the editing side's order; ";
+        if (s.orderSteps != orderSteps) differs += "the steps of the editing side's order; ";
+        if (commit->steps != graph.processingSteps) differs += "the steps; ";
         if (commit->totalDelay != graph.getDelay()) differs += "the total delay; ";
         for (auto& [node, kept] : marks) {
             const auto& full = node->orderMark;
@@ -104,6 +107,7 @@ struct GraphAccess {
             node->orderMark = kept;
         }
         s.order = order;
+        s.orderSteps = orderSteps;
         s.foundUnplaced = unplaced;
         s.nullVertex = nullVertex;
         graph.cycleFound = cycle;
