@@ -373,13 +373,15 @@ void GwlCircuidView::addComponent(ComponentPtr component, float z, bool atViewOf
         const Point2D position = viewport->getViewPosition();
         component->setLocation(component->getX() + position.x(), component->getY() + position.y());
     }
-    // The pane is sorted by depth, so the first child deeper than z is found from the back: reading
-    // a saved view adds every component behind all others after looking at one, where a walk from
-    // the front would make the open of a large circuit quadratic.
+    // Children come through here (one put on the pane without a depth lies last and counts as the
+    // deepest), so the pane is sorted by depth: the first child deeper than z is found by halving.
+    // A walk from the back cost an add in front of a large circuit's wires a look at each of them,
+    // a walk from the front the open of a saved view, which adds every component behind all others,
+    // as much.
     const auto& children = contentPane->getComponents();
-    std::size_t at = children.size();
-    while (at > 0 && zOf(children[at - 1].lock(), FLT_MAX) > z) --at;
-    const int index = at == children.size() ? -1 : static_cast<int>(at);
+    const auto deeper = std::partition_point(children.begin(), children.end(),
+                                             [z](const auto& child) { return zOf(child.lock(), FLT_MAX) <= z; });
+    const int index = deeper == children.end() ? -1 : static_cast<int>(deeper - children.begin());
     component->putClientProperty(Z_ORDER_PROPERTY, tarsel::com::createObject(z));
     contentPane->addImpl(component, index, nullptr);
     if (auto circuitComponent = std::dynamic_pointer_cast<GwlComponent>(component))

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +163,39 @@ TEST(CircuitViewTest, DepthOrderAndHitsFollowTheZValues) {
         }
         for (const auto& [z, index] : c.indexOfZ) EXPECT_EQ(view->indexOfZ(z), index) << "indexOfZ " << z;
     }
+}
+
+TEST(CircuitViewTest, ManyAddsInAnyDepthOrderKeepThePaneSortedAndTiesInTheirOrder) {
+    // The depths the circuit uses, added in a fixed scrambled order: the pane stays sorted by depth
+    // (the selection's 1.0 included), and components of one depth keep the order they came in.
+    const float depths[] = {1.0f, 3.0f, 4.0f, 4.5f, 5.0f};
+    CircuitViewRig rig;
+    auto view = rig.makeView();
+    std::vector<std::vector<std::string>> added(std::size(depths));
+    unsigned next = 7;
+    for (int i = 0; i < 300; ++i) {
+        next = next * 1103515245u + 12345u;
+        const std::size_t which = (next >> 16) % std::size(depths);
+        const std::string name = "c" + std::to_string(i);
+        view->addComponent(piece(name, Rectangle(0, 0, 1, 1)), depths[which], false);
+        added[which].push_back(name);
+    }
+    std::vector<std::string> expected;
+    for (std::size_t d = 0; d < std::size(depths); ++d) {
+        if (depths[d] == 1.0f) expected.push_back(view->getSelection()->getName());
+        expected.insert(expected.end(), added[d].begin(), added[d].end());
+    }
+    std::vector<std::string> names;
+    float last = -FLT_MAX;
+    for (const auto& child : view->getContentPane()->getComponents()) {
+        const auto c = child.lock();
+        ASSERT_TRUE(c);
+        const float z = GwlCircuidView::zOf(c, FLT_MAX);
+        EXPECT_LE(last, z) << c->getName();
+        last = z;
+        names.push_back(c->getName());
+    }
+    EXPECT_EQ(names, expected);
 }
 
 TEST(CircuitViewTest, AddingAtTheViewOffsetMovesByTheViewPosition) {
