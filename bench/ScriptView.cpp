@@ -11,6 +11,11 @@
 // ratio (the aim: at most 1.5, an add costs the same in a small and in a large circuit), and the
 // circuit components there are at the end.
 //
+// Connects: 101 gwl.view:connect calls in one script run, from the circuit's entry to a Volume's
+// input each, while the instance runs blocks of 512 frames at their real pace on an audio thread,
+// and without audio in the same run. Counters: the whole run in milliseconds (the aim: at most
+// 100 ms with audio), the connections made.
+//
 // Timer: a script timer of 10 ms whose text calls a C function that stamps the time, 200 ticks,
 // alone on the timer service and beside a busy timer of the same service (every 7 ms a tick that
 // works 3 ms). Counters: the jitter (interval minus 10 ms) of the ticks in microseconds, median and
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,10 +34,12 @@
 #include <lua5.2/lua.hpp>
 
 #include "bench/Percentiles.h"
+#include "bench/RealTimeThreads.h"
 #include "gui/GwlComponentFactory.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlComponent.h"
 #include "gui/components/GwlProcessorNode.h"
+#include "platform/vst2/Vst2Abi.h"
 #include "scripts/ScriptTimerService.h"
 #include "scripts/objects/LuaGwlView.h"
 #include "scripts/objects/LuaTimer.h"
@@ -126,11 +134,85 @@ void BM_ViewAddUpTo1200(benchmark::State& state) {
     state.counters["components"] = static_cast<double>(components);
 }
 
+/// 101 gwl.view:connect calls from the entry to a Volume's input each (the Volumes' outputs lead to
+/// the exit), one script run, with the instance's blocks of 512 frames at their real pace at 48 kHz
+/// (one every 10.7 ms) on an audio thread of their own, and without audio in the same run. Each
+/// connect is an edit session of its own, as the controller makes it. Counters: the whole run
+/// (milliseconds), the connections made, and the blocks run during it that were not silent.
+void BM_ViewConnectsWhileAudioRuns(benchmark::State& state) {
+    constexpr int connects = 101;
+    constexpr std::int32_t frames = 512;
+    const bool audioRuns = state.range(0) != 0;
+    state.SetLabel(audioRuns ? "with audio" : "without audio");
+    std::vector<double> totals;
+    double made = 0;
+    bool realTime = false;
+    std::atomic<int> heard{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        ViewBenchRig bench(0);
+        auto& host = bench.rig.circuit.rig.host;
+        host.dispatch(effMainsChanged, 0, 0);
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        host.dispatch(effSetBlockSize, 0, frames);
+        host.dispatch(effMainsChanged, 0, 1);
+        bench.rig.circuit.control()->createEntryAndExit(bench.rig.circuit.view());
+        // Each Volume's output leads to the exit already, so that each connect brings one more
+        // into the order the blocks run.
+        const std::string count = std::to_string(connects);
+        bench.run("entry, exit = gwl.view:getEntry(), gwl.view:getExit() inputs = {} for i = 1, " + count +
+                  " do local volume = gwl.view:add('internal.Volume') inputs[i] = volume:getInputs()[1] "
+                  "assert(gwl.view:connect(volume:getOutputs()[1], exit)) end made = 0");
+        std::atomic<bool> stop{false}, running{false}, timing{false};
+        std::thread audio;
+        if (audioRuns) {
+            audio = std::thread([&] {
+                benchkit::pinTo(benchkit::benchCore(0));
+                realTime = benchkit::makeRealTime();
+                std::vector<float> in(2 * frames, 0.25f), out(2 * frames);
+                float* inputs[2] = {in.data(), in.data() + frames};
+                float* outputs[2] = {out.data(), out.data() + frames};
+                benchkit::BlockClock clock(frames, 1'000'000L * frames / 48'000);
+                while (!stop.load(std::memory_order_relaxed)) {
+                    host.process(inputs, outputs, frames);
+                    if (timing.load() && out[frames - 1] != 0.0f) heard.fetch_add(1);
+                    running.store(true);
+                    clock.waitForNextBlock();
+                }
+            });
+            while (!running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.ResumeTiming();
+        timing.store(true);
+        const auto begin = Clock::now();
+        bench.run("for i = 1, #inputs do if gwl.view:connect(entry, inputs[i]) then made = made + 1 end end");
+        totals.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        state.PauseTiming();
+        timing.store(false);
+        stop.store(true);
+        if (audio.joinable()) audio.join();
+        lua_State* L = bench.rig.L();
+        {
+            const std::shared_ptr<void> held = bench.rig.context().lockProvider();
+            lua_getglobal(L, "made");
+            made = lua_tonumber(L, -1);
+            lua_pop(L, 1);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["total_ms"] = benchkit::percentile(totals, 0.5);
+    state.counters["connections"] = made;
+    state.counters["blocks_heard"] = heard.load() / static_cast<double>(totals.size());
+    state.counters["realtime"] = realTime ? 1.0 : 0.0;
+}
+
 BENCHMARK(BM_WalkContentPaneInCpp)->Iterations(200)->Apply(benchkit::percentiles);
 BENCHMARK(BM_FullCollectionAlone)->Iterations(50)->Apply(benchkit::percentiles);
 BENCHMARK(BM_GetObjectsOf500)->Iterations(50)->Apply(benchkit::percentiles);
 BENCHMARK(BM_GetByTypeStarOf500)->Iterations(50)->Apply(benchkit::percentiles);
 BENCHMARK(BM_ViewAddUpTo1200)->Iterations(1)->Unit(benchmark::kSecond);
+// With audio (1), without (0).
+BENCHMARK(BM_ViewConnectsWhileAudioRuns)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- the timer ---------------------------------------------------------------------------------
 
