@@ -2,14 +2,15 @@
 // the circuit: the time from an edit session's opening to the end of its close (rebuild made and
 // handed over) when it adds one adapter to a chain of 200, 1,000 or 4,000 nodes and wires it in
 // (an input from the chain's last pin, an output to the end node), when it removes that adapter
-// again, and when it removes the chain's first adapter (which renumbers every later vertex and
-// moves every node's place in the order). The host runs 64-frame blocks; the counters give the
-// median and the 99th percentile per edit. The baseline, measured in the same run, is one
-// 64-frame block processed through the same graph.
+// again, and when it removes the chain's first adapter or the one in its middle (which moves the
+// place in the order of every node after it). The host runs 64-frame blocks; the counters give the
+// median and the 99th percentile per edit. The baselines, measured in the same run, are one 64-frame
+// block processed through the same graph and the same edits with a rebuild over the whole graph.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -117,22 +118,28 @@ void timedEdits(benchmark::State& state, Edit timed, Rebuild rebuild) {
     state.counters["block_us_median"] = blockMedian(chain);
 }
 
-/// The chain's first adapter removed and the start node wired to the next one (the lowest
-/// vertices go, so every later vertex is renumbered, and the whole chain is searched and timed
-/// anew), then, untimed, an adapter appended at the chain's end, so that the chain keeps its length.
-void removeTheChainsFirstAdapter(benchmark::State& state, Rebuild rebuild) {
+/// Where in the chain an adapter is removed.
+enum class Place { first, middle };
+
+/// The chain's first (or middle) adapter removed and the node before it wired to the one after it
+/// (every later node moves in the order), then, untimed, an adapter appended at the chain's end, so
+/// that the chain keeps its length.
+void removeAChainsAdapter(benchmark::State& state, Place place, Rebuild rebuild) {
     ChainGraph chain(state.range(0));
     auto& g = *chain.graph;
     std::vector<double> times;
     for (auto _ : state) {
-        const auto first = chain.adapters.front();
-        chain.adapters.pop_front();
+        const std::size_t at = place == Place::first ? 0 : chain.adapters.size() / 2;
+        const auto gone = chain.adapters[at];
+        const std::shared_ptr<ProcessorNode> before =
+            at == 0 ? std::shared_ptr<ProcessorNode>(g.getStartNode()) : chain.adapters[at - 1]->getOutputNode(0);
+        chain.adapters.erase(chain.adapters.begin() + static_cast<std::ptrdiff_t>(at));
         if (rebuild == Rebuild::full) processing::testkit::GraphAccess::requestFullRebuild(g);
         const auto begin = std::chrono::steady_clock::now();
         {
             auto j = g.getJanitor();
-            j->removeProcessAdapter(first);
-            j->connect(g.getStartNode(), chain.adapters.front()->getInputNode(0));
+            j->removeProcessAdapter(gone);
+            j->connect(before, chain.adapters[at]->getInputNode(0));
         }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
@@ -154,13 +161,18 @@ void removeTheChainsFirstAdapter(benchmark::State& state, Rebuild rebuild) {
 
 void BM_AddOneAdapterAndWireIt(benchmark::State& state) { timedEdits(state, Edit::addAndWire, Rebuild::update); }
 void BM_RemoveOneWiredAdapter(benchmark::State& state) { timedEdits(state, Edit::removal, Rebuild::update); }
-void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) { removeTheChainsFirstAdapter(state, Rebuild::update); }
+void BM_RemoveTheChainsFirstAdapter(benchmark::State& state) {
+    removeAChainsAdapter(state, Place::first, Rebuild::update);
+}
+void BM_RemoveTheChainsMiddleAdapter(benchmark::State& state) {
+    removeAChainsAdapter(state, Place::middle, Rebuild::update);
+}
 void BM_AddOneAdapterAndWireItFullRebuild(benchmark::State& state) {
     timedEdits(state, Edit::addAndWire, Rebuild::full);
 }
 void BM_RemoveOneWiredAdapterFullRebuild(benchmark::State& state) { timedEdits(state, Edit::removal, Rebuild::full); }
 void BM_RemoveTheChainsFirstAdapterFullRebuild(benchmark::State& state) {
-    removeTheChainsFirstAdapter(state, Rebuild::full);
+    removeAChainsAdapter(state, Place::first, Rebuild::full);
 }
 
 /// The chain lengths, timed by hand (the edit alone, without making its adapter).
@@ -171,6 +183,7 @@ void chainLengths(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_AddOneAdapterAndWireIt)->Apply(chainLengths);
 BENCHMARK(BM_RemoveOneWiredAdapter)->Apply(chainLengths);
 BENCHMARK(BM_RemoveTheChainsFirstAdapter)->Apply(chainLengths);
+BENCHMARK(BM_RemoveTheChainsMiddleAdapter)->Apply(chainLengths);
 BENCHMARK(BM_AddOneAdapterAndWireItFullRebuild)->Apply(chainLengths);
 BENCHMARK(BM_RemoveOneWiredAdapterFullRebuild)->Apply(chainLengths);
 BENCHMARK(BM_RemoveTheChainsFirstAdapterFullRebuild)->Apply(chainLengths);
