@@ -23,6 +23,7 @@ static_assert(offsetof(Session::ChannelHeader, transferLock) == 60);
 static_assert(offsetof(Session::ChannelHeader, chunk) == 92);
 
 using shm::Clock;
+using shm::spinPause;
 
 namespace {
 
@@ -40,15 +41,6 @@ constexpr auto peerCheckInterval = std::chrono::milliseconds(5);
 
 /// Requests further apart than this are not taken as a steady pace.
 constexpr auto longestPace = std::chrono::milliseconds(200);
-
-/// One step of a busy wait: tells the core that this is a spin, without giving the core away.
-inline void spinPause() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 /// A policy and priority that the peer asked for, made valid: anything but the two real-time
 /// policies is the normal one.

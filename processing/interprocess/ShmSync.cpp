@@ -22,7 +22,10 @@ class Backoff {
 public:
     void pause() {
         ++rounds;
-        if (rounds < 64) return;
+        if (rounds < 64) {
+            spinPause();
+            return;
+        }
         if (rounds < 2000) {
             sched_yield();
             return;
@@ -56,7 +59,8 @@ bool takeGuardWord(std::uint32_t& word, int attempts) {
         if (atom(word).compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
             return true;
         }
-        if (i > 32) sched_yield();
+        // Held for a few instructions: spun for, not yielded for (readers are audio threads).
+        spinPause();
     }
     return false;
 }
@@ -200,7 +204,7 @@ bool tryLockSharable(LockBytes& lock, int attempts) {
         if (free) atom(control).store(value + sharingUnit, std::memory_order_relaxed);
         releaseGuardWord(guard);
         if (free) return true;
-        if (i > 16) sched_yield();
+        spinPause();
     }
     return false;
 }

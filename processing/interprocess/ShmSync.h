@@ -29,6 +29,16 @@ void storeRelease(T& word, T value) {
     std::atomic_ref<T>(word).store(value, std::memory_order_release);
 }
 
+/// One step of a busy wait: tells the core that this is a spin, without giving the core away (a
+/// real-time thread that yields gives way to nobody below its priority, and costs a system call).
+inline void spinPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 /// Sleeps while `word` holds `expected`, at most `timeout`; returns early when woken, when the
 /// word differs, or on a signal. The futex is shared, so another process can wake it.
 void futexWait(std::int32_t& word, std::int32_t expected, std::chrono::microseconds timeout);
@@ -67,7 +77,8 @@ void unlockSpinWord(std::uint32_t& word, std::uint32_t& owner);
 /// word 0 the control word (bit 0 exclusive owner, bit 1 upgradable owner, bits 2 and up the
 /// number of sharing owners), word 1 the spin-lock word that guards it.
 ///
-/// Readers run on the audio thread: they try a bounded number of times and never sleep.
+/// Readers run on the audio thread: they try a bounded number of times, never sleep and never
+/// yield.
 bool tryLockSharable(LockBytes& lock, int attempts = 256);
 void unlockSharable(LockBytes& lock);
 /// The writer waits until `deadline`. A reader holds the lock only for the copy of one block, so
