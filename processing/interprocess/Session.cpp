@@ -39,9 +39,6 @@ std::uint32_t distance(const void* field, const std::uint8_t* buffer) {
 /// How often a waiting side looks whether the peer's process still exists.
 constexpr auto peerCheckInterval = std::chrono::milliseconds(5);
 
-/// Requests further apart than this are not taken as a steady pace.
-constexpr auto longestPace = std::chrono::milliseconds(200);
-
 /// A policy and priority that the peer asked for, made valid: anything but the two real-time
 /// policies is the normal one.
 void validSchedule(std::int32_t& policy, std::int32_t& priority) {
@@ -193,7 +190,8 @@ void Session::initMemory(bool create, Sizes a, Sizes b) {
             channel->resultSize = shm::loadAcquire(channel->header->resultSize);
         }
         const std::uint64_t needed = std::uint64_t{fixedBytes} + channelA.requestSize + channelA.resultSize +
-                                     channelB.requestSize + channelB.resultSize + 3 + sizeof(Pids) + sizeof(Sleepers);
+                                     channelB.requestSize + channelB.resultSize + 3 + sizeof(Pids) + sizeof(Sleepers) +
+                                     sizeof(Schedules) + sizeof(Posted);
         if (needed > block->size()) TARSEL_THROW(Exception, getName() + " session block corrupt: buffer sizes");
         a = {channelA.requestSize, channelA.resultSize};
         b = {channelB.requestSize, channelB.resultSize};
@@ -228,6 +226,9 @@ void Session::initMemory(bool create, Sizes a, Sizes b) {
     channelA.priority = &schedules->priorityA;
     channelB.policy = &schedules->policyB;
     channelB.priority = &schedules->priorityB;
+    posted = alloc.alloc<Posted>();
+    channelA.posted = &posted->channelA;
+    channelB.posted = &posted->channelB;
 }
 
 void Session::release() noexcept {
@@ -252,6 +253,7 @@ void Session::release() noexcept {
     pids = nullptr;
     sleepers = nullptr;
     schedules = nullptr;
+    posted = nullptr;
     block.reset();
 }
 
@@ -288,17 +290,14 @@ void Session::run() {
             workerPriority = param.sched_priority;
         }
     }
-    bool waiting = true;
     while (running.load(std::memory_order_acquire)) {
         const std::int32_t op = shm::loadAcquire(in.opcode);
         if (op == opIdle) {
             onIdle();
-            waiting = true;
             waitForWork();
             continue;
         }
-        if (waiting) noteArrival(Clock::now());
-        waiting = false;
+        pace.arrived(postedAt(*incoming, Clock::now()));
         adoptSchedule();
         if (op == opChunk) {
             receiveChunk();
@@ -347,6 +346,10 @@ void Session::postSchedule(Channel& channel) noexcept {
     }
     shm::storeRelease(*channel.policy, postedPolicy);
     shm::storeRelease(*channel.priority, postedPriority);
+    if (channel.posted) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+        shm::storeRelease(*channel.posted, static_cast<std::uint32_t>(ns.count()));
+    }
 }
 
 void Session::adoptSchedule() noexcept {
@@ -368,26 +371,16 @@ void Session::adoptSchedule() noexcept {
     }
 }
 
-void Session::noteArrival(Clock::time_point now) noexcept {
-    const auto pace = now - lastArrival;
-    lastArrival = now;
-    paceWake = {};
-    // Two requests a steady distance apart: the next one is likely due as far again.
-    const bool steady = pace > spinWindow * 2 && pace < longestPace;
-    nextDue = steady ? now + pace : Clock::time_point{};
-    if (!steady) wakeLead = {};
-    wakeLead = std::min<Clock::duration>({wakeLead, pace / 32, longestLead});
-}
-
-void Session::noteWake(Clock::time_point now) noexcept {
-    if (paceWake == Clock::time_point{} || now < paceWake) return;
-    // The latest of the recent wakes counts at once; the lead shrinks again slowly, an eighth a
-    // pace, when the waits end in time.
-    const auto late = now - paceWake;
-    paceWake = {};
-    wakeLead = late > wakeLead ? late : wakeLead - wakeLead / 8;
-    const auto pace = nextDue - lastArrival;
-    wakeLead = std::min<Clock::duration>({wakeLead, pace / 32, longestLead});
+Clock::time_point Session::postedAt(const Channel& channel, Clock::time_point now) const noexcept {
+    if (!channel.posted) return now;
+    // The poster's clock is this one (the system's steady clock), of which the block keeps the
+    // low 32 bits: the age of the request is their difference, and one that cannot be right
+    // (older than the longest pace, or written by a peer that does not write it) is none.
+    const auto nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch());
+    const std::uint32_t age = static_cast<std::uint32_t>(nowNs.count()) - shm::loadAcquire(*channel.posted);
+    const std::chrono::nanoseconds ago{age};
+    if (ago > RequestPace::longestPace) return now;
+    return now - std::chrono::duration_cast<Clock::duration>(ago);
 }
 
 void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::microseconds timeout) {
@@ -413,17 +406,19 @@ void Session::waitForWork() {
         spinPause();
         return;
     }
-    if (nextDue != Clock::time_point{}) {
+    if (pace.steady()) {
         // Asleep until shortly before the next request of the pace is due, awake around it; a
         // request that comes earlier wakes the worker, one that comes later too.
-        noteWake(now);
-        const auto window = paceWindow + wakeLead;
-        if (now < nextDue - window) {
-            paceWake = nextDue - window;
-            sleepOn(*incoming, opIdle, std::chrono::duration_cast<std::chrono::microseconds>(paceWake - now));
+        const auto opens = pace.opens();
+        if (now < opens) {
+            const auto until = std::min<Clock::time_point>(opens, now + restingWake);
+            sleepOn(*incoming, opIdle, std::chrono::duration_cast<std::chrono::microseconds>(until - now));
+            // A sleep that ran to its end, not one that a request cut short: the window opens
+            // earlier by as much as such sleeps end late.
+            if (shm::loadAcquire(incoming->header->opcode) == opIdle) pace.woke(until, Clock::now());
             return;
         }
-        if (now < nextDue + window) {
+        if (now <= pace.closes()) {
             spinPause();
             return;
         }

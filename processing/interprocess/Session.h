@@ -18,8 +18,9 @@
 //   then, at the next multiple of 4, the pids of the creating and the opening process (4 bytes
 //   each), the number of threads asleep on channel A's opcode and on channel B's (4 bytes each),
 //   the scheduling policy and priority of the thread that posted channel A's request and of the
-//   one that posted channel B's (4 bytes each), then unused bytes up to the mapped size: the
-//   sizes of the four buffers plus 26,072.
+//   one that posted channel B's (4 bytes each), when channel A's and channel B's requests were
+//   posted (the low 32 bits of the steady clock's nanoseconds, 4 bytes each), then unused bytes
+//   up to the mapped size: the sizes of the four buffers plus 26,072.
 //
 // Waiting: a requester looks at the answer without sleeping for `answerSpin` (no yielding: a
 // real-time thread that yields gives way to nobody below its priority), then sleeps on the
@@ -46,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "processing/interprocess/RequestPace.h"
 #include "processing/interprocess/ShmSync.h"
 #include "tarsel/com/Exception.h"
 
@@ -91,13 +93,8 @@ public:
     /// How long the worker of a `pollSpinThenSleep` session keeps polling after serving a request:
     /// the requests that follow one another at once (a transfer's chunks) are served awake.
     static constexpr std::chrono::microseconds spinWindow{20};
-    /// How long before and after the time a request of a steady pace (an audio block) is due the
-    /// worker polls for it; one that comes outside the window wakes it. The window widens on
-    /// each side by how late the worker's timed waits have lately ended (a loaded or virtual
-    /// machine wakes a thread tens of microseconds late, the more so the longer it slept), at
-    /// most by a 32nd of the pace and by `longestLead`.
-    static constexpr std::chrono::microseconds paceWindow{25};
-    static constexpr std::chrono::microseconds longestLead{200};
+    // Around the time a request of a steady pace (an audio block) is due the worker polls for
+    // it; one that comes outside that window wakes it (RequestPace).
     /// How long a requester looks at its answer before it sleeps until woken.
     static constexpr std::chrono::microseconds answerSpin{150};
 
@@ -267,6 +264,7 @@ private:
         std::int32_t* sleepers = nullptr;
         std::int32_t* policy = nullptr;  // the scheduling of the request's poster
         std::int32_t* priority = nullptr;
+        std::uint32_t* posted = nullptr;  // when the request was posted
     };
     struct Pids {
         std::uint32_t creator;
@@ -284,6 +282,11 @@ private:
         std::int32_t policyB;
         std::int32_t priorityB;
     };
+    /// When each channel's request was posted: the low 32 bits of the steady clock's nanoseconds.
+    struct Posted {
+        std::uint32_t channelA;
+        std::uint32_t channelB;
+    };
 
     void create(Sizes a, Sizes b);
     void open();
@@ -300,10 +303,9 @@ private:
     void postSchedule(Channel& channel) noexcept;
     /// The worker takes on the scheduling of the request it is about to serve, where permitted.
     void adoptSchedule() noexcept;
-    /// The worker notes when a request came, to know the pace of steady requests.
-    void noteArrival(shm::Clock::time_point now) noexcept;
-    /// The worker notes how late its sleep before a pace's next request ended.
-    void noteWake(shm::Clock::time_point now) noexcept;
+    /// When the request being served was posted, as the poster wrote it (a time that cannot be
+    /// right counts as now).
+    shm::Clock::time_point postedAt(const Channel& channel, shm::Clock::time_point now) const noexcept;
     void receiveChunk();
     void beginReceive();
     enum class Wait { idle, late, failed };
@@ -333,14 +335,12 @@ private:
     Pids* pids = nullptr;
     Sleepers* sleepers = nullptr;
     Schedules* schedules = nullptr;
+    Posted* posted = nullptr;
     bool creating = false;
     std::chrono::milliseconds restingWake{sleepingPoll};
     // The worker's own.
-    shm::Clock::time_point lastServed{};   // when it last served a request
-    shm::Clock::time_point lastArrival{};  // when the last request came
-    shm::Clock::time_point nextDue{};      // when the next request of a steady pace is due; 0: no pace
-    shm::Clock::time_point paceWake{};     // when the worker's sleep before the next one was to end; 0: none
-    shm::Clock::duration wakeLead{};       // how much wider the pace window is, from the late wakes
+    shm::Clock::time_point lastServed{};  // when it last served a request
+    RequestPace pace;                     // of the requests it serves
     std::int32_t workerPolicy = 0, workerPriority = 0;
     std::int32_t deniedPolicy = -1, deniedPriority = -1;  // refused by the system: not asked again
     // The poster's, guarded by the outgoing channel's lock.

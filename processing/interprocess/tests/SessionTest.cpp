@@ -28,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+/// Where the block of the echo sizes keeps when channel A's request was posted: after the
+/// buffers, at the next multiple of 4, the pids, the sleepers and the schedules.
+constexpr std::size_t postedAtA = 448 + 4 * 64 + 8 + 8 + 16;
+
 template <class T>
 T readAt(const SharedBlock& block, std::size_t offset) {
     T value;
@@ -95,6 +99,35 @@ TEST(Session, BlockLayoutOfTheBridgeSizes) {
     struct stat info {};
     ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The worker learns the pace of its requests from when they were posted, not from when it saw
+// them (a worker woken late sees every request late).
+TEST(Session, ARequestCarriesWhenItWasPosted) {
+    const std::string name = uniqueName("posted");
+    EchoSession host(name, echoSizesA, echoSizesB);
+    EchoSession client(name);
+    host.startWorker();
+    client.startWorker();
+    auto raw = SharedBlock::openExisting(name);
+    auto low32 = [] {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+        return static_cast<std::uint32_t>(ns.count());
+    };
+    struct Case {
+        const char* what;
+        EchoSession& from;
+        std::size_t offset;
+    };
+    for (const Case& c : {Case{"channel A", client, postedAtA}, Case{"channel B", host, postedAtA + 4}}) {
+        SCOPED_TRACE(c.what);
+        writeAt<std::uint32_t>(*raw, c.offset, 0);
+        const std::uint32_t before = low32();
+        EXPECT_EQ(echo(c.from, 4, "posted", 20000), 5);
+        const std::uint32_t after = low32();
+        // Differences of the low 32 bits, as the worker takes them.
+        EXPECT_LE(readAt<std::uint32_t>(*raw, c.offset) - before, after - before);
+    }
 }
 
 TEST(Session, TheNameGoesWithTheLastSide) {
@@ -387,6 +420,7 @@ TEST(Session, GarbageWrittenWhileRunningIsRefusedWithoutACrash) {
         {"transfer tag garbage", 4 + 56, 0xDEADBEEFu, 0},
         {"request sizes rewritten after attaching", 224 + 4, 0xFFFFFFFFu, 0},
         {"offsets rewritten after attaching", 224 + 44, 0xFFFFFFFFu, 0},
+        {"posted time garbage", postedAtA, 0x12345678u, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
