@@ -16,7 +16,9 @@
 // of the period left them. Each period processes the bridged plug-ins one after the other and
 // then the same plug-in in this process; the counters give what bridging added at the median and
 // the 99.9th percentile, the bridge process's share of a core beside the in-process plug-in's
-// own, and the blocks that missed their deadline (silent). The fourth argument: 1 sends the
+// own, and the blocks that missed their deadline (silent). Beside them, as the floor of the same
+// run, how late the audio thread's own timed wakes came (wake_late_*): on a loaded machine a
+// real-time thread is woken late now and then, and so is whatever it wakes. The fourth argument: 1 sends the
 // host's time info with each block, as the bridged plug-in does; 0 sends the block alone, as it
 // was done before, so that a plug-in that asks for the time info while it processes (3BandEQ
 // does) makes a second round trip per block.
@@ -224,7 +226,8 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     Buffers buffers(static_cast<std::uint32_t>(frames));
     const long periodUs = 1'000'000L * frames / 48'000;
     const auto periods = static_cast<std::size_t>(seconds * 1'000'000 / periodUs);
-    std::vector<double> bridgedUs, localUs, allUs;
+    std::vector<double> bridgedUs, localUs, allUs, wakeUs;
+    wakeUs.reserve(periods);
     bridgedUs.reserve(periods * count);
     localUs.reserve(periods);
     allUs.reserve(periods);
@@ -258,7 +261,7 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
             const double cpuStart = processCpuNs(bridge);
             const auto wallStart = Clock::now();
             for (std::size_t p = 0; p < periods; ++p) {
-                clock.waitForNextBlock();
+                wakeUs.push_back(clock.waitForNextBlock());
                 const auto start = Clock::now();
                 for (auto& b : bridged) {
                     const auto before = Clock::now();
@@ -298,6 +301,13 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
         static_cast<double>(std::count_if(allUs.begin(), allUs.end(), [&](double us) { return us > periodOfAll; }));
     state.counters["late_blocks"] = static_cast<double>(late - lateBefore);
     state.counters["blocks"] = static_cast<double>(bridgedUs.size());
+    state.counters["wake_late_median_us"] = benchkit::percentile(wakeUs, 0.5);
+    state.counters["wake_late_p999_us"] = benchkit::percentile(wakeUs, 0.999);
+    state.counters["wake_late_max_us"] = benchkit::percentile(wakeUs, 1.0);
+    // Periods whose wake alone came later than the 300 µs that bridging may add at the 99.9th
+    // percentile.
+    state.counters["wakes_over_300us"] =
+        static_cast<double>(std::count_if(wakeUs.begin(), wakeUs.end(), [](double us) { return us > 300.0; }));
     // The bridge's questions for the time info per block: each is a second round trip.
     state.counters["time_asks_per_block"] =
         bridgedUs.empty() ? 0.0 : static_cast<double>(asked) / static_cast<double>(bridgedUs.size());

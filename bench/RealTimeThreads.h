@@ -61,7 +61,9 @@ public:
         : period(periodMicroseconds > 0 ? periodMicroseconds * 1000 : 100'000 * static_cast<long>(frames / 64)) {
         clock_gettime(CLOCK_MONOTONIC, &next);
     }
-    void waitForNextBlock() {
+    /// Returns how late the wake came, in microseconds: the machine's own scheduling delay, the
+    /// floor under anything a thread woken at that moment can do.
+    double waitForNextBlock() {
         next.tv_nsec += period;
         if (next.tv_nsec >= 1'000'000'000) {
             next.tv_nsec -= 1'000'000'000;
@@ -69,6 +71,10 @@ public:
         }
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
         }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec - next.tv_sec) * 1e6 +
+               static_cast<double>(now.tv_nsec - next.tv_nsec) / 1e3;
     }
 
 private:
