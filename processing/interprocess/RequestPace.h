@@ -7,10 +7,10 @@
 // and widens the window after the due time by how late requests have lately come. After the due
 // time the worker polls at least a 16th of the pace (at most `shortestPatience`): polling for a
 // request that is late costs only until it comes, and a request that finds the worker asleep
-// waits for the system to wake it, which a loaded machine does late. So one late
-// request does not put the next period's window after its request (that request would find the
-// worker asleep, be late in its turn, and carry the lateness on), and a worker that serves one of
-// several plug-ins in a row keeps polling through the spread of the round trips before its own.
+// waits for the system to wake it, which a loaded machine does late. So one late request does not
+// put the next period's window after its request (that request would find the worker asleep, be
+// late in its turn, and carry the lateness on), and a worker that serves one of several plug-ins
+// in a row keeps polling through the spread of the round trips before its own.
 //
 // Requests that follow one another closely (a block's MIDI transfer and the block, a transfer's
 // chunks) are one burst: the pace is that of the bursts' first requests, the ones to be awake for.

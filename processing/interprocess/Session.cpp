@@ -391,6 +391,18 @@ void Session::sleepOn(Channel& channel, std::int32_t expected, std::chrono::micr
     count.fetch_sub(1, std::memory_order_seq_cst);
 }
 
+void Session::pollStep() const noexcept {
+    // A worker at real-time priority that polled with a pause would keep the threads of its
+    // priority that have work (the audio thread, the worker of another bridged plug-in whose
+    // request has come) from its core until its window ends; yielding gives them the core at once
+    // and still leaves nothing below that priority in its way.
+    if (workerPolicy == SCHED_FIFO || workerPolicy == SCHED_RR) {
+        sched_yield();
+    } else {
+        spinPause();
+    }
+}
+
 void Session::waitForWork() {
     const std::int32_t mode = shm::loadAcquire(*pollMode);
     if (mode == pollSpinning) {
@@ -403,7 +415,7 @@ void Session::waitForWork() {
     }
     const auto now = Clock::now();
     if (now - lastServed < spinWindow) {
-        spinPause();
+        pollStep();
         return;
     }
     if (pace.steady()) {
@@ -419,7 +431,7 @@ void Session::waitForWork() {
             return;
         }
         if (now <= pace.closes()) {
-            spinPause();
+            pollStep();
             return;
         }
     }

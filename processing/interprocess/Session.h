@@ -27,6 +27,9 @@
 // opcode's futex until the serving worker wakes it. The serving worker takes on the requester's
 // scheduling (a real-time audio thread's priority, where this process may have it) for as long
 // as it serves that requester, so a waiting audio thread never waits on a thread it preempts.
+// A worker that polls for the next request at real-time priority yields between looks, so that
+// the threads of its priority that have work (the audio thread itself, other sessions' workers)
+// are never kept from a core by its polling.
 //
 // Nothing the peer writes is trusted: sizes and offsets are checked against the mapping when a
 // side attaches and are used from this process's own copy afterwards; chunk lengths are checked
@@ -294,6 +297,8 @@ private:
     static bool blockInUse(const SharedBlock& block);
     void run();
     void waitForWork();
+    /// One look of a worker that polls for a request.
+    void pollStep() const noexcept;
     /// Wakes whoever sleeps on the channel's opcode, which the caller has just changed.
     void wakePeer(Channel& channel);
     /// Sleeps on the channel's opcode while it holds `expected`, at most `timeout`.
