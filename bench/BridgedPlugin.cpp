@@ -18,7 +18,10 @@
 // the 99.9th percentile, the bridge process's share of a core beside the in-process plug-in's
 // own, and the blocks that missed their deadline (silent). Beside them, as the floor of the same
 // run, how late the audio thread's own timed wakes came (wake_late_*): on a loaded machine a
-// real-time thread is woken late now and then, and so is whatever it wakes. The fourth argument: 1 sends the
+// real-time thread is woken late now and then, and so is whatever it wakes; and a bare hand-off
+// (bare_*) to a thread of this process at the same priority that sleeps on a futex between
+// periods, waited for as a session's requester waits (a spin, then the futex): the floor of a
+// round trip that wakes its peer, in the same periods. The fourth argument: 1 sends the
 // host's time info with each block, as the bridged plug-in does; 0 sends the block alone, as it
 // was done before, so that a plug-in that asks for the time info while it processes (3BandEQ
 // does) makes a second round trip per block.
@@ -43,6 +46,7 @@
 #include "processing/interprocess/BridgeSessionManager.h"
 #include "processing/interprocess/BridgedPlugin.h"
 #include "processing/interprocess/PluginSession.h"
+#include "processing/interprocess/ShmSync.h"
 #include "processing/pluginTypes/VST2xImpl.h"
 #include "processing/testing/HostingTestKit.h"
 
@@ -188,6 +192,50 @@ public:
     std::atomic<long> asked{0};
 };
 
+/// The peer of the bare hand-off: a real-time thread that sleeps until a request is posted on a
+/// word (1), answers it (0) and wakes the poster.
+class BareEcho {
+public:
+    BareEcho()
+        : thread([this] {
+              benchkit::makeRealTime();
+              namespace shm = interprocess::shm;
+              while (running.load()) {
+                  if (shm::loadAcquire(word) == 1) {
+                      shm::storeRelease(word, 0);
+                      shm::futexWakeAll(word);
+                  } else {
+                      shm::futexWait(word, 0, std::chrono::milliseconds(50));
+                  }
+              }
+          }) {}
+    ~BareEcho() {
+        running.store(false);
+        interprocess::shm::futexWakeAll(word);
+        thread.join();
+    }
+    /// One round trip, waited for by a spin of 150 µs and then the futex; in microseconds.
+    double roundTrip() {
+        namespace shm = interprocess::shm;
+        const auto start = Clock::now();
+        shm::storeRelease(word, 1);
+        shm::futexWakeAll(word);
+        while (shm::loadAcquire(word) != 0) {
+            if (Clock::now() - start < std::chrono::microseconds(150)) {
+                shm::spinPause();
+            } else {
+                shm::futexWait(word, 1, std::chrono::milliseconds(2));
+            }
+        }
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+
+private:
+    alignas(64) std::int32_t word = 0;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
 /// Arguments: frames, bridged plug-ins, seconds, the time info with the block (1) or asked (0).
 void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     const auto frames = static_cast<std::int32_t>(state.range(0));
@@ -226,8 +274,10 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     Buffers buffers(static_cast<std::uint32_t>(frames));
     const long periodUs = 1'000'000L * frames / 48'000;
     const auto periods = static_cast<std::size_t>(seconds * 1'000'000 / periodUs);
-    std::vector<double> bridgedUs, localUs, allUs, wakeUs;
+    std::vector<double> bridgedUs, localUs, allUs, wakeUs, bareUs;
     wakeUs.reserve(periods);
+    bareUs.reserve(periods);
+    BareEcho bare;
     bridgedUs.reserve(periods * count);
     localUs.reserve(periods);
     allUs.reserve(periods);
@@ -273,6 +323,7 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
                 const auto end = Clock::now();
                 localUs.push_back(std::chrono::duration<double, std::micro>(end - before).count());
                 allUs.push_back(std::chrono::duration<double, std::micro>(before - start).count());
+                bareUs.push_back(bare.roundTrip());
             }
             wallNs = std::chrono::duration<double, std::nano>(Clock::now() - wallStart).count();
             bridgeNs = processCpuNs(bridge) - cpuStart;
@@ -304,6 +355,10 @@ void BM_BridgedHostPace(benchmark::State& state, const char* plugin) {
     state.counters["wake_late_median_us"] = benchkit::percentile(wakeUs, 0.5);
     state.counters["wake_late_p999_us"] = benchkit::percentile(wakeUs, 0.999);
     state.counters["wake_late_max_us"] = benchkit::percentile(wakeUs, 1.0);
+    state.counters["bare_median_us"] = benchkit::percentile(bareUs, 0.5);
+    state.counters["bare_p999_us"] = benchkit::percentile(bareUs, 0.999);
+    state.counters["bare_over_300us"] =
+        static_cast<double>(std::count_if(bareUs.begin(), bareUs.end(), [](double us) { return us > 300.0; }));
     // Periods whose wake alone came later than the 300 µs that bridging may add at the 99.9th
     // percentile.
     state.counters["wakes_over_300us"] =
