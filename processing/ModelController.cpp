@@ -25,18 +25,25 @@ std::shared_ptr<ModelController> ModelController::create() {
 ModelController::~ModelController() = default;
 
 void ModelController::setGraph(const std::shared_ptr<::processing::Graph>& newGraph) {
-    const bool changed = newGraph != graph;
-    graph = newGraph;
-    if (!graph) return;
+    std::lock_guard<std::mutex> lock(boundMutex);
+    const bool changed = newGraph != boundGraph;
+    boundGraph = newGraph;
+    if (!boundGraph) return;
     // Adapters made for another graph stand for nodes and parameters that are not in this one.
-    hostParameters.assign(graph->getNumHostParameters(), nullptr);
+    hostParameters.assign(boundGraph->getNumHostParameters(), nullptr);
     if (changed) {
         entryNode.reset();
         exitNode.reset();
     }
 }
 
+std::shared_ptr<::processing::Graph> ModelController::getGraph() const {
+    std::lock_guard<std::mutex> lock(boundMutex);
+    return boundGraph;
+}
+
 std::shared_ptr<IProcessor> ModelController::createNode(std::string typeName, bool connectToExit) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return {};
     try {
         return createNodeIn(typeName, connectToExit);
@@ -50,6 +57,8 @@ std::shared_ptr<IProcessor> ModelController::createNode(std::string typeName, bo
 }
 
 std::shared_ptr<IProcessor> ModelController::createNodeIn(const std::string& typeName, bool connectToExit) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
+    if (!graph) return {};
     if (tarsel::com::TypeName::parse(typeName).name == "Plugin") return createPlugin(typeName);
 
     // The processor is built before the session opens: building it takes no part of the graph.
@@ -78,6 +87,7 @@ std::shared_ptr<IProcessor> ModelController::createNodeIn(const std::string& typ
 }
 
 std::shared_ptr<IProcessor> ModelController::createPlugin(std::string typeName) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return {};
     // Loading the plug-in happens outside the session: it does not hold up the audio.
     auto node = ModelFactory::instance().createPlugin<Plugin>(typeName, getHostInfo());
@@ -101,6 +111,7 @@ std::shared_ptr<IProcessor> ModelController::createPlugin(std::string typeName) 
 
 std::shared_ptr<IConnection> ModelController::connectParameters(std::shared_ptr<IParameter> source,
                                                                 std::shared_ptr<IParameter> target) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     auto connection = ParameterConnection::create(source, target);
     // No edit session sees it: the graph is told of it as of an edit.
     if (connection && graph) graph->tellEdited();
@@ -109,6 +120,7 @@ std::shared_ptr<IConnection> ModelController::connectParameters(std::shared_ptr<
 
 std::shared_ptr<IConnection> ModelController::connectNodes(std::shared_ptr<INode> source,
                                                            std::shared_ptr<INode> target) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return {};
     auto from = std::dynamic_pointer_cast<NodeAdapter>(source);
     auto to = std::dynamic_pointer_cast<NodeAdapter>(target);
@@ -123,6 +135,7 @@ std::shared_ptr<IConnection> ModelController::connectNodes(std::shared_ptr<INode
 }
 
 bool ModelController::removeConnection(std::shared_ptr<IConnection> connection) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return false;
     auto audio = std::dynamic_pointer_cast<NodeConnection>(connection);
     if (!audio) return false;
@@ -131,6 +144,7 @@ bool ModelController::removeConnection(std::shared_ptr<IConnection> connection) 
 }
 
 bool ModelController::removeProcessor(std::shared_ptr<IProcessor> processor) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return false;
     auto adapter = std::dynamic_pointer_cast<ProcessorAdapter>(processor);
     if (!adapter || !adapter->getProcessAdapter()) return false;
@@ -145,18 +159,24 @@ std::shared_ptr<INode> ModelController::fixedNode(std::shared_ptr<NodeAdapter>& 
 }
 
 std::shared_ptr<INode> ModelController::getEntryNode() {
-    if (!graph) return {};
-    return fixedNode(entryNode, graph->getStartNode());
+    std::lock_guard<std::mutex> lock(boundMutex);
+    if (!boundGraph) return {};
+    return fixedNode(entryNode, boundGraph->getStartNode());
 }
 
 std::shared_ptr<INode> ModelController::getExitNode() {
-    if (!graph) return {};
-    return fixedNode(exitNode, graph->getEndNode());
+    std::lock_guard<std::mutex> lock(boundMutex);
+    if (!boundGraph) return {};
+    return fixedNode(exitNode, boundGraph->getEndNode());
 }
 
-std::shared_ptr<IHostInfo> ModelController::getHostInfo() { return graph ? graph->getHostInfo() : nullptr; }
+std::shared_ptr<IHostInfo> ModelController::getHostInfo() {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
+    return graph ? graph->getHostInfo() : nullptr;
+}
 
 std::shared_ptr<IParameter> ModelController::createParameter() {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph) return {};
     auto adapter = makeModelObject<ParameterAdapter>();
     auto parameter = ::processing::parameter::Parameter::create(0);
@@ -171,6 +191,7 @@ std::shared_ptr<IParameter> ModelController::createParameter() {
 }
 
 bool ModelController::removeParameter(std::shared_ptr<IParameter> parameter) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     auto adapter = std::dynamic_pointer_cast<ParameterAdapter>(parameter);
     if (!adapter) return false;
     if (adapter->isHostParameter()) return true;  // host parameters stay
@@ -180,13 +201,15 @@ bool ModelController::removeParameter(std::shared_ptr<IParameter> parameter) {
 }
 
 std::shared_ptr<IParameter> ModelController::getHostParameter(std::int32_t index) {
-    if (!graph || index < 0 || static_cast<std::size_t>(index) >= hostParameters.size()) return {};
+    std::lock_guard<std::mutex> lock(boundMutex);
+    if (!boundGraph || index < 0 || static_cast<std::size_t>(index) >= hostParameters.size()) return {};
     auto& entry = hostParameters[static_cast<std::size_t>(index)];
-    if (!entry) entry = ParameterAdapter::create(graph->getHostParameter(static_cast<std::uint64_t>(index)), true);
+    if (!entry) entry = ParameterAdapter::create(boundGraph->getHostParameter(static_cast<std::uint64_t>(index)), true);
     return entry;
 }
 
 std::int64_t ModelController::getNumHostParameters() {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     return graph ? static_cast<std::int64_t>(graph->getNumHostParameters()) : 0;
 }
 
@@ -209,12 +232,14 @@ std::shared_ptr<INode> addPinTo(::processing::Graph& graph, const std::function<
 }  // namespace
 
 std::shared_ptr<INode> ModelController::addInput(std::shared_ptr<IProcessor> processor) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph || !processor) return {};
     return addPinTo<::processing::ProcessAdapter::InputNode>(
         *graph, [&] { return processor->addInput(); }, &::processing::Graph::Janitor::addInputNode);
 }
 
 std::shared_ptr<INode> ModelController::addOutput(std::shared_ptr<IProcessor> processor) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (!graph || !processor) return {};
     return addPinTo<::processing::ProcessAdapter::OutputNode>(
         *graph, [&] { return processor->addOutput(); }, &::processing::Graph::Janitor::addOutputNode);
@@ -226,16 +251,21 @@ void ModelController::getOperatorNames(std::vector<std::string>& names) {
 }
 
 void ModelController::addOperator(std::shared_ptr<IConnection> connection, std::string operatorName) {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
     if (auto parameterConnection = std::dynamic_pointer_cast<ParameterConnection>(connection)) {
         parameterConnection->addOperator(operatorName);
         if (graph) graph->tellEdited();
     }
 }
 
-std::int64_t ModelController::getGraphDelay() { return graph ? static_cast<std::int64_t>(graph->getDelay()) : 0; }
+std::int64_t ModelController::getGraphDelay() {
+    const std::shared_ptr<::processing::Graph> graph = getGraph();
+    return graph ? static_cast<std::int64_t>(graph->getDelay()) : 0;
+}
 
 void ModelController::updateGraph() {
-    if (graph) graph->getJanitor();  // opened and let go at once
+    if (const std::shared_ptr<::processing::Graph> graph = getGraph())
+        graph->getJanitor();  // opened and let go at once
 }
 
 }  // namespace gwl::processing

@@ -2,12 +2,14 @@
 // It keeps only the node adapters of the start and end node and one adapter per host parameter,
 // each made on first request; everything else it makes belongs to the caller.
 //
-// Used from one thread at a time (the GUI thread for the editor and its scripts, the thread that
-// opens the plug-in or sets its state for setGraph); it has no lock of its own. Every graph edit
-// runs inside the graph's edit session, which keeps audio blocks out while it is open.
+// The graph it is bound to and the adapters it keeps are guarded by a lock of their own: a state
+// load may bind a new graph on the host's thread while the GUI thread edits (a script, the mouse).
+// Every operation works on the graph bound when it began. Every graph edit runs inside the graph's
+// edit session, which keeps audio blocks out while it is open.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,14 +71,15 @@ public:
     /// Binds the controller to `graph` (the plug-in object's after opening and after every state
     /// load). A new graph gets fresh adapters: host parameters, start and end node.
     void setGraph(const std::shared_ptr<::processing::Graph>& graph);
-    const std::shared_ptr<::processing::Graph>& getGraph() const { return graph; }
+    std::shared_ptr<::processing::Graph> getGraph() const;
 
 private:
     std::shared_ptr<IProcessor> createNodeIn(const std::string& typeName, bool connectToExit);
     std::shared_ptr<INode> fixedNode(std::shared_ptr<NodeAdapter>& cache, const NodeAdapter::NodePtr& node);
 
     std::weak_ptr<ModelController> self;
-    std::shared_ptr<::processing::Graph> graph;
+    mutable std::mutex boundMutex;  // guards the four fields below
+    std::shared_ptr<::processing::Graph> boundGraph;
     std::shared_ptr<NodeAdapter> entryNode;
     std::shared_ptr<NodeAdapter> exitNode;
     std::vector<std::shared_ptr<ParameterAdapter>> hostParameters;

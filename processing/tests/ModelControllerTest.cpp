@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -365,6 +366,47 @@ TEST(ModelController, EntryAndExitFollowANewGraph) {
     ASSERT_TRUE(volume);
     EXPECT_TRUE(rig.controller->connectNodes(newEntry, volume->getInput(0)));
     EXPECT_TRUE(loaded->isEndNodeActive());
+}
+
+TEST(ModelController, AGraphBoundOnAnotherThreadMeetsEditsThatEachStayInOneGraph) {
+    // A state load binds its graph on the host's thread while the GUI thread edits (a script
+    // adds a volume, the mouse wires it): each edit works whole on the graph bound when it began.
+    Rig rig;
+    std::vector<std::shared_ptr<TestHostInfo>> hosts;  // a graph only observes its host
+    std::vector<std::shared_ptr<Graph>> loads;
+    for (int i = 0; i < 50; ++i) {
+        hosts.push_back(std::make_shared<TestHostInfo>());
+        loads.push_back(Graph::create(hosts.back()));
+    }
+    std::atomic<bool> loading{true};
+    std::thread host([&] {
+        for (const auto& loaded : loads) {
+            rig.controller->setGraph(loaded);
+            std::this_thread::yield();
+        }
+        loading = false;
+    });
+    int edits = 0, misplaced = 0;
+    while (loading || edits < 50) {
+        auto volume = rig.controller->createNode("gwl.processing.internal.Volume", true);
+        auto entry = rig.controller->getEntryNode();
+        auto parameter = rig.controller->getHostParameter(1);
+        ASSERT_TRUE(volume && entry && parameter);
+        const auto adapter = std::dynamic_pointer_cast<ProcessorAdapter>(volume)->getProcessAdapter();
+        const bool inSome =
+            std::any_of(loads.begin(), loads.end(), [&](const auto& g) { return g->contains(adapter); }) ||
+            rig.graph->contains(adapter);
+        if (!inSome) ++misplaced;
+        ++edits;
+    }
+    host.join();
+    EXPECT_EQ(misplaced, 0);
+    // Once the loads are done, everything is of the last graph.
+    EXPECT_EQ(rig.controller->getGraph(), loads.back());
+    EXPECT_EQ(Rig::nodeOf(rig.controller->getEntryNode()), loads.back()->getStartNode());
+    auto volume = rig.controller->createNode("gwl.processing.internal.Volume", true);
+    ASSERT_TRUE(volume);
+    EXPECT_TRUE(loads.back()->contains(std::dynamic_pointer_cast<ProcessorAdapter>(volume)->getProcessAdapter()));
 }
 
 TEST(ModelController, PinsAddedToProcessorsThatCanGrowThem) {
