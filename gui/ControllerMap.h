@@ -22,6 +22,7 @@ class GwlCircuidView;
 }
 
 /// A view that is not registered with a plug-in object, so nothing can be done on it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name its callers and scripts know it by
 struct __ControllerMapEx : tarsel::com::exceptions::IllegalStateException {
     using IllegalStateException::IllegalStateException;
 };

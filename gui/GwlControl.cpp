@@ -443,7 +443,7 @@ void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlCont
         return flag ? static_cast<double>(flag->getHeight()) : 0.0;
     };
     // The node's flag, where it stands once placed: its bottom-left corner on the node's centre.
-    double nodeFlagLeft = 0.0, nodeFlagRight = 0.0, nodeFlagBottom = -INFINITY;
+    double nodeFlagLeft = 0.0, nodeFlagRight = 0.0, nodeFlagBottom = -std::numeric_limits<double>::infinity();
     if (!list.empty() && !std::dynamic_pointer_cast<GwlParameter>(list.front()))
         if (const auto flag = flagOn(list.front())) {
             const auto& node = list.front();
@@ -454,7 +454,7 @@ void spaceKnobFlags(const IGwlControl::ViewPtr& view, const std::vector<IGwlCont
     IGwlControl::ComponentPtr previous;
     for (const auto& component : list) {
         if (!std::dynamic_pointer_cast<GwlParameter>(component)) continue;
-        double floor = -INFINITY;
+        double floor = -std::numeric_limits<double>::infinity();
         if (previous) {
             floor = previous->getY() + previous->getHeight();
         } else if (const auto flag = flagOn(component)) {

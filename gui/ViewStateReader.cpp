@@ -259,7 +259,8 @@ private:
             if (!knob) throw std::runtime_error("the parameter's knob could not be paired");
             // Beside the node, three to a column.
             const double nodeWidth = std::max<double>(node->getWidth(), nodeSide);
-            knob->setLocation(node->getX() + nodeWidth + 20.0 + knobStep * (row / 3),
+            const int column = row / 3;
+            knob->setLocation(node->getX() + nodeWidth + 20.0 + knobStep * column,
                               node->getY() - 15.0 + knobStep * (row % 3));
             return;
         }

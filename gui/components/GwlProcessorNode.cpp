@@ -149,7 +149,8 @@ void GwlProcessorNode::placeAddedPin(const std::shared_ptr<GwlIO>& pin) {
     const double apart = sized > 0 ? sized : 40.0;
     const Point2D pinCentre = pin->getLocalCenter();
     for (int k = 0; k < 24; ++k) {
-        const double degrees = (k % 2 == 0 ? 1.0 : -1.0) * 15.0 * ((k + 1) / 2);
+        const int step = (k + 1) / 2;  // 0, 1, 1, 2, 2, ...: both sides in turn, widening
+        const double degrees = (k % 2 == 0 ? 1.0 : -1.0) * 15.0 * step;
         const double radians = degrees * std::numbers::pi / 180.0;
         const Point2D at(centre.x() + PIN_RADIUS * std::sin(radians),
                          centre.y() + (below ? PIN_RADIUS : -PIN_RADIUS) * std::cos(radians));

@@ -193,6 +193,7 @@ std::shared_ptr<tarsel::glint::components::ui::AComponentUI> GwlHover::createUI(
 
 void GwlHover::postConstructor() { GwlSelection::postConstructor(); }
 
+// NOLINTNEXTLINE(bugprone-parent-virtual-call): the whole area, not the selection's pass-through
 bool GwlHover::contains(const Point2D& p) { return AComponent::contains(p); }
 
 }  // namespace gwl::gui::components

@@ -65,8 +65,10 @@ void adoptArchivedComponent(const std::shared_ptr<tarsel::glint::components::ACo
 
 /// Makes the objects of a component class that an archive reads through a pointer owned by the
 /// archive from the start, so that a read that fails half-way destroys them instead of leaking.
+// NOLINTBEGIN(bugprone-macro-parentheses): Class is a class name
 #define GWL_VIEW_OWNED_BY_ARCHIVE(Class)                                                   \
     template <class Archive>                                                               \
     void load_construct_data(Archive& ar, Class* object, const unsigned int /*version*/) { \
         ::processing::constructOwnedByArchive(ar, object);                                 \
     }
+// NOLINTEND(bugprone-macro-parentheses)

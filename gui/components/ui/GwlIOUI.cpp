@@ -73,7 +73,7 @@ IOLook loadIOLook(const std::shared_ptr<tarsel::glint::components::AComponent>& 
 
     IOLook look;
     look.textStyle = tarsel::glint::svg::graphicElements::Style::DEFAULT_STYLE();
-    if (keys.displayStyle) defaults.getProperty(keys.displayStyle, look.textStyle);
+    if constexpr (IOKind<T>::keys.displayStyle != nullptr) defaults.getProperty(keys.displayStyle, look.textStyle);
     tarsel::glint::IResourceManager* resources = tarsel::glint::components::getResourceManager();
     look.icon = resources ? resources->getImage(keys.image) : nullptr;
     return look;
