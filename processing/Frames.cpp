@@ -25,7 +25,7 @@ float* allocate(std::uint64_t n) {
     char* raw = static_cast<char*>(::operator new(static_cast<std::size_t>(n) * sizeof(float) + slack));
     // Consecutive buffers get page offsets 23 lines apart (23 is prime to 64, so the 64
     // offsets of a page come round only every 64 buffers).
-    std::uintptr_t colour = (nextColour.fetch_add(1, std::memory_order_relaxed) * 23u) % (page / line);
+    std::uintptr_t colour = (std::uintptr_t{nextColour.fetch_add(1, std::memory_order_relaxed)} * 23) % (page / line);
     std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
     std::uintptr_t wanted = colour * line;
     std::uintptr_t shift = (wanted - (at % page) + page) % page;
