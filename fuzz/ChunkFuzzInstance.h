@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -50,7 +51,7 @@ struct ChunkFuzzInstance {
     gwl::processing::GridwellPlug plug;
     gwl::gui::components::GridwellEditor editor{nullptr, &plug};
     std::vector<float> in = std::vector<float>(chunkFuzzFrames, 0.25f);
-    std::vector<float> out = std::vector<float>(2 * chunkFuzzFrames);
+    std::vector<float> out = std::vector<float>(std::size_t{2} * chunkFuzzFrames);
 
     ChunkFuzzInstance() {
         // The views' classes, as the plug-in registers them at start: a chunk's map may pair views.

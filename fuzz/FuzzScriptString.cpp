@@ -1,6 +1,7 @@
 // Editor scripts are the user's own code, and a script with a bug must end in a clear message:
 // any text run on an instance's script controller (with the reduced set of script functions)
 // either runs or fails as ExecutionFailed, and the controller's state stays usable.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,7 @@
 #include "tarsel/lua/LuaException.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 64 * 1024) return 0;
+    if (size > std::size_t{64} * 1024) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Lua does not check precompiled chunks; the text of a script is what the fuzzer varies.
     if (!text.empty() && text[0] == '\x1b') return 0;

@@ -3,6 +3,7 @@
 // an exception escaping or a sanitizer finding. The functions that would touch the machine's files
 // are taken out of the state first: the fuzzer writes its own scripts.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ std::size_t textSize = 0;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     text = data;
     textSize = size;
-    auto state = tarsel::lua::newLuaState(16u * 1024u * 1024u);
+    auto state = tarsel::lua::newLuaState(std::size_t{16} * 1024 * 1024);
     lua_State* L = state.get();
     takeOutFileFunctions(L);
     const auto start = std::chrono::steady_clock::now();

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readNumberList(text, got);
         if (got.size() != expected.size()) std::abort();
         for (std::size_t i = 0; i < got.size(); ++i)
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit, NaN and -0 too
             if (std::memcmp(&got[i], &expected[i], sizeof(double)) != 0) std::abort();
     }
 

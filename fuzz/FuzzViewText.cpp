@@ -33,7 +33,7 @@ using chunkfuzz::ChunkFuzzInstance;
 // Every load ends within a second and a few megabytes beyond the circuit's own: a load that grows
 // the process's peak by more aborts; the slow ones are counted and reported when the run ends
 // (a machine that is busy otherwise may slow any load down).
-constexpr long extraKilobytesAllowed = 64 * 1024;
+constexpr long extraKilobytesAllowed = 64L * 1024;
 constexpr double secondsAllowed = 1.0;
 
 struct Tally {

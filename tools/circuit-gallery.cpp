@@ -235,8 +235,9 @@ int run(const Options& o) {
             // The controller places a new node, its knobs and its pins as one group inside the
             // visible part, clear of what is there; the group then moves so that the node's corner
             // lies in its cell (a little below the middle, to leave room for the inputs).
-            const Point2D cell(std::round((double(i % columns) + 0.5) * cellW) - 37,
-                               std::round((double(i / columns) + 0.55) * cellH) - 37);
+            const std::size_t column = i % columns, row = i / columns;
+            const Point2D cell(std::round((double(column) + 0.5) * cellW) - 37,
+                               std::round((double(row) + 0.55) * cellH) - 37);
             view->getSelection()->clearSelection();
             view->getViewport()->setViewPosition(Point2D(origin.x() + cell.x(), origin.y() + cell.y()));
             control->addProcessor(view, node);

@@ -32,7 +32,8 @@ std::shared_ptr<ILinearPattern> rainbow(const Point2D& from, const Point2D& to) 
 // One cell: a frame, a caption and the drawing, each in a scope of its own.
 template <class Draw>
 void cell(const std::shared_ptr<IDrawContext>& sheet, int index, const std::string& caption, Draw&& draw) {
-    const double x = (index % columns) * cellWidth, y = (index / columns) * cellHeight;
+    const int column = index % columns, row = index / columns;
+    const double x = column * cellWidth, y = row * cellHeight;
     {
         components::ScratchGraphics frame(sheet);
         frame.translate(Point2D(x, y));
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
             const std::vector<std::vector<double>> dashes = {{10, 5}, {2, 4}, {15, 3, 3, 3}, {-1, 2}};
             for (std::size_t k = 0; k < dashes.size(); ++k) {
                 g.setDash(std::make_shared<Dash>(dashes[k], 0));
-                g.moveTo(Point2D(5, 15 + 25 * k));
-                g.lineTo(Point2D(125, 15 + 25 * k));
+                const double y = 15.0 + 25.0 * static_cast<double>(k);
+                g.moveTo(Point2D(5, y));
+                g.lineTo(Point2D(125, y));
                 g.stroke();
             }
             g.disableDash();
@@ -212,8 +214,9 @@ int main(int argc, char** argv) {
         });
         cell(sheet, i++, "palette (getNextPaletteColor)", [](IDrawContext& g) {
             for (int k = 0; k < 15; ++k) {
+                const int column = k % 5, row = k / 5;
                 g.setFillColor(getNextPaletteColor());
-                g.rect(Rectangle((k % 5) * 26, (k / 5) * 32, 24, 30));
+                g.rect(Rectangle(column * 26, row * 32, 24, 30));
                 g.fill();
             }
         });
