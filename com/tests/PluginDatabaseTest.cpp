@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -126,8 +127,8 @@ TEST_F(PluginDatabase, DamagedOrForeignFilesAreReplacedSilently) {
                  peek.exec("COMMIT;");
              }
              std::fstream file(t.databaseFile().string(), std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(4096 * 3);
-             const std::string garbage(4096 * 4, '\x5a');
+             file.seekp(std::streamoff{4096} * 3);
+             const std::string garbage(std::size_t{4096} * 4, '\x5a');
              file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
          }},
     };

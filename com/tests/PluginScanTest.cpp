@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -229,7 +230,7 @@ TEST_F(PluginScan, FullScanEndsOverPipesHangsAndAbsurdCounts) {
     EventLog log(*collection);
     const std::uint64_t before = residentBytes();
     ASSERT_TRUE(fullScanEnds(collection, std::chrono::milliseconds(1000))) << "the scan did not end";
-    EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
+    EXPECT_LT(residentBytes(), before + std::uint64_t{100} * 1024 * 1024);
     EXPECT_EQ(log.last(), "complete");
 
     const std::string gw = std::to_string(processing::testkit::fourCC('G', 'w', 'F', 'x'));
@@ -304,7 +305,7 @@ TEST_F(PluginScan, APluginNodeRefusesAbsurdCountsWithItsReason) {
     EXPECT_EQ(rig.node->getNumPrograms(), 0);
     EXPECT_EQ(rig.node->getNumInputNodes(), 0u);
     EXPECT_FALSE(processing::testkit::isLoaded(processing::testkit::fixture("hugeparams")));
-    EXPECT_LT(residentBytes(), before + 100u * 1024u * 1024u);
+    EXPECT_LT(residentBytes(), before + std::uint64_t{100} * 1024 * 1024);
 }
 
 TEST_F(PluginScan, LaterScansReadOnlyWhatChangedAndFailedPluginsStayFailed) {

@@ -332,7 +332,7 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaults) {
     const std::string files[] = {
         garbage,
         std::string(3000, '='),
-        "window_width=\0\0\0" + std::string(100, '\0'),
+        "window_width=" + std::string(103, '\0'),
         "\xef\xbb\xbfwindow_width=1000",  // a byte-order mark makes the key another key
         "in_dir=\x01\x02/../../\n=\n==\n#\n",
     };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,8 +173,9 @@ TEST(DesktopDialogs, TheProcessesDialogsLookForTheirProgramAtEachUse) {
 }
 
 TEST(DesktopDialogs, TheProcessWithoutDisplayFallsBackOnStandardError) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // Taken away for this test only: the program's later tests see the display again.
+    const tarsel::com::testing::ScopedVariable display("DISPLAY", std::nullopt);
+    const tarsel::com::testing::ScopedVariable wayland("WAYLAND_DISPLAY", std::nullopt);
     EXPECT_FALSE(com::DesktopDialogs::fromProcess().display);
     com::setDialogs(nullptr);
     ::testing::internal::CaptureStderr();

@@ -80,9 +80,10 @@ TEST(StartProcess, ManyThreadsAtOnce) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 4; ++i) {
-                const std::string file = (dir.path / ("f" + std::to_string(t * 4 + i))).string();
+                const int k = t * 4 + i;
+                const std::string file = (dir.path / ("f" + std::to_string(k))).string();
                 const char* arguments[] = {file.c_str()};
-                exits[static_cast<std::size_t>(t * 4 + i)] = com::startProcess("/usr/bin/touch", 1, arguments);
+                exits[static_cast<std::size_t>(k)] = com::startProcess("/usr/bin/touch", 1, arguments);
             }
         });
     for (auto& thread : threads) thread.join();

@@ -25,7 +25,8 @@ AudioData ramp(size_t channels, size_t frames, double rate = 48000.0) {
     a.channels.assign(channels, std::vector<float>(frames));
     for (size_t c = 0; c < channels; ++c)
         for (size_t i = 0; i < frames; ++i)
-            a.channels[c][i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i) * (c + 1)) * 0.9);
+            a.channels[c][i] =
+                static_cast<float>(std::sin(0.01 * static_cast<double>(i) * static_cast<double>(c + 1)) * 0.9);
     return a;
 }
 

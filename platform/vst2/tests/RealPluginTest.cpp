@@ -42,7 +42,8 @@ TEST(RealVst2Plugin, LoadsProcessesAndCloses) {
     long n = 0;
     for (int block = 0; block < 20; ++block) {
         for (int i = 0; i < frames; ++i, ++n)
-            inL[i] = inR[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * n / 48000.0));
+            inL[i] = inR[i] =
+                0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / 48000.0));
         plugin->processReplacing(in, out, frames);
         for (int i = 0; i < frames; ++i) {
             ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i]));

@@ -9,6 +9,7 @@
 
 namespace tarsel::com::testing {
 
+// NOLINTBEGIN(concurrency-mt-unsafe): a test's set-up and tear-down, while no other thread runs
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const std::optional<std::string>& value) : name(name) {
@@ -31,5 +32,6 @@ private:
     const char* name;
     std::optional<std::string> before;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 }  // namespace tarsel::com::testing

@@ -1,6 +1,8 @@
 // ctest-label: subsystem-1
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tarsel/dsp/TimeInfo.h"
@@ -118,6 +120,9 @@ TEST(TimeInfo, ValuesAreCopiedByName) {
 
     VstTimeInfo back{};
     toVstTimeInfo(back, info);
+    // Byte for byte: the eight doubles and six ints leave no padding that could differ.
+    static_assert(sizeof(VstTimeInfo) == 8 * sizeof(double) + 6 * sizeof(std::int32_t));
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): every value back as its own bits
     EXPECT_EQ(std::memcmp(&back, &vst, sizeof vst), 0);
 }
 
