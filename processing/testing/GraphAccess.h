@@ -20,6 +20,7 @@ struct GraphAccess {
     template <class Field>
     static std::uintptr_t lineOf(const Field* field, std::uintptr_t line) {
         const auto first = reinterpret_cast<std::uintptr_t>(field);
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer field's own bytes are a pointer's
         const auto last = first + sizeof(Field) - 1;
         return first / line == last / line ? first / line : ~std::uintptr_t{0};
     }

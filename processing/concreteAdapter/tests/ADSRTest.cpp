@@ -31,9 +31,10 @@ TEST(ADSR, NewEnvelopeParameters) {
     const float levels[] = {1.0f, 0.75f, 0.5f, 0.0f};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(stages[k]);
-        auto level = adsr.getParameter(3 * k);
-        auto duration = adsr.getParameter(3 * k + 1);
-        auto slope = adsr.getParameter(3 * k + 2);
+        const int first = 3 * k;
+        auto level = adsr.getParameter(first);
+        auto duration = adsr.getParameter(first + 1);
+        auto slope = adsr.getParameter(first + 2);
         EXPECT_EQ(level, adsr.getLevel(k));
         EXPECT_EQ(level->getName(), std::string(stages[k]) + " level");
         EXPECT_EQ(level->getValue(), levels[k]);
@@ -153,7 +154,8 @@ TEST(ADSR, StagesChangeAtExactSampleCountsForAGateThatOpensHoldsAndCloses) {
     auto segment = [&](int stage, float end, float duration, int samples) {
         const float start = expected.back();
         for (int t = 0; t < samples; ++t) {
-            expected.push_back(t < duration ? curveAt(0, start, duration, end - start, float(t)) : end);
+            expected.push_back(static_cast<float>(t) < duration ? curveAt(0, start, duration, end - start, float(t))
+                                                                : end);
             stages.push_back(stage);
         }
     };

@@ -32,7 +32,8 @@ TEST(DspTools, NoteLengthsRunFromTheShortestToTheWholeNote) {
     for (int group = 0; group < 7; ++group) {
         const int denominator = 128 >> group;
         const std::string straight = "1/" + std::to_string(denominator);
-        const NoteLength* three = &noteLengths[3 * group];
+        const int first = 3 * group;
+        const NoteLength* three = &noteLengths[first];
         SCOPED_TRACE(straight);
         EXPECT_EQ(three[0].name, straight);
         EXPECT_EQ(three[1].name, straight + "T");
@@ -40,7 +41,7 @@ TEST(DspTools, NoteLengthsRunFromTheShortestToTheWholeNote) {
         EXPECT_EQ(three[0].fraction, 1.0 / denominator);
         EXPECT_DOUBLE_EQ(three[1].fraction, three[0].fraction * 2.0 / 3.0);
         EXPECT_DOUBLE_EQ(three[2].fraction, three[0].fraction * 3.0 / 2.0);
-        const double next = group < 6 ? noteLengths[3 * group + 3].fraction : noteLengths[21].fraction;
+        const double next = group < 6 ? noteLengths[first + 3].fraction : noteLengths[21].fraction;
         EXPECT_EQ(next, 2.0 * three[0].fraction);
     }
     EXPECT_EQ(noteLengths[21].name, "1/1");

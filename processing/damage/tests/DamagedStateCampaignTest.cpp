@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -642,7 +643,7 @@ TEST(ScriptChunk, DamagedLengthsAndCountsAreRefusedWithinTheirSizeAndATenthOfASe
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_LT(seconds, 0.1) << text;
         // What the reader allocated is bounded by the text: its strings and the map's nodes.
-        EXPECT_LE(bytesPeak.load() - before, static_cast<long long>(16 * 1024 + 64 * text.size())) << text;
+        EXPECT_LE(bytesPeak.load() - before, static_cast<long long>(std::size_t{16} * 1024 + 64 * text.size())) << text;
     }
     EXPECT_GT(refused, static_cast<long>(damaged.size() / 4));
     // The good chunk still loads afterwards.

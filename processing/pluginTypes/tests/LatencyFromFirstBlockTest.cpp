@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #include "processing/pluginTypes/VST2xImpl.h"
@@ -50,14 +52,15 @@ TEST(LatencyFromFirstBlock, DryAndWetAlignedFromTheFirstBlockAtAnySpeed) {
         const std::uint32_t n = 64;
         const int blocks = 200;
         const auto period = std::chrono::duration<double>(n / rig.host->sampleRate / speed);
-        std::vector<float> input(n * blocks), left;
+        std::vector<float> input(std::size_t{n} * blocks), left;
         for (std::size_t k = 0; k < input.size(); ++k) input[k] = 0.001f * static_cast<float>(k % 997) - 0.4f;
         const auto start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point firstBlockDone{};
         for (int b = 0; b < blocks; ++b) {
             std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                       period * static_cast<double>(b)));
-            rig.inL.assign(input.begin() + b * n, input.begin() + (b + 1) * n);
+            const std::ptrdiff_t at = std::ptrdiff_t{b} * n;
+            rig.inL.assign(input.begin() + at, input.begin() + at + n);
             rig.inR = rig.inL;
             {
                 const tarsel::com::audioHandoff::AudioScope audio;

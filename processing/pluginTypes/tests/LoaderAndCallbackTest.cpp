@@ -85,7 +85,7 @@ TEST(PluginLoading, ArchitectureCheck) {
             bytes[19] = static_cast<unsigned char>(machine >> 8);
         }
         std::ofstream((dir / name).string(), std::ios::binary)
-            .write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+            .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (dir / name).string();
     };
     const std::string x86 = write("x86.so", 1, 3);         // 32-bit x86

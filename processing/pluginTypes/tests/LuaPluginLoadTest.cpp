@@ -78,6 +78,7 @@ TEST(LuaPluginLoad, AWorkingScriptIsConfiguredAndReported) {
     // The audio configuration: block size first, sample rate second.
     EXPECT_EQ(probe.numbers("audioConfig"), (std::vector<double>{64, 44100}));
     const std::vector<std::string> expected = {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one entry of several lines
         "[INFO] script callbacks detected:\n    lcProcess: yes\n    lcProcessMidi: yes\n    lcSetAudioConfig: yes\n"
         "    lcInit: yes\n    lcOnSave: yes\n    lcOnLoad: yes\n",
         "[INFO] " + luaFixture("probe.lua") + " loaded:",

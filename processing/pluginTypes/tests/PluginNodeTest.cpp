@@ -470,7 +470,8 @@ TEST(PluginFactory, ArchitectureMismatchGoesToTheBridge) {
     {
         std::vector<unsigned char> bytes(64, 0);
         bytes[0] = 0x7F, bytes[1] = 'E', bytes[2] = 'L', bytes[3] = 'F', bytes[4] = 1, bytes[5] = 1, bytes[18] = 3;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     auto host = std::make_shared<TestHost>();
     gwl::processing::APluginImpl::ParameterList parameters;

@@ -143,7 +143,10 @@ TEST(SwitchStateAnnouncer, AnAnnouncementInsideAnotherTakesAnotherBox) {
     adapter->ProcessAdapter::PropertySender::addEventListener(
         [&](void*, const tarsel::com::events::PropertyChanged& e) {
             before.push_back(valueOf(e.value));
-            if (depth++ < 2) announcer.announce(*adapter, false, 10 * depth, 10 * depth + 1);
+            if (depth++ < 2) {
+                const std::size_t first = 10 * static_cast<std::size_t>(depth);
+                announcer.announce(*adapter, false, first, first + 1);
+            }
             after.push_back(valueOf(e.value));
         });
     long made = 0;
