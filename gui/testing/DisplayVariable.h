@@ -9,6 +9,7 @@
 
 namespace gwl::gui::testkit {
 
+// NOLINTBEGIN(concurrency-mt-unsafe): a test's set-up and tear-down, while no other thread runs
 class DisplayVariable {
 public:
     explicit DisplayVariable(const std::string& name) {
@@ -27,5 +28,6 @@ public:
 private:
     std::optional<std::string> before;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 }  // namespace gwl::gui::testkit

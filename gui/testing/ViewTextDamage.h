@@ -19,9 +19,9 @@ namespace gwl::gui::testkit {
 /// it watches, and a plug-in library that a load opens again brings its shadow with it: its runs
 /// leave the memory to the other builds.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr long extraKilobytesAllowed = 1024 * 1024;
+inline constexpr long extraKilobytesAllowed = 1024L * 1024;
 #else
-inline constexpr long extraKilobytesAllowed = 64 * 1024;
+inline constexpr long extraKilobytesAllowed = 64L * 1024;
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr double loadSecondsAllowed = 10.0;

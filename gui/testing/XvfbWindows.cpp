@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <cstddef>
+
 #include "tarsel/glint/CairoGlintFactory.h"
 #include "tarsel/glint/CairoSurface.h"
 #include "tarsel/glint/ISurface.h"
@@ -112,7 +114,7 @@ std::shared_ptr<tarsel::glint::IImageSurface> windowImage(XvfbServer& server, vo
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int row = 0; row < attributes.height; ++row) {
-        auto* line = reinterpret_cast<std::uint32_t*>(data + row * stride);
+        auto* line = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{row} * stride);
         for (int column = 0; column < attributes.width; ++column)
             line[column] = 0xff000000u | (static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xffffffu);
     }

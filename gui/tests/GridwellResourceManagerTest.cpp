@@ -7,6 +7,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -100,7 +101,8 @@ TEST_F(EmbeddedImages, EveryImageLoadsAtItsSize) {
         std::set<std::uint32_t> colours;
         for (int y = 0; y < expected.height; ++y)
             for (int x = 0; x < expected.width; ++x)
-                colours.insert(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x));
+                colours.insert(
+                    *reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride + std::ptrdiff_t{4} * x));
         EXPECT_GT(colours.size(), 1u);
     }
     EXPECT_EQ(manager.getImage("images/knob.png")->getSize().width, 25);

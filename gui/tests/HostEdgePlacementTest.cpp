@@ -6,6 +6,7 @@
 // output buffers is written.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,9 +41,9 @@ TEST(HostEdgePlacement, EveryOffsetCarriesTheBlockBitExactAndWritesNothingElse) 
     host.start(48000.0f, 512);
     gwl::gui::testkit::chain(host.plug(), {"internal.Volume"});
     EdgeArena arena;
-    for (std::uint32_t n : {1u, 7u, 8u, 9u, 300u, 512u}) {
+    for (const std::size_t n : {1u, 7u, 8u, 9u, 300u, 512u}) {
         std::vector<float> signal(2 * n);
-        for (std::uint32_t k = 0; k < 2 * n; ++k)
+        for (std::size_t k = 0; k < 2 * n; ++k)
             signal[k] = static_cast<float>(k + 1) * 0.001f - static_cast<float>(k % 3) * 0.25f;
         for (std::size_t offset = 0; offset + n * sizeof(float) <= 2 * EdgeArena::page; offset += 4) {
             float* in[2] = {arena.at(0, offset), arena.at(4, offset)};

@@ -6,6 +6,7 @@
 // the host's buffers itself, which held the block's input).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,9 +19,9 @@ namespace {
 
 using gwl::gui::testkit::ShellHost;
 
-std::vector<float> signalOf(std::uint32_t n) {
+std::vector<float> signalOf(std::size_t n) {
     std::vector<float> signal(2 * n);
-    for (std::uint32_t k = 0; k < 2 * n; ++k)
+    for (std::size_t k = 0; k < 2 * n; ++k)
         signal[k] = static_cast<float>(k % 97) * 0.01f - static_cast<float>(k % 5) * 0.125f;
     return signal;
 }
@@ -32,7 +33,7 @@ TEST(HostInPlace, InPlaceBuffersHearWhatSeparateOnesHear) {
         ShellHost host;
         host.start(48000.0f, 1024);
         gwl::gui::testkit::chain(host.plug(), {processor});
-        for (std::uint32_t n : {64u, 512u, 513u, 1024u}) {
+        for (const std::size_t n : {64u, 512u, 513u, 1024u}) {
             const std::vector<float> signal = signalOf(n);
             std::vector<float> in(signal), out(2 * n, 0.0f);
             float* ins[2] = {in.data(), in.data() + n};

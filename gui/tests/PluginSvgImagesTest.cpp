@@ -7,6 +7,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -23,7 +24,8 @@ namespace {
 std::uint32_t svgImagePixel(const std::shared_ptr<tarsel::glint::ISurface>& image, int x, int y) {
     cairo_surface_t* surface = dynamic_cast<tarsel::glint::CairoSurface*>(image.get())->getCairoSurface();
     cairo_surface_flush(surface);
-    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + std::ptrdiff_t{y} * cairo_image_surface_get_stride(surface);
     return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 

@@ -582,7 +582,7 @@ private:
         if (switchWired) {
             const float v = parameterOf(knobs[2])->getValue();
             const int count = static_cast<int>(switchInputs.size());
-            const int chosen = v > 0.0f ? static_cast<int>(count * std::min(v, 0.99999f)) : 0;
+            const int chosen = v > 0.0f ? static_cast<int>(static_cast<float>(count) * std::min(v, 0.99999f)) : 0;
             if (switchInputs.at(static_cast<std::size_t>(chosen))) {
                 left += inLeft;
                 right += inRight;

@@ -4,6 +4,7 @@
 // keep to it across a save and a load.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ namespace persistBoundTest {
 using gwl::scripts::PluginScriptCtrl;
 using gwl::scripts::testkit::ScriptedInstance;
 
-constexpr std::size_t MiB = 1024 * 1024;
+constexpr std::size_t MiB = std::size_t{1024} * 1024;
 
 /// "" when the Lua text runs, else its message.
 std::string failureOf(ScriptedInstance& instance, const std::string& text) {

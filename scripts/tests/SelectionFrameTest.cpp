@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,8 @@ std::shared_ptr<PluginScriptCtrl> scriptedEditor(EditorRig& rig) {
 
 /// The union of the selected components' bounds.
 Rectangle unionOfSelected(const gc::GwlSelection& selection) {
-    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    constexpr double far = std::numeric_limits<double>::infinity();
+    double left = far, top = far, right = -far, bottom = -far;
     for (const auto& entry : selection.getSelected())
         if (const auto member = entry.lock()) {
             const Rectangle& b = member->getBounds();

@@ -28,6 +28,7 @@
 #include "gui/testing/XvfbWindows.h"
 #include "platform/host/HostedEffect.h"
 #include "platform/vst2/EditorRequests.h"
+#include "tarsel/com/testing/ScopedVariable.h"
 #include "tarsel/com/testing/TestFiles.h"
 #include "tarsel/glint/Geometry.h"
 #include "tarsel/glint/components/testing/XvfbServer.h"
@@ -92,9 +93,9 @@ TEST(EditorDialogsOnXvfb, ADialogWaitingForThePersonStopsNoHostCall) {
     writeText(programs / "zenity", "#!/bin/sh\necho \"$$ $*\" >> '" + log.string() +
                                        "'\ntrap 'exit 0' USR1\nwhile :; do sleep 0.02; done\n");
     ::chmod((programs / "zenity").c_str(), 0755);
+    // Put back when the test ends, also when an assertion ends it early.
     const char* path = std::getenv("PATH");
-    const std::string oldPath = path ? path : "";
-    ::setenv("PATH", (programs.string() + ":" + oldPath).c_str(), 1);
+    const tarsel::com::testing::ScopedVariable searched("PATH", programs.string() + ":" + (path ? path : ""));
     gwl::gui::testkit::DisplayVariable display(server.name());
 
     for (const DialogCase& c : dialogCases) {
@@ -155,7 +156,6 @@ TEST(EditorDialogsOnXvfb, ADialogWaitingForThePersonStopsNoHostCall) {
         }
         xvfb::destroyHostWindow(server, hostWindow);
     }
-    ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace

@@ -126,10 +126,12 @@ int changedPixels(gwl::gui::testkit::EditorRig& rig, const EditorSnapshot& befor
     const int left = static_cast<int>(corner.x() - origin.x()), top = static_cast<int>(corner.y() - origin.y());
     int changed = 0;
     for (int y = std::max(top, 0); y < std::min(top + static_cast<int>(component->getHeight()), after.height); ++y)
-        for (int x = std::max(left, 0); x < std::min(left + static_cast<int>(component->getWidth()), after.width); ++x)
-            if (!(before.pixels[static_cast<std::size_t>(y * before.width + x)] ==
-                  after.pixels[static_cast<std::size_t>(y * after.width + x)]))
+        for (int x = std::max(left, 0); x < std::min(left + static_cast<int>(component->getWidth()), after.width);
+             ++x) {
+            const int was = y * before.width + x, is = y * after.width + x;
+            if (!(before.pixels[static_cast<std::size_t>(was)] == after.pixels[static_cast<std::size_t>(is)]))
                 ++changed;
+        }
     return changed;
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +100,8 @@ JourneyPictureDifference journeyPictureDifference(const fs::path& a, const fs::p
                   strideOther = cairo_image_surface_get_stride(second);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const unsigned char* p = one + y * strideOne + 4 * x;
-                const unsigned char* q = other + y * strideOther + 4 * x;
+                const unsigned char* p = one + std::ptrdiff_t{y} * strideOne + std::ptrdiff_t{4} * x;
+                const unsigned char* q = other + std::ptrdiff_t{y} * strideOther + std::ptrdiff_t{4} * x;
                 int step = 0;
                 for (int c = 0; c < 4; ++c) step = std::max(step, std::abs(p[c] - q[c]));
                 if (step > 0) ++found.pixels;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -64,8 +65,8 @@ public:
     /// Relative luminance (WCAG) of the pixel, 0 outside the picture.
     double luminance(int x, int y) const {
         if (x < 0 || y < 0 || x >= width() || y >= height()) return 0.0;
-        const unsigned char* p =
-            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x;
+        const unsigned char* p = cairo_image_surface_get_data(surface) +
+                                 std::ptrdiff_t{y} * cairo_image_surface_get_stride(surface) + std::ptrdiff_t{4} * x;
         const auto linear = [](unsigned char c) {
             const double v = c / 255.0;
             return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
@@ -121,7 +122,9 @@ std::vector<std::uint32_t> WindowRig::pixels(const Rectangle& area) {
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = top; y < top + height; ++y)
             for (int x = left; x < left + width; ++x)
-                result.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x) & 0xffffffu);
+                result.push_back(
+                    *reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride + std::ptrdiff_t{4} * x) &
+                    0xffffffu);
         return result;
     }
     x11Screen->flush();

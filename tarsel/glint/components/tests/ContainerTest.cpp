@@ -4,6 +4,8 @@
 // stacking order with clip culling; the panel and the text forms.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -297,8 +299,8 @@ TEST_F(PaintTest, EachChildPaintsInItsOwnTranslatedAndClippedContext) {
         auto* cairo = dynamic_cast<CairoSurface*>(image.get());
         cairo_surface_flush(cairo->getCairoSurface());
         const unsigned char* data = cairo_image_surface_get_data(cairo->getCairoSurface());
-        return reinterpret_cast<const std::uint32_t*>(data +
-                                                      y * cairo_image_surface_get_stride(cairo->getCairoSurface()))[x];
+        return reinterpret_cast<const std::uint32_t*>(
+            data + std::ptrdiff_t{y} * cairo_image_surface_get_stride(cairo->getCairoSurface()))[x];
     };
     EXPECT_EQ(pixel(10, 20), 0xffff0000u);
     EXPECT_EQ(pixel(39, 49), 0xffff0000u);

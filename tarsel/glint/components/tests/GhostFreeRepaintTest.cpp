@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ std::vector<std::uint32_t> freshPaintOf(const std::shared_ptr<Window>& window) {
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < ghostHeight; ++y)
         for (int x = 0; x < ghostWidth; ++x)
-            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffffu);
+            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride)[x] & 0xffffffu);
     return pixels;
 }
 

@@ -152,7 +152,7 @@ protected:
             auto item = AComponent::create<RoutedItem>();
             item->setName(name);
             item->log = log;
-            item->setBounds(0, popup->getComponentCount() * 20.0, 100, 20);
+            item->setBounds(0, static_cast<double>(popup->getComponentCount()) * 20.0, 100, 20);
             popup->add(item);
             items.push_back(item);
         }

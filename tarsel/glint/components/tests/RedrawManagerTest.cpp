@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -411,7 +412,8 @@ TEST_F(RedrawTest, ADirtyRegionReachesTheWindowsPixels) {
     const Rectangle at = Rectangle(10 + 5 + 1, 10 + 5 + 1, 1, 1);
     cairo_surface_t* s = dynamic_cast<CairoSurface*>(shown.get())->getCairoSurface();
     cairo_surface_flush(s);
-    const auto* row = cairo_image_surface_get_data(s) + static_cast<int>(at.y) * cairo_image_surface_get_stride(s);
+    const auto* row =
+        cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(at.y) * cairo_image_surface_get_stride(s);
     EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(row)[static_cast<int>(at.x)] & 0xffffffu, 0xff0000u);
 }
 

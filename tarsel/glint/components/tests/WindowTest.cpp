@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,7 +40,9 @@ std::uint32_t pixelAt(const std::shared_ptr<IImageSurface>& image, int x, int y)
     cairo_surface_t* surface = dynamic_cast<CairoSurface*>(image.get())->getCairoSurface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] & 0xffffff;
+    return reinterpret_cast<const std::uint32_t*>(data +
+                                                  std::ptrdiff_t{y} * cairo_image_surface_get_stride(surface))[x] &
+           0xffffff;
 }
 
 /// A root pane that paints itself in one colour, then its children, and counts its full draws.

@@ -106,7 +106,8 @@ protected:
         const int y1 = std::min(HEIGHT - 1, static_cast<int>(component->getY() + component->getHeight()) + 6);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y * WIDTH + x);
+                const int pixel = y * WIDTH + x;
+                const std::size_t at = static_cast<std::size_t>(pixel);
                 if (bare[at] == written[at]) continue;
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
