@@ -4,8 +4,9 @@
 #   tools/tidy.sh <build folder> <file>...    the files named
 #   tools/tidy.sh <build folder> --all        every file the build compiles
 # The build folder is one configured with clang and every file alone, so that each file is read
-# with its own includes (see .clang-tidy); it needs no build, only `cmake`. Prints each finding
-# once (a header's finding shows in every file that includes it) and fails when there is one.
+# with its own includes (see .clang-tidy); it needs no build, only `cmake` and the one generated
+# header, which this script writes. Prints each finding once (a header's finding shows in every
+# file that includes it) and fails when there is one.
 # GRIDWELL_JOBS (default: all cores) files are read at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,8 @@ command -v clang-tidy >/dev/null || { echo "tidy.sh: clang-tidy is not installed
 build=$(cd "$1" && pwd)
 shift
 [ -f "$build/compile_commands.json" ] || { echo "tidy.sh: $build has no compile_commands.json (run cmake there)" >&2; exit 2; }
+# The scripts' build text reads the revision header, which configuring does not write.
+cmake --build "$build" --target gw_build_revision >/dev/null
 
 # The precompiled headers are the compiler's own files, which clang-tidy may not read (and which a
 # build folder that was only configured does not have yet): each file reads the header's text.
