@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -66,7 +67,7 @@ inline std::uint32_t pixelAt(const std::shared_ptr<IImageSurface>& image, int x,
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffff;
+    return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride)[x] & 0xffffff;
 }
 
 }  // namespace tarsel::glint::components::testing

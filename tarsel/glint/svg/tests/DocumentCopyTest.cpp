@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,7 +77,8 @@ std::vector<std::uint32_t> pixelsOf(svg::Image& image) {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x));
+            out.push_back(
+                *reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride + std::ptrdiff_t{4} * x));
     return out;
 }
 

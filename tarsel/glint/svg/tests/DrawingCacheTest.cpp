@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -93,7 +94,8 @@ struct Surface {
         std::vector<std::uint32_t> out;
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 100; ++x)
-                out.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x));
+                out.push_back(
+                    *reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride + std::ptrdiff_t{4} * x));
         return out;
     }
     std::shared_ptr<IImageSurface> image;
@@ -460,7 +462,8 @@ struct SkinScene {
     explicit SkinScene(DrawingCacheRig& rig) : rig(rig) {}
     static Point2D placeOf(int i) {
         const double fraction = i % 3 == 0 ? 0.0 : 0.25 * (i % 4) + 0.125;
-        return Point2D(6 + (i % 9) * 61 + fraction, 4 + (i / 9) * 97 + (i % 5) * 7 + fraction * 0.5);
+        const int column = i % 9, row = i / 9;
+        return Point2D(6 + column * 61 + fraction, 4 + row * 97 + (i % 5) * 7 + fraction * 0.5);
     }
     void draw(const std::shared_ptr<IDrawContext>& on) {
         for (int i = 0; i < 8; ++i) {

@@ -108,6 +108,7 @@ TEST(GrammarDifferential, NumbersReadAsTheStreamReadsThem) {
         double value = -1;
         ASSERT_EQ(grammar::extractDouble(it, text.data() + text.size(), value), ok) << '"' << text << '"';
         ASSERT_EQ(it - text.data(), consumed) << '"' << text << '"';
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the very bits, -0 and NaN too
         ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << '"' << text << '"';
     }
 }

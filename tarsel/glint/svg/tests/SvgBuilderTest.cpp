@@ -571,7 +571,7 @@ TEST(SvgPatternElement, LargeTilesAreDrawnSmallerAndStretchedBack) {
     const Canvas c = drawn(root, 64, 64);
     EXPECT_EQ(c.at(10, 10), tarsel::glint::testing::RED);  // the left half of the tile, at its size
     EXPECT_EQ(c.at(60, 60), tarsel::glint::testing::RED);
-    EXPECT_EQ(root->remainingTilePixels(), SvgRoot::tilePixelBudget - 1024u * 1024u);
+    EXPECT_EQ(root->remainingTilePixels(), SvgRoot::tilePixelBudget - std::uint64_t{1024} * 1024);
 }
 
 TEST(SvgPatternElement, TheTilesOfADocumentHaveABudget) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -72,7 +73,7 @@ std::vector<std::uint32_t> wholeTextReference(const std::shared_ptr<Window>& win
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffffu);
+            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride)[x] & 0xffffffu);
     cairo_surface_destroy(image);
     return pixels;
 }
@@ -88,7 +89,7 @@ std::vector<std::uint32_t> wholeTextShown(const std::shared_ptr<Window>& window,
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffffu);
+            pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride)[x] & 0xffffffu);
     return pixels;
 }
 

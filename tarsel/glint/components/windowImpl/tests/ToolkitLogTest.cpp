@@ -30,6 +30,7 @@ void exitAfterLogging() {
     } catch (...) {
         logCaughtFailureOnce("a paint");
     }
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the exit's destructors are what the test watches
     std::exit(0);
 }
 

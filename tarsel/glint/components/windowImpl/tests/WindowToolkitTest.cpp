@@ -24,6 +24,7 @@
 #include "OS_Specific/linux/com/Dialogs.h"
 #include "tarsel/com/Exception.h"
 #include "tarsel/com/events/EventSender.h"
+#include "tarsel/com/testing/ScopedVariable.h"
 #include "tarsel/glint/FileResourceManager.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 #include "tarsel/glint/components/windowImpl/Win32WindowToolkit.h"
@@ -273,6 +274,7 @@ TEST(WindowToolkitSlots, SettingTheResourceManagerReturnsThePreviousOne) {
 
 /// An Xvfb server of the given size on a display number it picks itself; DISPLAY points at it
 /// while the object lives.
+// NOLINTBEGIN(concurrency-mt-unsafe): a test's set-up and tear-down, while no other thread runs
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const std::string& geometry) {
@@ -308,6 +310,7 @@ private:
     pid_t pid = 0;
     std::optional<std::string> previous;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 TEST(WindowToolkitScreen, TheScreenSizeSpansEveryMonitorOfTheDisplay) {
     VirtualDisplay display("3200x900x24");  // two monitors of 1600 side by side
@@ -316,11 +319,8 @@ TEST(WindowToolkitScreen, TheScreenSizeSpansEveryMonitorOfTheDisplay) {
 }
 
 TEST(WindowToolkitScreen, WithoutADisplayTheHeadlessScreenIsReported) {
-    std::optional<std::string> previous;
-    if (const char* old = std::getenv("DISPLAY")) previous = old;
-    ::unsetenv("DISPLAY");
+    const tarsel::com::testing::ScopedVariable display("DISPLAY", std::nullopt);
     EXPECT_EQ(getWindowToolkit().getScreenSize(), Win32WindowToolkit::headlessScreenSize);
-    if (previous) ::setenv("DISPLAY", previous->c_str(), 1);
 }
 
 TEST(WindowToolkitSlots, WithoutAnInstalledManagerTheFileResourceManagerServes) {

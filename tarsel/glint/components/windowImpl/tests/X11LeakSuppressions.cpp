@@ -9,5 +9,7 @@
 // surfaces, contexts and paths that we create are allocated outside it and stay checked.
 // cairo has no frame pointers: allocations are unwound fully here (the X tests wait on the
 // server far more than they allocate) so that a report's stack reaches cairo_fill at all.
+// NOLINTBEGIN(bugprone-reserved-identifier): the names the sanitizer's runtime looks for
 extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:^cairo_fill$\n"; }
+// NOLINTEND(bugprone-reserved-identifier)
