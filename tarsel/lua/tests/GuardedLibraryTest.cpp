@@ -74,6 +74,7 @@ TEST(GuardedLibrary, AnswersAsLuasOwnLibrary) {
         "return string.gsub('1 2 3', '%d', function(d) return d * 2 end)",
         "return string.gsub('1 2 3', '%d', function(d) if d == '2' then return false end return 'x' end)",
         "return string.gsub('^x^', '^%^', '')",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one chunk, written on two lines
         "local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do t[#t + 1] = k .. v end "
         "return table.concat(t, ';')",
         "local n = 0 for w in ('one two  three'):gmatch('%a*') do n = n + 1 end return n",

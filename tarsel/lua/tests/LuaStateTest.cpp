@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +98,7 @@ TEST(LuaState, WhatWouldEndTheHostIsRefused) {
 }
 
 TEST(LuaState, MemoryIsLimitedPerState) {
-    auto state = tarsel::lua::newLuaState(8u * 1024u * 1024u);
+    auto state = tarsel::lua::newLuaState(std::size_t{8} * 1024 * 1024);
     EXPECT_EQ(run(state.get(), "local s = string.rep('x', 64 * 1024 * 1024)"), "not enough memory");
     EXPECT_EQ(run(state.get(), "local t = {} for i = 1, 1e8 do t[i] = {} end"), "not enough memory");
     // What the script let go is reused.

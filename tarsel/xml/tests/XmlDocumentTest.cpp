@@ -34,6 +34,7 @@ TEST(XmlDocument, TextEndingInsideAMultiByteCharacterIsNotReadPastItsEnd) {
     ASSERT_NE(memory, MAP_FAILED);
     ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
     char* start = memory + page - input.size();
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the input ends in its own zeros
     std::memcpy(start, input.data(), input.size());
     TiXmlDocument document;
     document.Parse(start, nullptr, TIXML_DEFAULT_ENCODING);
