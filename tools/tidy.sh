@@ -48,6 +48,10 @@ fi
 out="$db/findings"
 printf '%s\n' "${files[@]}" |
   xargs -P "${GRIDWELL_JOBS:-$(nproc)}" -I{} sh -c 'clang-tidy -p "$1" --quiet "$2" 2>/dev/null | grep -E "^[^ ].*: (warning|error): " || true' sh "$db" {} >"$out"
-count=$(sort -u "$out" | tee /dev/stderr | wc -l)
+# Through the shared descriptor, not /dev/stderr: reopening a file that both streams go to would
+# start it again at its beginning, and the summary line would overwrite the findings.
+sort -u "$out" >"$db/unique"
+count=$(wc -l <"$db/unique")
+cat "$db/unique" >&2
 echo "tidy.sh: ${#files[@]} file(s), $count finding(s)"
 [ "$count" -eq 0 ]
