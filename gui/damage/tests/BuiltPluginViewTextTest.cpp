@@ -202,9 +202,13 @@ protected:
         // editor wrote last (and says so), so the view is asked for again once the thread is free.
         ++tally.busySaves;
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (check.processorsShown(built->getChunk()) != processors && ++tally.unseen <= 5) {
+        const std::vector<char> again = built->getChunk();
+        if (check.processorsShown(again) != processors && ++tally.unseen <= 5) {
             keep("unseen-" + std::to_string(tally.loads), chunk);
             keep("before-unseen-" + std::to_string(tally.loads), before);
+            // What the host would have stored: the save that found the editor busy, and the one after.
+            keep("saved-busy-" + std::to_string(tally.loads), std::string(saved.begin(), saved.end()));
+            keep("saved-after-" + std::to_string(tally.loads), std::string(again.begin(), again.end()));
         }
     }
 
