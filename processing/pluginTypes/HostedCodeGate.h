@@ -10,10 +10,13 @@
 // and during and after each call that sets a plug-in up (its open and its editor's open), the gate
 // puts a handler of its own at the head of the exit: it closes the gate (every later call is refused
 // and answers nothing) and waits, at most `exitWait`, for the calls under way on other threads to
-// return. Only then do the plug-ins' own exit handlers run.
+// return. Only then do the plug-ins' own exit handlers run. The gate has one entry in the exit
+// list, moved to the head each time: however long a plug-in takes to open, the list grows only by
+// what the plug-ins themselves register.
 //
 // Left open: an exit within `loadWatchPeriod` of a handler that a plug-in adds during such a call,
-// and handlers that a plug-in first adds in any other call.
+// an exit that starts in the few instructions while the entry moves, and handlers that a plug-in
+// first adds in any other call.
 //
 // Passages: any thread, the audio thread too; one costs two atomic operations and never waits.
 #pragma once
@@ -59,6 +62,10 @@ private:
 /// Any thread but the audio thread: puts the gate's handler at the head of the exit, before the
 /// handlers of everything registered up to now.
 void watchExit();
+
+/// How often the process's exit (or this module's unload) has run the gate's handler: once, however
+/// many calls set plug-ins up before.
+int exitHandlerRuns();
 
 /// True once the process exits (or Gridwell's module is unloaded).
 bool isExiting();
