@@ -14,9 +14,9 @@
 // list, moved to the head each time: however long a plug-in takes to open, the list grows only by
 // what the plug-ins themselves register.
 //
-// Left open: an exit within `loadWatchPeriod` of a handler that a plug-in adds during such a call,
-// an exit that starts in the few instructions while the entry moves, and handlers that a plug-in
-// first adds in any other call.
+// Left open: an exit within `loadWatchPeriod` (and the watcher's late wake-up on a busy machine) of
+// a handler that a plug-in adds during such a call, an exit that starts in the few instructions
+// while the entry moves, and handlers that a plug-in first adds in any other call.
 //
 // Passages: any thread, the audio thread too; one costs two atomic operations and never waits.
 #pragma once
@@ -29,7 +29,7 @@ namespace gwl::processing::hostedCode {
 /// How long the exit waits for the calls into plug-ins that are under way.
 constexpr std::chrono::milliseconds exitWait{5000};
 /// How often a setting-up call's watcher puts the gate's handler at the head again.
-constexpr std::chrono::milliseconds loadWatchPeriod{5};
+constexpr std::chrono::milliseconds loadWatchPeriod{1};
 
 /// While it lives and `open()` is true, a call into a hosted plug-in may be made: the exit waits
 /// for it. Refused (and nothing counted) once the process exits.
