@@ -14,17 +14,28 @@ GuiThread::GuiThread(GuiLoop& loop, Hooks hooks) : loop(loop), hooks(std::move(h
 
 GuiThread::~GuiThread() { shutdown(); }
 
-void GuiThread::shutdown() {
+void GuiThread::shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex);
     shuttingDown = true;
+    if (leftRunning) return;  // the thread was let go at an earlier call
     if (threadAlive) {
         stopRequested = true;
         loop.wake();
         if (thread.get_id() == std::this_thread::get_id()) {
             thread.detach();  // the process ends on its GUI thread
+            leftRunning = true;
             return;
         }
-        threadEnded.wait(lock, [this] { return !threadAlive; });
+        // A thread that does not come back (held in a call into a hosted plug-in whose libraries the
+        // process's end has torn down already) must not keep the process from ending.
+        if (!threadEnded.wait_for(lock, wait, [this] { return !threadAlive; })) {
+            if (thread.joinable()) {
+                logToolkitMessage("the GUI thread did not end in time; the process ends without it");
+                thread.detach();
+            }
+            leftRunning = true;
+            return;
+        }
     }
     if (thread.joinable()) thread.join();
 }

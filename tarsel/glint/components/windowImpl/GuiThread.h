@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -47,9 +48,13 @@ public:
 
     GuiThread(GuiLoop& loop, Hooks hooks);
     ~GuiThread();
+    /// How long `shutdown` waits for the dedicated thread to end.
+    static constexpr std::chrono::milliseconds shutdownWait{10'000};
+
     /// Stops and joins the dedicated thread even when owners remain (the end of the process); no
-    /// thread starts afterwards.
-    void shutdown();
+    /// thread starts afterwards. A thread that has not ended after `wait` is left to the end of
+    /// the process (detached, said once on standard error).
+    void shutdown(std::chrono::milliseconds wait = shutdownWait);
     GuiThread(const GuiThread&) = delete;
     GuiThread& operator=(const GuiThread&) = delete;
 
@@ -86,6 +91,7 @@ private:
     bool threadAlive = false;  // from the start of the dedicated thread until it let go of the loop
     bool external = false;     // a program or a test drives the loop
     bool shuttingDown = false;
+    bool leftRunning = false;  // `shutdown` let the thread go without it having ended
     std::thread thread;
     std::optional<GuiLoop::DriveScope> manualDrive;  // the test's hold on the loop
     std::atomic<bool> stopRequested{false};          // read by the dedicated thread's loop
