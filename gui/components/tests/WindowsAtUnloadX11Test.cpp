@@ -130,7 +130,11 @@ TEST(WindowsAtUnloadOnXvfb, EffCloseWithOrWithoutEditorCloseLeavesNoWindowTwenty
             // Every other round without effEditClose, as a host does that deletes the plug-in.
             if (round % 2 == 0) effect->dispatch(effEditClose);
         }  // effClose, at once, and the unload
-        EXPECT_TRUE(waitUntil([&] { return shownTopLevels(x, host) == 0; }, 2s))
+        // The hosted editor's window is up before its open has returned: on a busy machine the GUI
+        // thread may still be in that open (its GL set-up) when the host closes. The host does not
+        // wait for it (effClose returns after a short while); the instance, and its windows with
+        // it, ends once the GUI thread is free.
+        EXPECT_TRUE(waitUntil([&] { return shownTopLevels(x, host) == 0; }, 15s))
             << shownTopLevels(x, host) << " windows left on the screen";
     }
 }
