@@ -12,19 +12,19 @@ GuiThread::Owner::~Owner() { thread.release(); }
 
 GuiThread::GuiThread(GuiLoop& loop, Hooks hooks) : loop(loop), hooks(std::move(hooks)) {}
 
-GuiThread::~GuiThread() { shutdown(); }
+GuiThread::~GuiThread() { (void)shutdown(); }
 
-void GuiThread::shutdown(std::chrono::milliseconds wait) {
+bool GuiThread::shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex);
     shuttingDown = true;
-    if (leftRunning) return;  // the thread was let go at an earlier call
+    if (leftRunning) return false;  // the thread was let go at an earlier call
     if (threadAlive) {
         stopRequested = true;
         loop.wake();
         if (thread.get_id() == std::this_thread::get_id()) {
             thread.detach();  // the process ends on its GUI thread
             leftRunning = true;
-            return;
+            return false;
         }
         // A thread that does not come back (held in a call into a hosted plug-in whose libraries the
         // process's end has torn down already) must not keep the process from ending.
@@ -34,10 +34,11 @@ void GuiThread::shutdown(std::chrono::milliseconds wait) {
                 thread.detach();
             }
             leftRunning = true;
-            return;
+            return false;
         }
     }
     if (thread.joinable()) thread.join();
+    return true;
 }
 
 std::shared_ptr<GuiThread::Owner> GuiThread::acquire() {

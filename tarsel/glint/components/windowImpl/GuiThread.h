@@ -49,12 +49,12 @@ public:
     GuiThread(GuiLoop& loop, Hooks hooks);
     ~GuiThread();
     /// How long `shutdown` waits for the dedicated thread to end.
-    static constexpr std::chrono::milliseconds shutdownWait{10'000};
+    static constexpr std::chrono::milliseconds shutdownWait{30'000};
 
     /// Stops and joins the dedicated thread even when owners remain (the end of the process); no
     /// thread starts afterwards. A thread that has not ended after `wait` is left to the end of
-    /// the process (detached, said once on standard error).
-    void shutdown(std::chrono::milliseconds wait = shutdownWait);
+    /// the process (detached, said once on standard error): false then, and the loop stays its.
+    bool shutdown(std::chrono::milliseconds wait = shutdownWait);
     GuiThread(const GuiThread&) = delete;
     GuiThread& operator=(const GuiThread&) = delete;
 

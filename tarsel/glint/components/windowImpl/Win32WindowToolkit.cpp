@@ -73,8 +73,8 @@ Win32WindowToolkit::~Win32WindowToolkit() {
     abandonHeldWindows();
     // The GUI thread ends first (it kills the timers on its way out); then nothing ticks any more.
     // What the timers release may still use the toolkit, so it is marked dead only afterwards.
-    guiThread.shutdown();
-    killAllTimers();
+    // A thread left to the end of the process keeps its loop and timers: nothing here touches them.
+    if (guiThread.shutdown()) killAllTimers();
     toolkitDestroyed = true;
 }
 

@@ -60,10 +60,11 @@ TEST(GuiThread, TheEndOfTheProcessWaitsForTheGuiThreadOnlySoLong) {
 
             ::testing::internal::CaptureStderr();
             const auto start = std::chrono::steady_clock::now();
-            thread.shutdown(wait);
+            const bool ended = thread.shutdown(wait);
             const auto took = std::chrono::steady_clock::now() - start;
             const std::string said = ::testing::internal::GetCapturedStderr();
 
+            EXPECT_EQ(ended, !c.leftBehind);
             EXPECT_EQ(thread.isThreadRunning(), c.leftBehind);
             EXPECT_EQ(said.find("did not end in time") != std::string::npos, c.leftBehind) << said;
             if (c.leftBehind) {
@@ -71,7 +72,7 @@ TEST(GuiThread, TheEndOfTheProcessWaitsForTheGuiThreadOnlySoLong) {
                 EXPECT_LT(took, c.callLasts);
                 // A second call (the thread's destructor makes one) does not wait again.
                 const auto again = std::chrono::steady_clock::now();
-                thread.shutdown(wait);
+                EXPECT_FALSE(thread.shutdown(wait));
                 EXPECT_LT(std::chrono::steady_clock::now() - again, wait);
             }
             // The call comes back: the thread left behind ends on its own.
