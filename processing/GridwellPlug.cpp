@@ -210,7 +210,7 @@ void GridwellPlug::open() {
     connectGraphDelayListener(made, adapter);
     auto controller = ModelController::create();
     controller->setGraph(made);
-    modelController = controller;
+    modelController.store(controller);
     viewModelMap.store(std::make_shared<ViewModelMap>());
     {
         TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);

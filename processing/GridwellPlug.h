@@ -130,7 +130,7 @@ public:
     std::uint64_t hostToldOfChanges() const { return changeNotice->told(); }
 
     std::shared_ptr<::processing::Graph> getGraph() const { return graph.load(); }
-    std::shared_ptr<IModelController> getModelController() const { return modelController; }
+    std::shared_ptr<IModelController> getModelController() const { return modelController.load(); }
     std::shared_ptr<IViewModelMap> getViewModelMap() const { return viewModelMap.load(); }
     std::shared_ptr<IHostInfo> getHostInfoAdapter() const { return hostInfo.load(); }
     /// The scripts' persistent key/value data, kept in the saved state: the controller's pairs
@@ -189,7 +189,9 @@ private:
     std::atomic<bool> opened{false};
     std::atomic<std::shared_ptr<IHostInfo>> hostInfo;  // swapped by a load as the map is
     std::atomic<std::shared_ptr<::processing::Graph>> graph;
-    std::shared_ptr<IModelController> modelController;
+    // One per circuit: a load brings its own, so that a call under way on the old circuit's view
+    // stays on the old circuit. Swapped by a load, read where the views are.
+    std::atomic<std::shared_ptr<IModelController>> modelController;
     // Swapped by a load where the editor uses it (the GUI thread), read by saves on the host's.
     std::atomic<std::shared_ptr<IViewModelMap>> viewModelMap;
     // The script controller, made on first use; the pairs kept where no controller can be made.

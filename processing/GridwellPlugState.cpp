@@ -253,15 +253,19 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
         std::shared_ptr<IHostInfo> oldInfo;
         std::shared_ptr<pp::Graph> oldGraph;
         std::shared_ptr<IViewModelMap> oldMap;
+        std::shared_ptr<IModelController> oldController;
+        // The loaded circuit gets a controller of its own: one that a view of the old circuit still
+        // holds edits the old graph, never the loaded one.
+        const std::shared_ptr<ModelController> controller = ModelController::create();
+        controller->setGraph(state->graph);
         {
             TARSEL_TIMED_LOCK(plugLock, lock, tarsel::com::lockTimeouts::tenSeconds, ::com::LockFailure::Plugin);
             oldInfo = hostInfo.exchange(state->hostInfo);
             oldGraph = graph.exchange(state->graph);
             oldMap =
                 viewModelMap.exchange(state->viewModelMap ? state->viewModelMap : std::make_shared<ViewModelMap>());
+            oldController = modelController.exchange(controller);
         }
-        if (auto controller = std::dynamic_pointer_cast<ModelController>(modelController))
-            controller->setGraph(state->graph);
         watchEdits(state->graph);
     };
     if (scripts) {
@@ -271,13 +275,13 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
                           tarsel::com::LockFailure::InHouse);
         scriptData = state->scriptData;
     }
-    IPlugEditor* editor = editorState();
-    if (editor && editor->isEditorOpen()) {
+    // The editor decides, where it makes its views, whether the loaded view is shown now or kept
+    // for its next opening: an opening under way never meets the new circuit with the old text.
+    if (IPlugEditor* editor = editorState()) {
         editor->readViewState(state->viewText, state->viewTextVersion, install);
         return;
     }
     install();
-    if (editor) editor->keepViewState(state->viewText, state->viewTextVersion);
 }
 
 void GridwellPlug::readState(std::istream& stream, int version, LoadedState& loaded) {

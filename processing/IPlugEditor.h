@@ -36,8 +36,9 @@ public:
     /// the view archive and shows its circuit, both in one call where the view is used, so that
     /// nothing sees the new circuit with the old view. Closed meanwhile: `install`, and the text
     /// is kept. The caller waits a moment at most: `install` has run when this returns (on the
-    /// caller's thread when the editor's is busy), and the view follows when the editor is free;
-    /// saves meanwhile write the loaded text. `install` owns what it uses.
+    /// caller's thread when the editor's is busy; after the editor's view under way, if that takes
+    /// long, when it is done), and the view follows when the editor is free; saves meanwhile write
+    /// the loaded text. `install` owns what it uses.
     virtual void readViewState(const std::string& text, int version, const std::function<void()>& install) = 0;
     /// Any thread, without waiting: a host's call failed; the editor's status says `text` (while
     /// closed, from its next opening on). No box: the host's thread would wait for the user.

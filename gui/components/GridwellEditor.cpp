@@ -69,6 +69,8 @@ using tarsel::glint::components::Window;
 using tarsel::glint::components::WindowFlags;
 
 #define EDITOR_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse)
+// The GUI thread's side of `circuitLock`: a load holds it only while it puts its circuit in place.
+#define CIRCUIT_LOCK(name, mutex) TARSEL_TIMED_LOCK(name, mutex, thirtySeconds, tarsel::com::LockFailure::InHouse)
 
 /// How long the host's thread waits for the GUI thread to do the editor's work for it.
 constexpr std::chrono::milliseconds guiDeadline{30'000};
@@ -233,9 +235,16 @@ void GridwellEditor::openOnGuiThread(void* parent) {
     try {
         EDITOR_LOCK(guard, editorLock);
         createMainWindow(parent, width, height);
-        ViewPtr shown = getView(mainWindow);
-        opened.store(true);
+        ViewPtr shown;
+        {
+            // A load from now on finds the editor open, and leaves its view to be shown.
+            CIRCUIT_LOCK(circuit, circuitLock);
+            shown = getView(mainWindow);
+            opened.store(true);
+        }
         setView(shown);
+        // A load that came in meanwhile: its view, not the one just made.
+        if (loadedViewWaits()) showPendingView();
     } catch (...) {
         // Closed again, so that the next open tries anew; the caller reports why.
         abandonOpen();
@@ -252,7 +261,12 @@ void GridwellEditor::openOnGuiThread(void* parent) {
 }
 
 void GridwellEditor::abandonOpen() {
-    opened.store(false);
+    {
+        // A load holds the lock briefly; closed all the same should it not come.
+        std::unique_lock<std::recursive_timed_mutex> circuit(circuitLock, std::defer_lock);
+        (void)circuit.try_lock_for(std::chrono::seconds(30));
+        opened.store(false);
+    }
     systemWindow = nullptr;
     scriptSchedule.reset();
     if (view && processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
@@ -270,32 +284,34 @@ void GridwellEditor::closeOnGuiThread() {
     // windows, keeping the text it had: it would otherwise stay open for good.
     if (!isOpen()) return;
     systemWindow = nullptr;
-    opened.store(false);
     scriptSchedule.reset();
-    bool loadedNotShown = false;
-    {
-        std::lock_guard<std::mutex> kept(keptMutex);
-        loadedNotShown = std::exchange(viewPending, false);
-    }
-    // A loaded view not shown yet stays the kept text: the shown one is older.
-    if (view) {
-        if (!loadedNotShown) {
-            try {
-                EDITOR_LOCK(guard, editorLock);
-                std::ostringstream text;
-                {
-                    boost::archive::text_oarchive ar(text);
-                    saveViewState(ar, view);
-                }
-                keepViewState(text.str(), viewStateVersion);
-            } catch (const std::exception& e) {
-                reportOnce(std::string("closing main view failed: ") + e.what());
-            } catch (...) {
-                reportOnce("closing main view failed: unkown error.");
-            }
+    try {
+        EDITOR_LOCK(guard, editorLock);
+        // A load from now on keeps its view as the text of the next open.
+        CIRCUIT_LOCK(circuit, circuitLock);
+        opened.store(false);
+        bool loadedNotShown = false;
+        {
+            std::lock_guard<std::mutex> kept(keptMutex);
+            loadedNotShown = std::exchange(viewPending, false);
+            pendingMap.reset();
         }
-        if (processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
+        // A loaded view not shown yet stays the kept text: the shown one is older.
+        if (view && !loadedNotShown) {
+            std::ostringstream text;
+            {
+                boost::archive::text_oarchive ar(text);
+                saveViewState(ar, view);
+            }
+            keepViewState(text.str(), viewStateVersion);
+        }
+    } catch (const std::exception& e) {
+        reportOnce(std::string("closing main view failed: ") + e.what());
+    } catch (...) {
+        reportOnce("closing main view failed: unkown error.");
     }
+    opened.store(false);
+    if (view && processing::getPlugOfView(view) == plug) processing::unregisterPlugView(view);
     const ViewPtr closing = std::exchange(view, nullptr);
     // The windows opened over the editor (browsers, details, setup, about, plug-in editors) close
     // with it: the next open shows another view object.
@@ -329,6 +345,8 @@ void GridwellEditor::createMainWindow(void* parent, double width, double height)
 GridwellEditor::ViewPtr GridwellEditor::getView(const WindowPtr& /*window*/) {
     EDITOR_LOCK(guard, editorLock);
     if (view) return view;
+    // The text and the map are of one load, and stay so while the view is made.
+    CIRCUIT_LOCK(circuit, circuitLock);
     std::string text;
     int version = viewStateVersion;
     {
@@ -356,6 +374,7 @@ ViewStateReader GridwellEditor::viewReader(std::shared_ptr<processing::ViewModel
 
 GridwellEditor::ViewPtr GridwellEditor::loadViewState(boost::archive::text_iarchive& ar, int version) {
     try {
+        CIRCUIT_LOCK(circuit, circuitLock);
         return restoreView(ar, version);
     } catch (...) {
         return nullptr;
@@ -540,10 +559,12 @@ void GridwellEditor::keepViewState(const std::string& text, int version) {
 
 processing::WrittenView GridwellEditor::writeViewNow(const std::shared_ptr<processing::IViewModelMap>& live) {
     EDITOR_LOCK(guard, editorLock);
+    // No load puts its map in place while the shown view is written with a copy of the map.
+    CIRCUIT_LOCK(circuit, circuitLock);
     {
-        // Closed meanwhile, or a loaded view not shown yet: the kept text.
+        // Closed meanwhile, or a loaded view not shown yet: the kept text, with its load's map.
         std::lock_guard<std::mutex> kept(keptMutex);
-        if (!view || viewPending) return {savedViewState, live, savedViewStateVersion};
+        if (!view || viewPending) return {savedViewState, pendingMap ? pendingMap : live, savedViewStateVersion};
     }
     processing::WrittenView written;
     written.map = live ? live->cloneMap() : nullptr;
@@ -589,7 +610,7 @@ processing::WrittenView GridwellEditor::writeViewState(const std::shared_ptr<pro
     // in; what changed since then is in the circuit but not in that view.
     asked->abandoned = true;
     std::lock_guard<std::mutex> kept(keptMutex);
-    if (!isOpen() || viewPending) return {savedViewState, live, savedViewStateVersion};
+    if (!isOpen() || viewPending) return {savedViewState, pendingMap ? pendingMap : live, savedViewStateVersion};
     if (lastWritten.map) {
         const auto age =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastWrittenAt);
@@ -624,23 +645,26 @@ public:
         finished = true;
         done.notify_all();
     }
-    /// Waits `wait` for the GUI thread to take it, runs it here otherwise, and rethrows its failure.
-    /// Here it runs under `editor`: no view of the editor is made and no start-up script runs
-    /// meanwhile (they use the instance's map, which it replaces), so a GUI thread busy with
-    /// the editor itself is waited for (DeadLockException after 30 s).
-    void runHereUnlessTakenWithin(std::chrono::milliseconds wait, std::recursive_timed_mutex& editor) {
+    /// Waits `wait` for the GUI thread to take it, else runs it here under `circuit` once that is
+    /// free (a view being made or written is done first), and rethrows its failure. A view under
+    /// way for longer than `lockWait` leaves it to the GUI thread, which runs it when it is free:
+    /// false then.
+    bool runHereUnlessTakenWithin(std::chrono::milliseconds wait, std::recursive_timed_mutex& circuit,
+                                  std::chrono::milliseconds lockWait) {
         bool taken;
         {
             std::unique_lock<std::mutex> lock(mutex);
             taken = done.wait_for(lock, wait, [this] { return claimed; });
         }
         if (!taken) {
-            EDITOR_LOCK(quiet, editor);
+            std::unique_lock<std::recursive_timed_mutex> held(circuit, std::defer_lock);
+            if (!held.try_lock_for(lockWait)) return false;
             run();
         }
         std::unique_lock<std::mutex> lock(mutex);
         done.wait(lock, [this] { return finished; });  // taken: it runs now, and briefly
         if (error) std::rethrow_exception(error);
+        return true;
     }
 
 private:
@@ -653,49 +677,80 @@ private:
 }  // namespace
 
 void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install) {
+    // Runs under circuitLock, wherever it runs: whether the editor is open does not change
+    // meanwhile, and no view is made against the map it replaces.
     const auto installing = std::make_shared<InstallOnce>([this, text, version, install] {
+        const bool shown = isOpen();
+        // The view shown now is of the circuit that goes: from here on its timers, scripts and
+        // mouse reach nothing of the instance (a call under way finishes on the old circuit).
+        if (shown) processing::removePlugFromRegistry(plug);
         if (install) install();
         // From here on saves write the loaded view with the loaded circuit, until it is shown.
         std::shared_ptr<processing::ViewModelMap> loadedMap = viewModelMap();
         std::lock_guard<std::mutex> kept(keptMutex);
         savedViewState = text;
         savedViewStateVersion = version;
-        viewPending = true;
-        pendingMap = std::move(loadedMap);
+        viewPending = shown;
+        pendingMap = shown ? std::move(loadedMap) : nullptr;
     });
     const auto showLoaded = [this, installing] {
-        EDITOR_LOCK(guard, editorLock);
-        installing->run();
+        {
+            CIRCUIT_LOCK(circuit, circuitLock);
+            installing->run();
+        }
         showPendingView();
     };
     if (mayUseWindowsHere()) {
         showLoaded();
-        installing->runHereUnlessTakenWithin(std::chrono::milliseconds(0), editorLock);  // its failure
+        installing->runHereUnlessTakenWithin(std::chrono::milliseconds(0), circuitLock, installWait);  // its failure
         return;
     }
     // The host's thread does not wait for a busy GUI thread: the state is put in place here
-    // then, and the view follows when the GUI thread comes to it.
+    // then, and the view follows when the GUI thread comes to it. A closed editor has nothing to
+    // wait for, and the GUI thread nothing to do unless the editor opens meanwhile.
     const std::weak_ptr<void> alive = listenerOwner;
-    postToGuiThread([alive, showLoaded] {
-        if (!alive.expired()) showLoaded();
-    });
-    installing->runHereUnlessTakenWithin(saveWait, editorLock);
+    const auto postShowLoaded = [alive, showLoaded] {
+        postToGuiThread([alive, showLoaded] {
+            if (alive.expired()) return;
+            try {
+                showLoaded();
+            } catch (const std::exception& e) {
+                reportOnce(std::string("the loaded state could not be shown: ") + e.what());
+            } catch (...) {
+                reportOnce("the loaded state could not be shown.");
+            }
+        });
+    };
+    const bool open = isOpen();
+    if (open) postShowLoaded();
+    if (!installing->runHereUnlessTakenWithin(open ? saveWait : std::chrono::milliseconds(0), circuitLock,
+                                              installWait)) {
+        if (!open) postShowLoaded();
+        reportOnce("the editor is busy making a view: the loaded state is put in place when it is done.");
+    } else if (!open && loadedViewWaits()) {
+        postShowLoaded();  // opened meanwhile
+    }
 }
 
 void GridwellEditor::showPendingView() {
-    std::string text;
-    int version = viewStateVersion;
-    std::shared_ptr<processing::ViewModelMap> map;
+    ViewPtr made;
     {
-        std::lock_guard<std::mutex> kept(keptMutex);
-        map = std::exchange(pendingMap, nullptr);
-        if (!std::exchange(viewPending, false) || !isOpen()) return;  // closed: the next open reads it
-        text = std::exchange(savedViewState, std::string());
-        version = savedViewStateVersion;
+        // Made against the map it was loaded with, even when a later load replaced that meanwhile
+        // (its own view follows). Shown outside the lock: the views' listeners may run scripts.
+        CIRCUIT_LOCK(circuit, circuitLock);
+        std::string text;
+        int version = viewStateVersion;
+        std::shared_ptr<processing::ViewModelMap> map;
+        {
+            std::lock_guard<std::mutex> kept(keptMutex);
+            map = std::exchange(pendingMap, nullptr);
+            if (!std::exchange(viewPending, false) || !isOpen()) return;  // closed: the next open reads it
+            text = std::exchange(savedViewState, std::string());
+            version = savedViewStateVersion;
+        }
+        made = viewOf(text, version, map);
     }
-    // Read against the map it was loaded with, even when a later load replaced that meanwhile
-    // (its own view follows).
-    showViewOf(text, version, map);
+    setView(made);
     // The stand-in for saves that find the GUI thread busy is of this view from now on.
     try {
         if (view) writeViewNow(viewModelMap());
@@ -709,18 +764,17 @@ bool GridwellEditor::loadedViewWaits() const {
     return viewPending;
 }
 
-void GridwellEditor::showViewOf(const std::string& text, int version,
-                                const std::shared_ptr<processing::ViewModelMap>& map) {
+GridwellEditor::ViewPtr GridwellEditor::viewOf(const std::string& text, int version,
+                                               const std::shared_ptr<processing::ViewModelMap>& map) {
     try {
-        setView(viewReader(map).read(text, version));
+        return viewReader(map).read(text, version);
     } catch (const std::exception& e) {
         // Not even a fresh view: the editor shows none until it is opened again.
-        setView(nullptr);
         reportOnce(std::string("Could'nt create main view: ") + e.what());
     } catch (...) {
-        setView(nullptr);
         reportOnce("Could'nt create main view: unkown error.");
     }
+    return nullptr;
 }
 
 void GridwellEditor::showHostCallFailure(const std::string& text) {

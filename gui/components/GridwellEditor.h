@@ -17,8 +17,13 @@
 // (open, close) and the plug-in object's view-state calls from the host's chunk thread are handed
 // to it and waited for with a deadline; the editor's own lock (`editorLock`, recursive, 30 s,
 // then DeadLockException "deadlock exception") is taken there around open, close, the view's
-// making and the start-up script. The kept view text is guarded by a mutex of its own, so that the
-// chunk thread reads it without waiting for the GUI thread.
+// making and the start-up script, and never by the host's threads. A view and the map it pairs
+// are always of one load: `circuitLock` is held while a view is made or written against the
+// instance's map and while a load puts its circuit in place, never while a script runs, so a
+// load waits for it only briefly. A load made while the GUI thread is busy takes the shown view's
+// registration away with the old circuit: until the loaded view is shown, the old one reaches
+// nothing. The kept view text is guarded by a mutex of its own, so that the chunk thread reads
+// it without waiting for the GUI thread.
 #pragma once
 
 #include <atomic>
@@ -144,11 +149,14 @@ public:
     processing::WrittenView writeViewState(const std::shared_ptr<processing::IViewModelMap>& live) override;
     /// How long a save and the host's close wait for the GUI thread.
     static constexpr std::chrono::milliseconds saveWait{700};
+    /// How long a load waits for a view under way to be made or written, after `saveWait`.
+    static constexpr std::chrono::milliseconds installWait{200};
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
-    /// thread; closed meanwhile, the text is kept for the next open. The caller waits at most
-    /// `saveWait` for the GUI thread: a busy one leaves `install` to the caller (who waits only
-    /// while the GUI thread is inside this editor's own views or start-up script), and shows the
-    /// newest loaded view when it is free. Until then the text stands as the kept one.
+    /// thread; closed, the text is kept for the next open. The caller waits at most `saveWait` for
+    /// a busy GUI thread (not at all while closed), then runs `install` itself, after the view
+    /// being made or written, if any, is done (at most `installWait`; longer, and the GUI thread
+    /// runs it when it is free). The view shown until the loaded one is reaches nothing of the
+    /// instance; meanwhile the text stands as the kept one.
     void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
     /// Shown as a warning in the view's status bar on the GUI thread, or from the next open on.
     void showHostCallFailure(const std::string& text) override;
@@ -186,9 +194,9 @@ private:
     std::shared_ptr<processing::ViewModelMap> viewModelMap() const;
     /// GUI thread: the failure not shown yet goes to the shown view's status bar.
     void showPendingFailure();
-    /// GUI thread: shows the view of a text read against `map` (a fresh one when it cannot be
-    /// read, none when not even that can be made).
-    void showViewOf(const std::string& text, int version, const std::shared_ptr<processing::ViewModelMap>& map);
+    /// GUI thread, under `circuitLock`: the view of a text read against `map` (a fresh one when it
+    /// cannot be read, none when not even that can be made).
+    ViewPtr viewOf(const std::string& text, int version, const std::shared_ptr<processing::ViewModelMap>& map);
     /// Any thread: whether a loaded view waits to be shown.
     bool loadedViewWaits() const;
     /// GUI thread: shows the loaded view that waits as the kept text, if one does.
@@ -214,6 +222,9 @@ private:
     std::shared_ptr<processing::ViewModelMap> pendingMap;  // guarded by keptMutex
     static constexpr std::size_t failureTextRoom = 1024;   // the longest text shown
     std::recursive_timed_mutex editorLock;
+    // Held while a view is made or written against the instance's map, and while a load puts its
+    // circuit and map in place (and `opened` changes): never while a script or a timer runs.
+    std::recursive_timed_mutex circuitLock;
     ERect rect{0, 0, 600, 800};
     ScriptCtrlSource scriptCtrlSource;
     // Owns the scheduled start-up scripts: let go at close, so that none runs for a closed editor.
