@@ -132,16 +132,25 @@ protected:
         if (window) gwl::gui::testkit::xvfb::destroyHostWindow(server, window);
     }
 
-    /// Lua that keeps the GUI thread busy for `seconds` to `seconds` + 1 by the clock (whole
-    /// seconds: the process's processor time would run fast while other threads work), then runs
-    /// `after` and says that it ended.
+    /// Lua that says that it started, keeps the GUI thread busy for `seconds` to `seconds` + 1 by
+    /// the clock (whole seconds: the process's processor time would run fast while other threads
+    /// work), then runs `after` and says that it ended.
     std::string stall(int seconds, const std::string& after = "") const {
+        std::filesystem::remove(started());
         std::filesystem::remove(ended());
-        return "local till = os.time() + " + std::to_string(seconds + 1) + " while os.time() < till do end " + after +
-               " io.open('" + ended().string() + "', 'w'):close()";
+        return "io.open('" + started().string() + "', 'w'):close() local till = os.time() + " +
+               std::to_string(seconds + 1) + " while os.time() < till do end " + after + " io.open('" +
+               ended().string() + "', 'w'):close()";
     }
+    std::filesystem::path started() const { return folder.scratch() / "stall-started"; }
     std::filesystem::path ended() const { return folder.scratch() / "stall-ended"; }
     bool scriptRuns() const { return !std::filesystem::exists(ended()); }
+    /// Waits up to `most` for the stall to begin on the GUI thread; whether it did.
+    bool stallBegan(Clock::duration most) const {
+        const auto deadline = Clock::now() + most;
+        while (!std::filesystem::exists(started()) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        return std::filesystem::exists(started());
+    }
     /// Waits up to `most` for the stall to end; whether it did.
     bool scriptEnded(Clock::duration most) const {
         const auto deadline = Clock::now() + most;
@@ -168,25 +177,28 @@ protected:
     std::unique_ptr<HostedEffect> built;
 };
 
-// The start-up script runs for seconds. The host loads two circuits one after the other, saves,
-// asks for idle time and closes the editor meanwhile: each call returns within a second, and the
-// chunk saved while the script still runs is the second load's circuit with its whole view.
+// The start-up script runs for seconds. The host saves, loads two circuits one after the other,
+// saves again, asks for idle time and closes the editor meanwhile: each call returns within a
+// second, each save brings its circuit back with a whole view, and the one after the loads holds
+// the second load's circuit.
 TEST_F(LoadWhileBusy, HostCallsReturnWithinASecondWhileTheStartupScriptRuns) {
     const std::vector<char> empty = built->getChunk();
     ASSERT_FALSE(empty.empty());
     ASSERT_EQ(reader.processorsShown(empty), 0);
     folder.writeStartupScript(stall(6));
     openEditor();
-    std::this_thread::sleep_for(300ms);  // the script runs
+    ASSERT_TRUE(stallBegan(10s));
 
     intptr_t loaded = 0, loadedAgain = 0;
-    std::vector<char> saved;
+    std::vector<char> savedBefore, saved;
+    EXPECT_LT(hostCall("effGetChunk", [&] { savedBefore = built->getChunk(); }), hostCallBound);
     EXPECT_LT(hostCall("effSetChunk", [&] { loaded = built->setChunk(empty); }), hostCallBound);
     EXPECT_LT(hostCall("effSetChunk", [&] { loadedAgain = built->setChunk(demonstration); }), hostCallBound);
     EXPECT_LT(hostCall("effGetChunk", [&] { saved = built->getChunk(); }), hostCallBound);
     EXPECT_LT(hostCall("effEditIdle", [&] { built->dispatch(effEditIdle); }), hostCallBound);
     EXPECT_LT(hostCall("effEditClose", [&] { built->dispatch(effEditClose); }), hostCallBound);
     ASSERT_TRUE(scriptRuns()) << "the machine is too slow for this test: the script ended meanwhile";
+    EXPECT_EQ(reader.processorsShown(savedBefore), 0) << "the chunk saved before the loads, while the script ran";
     EXPECT_EQ(loaded, static_cast<intptr_t>(empty.size()));
     EXPECT_EQ(loadedAgain, static_cast<intptr_t>(demonstration.size()));
     EXPECT_EQ(reader.processorsShown(saved), 2) << "the chunk saved while the script ran";
@@ -199,11 +211,12 @@ TEST_F(LoadWhileBusy, HostCallsReturnWithinASecondWhileTheStartupScriptRuns) {
     EXPECT_EQ(reader.processorsShown(built->getChunk()), 2) << "the chunk saved after the editor opened again";
     EXPECT_EQ(reader.vertices(), demonstrationVertices);
 
-    // The host's close of the instance, while the script runs again.
-    folder.writeStartupScript(stall(3));
+    // The host's close of the instance, while the script runs again. The editor closes first: the
+    // start-up run its last opening scheduled must not find the new script.
     built->dispatch(effEditClose);
+    folder.writeStartupScript(stall(3));
     openEditor();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(stallBegan(10s));
     EXPECT_LT(hostCall("effClose", [&] { built.reset(); }), hostCallBound);
     EXPECT_TRUE(scriptRuns()) << "the script ended before the close: it did not test a busy GUI thread";
 }
@@ -231,7 +244,7 @@ stallTimer = gwl.addTimer('stallTick', 100, 1)
 stallTimer:start()
 )");
     openEditor();
-    std::this_thread::sleep_for(450ms);  // the timer's call stalls
+    ASSERT_TRUE(stallBegan(10s));  // the timer's call stalls the GUI thread
     intptr_t loaded = 0;
     EXPECT_LT(hostCall("effSetChunk", [&] { loaded = built->setChunk(empty); }), hostCallBound);
     EXPECT_EQ(loaded, static_cast<intptr_t>(empty.size()));
