@@ -261,11 +261,12 @@ void GridwellEditor::openOnGuiThread(void* parent) {
 }
 
 void GridwellEditor::abandonOpen() {
-    {
-        // A load holds the lock briefly; closed all the same should it not come.
-        std::unique_lock<std::recursive_timed_mutex> circuit(circuitLock, std::defer_lock);
-        (void)circuit.try_lock_for(std::chrono::seconds(30));
+    try {
+        // A load holds the lock briefly.
+        CIRCUIT_LOCK(circuit, circuitLock);
         opened.store(false);
+    } catch (...) {
+        opened.store(false);  // closed all the same
     }
     systemWindow = nullptr;
     scriptSchedule.reset();
@@ -657,9 +658,14 @@ public:
             taken = done.wait_for(lock, wait, [this] { return claimed; });
         }
         if (!taken) {
-            std::unique_lock<std::recursive_timed_mutex> held(circuit, std::defer_lock);
-            if (!held.try_lock_for(lockWait)) return false;
-            run();
+            try {
+                // The guarded lock: ThreadSanitizer sees how it is taken. `run` throws nothing.
+                const tarsel::com::TimedLock<std::recursive_timed_mutex> held(
+                    circuit, lockWait, tarsel::com::LockFailure::InHouse, __FILE__, __LINE__);
+                run();
+            } catch (const tarsel::com::DeadLockException&) {
+                return false;
+            }
         }
         std::unique_lock<std::mutex> lock(mutex);
         done.wait(lock, [this] { return finished; });  // taken: it runs now, and briefly
