@@ -2,6 +2,7 @@
 // version is the state's version), the graph, the view state and the view-model map, and the
 // scripts' persistent data. A load builds everything into locals first and replaces the running
 // state only when the whole archive was read: a failed load leaves the instance as it was.
+#include <chrono>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -238,6 +239,7 @@ std::int32_t GridwellPlug::setChunk(const void* data, std::int32_t size, int exp
 }
 
 void GridwellPlug::loadState(std::istream& stream, int version) {
+    const auto began = std::chrono::steady_clock::now();
     LoadedState loaded;
     readState(stream, version, loaded);
     // The pairs go to the controller, made now when there is none yet (before anything is
@@ -278,7 +280,7 @@ void GridwellPlug::loadState(std::istream& stream, int version) {
     // The editor decides, where it makes its views, whether the loaded view is shown now or kept
     // for its next opening: an opening under way never meets the new circuit with the old text.
     if (IPlugEditor* editor = editorState()) {
-        editor->readViewState(state->viewText, state->viewTextVersion, install);
+        editor->readViewState(state->viewText, state->viewTextVersion, install, began);
         return;
     }
     install();

@@ -3,6 +3,7 @@
 // failed save or load is told to the user.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +39,10 @@ public:
     /// is kept. The caller waits a moment at most: `install` has run when this returns (on the
     /// caller's thread when the editor's is busy; after the editor's view under way, if that takes
     /// long, when it is done), and the view follows when the editor is free; saves meanwhile write
-    /// the loaded text. `install` owns what it uses.
-    virtual void readViewState(const std::string& text, int version, const std::function<void()>& install) = 0;
+    /// the loaded text. The moment counts from `began`, when the host's call began: reading the
+    /// state took part of it. `install` owns what it uses.
+    virtual void readViewState(const std::string& text, int version, const std::function<void()>& install,
+                               std::chrono::steady_clock::time_point began) = 0;
     /// Any thread, without waiting: a host's call failed; the editor's status says `text` (while
     /// closed, from its next opening on). No box: the host's thread would wait for the user.
     virtual void showHostCallFailure(const std::string& text) = 0;

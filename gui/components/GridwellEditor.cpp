@@ -682,7 +682,8 @@ private:
 };
 }  // namespace
 
-void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install) {
+void GridwellEditor::readViewState(const std::string& text, int version, const std::function<void()>& install,
+                                   std::chrono::steady_clock::time_point began) {
     // Runs under circuitLock, wherever it runs: whether the editor is open does not change
     // meanwhile, and no view is made against the map it replaces.
     const auto installing = std::make_shared<InstallOnce>([this, text, version, install] {
@@ -729,8 +730,11 @@ void GridwellEditor::readViewState(const std::string& text, int version, const s
     };
     const bool open = isOpen();
     if (open) postShowLoaded();
-    if (!installing->runHereUnlessTakenWithin(open ? saveWait : std::chrono::milliseconds(0), circuitLock,
-                                              installWait)) {
+    // Reading the state used part of the host's call already.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(began + saveWait - std::chrono::steady_clock::now());
+    const auto wait = open ? std::max(left, std::chrono::milliseconds(0)) : std::chrono::milliseconds(0);
+    if (!installing->runHereUnlessTakenWithin(wait, circuitLock, installWait)) {
         if (!open) postShowLoaded();
         reportOnce("the editor is busy making a view: the loaded state is put in place when it is done.");
     } else if (!open && loadedViewWaits()) {

@@ -152,12 +152,13 @@ public:
     /// How long a load waits for a view under way to be made or written, after `saveWait`.
     static constexpr std::chrono::milliseconds installWait{200};
     /// While open: shows the view of the text (or a fresh one when it cannot be read) on the GUI
-    /// thread; closed, the text is kept for the next open. The caller waits at most `saveWait` for
-    /// a busy GUI thread (not at all while closed), then runs `install` itself, after the view
+    /// thread; closed, the text is kept for the next open. The caller waits for a busy GUI thread
+    /// until `saveWait` after `began` at most (not at all while closed), then runs `install` itself, after the view
     /// being made or written, if any, is done (at most `installWait`; longer, and the GUI thread
     /// runs it when it is free). The view shown until the loaded one is reaches nothing of the
     /// instance; meanwhile the text stands as the kept one.
-    void readViewState(const std::string& text, int version, const std::function<void()>& install) override;
+    void readViewState(const std::string& text, int version, const std::function<void()>& install,
+                       std::chrono::steady_clock::time_point began) override;
     /// Shown as a warning in the view's status bar on the GUI thread, or from the next open on.
     void showHostCallFailure(const std::string& text) override;
 
