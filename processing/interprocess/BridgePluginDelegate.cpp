@@ -11,13 +11,13 @@ namespace {
 
 /// The host of a plug-in in the bridge: the audio settings of the create request, the time info
 /// of the plug-in side. There is no outer host: the plug-in's requests are answered here.
-struct _HostInfo : IHostInfo {
+struct BridgeHostInfo : IHostInfo {
     tarsel::dsp::TimeInfo time{};
     float sampleRate;
     std::int32_t blockSize;
     BridgePluginDelegate* owner;
 
-    _HostInfo(float sampleRate, std::int32_t blockSize, BridgePluginDelegate* owner)
+    BridgeHostInfo(float sampleRate, std::int32_t blockSize, BridgePluginDelegate* owner)
         : sampleRate(sampleRate), blockSize(blockSize), owner(owner) {}
 
     float getSampleRate() override { return sampleRate; }
@@ -43,7 +43,7 @@ struct _HostInfo : IHostInfo {
 std::shared_ptr<BridgePluginDelegate> BridgePluginDelegate::create(std::int32_t blockSize, float sampleRate,
                                                                    const std::string& path) {
     auto delegate = std::make_shared<BridgePluginDelegate>();
-    delegate->hostInfo = std::make_shared<_HostInfo>(sampleRate, blockSize, delegate.get());
+    delegate->hostInfo = std::make_shared<BridgeHostInfo>(sampleRate, blockSize, delegate.get());
     delegate->impl = PluginFactory::instance().create(delegate->hostInfo, &delegate->parameters, path, 0);
     if (!delegate->impl || !delegate->impl->isValid())
         TARSEL_THROW(tarsel::com::exceptions::IllegalStateException, "couldn't access: " + path);

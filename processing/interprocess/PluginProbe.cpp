@@ -21,7 +21,7 @@ namespace gwl::processing::interprocess::pluginProbe {
 namespace {
 
 constexpr const char* header = "gridwell-probe";
-constexpr std::size_t largestAnswer = 64 * 1024;
+constexpr std::size_t largestAnswer = std::size_t{64} * 1024;
 
 /// One line: a text's line breaks become blanks.
 std::string oneLine(std::string text) {

@@ -592,7 +592,7 @@ bool Session::trySendData(std::int32_t tag, const void* data, std::int32_t lengt
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     ChannelHeader& out = *outgoing->header;
     while (sent && length > 0) {
-        const std::int32_t n = length < static_cast<std::int32_t>(chunkBytes) ? length : chunkBytes;
+        const std::int32_t n = std::min(length, static_cast<std::int32_t>(chunkBytes));
         if (!tryLockChannel(deadline)) return false;
         shm::storeRelease(out.transferTag, tag);
         shm::storeRelease(out.chunkLength, n);
@@ -660,7 +660,7 @@ void Session::transferData(std::int32_t tag, const void* data, std::int32_t leng
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     ChannelHeader& out = *outgoing->header;
     while (length > 0) {
-        const std::int32_t n = length < static_cast<std::int32_t>(chunkBytes) ? length : chunkBytes;
+        const std::int32_t n = std::min(length, static_cast<std::int32_t>(chunkBytes));
         auto memory = getRequestMemory(timeoutMs);
         shm::storeRelease(out.transferTag, tag);
         shm::storeRelease(out.chunkLength, n);

@@ -21,8 +21,6 @@ namespace {
 constexpr auto tableLockTimeout = std::chrono::seconds(2);
 }  // namespace
 
-static_assert(sizeof(SessionManager::SessionInfo) > 0);
-
 /// The table lock for the length of a scope; a holder that died is replaced, and a wait that
 /// reaches its bound throws DeadLockException "deadlock exception".
 class SessionManager::TableLock {

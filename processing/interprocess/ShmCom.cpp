@@ -16,6 +16,7 @@ void cpystrex(char* field, const std::string& text, std::size_t size) {
 
 void cpystr(char* field, const std::string& text, std::size_t size) {
     const std::size_t n = text.size() < size ? text.size() : size;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a fixed-width field, padded, unterminated when full
     std::memcpy(field, text.data(), n);
     if (n < size) std::memset(field + n, 0, size - n);
 }

@@ -74,7 +74,8 @@ struct BandScene {
         for (int i = 0; i < 24; ++i) {
             // As a paint walk paints a component of 40 × 40: moved there and clipped to it.
             auto scope = std::make_shared<components::ScratchGraphics>(on);
-            scope->translate(Point2D(8 + (i % 12) * 45, 75 + (i / 12) * 200 + (i % 4) * 1.5));
+            const int row = i / 12;
+            scope->translate(Point2D(8 + (i % 12) * 45, 75 + row * 200 + (i % 4) * 1.5));
             clipRect(*scope, Rectangle(0, 0, 40, 40));
             kept[static_cast<std::size_t>(i)].paint(scope, 40, 40, {}, [](const std::shared_ptr<IDrawContext>& at) {
                 at->arc(Point2D(20, 20), 14, 0, 2 * std::numbers::pi);

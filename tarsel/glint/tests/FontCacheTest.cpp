@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -29,7 +30,8 @@ struct FontCanvas {
     cairo_surface_t* raw() const { return dynamic_cast<CairoSurface*>(image.get())->getCairoSurface(); }
     std::uint32_t pixel(int x, int y) const {
         cairo_surface_flush(raw());
-        const unsigned char* row = cairo_image_surface_get_data(raw()) + y * cairo_image_surface_get_stride(raw());
+        const unsigned char* row = cairo_image_surface_get_data(raw()) +
+                                   static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(raw());
         return reinterpret_cast<const std::uint32_t*>(row)[x];
     }
     int width() const { return cairo_image_surface_get_width(raw()); }
@@ -235,7 +237,8 @@ TEST(FontCache, SeparateMapsPerKey) {
         for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
             for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
                 const auto p = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                                      y * cairo_image_surface_get_stride(s))[x];
+                                                                      static_cast<std::ptrdiff_t>(y) *
+                                                                          cairo_image_surface_get_stride(s))[x];
                 if (((p >> 16) & 0xff) > 0x40) ++red;
             }
         return red;

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -25,7 +26,7 @@ cairo_surface_t* imageOf(int width, int height, cairo_format_t format, PixelOf p
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = pixel(x, y);
-            std::memcpy(data + y * stride + 4 * x, &v, 4);
+            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + 4 * static_cast<std::ptrdiff_t>(x), &v, 4);
         }
     cairo_surface_mark_dirty(s);
     return s;
@@ -45,7 +46,8 @@ std::vector<std::uint32_t> pixelsOf(cairo_surface_t* s) {
     const int stride = cairo_image_surface_get_stride(s);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * width, cairo_image_surface_get_data(s) + y * stride,
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * width,
+                    cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * stride,
                     4 * static_cast<std::size_t>(width));
     return out;
 }

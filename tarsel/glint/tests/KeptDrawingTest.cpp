@@ -264,7 +264,7 @@ TEST(KeptDrawing, ImagesBeyondTheBudgetGoThoseLongestUnpaintedFirst) {
 // Kept drawings destroyed on another thread leave the account while the painting thread fills it.
 TEST(KeptDrawing, DrawingsDestroyedOnAnotherThreadLeaveTheAccount) {
     const std::size_t budgetBefore = KeptDrawing::budget();
-    KeptDrawing::setBudget(40 * 31 * 30 * 4, std::chrono::milliseconds(0));
+    KeptDrawing::setBudget(std::size_t{40} * 31 * 30 * 4, std::chrono::milliseconds(0));
     std::vector<std::unique_ptr<KeptDrawing>> made;
     KeptCanvas c;
     for (int i = 0; i < 200; ++i) {

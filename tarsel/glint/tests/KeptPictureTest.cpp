@@ -181,7 +181,7 @@ TEST(KeptPicture, APictureReportedChangedAllOverPaintAfterPaintIsKeptOnlyAfterAP
     // A scroll reports all of the area changed at every paint: keeping it would only be thrown away.
     Scene scene;
     KeptPicture picture;
-    const std::uint64_t area = 80u * 60u;
+    const std::uint64_t area = std::uint64_t{80} * 60;
     struct Step {
         const char* paint;
         bool reportAll;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -285,7 +286,9 @@ TEST(PatternParser, FittedDefaultPaintRunsFromTopToBottom) {
     cairo_surface_flush(cairoImage);
     const unsigned char* data = cairo_image_surface_get_data(cairoImage);
     const int stride = cairo_image_surface_get_stride(cairoImage);
-    auto pixel = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x]; };
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+    };
     EXPECT_GT((pixel(5, 0) >> 16) & 0xff, 240u);  // red at the top
     EXPECT_LT(pixel(5, 0) & 0xff, 15u);
     EXPECT_GT(pixel(5, 19) & 0xff, 240u);  // blue at the bottom

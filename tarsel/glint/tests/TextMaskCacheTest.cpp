@@ -36,7 +36,8 @@ struct TextScene {
 void prepare(IDrawContext& ctx, const TextScene& s) {
     // Other ink below the text, so that blending is compared as well.
     ctx.setFillColor(ColorRGBA(0.2, 0.6, 0.9, 1));
-    ctx.rect(Rectangle(0, 0, W / 2, H));
+    const int half = W / 2;
+    ctx.rect(Rectangle(0, 0, half, H));
     ctx.fill();
     ctx.translate(s.translation);
     if (s.clipped) ctx.clip(Rectangle(20, 0, 80, H));
