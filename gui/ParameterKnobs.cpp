@@ -17,6 +17,7 @@
 #include "processing/PlugViewRegistry.h"
 #include "tarsel/com/ArbitraryType.h"
 #include "tarsel/glint/Geometry.h"
+#include "tarsel/glint/components/events/HierarchyEvent.h"
 #include "tarsel/glint/components/windowImpl/WindowToolkit.h"
 
 namespace gwl::gui::parameterKnobs {
@@ -30,16 +31,71 @@ using tarsel::glint::components::DefaultBoundedRangeModel;
 
 namespace {
 
-/// What keeps one knob bound to its parameter; the knob owns it, so all of it ends with the knob.
-/// The value listener goes before the mark (members end in reverse order), though a request that
-/// races the end finds a mark of another generation and does nothing anyway.
-struct KnobBinding {
+/// What follows the parameter for a shown knob: the refresh mark and the value listeners that ask
+/// it. Only a shown knob has one, so that the knobs of a closed editor (the view-model map keeps
+/// them until the editor opens again) keep no refresh timer ticking. The value listeners go before
+/// the mark (members end in reverse order), though a request that races the end finds a mark of
+/// another generation and does nothing anyway.
+struct KnobWatch {
     std::unique_ptr<RefreshMark> refresh;
-    boost::signals2::scoped_connection knobToParameter;
     com::events::ScopedValueChangedConnection parameterToKnob;
     com::events::ScopedValueChangedConnection displayToKnob;
+};
+
+/// What keeps one knob bound to its parameter; the knob owns it, so all of it ends with the knob.
+struct KnobBinding {
+    std::weak_ptr<IParameter> parameter;
+    std::weak_ptr<GwlParameter> knob;
+    std::unique_ptr<KnobWatch> watch;  // none while the knob is hidden
+    bool shown = false;                // the knob was showing when its tree last changed
+    boost::signals2::scoped_connection knobToParameter;
+    boost::signals2::scoped_connection shownToKnob;
     boost::signals2::scoped_connection removal;
 };
+
+std::unique_ptr<KnobWatch> makeWatch(const std::shared_ptr<IParameter>& parameter, const RefreshKey& key) {
+    auto watch = std::make_unique<KnobWatch>();
+    watch->refresh = std::make_unique<RefreshMark>(refreshPeriod, [key] { RefreshParameter()(key); });
+    // The audio thread may run these listeners: they hold only the mark's handle, so nothing they
+    // do there locks, allocates or frees.
+    if (auto* sender = parameter->getValueChangedSender())
+        watch->parameterToKnob =
+            sender->addValueChangedListener([refresh = watch->refresh->handle()](void*, const float& value) {
+                onParameterValueChanged(value, refresh);
+            });
+    // A display text can come after its value (a hosted plug-in's text is read off the audio
+    // thread, a bridged one's comes back from the bridge): the knob shows it when it comes.
+    if (auto* sender = parameter->getDisplayChangedSender())
+        watch->displayToKnob =
+            sender->addValueChangedListener([refresh = watch->refresh->handle()](void*, const float& value) {
+                onParameterValueChanged(value, refresh);
+            });
+    return watch;
+}
+
+/// A change of the knob's tree (GUI thread): a knob that leaves the shown tree (its editor closed,
+/// an edit took it out) stops following its parameter; shown again, it follows it again and shows
+/// its present value and text at once, which may have changed while it was hidden. A knob that was never
+/// shown (a view held outside a window by a script or a test) keeps following it.
+void onKnobTreeChanged(const std::weak_ptr<KnobBinding>& weakBinding) {
+    const auto binding = weakBinding.lock();
+    if (!binding) return;
+    const auto knob = binding->knob.lock();
+    const auto parameter = binding->parameter.lock();
+    if (!knob || !parameter) return;
+    const bool showing = knob->isShowing();
+    if (showing == binding->shown) return;
+    binding->shown = showing;
+    if (!showing) {
+        binding->watch.reset();
+        return;
+    }
+    // Also a knob that followed all along shows its parameter's text now: a knob read back with a
+    // saved view comes with the text it had when the view was saved.
+    const RefreshKey key(binding->parameter, binding->knob);
+    if (!binding->watch) binding->watch = makeWatch(parameter, key);
+    RefreshParameter()(key);
+}
 
 /// Only an atomic read: the knob's own tree may be walked on the GUI thread alone, so the value
 /// listener cannot ask the knob for its window's thread.
@@ -140,27 +196,21 @@ void connectKnobListeners(const IGwlControl::ViewPtr& view, const std::shared_pt
     const std::weak_ptr<IParameter> weakParameter = parameter;
     const std::weak_ptr<GwlParameter> weakKnob = knob;
     auto binding = std::make_shared<KnobBinding>();
-    binding->refresh = std::make_unique<RefreshMark>(
-        refreshPeriod, [key = RefreshKey(weakParameter, weakKnob)] { RefreshParameter()(key); });
+    binding->parameter = weakParameter;
+    binding->knob = weakKnob;
+    binding->shown = knob->isShowing();
+    binding->watch = makeWatch(parameter, RefreshKey(weakParameter, weakKnob));
     if (model)
         binding->knobToParameter = model->addEventListener(
             [weakParameter, weakKnob](void*, const DefaultBoundedRangeModel::ChangeEvent& event) {
                 onKnobValueChanged(event, weakParameter, weakKnob);
             });
-    // The audio thread may run this listener: it holds only the mark's handle, so nothing it does
-    // there locks, allocates or frees.
-    if (auto* sender = parameter->getValueChangedSender())
-        binding->parameterToKnob =
-            sender->addValueChangedListener([refresh = binding->refresh->handle()](void*, const float& value) {
-                onParameterValueChanged(value, refresh);
-            });
-    // A display text can come after its value (a hosted plug-in's text is read off the audio
-    // thread, a bridged one's comes back from the bridge): the knob shows it when it comes.
-    if (auto* sender = parameter->getDisplayChangedSender())
-        binding->displayToKnob =
-            sender->addValueChangedListener([refresh = binding->refresh->handle()](void*, const float& value) {
-                onParameterValueChanged(value, refresh);
-            });
+    binding->shownToKnob = knob->hierarchyEvents().addEventListener(
+        [weakBinding = std::weak_ptr<KnobBinding>(binding)](
+            void*, const tarsel::glint::components::events::HierarchyEvent& event) {
+            if (event.id == tarsel::glint::components::events::HierarchyEvent::HIERARCHY_CHANGED)
+                onKnobTreeChanged(weakBinding);
+        });
     binding->removal = parameter->connectRemovalListener(
         [weakView = std::weak_ptr<GwlCircuidView>(view)](const std::shared_ptr<processing::ModelObject>& removed) {
             return removeFromView(weakView, removed);

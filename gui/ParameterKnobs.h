@@ -12,6 +12,12 @@
 // and nothing of the knob is touched there. The mark's 30 ms tick refreshes the knob on the GUI
 // thread with the parameter's value at that time, once however many changes came before it.
 //
+// Only a shown knob follows its parameter: when a change of its tree leaves it not showing (its
+// editor closed, it left the view), its mark and value listeners end, so that the knobs that the
+// view-model map keeps for a closed editor tick no timer; shown again, it gets them back and shows
+// the parameter's present value at once. A knob that was never shown (a view outside a window)
+// keeps following its parameter.
+//
 // The listeners and the mark belong to the knob (`GwlParameter::setParameterBinding`): they end
 // with it, and binding the knob again replaces them. The removal listener on the parameter takes
 // the knob out of the view-model map and the circuit view when the model removes the parameter.
@@ -67,8 +73,8 @@ IGwlControl::ComponentPtr createKnobForParameter(const IGwlControl::ViewPtr& vie
                                                  std::shared_ptr<processing::IParameter> parameter);
 
 /// Binds the knob to its paired parameter (replacing an earlier binding): the knob takes the
-/// parameter's value, then the two listeners, the refresh mark and the removal listener are
-/// attached. Throws what `getModelObject` throws when the knob has no parameter.
+/// parameter's value, then the two listeners, the refresh mark, the listener of the knob's tree
+/// and the removal listener are attached. Throws what `getModelObject` throws when the knob has no parameter.
 void connectKnobListeners(const IGwlControl::ViewPtr& view, const std::shared_ptr<components::GwlParameter>& knob);
 
 /// Knob to parameter (on the thread that changed the knob).

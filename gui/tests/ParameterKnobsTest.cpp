@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "gui/ControllerMap.h"
+#include "gui/GwlComponentFactory.h"
+#include "gui/GwlControl.h"
 #include "gui/ParameterKnobs.h"
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConcreteConnection.h"
 #include "gui/components/GwlConcreteProcessor.h"
+#include "gui/components/GridwellEditor.h"
 #include "gui/components/GwlFlag.h"
 #include "gui/components/GwlParameter.h"
+#include "gui/components/GwlProcessorNode.h"
 #include "gui/components/GwlSelection.h"
 #include "gui/testing/ControllerRig.h"
+#include "gui/testing/EditorRig.h"
 #include "gui/testing/KnobControl.h"
 #include "processing/Graph.h"
 #include "processing/GridwellPlug.h"
@@ -30,6 +35,8 @@
 #include "processing/parameter/Parameter.h"
 #include "tarsel/com/AudioHandoff.h"
 #include "tarsel/com/testing/AllocationCounter.h"
+#include "tarsel/glint/components/RefreshMark.h"
+#include "tarsel/glint/components/RootPane.h"
 #include "tarsel/glint/components/windowImpl/ManualGuiPump.h"
 
 TARSEL_COUNT_OPERATOR_NEW();
@@ -177,6 +184,89 @@ TEST_F(KnobsTest, ADisplayTextThatComesAfterItsValueIsShownWhenItComes) {
     parameter->setDisplay("-7.5 dB");  // the same text again tells nobody
     pump.advanceTo(300ms);
     EXPECT_EQ(*refreshes, 2);
+}
+
+// A closed editor's knobs stay alive (the view-model map holds them) but must not keep the refresh
+// timer ticking; shown again, a knob shows at once what its parameter became meanwhile.
+TEST_F(KnobsTest, AHiddenKnobTicksNoTimerAndShowsThePresentValueWhenShownAgain) {
+    const auto root = tarsel::glint::components::RootPane::create();  // always showing
+    root->getContentPane()->add(rig.view);
+    auto automated = knobOf(hostParameter(4));
+    auto scripted = knobOf(hostParameter(6));
+    ASSERT_TRUE(automated && scripted);
+    ASSERT_TRUE(automated->isShowing());
+    EXPECT_TRUE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+    pump.advanceTo(45ms);
+
+    root->getContentPane()->remove(rig.view);  // as the editor's close takes it out of its window
+    EXPECT_FALSE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+    RefreshCounter refreshes(automated);
+    automate({{4, 0.6f}});
+    hostParameter(6)->setValue(0.3f);  // on the GUI thread, while hidden
+    pump.advanceTo(300ms);
+    EXPECT_EQ(*refreshes, 0);
+    EXPECT_EQ(valueOf(automated), 0.0);
+    EXPECT_EQ(valueOf(scripted), 0.0);
+
+    root->getContentPane()->add(rig.view);
+    EXPECT_EQ(*refreshes, 1);  // at once, not at a tick
+    EXPECT_EQ(valueOf(automated), static_cast<double>(0.6f));
+    EXPECT_EQ(automated->getLowerFlagText(), "0.600");
+    EXPECT_EQ(valueOf(scripted), static_cast<double>(0.3f));
+    EXPECT_EQ(scripted->getLowerFlagText(), "0.300");
+    EXPECT_TRUE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+    // And it follows its parameter again.
+    automate({{4, 0.8f}});
+    pump.advanceTo(400ms);
+    EXPECT_EQ(valueOf(automated), static_cast<double>(0.8f));
+    EXPECT_EQ(*refreshes, 2);
+    // A knob taken out of the shown view (by an edit) is hidden too.
+    rig.view->remove(scripted);
+    rig.view->remove(automated);
+    EXPECT_FALSE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+}
+
+// The whole road through the real editor: a knob's value changed while the editor was closed (by
+// the host's automation or on the GUI thread) is on the knob when the editor opens again.
+TEST(KnobsOfAClosedEditor, AValueChangedWhileClosedIsOnTheKnobWhenTheEditorOpensAgain) {
+    for (const bool fromAnotherThread : {true, false}) {
+        SCOPED_TRACE(fromAnotherThread ? "automated" : "on the GUI thread");
+        testkit::EditorRig rig;
+        ASSERT_EQ(rig.open(), 1);
+        auto view = rig.editor().getCurrentView();
+        auto node = std::dynamic_pointer_cast<components::GwlProcessorNode>(
+            components::GwlComponentFactory::instance(view).getProcessorCreator("internal.Volume")(view));
+        ASSERT_TRUE(node);
+        GwlControl::instance(view)->addProcessor(view, node);
+        auto map = rig.host.plug().getViewModelMap();
+        auto processor = std::dynamic_pointer_cast<gwl::processing::IProcessor>(map->getModelObject(node));
+        ASSERT_TRUE(processor);
+        gwl::processing::ModelObject::ParameterList parameters;
+        processor->getParameters("*", parameters);
+        ASSERT_FALSE(parameters.empty());
+        const auto parameter = std::dynamic_pointer_cast<IParameter>(parameters[0]);
+        ASSERT_TRUE(parameter && std::dynamic_pointer_cast<GwlParameter>(map->getViewObject(parameter)));
+        const float before = parameter->getValue();
+        const float changed = before < 0.5f ? 0.85f : 0.15f;
+        rig.settle();
+        rig.close();
+
+        if (fromAnotherThread)
+            std::thread([&] {
+                const tarsel::com::audioHandoff::AudioScope audio;
+                parameter->setValue(changed);
+            }).join();
+        else
+            parameter->setValue(changed);
+        rig.settle();
+        ASSERT_EQ(rig.open(), 1);
+        const auto shown = std::dynamic_pointer_cast<GwlParameter>(map->getViewObject(parameter));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isShowing());
+        EXPECT_EQ(shown->getRangeModel()->getValue(), static_cast<double>(changed));
+        EXPECT_EQ(shown->getLowerFlagText(), parameter->getDisplay());
+        rig.close();
+    }
 }
 
 TEST_F(KnobsTest, TurningTheKnobWritesTheParameterButNotAnOutputParameter) {
