@@ -187,19 +187,22 @@ TEST_F(KnobsTest, ADisplayTextThatComesAfterItsValueIsShownWhenItComes) {
 }
 
 // A closed editor's knobs stay alive (the view-model map holds them) but must not keep the refresh
-// timer ticking; shown again, a knob shows at once what its parameter became meanwhile.
-TEST_F(KnobsTest, AHiddenKnobTicksNoTimerAndShowsThePresentValueWhenShownAgain) {
+// timer ticking; shown again, a knob shows at once what its parameter became meanwhile. That a
+// hidden knob no longer listens shows in a change on the GUI thread, which a listening knob shows
+// at once. (Whether the shared timer stops cannot be told here: in the whole-program run, nodes of
+// earlier tests may still hold marks of its period.)
+TEST_F(KnobsTest, AHiddenKnobStopsListeningAndShowsThePresentValueWhenShownAgain) {
+    using tarsel::glint::RefreshMark;
     const auto root = tarsel::glint::components::RootPane::create();  // always showing
     root->getContentPane()->add(rig.view);
     auto automated = knobOf(hostParameter(4));
     auto scripted = knobOf(hostParameter(6));
     ASSERT_TRUE(automated && scripted);
     ASSERT_TRUE(automated->isShowing());
-    EXPECT_TRUE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+    EXPECT_TRUE(RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
     pump.advanceTo(45ms);
 
     root->getContentPane()->remove(rig.view);  // as the editor's close takes it out of its window
-    EXPECT_FALSE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
     RefreshCounter refreshes(automated);
     automate({{4, 0.6f}});
     hostParameter(6)->setValue(0.3f);  // on the GUI thread, while hidden
@@ -214,16 +217,19 @@ TEST_F(KnobsTest, AHiddenKnobTicksNoTimerAndShowsThePresentValueWhenShownAgain) 
     EXPECT_EQ(automated->getLowerFlagText(), "0.600");
     EXPECT_EQ(valueOf(scripted), static_cast<double>(0.3f));
     EXPECT_EQ(scripted->getLowerFlagText(), "0.300");
-    EXPECT_TRUE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
+    EXPECT_TRUE(RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
     // And it follows its parameter again.
     automate({{4, 0.8f}});
+    hostParameter(6)->setValue(0.4f);
+    EXPECT_EQ(valueOf(scripted), static_cast<double>(0.4f));
     pump.advanceTo(400ms);
     EXPECT_EQ(valueOf(automated), static_cast<double>(0.8f));
     EXPECT_EQ(*refreshes, 2);
     // A knob taken out of the shown view (by an edit) is hidden too.
     rig.view->remove(scripted);
+    hostParameter(6)->setValue(0.5f);
+    EXPECT_EQ(valueOf(scripted), static_cast<double>(0.4f));
     rig.view->remove(automated);
-    EXPECT_FALSE(tarsel::glint::RefreshMark::isTimerRunning(parameterKnobs::refreshPeriod));
 }
 
 // The whole road through the real editor: a knob's value changed while the editor was closed (by
