@@ -467,6 +467,9 @@ void GridwellEditor::runEditorScript() {
     // Runs from the toolkit's timer, which catches nothing: every failure ends here.
     try {
         EDITOR_LOCK(guard, editorLock);
+        // A load that came since this run was asked for has replaced the view it was for:
+        // the loaded view runs the script itself, on its own circuit.
+        if (loadedViewWaits()) return;
         const com::DialogOwnerScope owner(plug);
         const com::Settings& settings = com::Settings::instance();
         const std::string path = std::filesystem::path(settings.getInitScriptPath()).lexically_normal().string();
