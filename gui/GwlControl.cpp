@@ -406,23 +406,13 @@ void addPluginParameterKnobs(const IGwlControl::ViewPtr& view, std::vector<IGwlC
 
 using FlagsByTarget = std::unordered_map<const components::GwlComponent*, std::shared_ptr<components::GwlFlag>>;
 
-/// The flags standing on the components of `list` (the first one found for each), found in one
-/// walk of the pane that ends once each has its flag: an add looks up a few flags, and a walk
-/// each would grow every add with the circuit.
+/// The flags standing on the components of `list` (the first one added for each), looked up in
+/// what the placement keeps of the pane: a walk of the pane for them (a node without a flag is
+/// never done) grew every add with the circuit.
 FlagsByTarget flagsOn(const IGwlControl::ViewPtr& view, const std::vector<IGwlControl::ComponentPtr>& list) {
     FlagsByTarget flags;
     for (const auto& component : list)
-        if (component) flags.emplace(component.get(), nullptr);
-    std::size_t missing = flags.size();
-    for (const auto& reference : view->getContentPane()->getComponents()) {
-        if (missing == 0) break;
-        auto flag = std::dynamic_pointer_cast<components::GwlFlag>(reference.lock());
-        if (!flag) continue;
-        const auto found = flags.find(flag->getTarget().get());
-        if (found == flags.end() || found->second) continue;
-        found->second = std::move(flag);
-        --missing;
-    }
+        if (component) flags.emplace(component.get(), components::groupPlacement::firstFlagOn(*view, component.get()));
     return flags;
 }
 

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include <boost/signals2/connection.hpp>
 
 #include "gui/components/GwlCircuidView.h"
 #include "gui/components/GwlConnection.h"
@@ -14,7 +22,10 @@
 #include "gui/components/GwlIO.h"
 #include "gui/components/GwlParameter.h"
 #include "gui/components/GwlSelection.h"
+#include "tarsel/com/events/PropertyChanged.h"
+#include "tarsel/glint/components/AContainer.h"
 #include "tarsel/glint/components/Viewport.h"
+#include "tarsel/glint/components/events/ContainerEvent.h"
 
 namespace gwl::gui::components::groupPlacement {
 
@@ -22,6 +33,7 @@ using tarsel::glint::Dimension;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
 using tarsel::glint::components::AComponent;
+using tarsel::glint::components::AContainer;
 
 namespace {
 
@@ -143,19 +155,20 @@ Point2D findPlace(const Dimension& size, const Rectangle& shown, const std::vect
     return best;
 }
 
-std::optional<CanvasPlace> findFreeCanvas(const Dimension& size, const Rectangle& shown, const Rectangle& canvas,
-                                          const std::vector<Rectangle>& obstacles,
-                                          const std::vector<Rectangle>& inSight, double margin) {
+namespace {
+
+/// Hands the obstacles whose `margin` around meets a region (each at least once; more are allowed).
+using ObstaclesMeeting = std::function<void(const Rectangle& region, std::vector<Rectangle>& found)>;
+
+std::optional<CanvasPlace> findFreeCanvasAmong(const Dimension& size, const Rectangle& shown, const Rectangle& canvas,
+                                               const ObstaclesMeeting& obstaclesMeeting,
+                                               const std::vector<Rectangle>& inSight, double margin) {
     const double w = size.width, h = size.height;
     if (!(w >= 0 && h >= 0 && w + 2 * margin <= shown.width && h + 2 * margin <= shown.height)) return std::nullopt;
     // The corners that keep the group a margin inside the canvas.
     const double minX = canvas.x + margin, maxX = canvas.x + canvas.width - margin - w;
     const double minY = canvas.y + margin, maxY = canvas.y + canvas.height - margin - h;
     if (!(minX <= maxX && minY <= maxY)) return std::nullopt;
-    std::vector<Rectangle> around;
-    for (const Rectangle& r : obstacles)
-        if (isFiniteRectangle(r) && r.width > 0 && r.height > 0)
-            around.emplace_back(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
     const auto within = [](const Rectangle& inner, const Rectangle& outer) {
         return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
                inner.y + inner.height <= outer.y + outer.height;
@@ -207,9 +220,13 @@ std::optional<CanvasPlace> findFreeCanvas(const Dimension& size, const Rectangle
         });
         // Only what could meet a candidate of this round counts.
         const Rectangle region(x0 - reach, y0 - reach, xEnd - x0 + w + 2 * reach, yEnd - y0 + h + 2 * reach);
-        std::vector<Rectangle> near;
-        for (const Rectangle& r : around)
-            if (overlap(r, region) > 0) near.push_back(r);
+        std::vector<Rectangle> meeting, near;
+        obstaclesMeeting(region, meeting);
+        for (const Rectangle& r : meeting)
+            if (isFiniteRectangle(r) && r.width > 0 && r.height > 0) {
+                const Rectangle around(r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin);
+                if (overlap(around, region) > 0) near.push_back(around);
+            }
         for (const Candidate& c : candidates) {
             const Rectangle place(c.x, c.y, w, h);
             if (std::any_of(near.begin(), near.end(), [&](const Rectangle& r) { return overlap(place, r) > 0; }))
@@ -227,19 +244,323 @@ std::optional<CanvasPlace> findFreeCanvas(const Dimension& size, const Rectangle
     }
 }
 
+}  // namespace
+
+std::optional<CanvasPlace> findFreeCanvas(const Dimension& size, const Rectangle& shown, const Rectangle& canvas,
+                                          const std::vector<Rectangle>& obstacles,
+                                          const std::vector<Rectangle>& inSight, double margin) {
+    return findFreeCanvasAmong(
+        size, shown, canvas,
+        [&obstacles](const Rectangle&, std::vector<Rectangle>& found) {
+            found.insert(found.end(), obstacles.begin(), obstacles.end());
+        },
+        inSight, margin);
+}
+
+namespace {
+
+/// What the placement keeps of the circuit view's pane, so that an add looks only at what lies
+/// near the places it tries: each child's kind, found once, and the rectangle it takes (a flag's
+/// where it stands on its target) in a grid of cells. The pane's child events and each circuit
+/// component's moves keep it up to date; a pane whose child count went out of step behind its
+/// back is read again whole. Without it every add walked the whole pane and cast each child
+/// several times: an add into a circuit of a thousand nodes cost eight times one into an empty one.
+class PaneIndex {
+public:
+    enum class Kind { Other, Connection, Flag, Kept, Taken };
+
+    struct Entry {
+        std::weak_ptr<AComponent> component;
+        Kind kind = Kind::Other;
+        Rectangle area = Rectangle::unset();  // what the cells hold it under; unset: in none
+        const AComponent* target = nullptr;   // a flag's target as linked in `flagsByTarget`
+        bool dirty = true;
+        std::uint64_t seen = 0;  // the query that last handed it out
+        boost::signals2::scoped_connection moves;
+    };
+
+    static std::shared_ptr<PaneIndex> of(const std::shared_ptr<AContainer>& pane);
+
+    /// Brings the index up to date with the pane.
+    void refresh();
+    /// Calls `f` with each entry whose area, `margin` around, may meet `region`.
+    template <class F>
+    void forEachNear(const Rectangle& region, double margin, F&& f);
+    const std::vector<Entry*>& keptOnes() const { return kept; }
+    const std::vector<Entry*>* flagsOn(const AComponent* target) const {
+        const auto found = flagsByTarget.find(target);
+        return found == flagsByTarget.end() ? nullptr : &found->second;
+    }
+
+private:
+    /// Cells this wide: a node and its pins take one or four.
+    static constexpr double CELL = 256.0;
+    /// A rectangle over more cells than this is looked at by every query instead.
+    static constexpr long long MOST_CELLS = 1024;
+
+    void rebuild();
+    void add(const std::shared_ptr<AComponent>& child);
+    void remove(const AComponent* child);
+    void markDirty(const AComponent* child);
+    void place(Entry& entry);
+    void unplace(Entry& entry);
+    void link(Entry& entry, const AComponent* target);
+    void onChildEvent(const tarsel::glint::components::events::ContainerEvent& event);
+    static long long cellOf(double p) { return static_cast<long long>(std::floor(p / CELL)); }
+    static std::uint64_t keyOf(long long cx, long long cy) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
+    }
+
+    std::weak_ptr<PaneIndex> self;
+    std::weak_ptr<AContainer> pane;
+    boost::signals2::scoped_connection childEvents;
+    std::size_t childCount = 0;  // the pane's children as the events tell
+    std::unordered_map<const AComponent*, std::unique_ptr<Entry>> entries;
+    std::unordered_map<std::uint64_t, std::vector<Entry*>> cells;
+    std::vector<Entry*> oversized;
+    std::vector<Entry*> kept;
+    std::unordered_map<const AComponent*, std::vector<Entry*>> flagsByTarget;
+    std::vector<const AComponent*> dirty;
+    std::uint64_t queries = 0;
+};
+
+std::shared_ptr<PaneIndex> PaneIndex::of(const std::shared_ptr<AContainer>& pane) {
+    // GUI thread; the lock only keeps two circuit views of two windows' threads apart.
+    static std::mutex registryMutex;
+    static std::map<const AContainer*, std::shared_ptr<PaneIndex>> registry;
+    std::lock_guard<std::mutex> guard(registryMutex);
+    for (auto it = registry.begin(); it != registry.end();)
+        it = it->second->pane.expired() ? registry.erase(it) : std::next(it);
+    auto& index = registry[pane.get()];
+    if (!index) {
+        index = std::make_shared<PaneIndex>();
+        index->self = index;
+        index->pane = pane;
+        index->childEvents = pane->AContainer::ContainerSender::addTrackedEventListener(
+            [raw = index.get()](void*, const tarsel::glint::components::events::ContainerEvent& event) {
+                raw->onChildEvent(event);
+            },
+            std::weak_ptr<PaneIndex>(index));
+        index->rebuild();
+    }
+    return index;
+}
+
+void PaneIndex::onChildEvent(const tarsel::glint::components::events::ContainerEvent& event) {
+    using tarsel::glint::components::events::ContainerEvent;
+    if (!event.child) return;
+    if (event.type == ContainerEvent::ChildAdded) {
+        ++childCount;
+        add(event.child);
+    } else if (event.type == ContainerEvent::ChildRemoved) {
+        if (childCount > 0) --childCount;
+        remove(event.child.get());
+    }
+}
+
+void PaneIndex::rebuild() {
+    for (auto& [child, entry] : entries) entry->moves.disconnect();
+    entries.clear();
+    cells.clear();
+    oversized.clear();
+    kept.clear();
+    flagsByTarget.clear();
+    dirty.clear();
+    const auto container = pane.lock();
+    if (!container) return;
+    const auto& children = container->getComponents();
+    childCount = children.size();
+    for (const auto& reference : children)
+        if (const auto child = reference.lock()) add(child);
+}
+
+void PaneIndex::add(const std::shared_ptr<AComponent>& child) {
+    remove(child.get());
+    auto entry = std::make_unique<Entry>();
+    entry->component = child;
+    const auto circuit = std::dynamic_pointer_cast<GwlComponent>(child);
+    if (!circuit)
+        entry->kind = Kind::Other;
+    else if (std::dynamic_pointer_cast<GwlConnection>(circuit))
+        entry->kind = Kind::Connection;
+    else if (std::dynamic_pointer_cast<GwlFlag>(circuit))
+        entry->kind = Kind::Flag;
+    else if (std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Entry>>(circuit) ||
+             std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Exit>>(circuit))
+        entry->kind = Kind::Kept;
+    else
+        entry->kind = Kind::Taken;
+    if (circuit) {
+        // A move of a flag's target moves the flag too: every circuit component is followed.
+        const AComponent* key = child.get();
+        entry->moves = child->AComponent::PropertySender::addTrackedEventListener(
+            [this, key](void*, const tarsel::com::events::PropertyChanged& event) {
+                if (event.name == AComponent::SIZE_PROPERTY || event.name == GwlFlag::FLAG_TARGET_PROPERTY)
+                    markDirty(key);
+            },
+            self);
+    }
+    if (entry->kind == Kind::Kept) kept.push_back(entry.get());
+    entries.emplace(child.get(), std::move(entry));
+    dirty.push_back(child.get());
+}
+
+void PaneIndex::remove(const AComponent* child) {
+    const auto found = entries.find(child);
+    if (found == entries.end()) return;
+    Entry& entry = *found->second;
+    entry.moves.disconnect();
+    unplace(entry);
+    link(entry, nullptr);
+    kept.erase(std::remove(kept.begin(), kept.end(), &entry), kept.end());
+    // Its flags stay linked to it: a flag outlives its target's place only until it leaves too.
+    entries.erase(found);
+}
+
+void PaneIndex::markDirty(const AComponent* child) {
+    const auto found = entries.find(child);
+    if (found == entries.end()) return;
+    if (!found->second->dirty) {
+        found->second->dirty = true;
+        dirty.push_back(child);
+    }
+    // A flag stands where its target is.
+    if (const auto flags = flagsOn(child))
+        for (Entry* flag : *flags)
+            if (!flag->dirty) {
+                flag->dirty = true;
+                if (const auto component = flag->component.lock()) dirty.push_back(component.get());
+            }
+}
+
+void PaneIndex::link(Entry& entry, const AComponent* target) {
+    if (entry.target == target) return;
+    if (entry.target) {
+        auto& flags = flagsByTarget[entry.target];
+        flags.erase(std::remove(flags.begin(), flags.end(), &entry), flags.end());
+        if (flags.empty()) flagsByTarget.erase(entry.target);
+    }
+    entry.target = target;
+    if (target) flagsByTarget[target].push_back(&entry);
+}
+
+void PaneIndex::unplace(Entry& entry) {
+    if (!isFiniteRectangle(entry.area)) return;
+    const auto drop = [&entry](std::vector<Entry*>& list) {
+        list.erase(std::remove(list.begin(), list.end(), &entry), list.end());
+    };
+    const Rectangle& a = entry.area;
+    const long long x0 = cellOf(a.x), x1 = cellOf(a.x + a.width), y0 = cellOf(a.y), y1 = cellOf(a.y + a.height);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > MOST_CELLS) {
+        drop(oversized);
+    } else {
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                const auto cell = cells.find(keyOf(cx, cy));
+                if (cell == cells.end()) continue;
+                drop(cell->second);
+                if (cell->second.empty()) cells.erase(cell);
+            }
+    }
+    entry.area = Rectangle::unset();
+}
+
+void PaneIndex::place(Entry& entry) {
+    unplace(entry);
+    const auto component = entry.component.lock();
+    if (!component || entry.kind == Kind::Other) return;
+    Rectangle a = component->getBounds();
+    if (entry.kind == Kind::Flag) {
+        const auto& flag = static_cast<const GwlFlag&>(*component);
+        link(entry, flag.getTarget().get());
+        a = flagArea(flag);
+    }
+    // Wires are no obstacle, and what covers nothing meets no place.
+    if (entry.kind == Kind::Connection || !isFiniteRectangle(a) || a.width <= 0 || a.height <= 0) return;
+    entry.area = a;
+    const long long x0 = cellOf(a.x), x1 = cellOf(a.x + a.width), y0 = cellOf(a.y), y1 = cellOf(a.y + a.height);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > MOST_CELLS) {
+        oversized.push_back(&entry);
+        return;
+    }
+    for (long long cx = x0; cx <= x1; ++cx)
+        for (long long cy = y0; cy <= y1; ++cy) cells[keyOf(cx, cy)].push_back(&entry);
+}
+
+void PaneIndex::refresh() {
+    const auto container = pane.lock();
+    if (!container) return;
+    if (container->getComponents().size() != childCount) rebuild();
+    // Placing a flag may mark nothing new: the list is taken whole first.
+    std::vector<const AComponent*> work;
+    work.swap(dirty);
+    for (const AComponent* child : work) {
+        const auto found = entries.find(child);
+        if (found == entries.end() || !found->second->dirty) continue;
+        found->second->dirty = false;
+        place(*found->second);
+    }
+}
+
+template <class F>
+void PaneIndex::forEachNear(const Rectangle& region, double margin, F&& f) {
+    ++queries;
+    const auto visit = [&](Entry* entry) {
+        if (entry->seen == queries) return;
+        entry->seen = queries;
+        f(*entry);
+    };
+    for (Entry* entry : oversized) visit(entry);
+    const long long x0 = cellOf(region.x - margin), x1 = cellOf(region.x + region.width + margin);
+    const long long y0 = cellOf(region.y - margin), y1 = cellOf(region.y + region.height + margin);
+    if (!(x0 <= x1 && y0 <= y1)) return;
+    // A region wider than the cells in use looks at every cell once instead.
+    if (static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1) > static_cast<double>(cells.size())) {
+        for (auto& [key, list] : cells)
+            for (Entry* entry : list) visit(entry);
+        return;
+    }
+    for (long long cx = x0; cx <= x1; ++cx)
+        for (long long cy = y0; cy <= y1; ++cy) {
+            const auto cell = cells.find(keyOf(cx, cy));
+            if (cell == cells.end()) continue;
+            for (Entry* entry : cell->second) visit(entry);
+        }
+}
+
+std::shared_ptr<PaneIndex> indexOf(const GwlCircuidView& view) {
+    const auto pane = view.getContentPane();
+    if (!pane) return nullptr;
+    auto index = PaneIndex::of(pane);
+    index->refresh();
+    return index;
+}
+
+}  // namespace
+
+std::shared_ptr<GwlFlag> firstFlagOn(const GwlCircuidView& view, const AComponent* target) {
+    const auto index = indexOf(view);
+    if (!index || !target) return nullptr;
+    if (const auto flags = index->flagsOn(target))
+        for (const auto* entry : *flags)
+            if (auto flag = std::dynamic_pointer_cast<GwlFlag>(entry->component.lock())) return flag;
+    return nullptr;
+}
+
 Rectangle extentOfSelection(const GwlCircuidView& view) {
     const auto selection = view.getSelection();
     Rectangle extent = Rectangle::unset();
     if (!selection) return extent;
-    std::set<const AComponent*> members;
+    const auto index = indexOf(view);
+    if (!index) return extent;
     for (const auto& entry : selection->getSelected())
         if (const auto member = entry.lock()) {
-            members.insert(member.get());
             extent = unite(extent, member->getBounds());
+            if (const auto flags = index->flagsOn(member.get()))
+                for (const auto* flagEntry : *flags)
+                    if (const auto flag = std::dynamic_pointer_cast<GwlFlag>(flagEntry->component.lock()))
+                        if (flag->isVisible()) extent = unite(extent, flagArea(*flag));
         }
-    for (const auto& reference : view.getContentPane()->getComponents())
-        if (const auto flag = std::dynamic_pointer_cast<GwlFlag>(reference.lock()))
-            if (flag->isVisible() && members.count(flag->getTarget().get())) extent = unite(extent, flagArea(*flag));
     return extent;
 }
 
@@ -249,6 +570,8 @@ void placeSelectionInView(GwlCircuidView& view) {
     if (!selection || !viewport) return;
     const Rectangle extent = extentOfSelection(view);
     if (!isFiniteRectangle(extent)) return;
+    const auto index = indexOf(view);
+    if (!index) return;
     std::set<const AComponent*> group;
     std::vector<Rectangle> vital;
     for (const auto& entry : selection->getSelected())
@@ -260,33 +583,37 @@ void placeSelectionInView(GwlCircuidView& view) {
             }
         }
 
-    std::vector<Rectangle> taken, kept, marks;
-    for (const auto& reference : view.getContentPane()->getComponents()) {
-        const auto child = std::dynamic_pointer_cast<GwlComponent>(reference.lock());
-        // Wires span wide rectangles of mostly empty canvas: a node may sit across one.
-        if (!child || !child->isVisible() || group.count(child.get()) ||
-            std::dynamic_pointer_cast<GwlConnection>(child))
-            continue;
-        if (const auto flag = std::dynamic_pointer_cast<GwlFlag>(child)) {
-            if (!group.count(flag->getTarget().get())) marks.push_back(flagArea(*flag));
-            continue;
-        }
-        if (std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Entry>>(child) ||
-            std::dynamic_pointer_cast<GwlConcreteIO<ioTypes::Exit>>(child))
-            kept.push_back(child->getBounds());
-        else
-            taken.push_back(child->getBounds());
-    }
+    // What of the other circuit components stands in the way (wires aside: they span wide
+    // rectangles of mostly empty canvas, and a node may sit across one), sorted into the circuit's
+    // entry and exit (`kept`), flags (`marks`) and the rest (`taken`).
+    const auto counts = [&group](const PaneIndex::Entry& entry, const AComponent& component) {
+        if (!component.isVisible() || group.count(&component)) return false;
+        return entry.kind != PaneIndex::Kind::Flag || !group.count(entry.target);
+    };
+    std::vector<Rectangle> kept;
+    for (const PaneIndex::Entry* entry : index->keptOnes())
+        if (const auto component = entry->component.lock())
+            if (counts(*entry, *component)) kept.push_back(component->getBounds());
+    const auto near = [&](const Rectangle& region, double margin, std::vector<Rectangle>* taken,
+                          std::vector<Rectangle>* marks) {
+        index->forEachNear(region, margin, [&](const PaneIndex::Entry& entry) {
+            if (entry.kind != PaneIndex::Kind::Taken && entry.kind != PaneIndex::Kind::Flag) return;
+            const auto component = entry.component.lock();
+            if (!component || !counts(entry, *component)) return;
+            (entry.kind == PaneIndex::Kind::Flag ? marks : taken)->push_back(entry.area);
+        });
+    };
 
     Rectangle shown = viewport->getViewRect();
     const Dimension size(extent.width, extent.height);
     if (shown.width > 0 && shown.height > 0) {
-        std::vector<Rectangle> obstacles = taken;
-        obstacles.insert(obstacles.end(), kept.begin(), kept.end());
-        obstacles.insert(obstacles.end(), marks.begin(), marks.end());
         const Dimension canvas = view.getContentPane()->getSize();
-        if (const auto free =
-                findFreeCanvas(size, shown, Rectangle(0, 0, canvas.width, canvas.height), obstacles, kept)) {
+        const ObstaclesMeeting obstaclesMeeting = [&](const Rectangle& region, std::vector<Rectangle>& found) {
+            near(region, MARGIN, &found, &found);
+            found.insert(found.end(), kept.begin(), kept.end());
+        };
+        if (const auto free = findFreeCanvasAmong(size, shown, Rectangle(0, 0, canvas.width, canvas.height),
+                                                  obstaclesMeeting, kept, MARGIN)) {
             if (free->viewPosition != Point2D(shown.x, shown.y)) viewport->setViewPosition(free->viewPosition);
             selection->moveMembersBy(Point2D(free->corner.x() - extent.x, free->corner.y() - extent.y));
             return;
@@ -295,7 +622,12 @@ void placeSelectionInView(GwlCircuidView& view) {
         // A view never laid out shows nothing yet: the group goes just inside its corner.
         shown = Rectangle(shown.x, shown.y, extent.width + 2 * MARGIN, extent.height + 2 * MARGIN);
     }
-    // The whole canvas is full (or the group larger than the view): the shown place that covers least.
+    // The whole canvas is full (or the group larger than the view): the shown place that covers
+    // least. It looks only at what meets its candidates, a margin around them.
+    const Rectangle reach(shown.x - MARGIN, shown.y - MARGIN, shown.width + 2 * MARGIN + size.width,
+                          shown.height + 2 * MARGIN + size.height);
+    std::vector<Rectangle> taken, marks;
+    near(reach, MARGIN, &taken, &marks);
     const Point2D corner = findPlace(size, shown, taken, kept, vital, marks);
     selection->moveMembersBy(Point2D(corner.x() - extent.x, corner.y() - extent.y));
 }

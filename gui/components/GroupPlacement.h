@@ -4,17 +4,28 @@
 // nearest free canvas and the group goes there: a group drawn behind older nodes would have its
 // pins covered. Only where the whole canvas is full, the shown place that covers the least.
 //
-// GUI thread only; moving takes each component's lock.
+// What the placement keeps of a view's pane (each child's kind and place in a grid, followed
+// through the pane's child events and the components' moves) lets an add look only at what lies
+// near the places it tries.
+//
+// GUI thread only, as the pane: what is kept of it belongs to that thread. Moving takes each
+// component's lock.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "tarsel/glint/Geometry.h"
 
+namespace tarsel::glint::components {
+class AComponent;
+}
+
 namespace gwl::gui::components {
 
 class GwlCircuidView;
+class GwlFlag;
 
 namespace groupPlacement {
 
@@ -52,6 +63,10 @@ std::optional<CanvasPlace> findFreeCanvas(const tarsel::glint::Dimension& size, 
                                           const std::vector<tarsel::glint::Rectangle>& obstacles,
                                           const std::vector<tarsel::glint::Rectangle>& inSight = {},
                                           double margin = MARGIN);
+
+/// The first flag that stands on `target` in the view (the one added first), or none. Looked up in
+/// what the placement keeps of the view's pane, not by a walk of it.
+std::shared_ptr<GwlFlag> firstFlagOn(const GwlCircuidView& view, const tarsel::glint::components::AComponent* target);
 
 /// The area a group occupies: its members' bounds and those of the flags standing on them.
 tarsel::glint::Rectangle extentOfSelection(const GwlCircuidView& view);
