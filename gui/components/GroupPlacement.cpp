@@ -17,6 +17,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
 #include "gui/components/GwlConnection.h"
 #include "gui/components/GwlFlag.h"
 #include "gui/components/GwlIO.h"
@@ -286,11 +287,10 @@ public:
     /// Calls `f` with each entry whose area, `margin` around, may meet `region`.
     template <class F>
     void forEachNear(const Rectangle& region, double margin, F&& f);
-    const std::vector<Entry*>& keptOnes() const { return kept; }
-    const std::vector<Entry*>* flagsOn(const AComponent* target) const {
-        const auto found = flagsByTarget.find(target);
-        return found == flagsByTarget.end() ? nullptr : &found->second;
-    }
+    /// The circuit's entry and exit (what is kept in the pointer's reach).
+    std::vector<std::shared_ptr<AComponent>> keptOnes();
+    /// The flags standing on `target`, the one added first first.
+    std::vector<std::shared_ptr<GwlFlag>> flagsOn(const AComponent* target);
 
 private:
     /// Cells this wide: a node and its pins take one or four.
@@ -306,11 +306,18 @@ private:
     void unplace(Entry& entry);
     void link(Entry& entry, const AComponent* target);
     void onChildEvent(const tarsel::glint::components::events::ContainerEvent& event);
+    const std::vector<Entry*>* linkedFlags(const AComponent* target) const {
+        const auto found = flagsByTarget.find(target);
+        return found == flagsByTarget.end() ? nullptr : &found->second;
+    }
     static long long cellOf(double p) { return static_cast<long long>(std::floor(p / CELL)); }
     static std::uint64_t keyOf(long long cx, long long cy) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
     }
 
+    // A script's timer may move a component off the GUI thread: every field below is the lock's.
+    // Under it only the components' plain getters are called, which take no lock.
+    std::mutex mutex;
     std::weak_ptr<PaneIndex> self;
     std::weak_ptr<AContainer> pane;
     boost::signals2::scoped_connection childEvents;
@@ -341,6 +348,7 @@ std::shared_ptr<PaneIndex> PaneIndex::of(const std::shared_ptr<AContainer>& pane
                 raw->onChildEvent(event);
             },
             std::weak_ptr<PaneIndex>(index));
+        std::lock_guard<std::mutex> held(index->mutex);
         index->rebuild();
     }
     return index;
@@ -349,6 +357,7 @@ std::shared_ptr<PaneIndex> PaneIndex::of(const std::shared_ptr<AContainer>& pane
 void PaneIndex::onChildEvent(const tarsel::glint::components::events::ContainerEvent& event) {
     using tarsel::glint::components::events::ContainerEvent;
     if (!event.child) return;
+    std::lock_guard<std::mutex> held(mutex);
     if (event.type == ContainerEvent::ChildAdded) {
         ++childCount;
         add(event.child);
@@ -395,8 +404,9 @@ void PaneIndex::add(const std::shared_ptr<AComponent>& child) {
         const AComponent* key = child.get();
         entry->moves = child->AComponent::PropertySender::addTrackedEventListener(
             [this, key](void*, const tarsel::com::events::PropertyChanged& event) {
-                if (event.name == AComponent::SIZE_PROPERTY || event.name == GwlFlag::FLAG_TARGET_PROPERTY)
-                    markDirty(key);
+                if (event.name != AComponent::SIZE_PROPERTY && event.name != GwlFlag::FLAG_TARGET_PROPERTY) return;
+                std::lock_guard<std::mutex> held(mutex);
+                markDirty(key);
             },
             self);
     }
@@ -425,7 +435,7 @@ void PaneIndex::markDirty(const AComponent* child) {
         dirty.push_back(child);
     }
     // A flag stands where its target is.
-    if (const auto flags = flagsOn(child))
+    if (const auto flags = linkedFlags(child))
         for (Entry* flag : *flags)
             if (!flag->dirty) {
                 flag->dirty = true;
@@ -487,9 +497,28 @@ void PaneIndex::place(Entry& entry) {
         for (long long cy = y0; cy <= y1; ++cy) cells[keyOf(cx, cy)].push_back(&entry);
 }
 
+std::vector<std::shared_ptr<AComponent>> PaneIndex::keptOnes() {
+    std::lock_guard<std::mutex> held(mutex);
+    std::vector<std::shared_ptr<AComponent>> found;
+    for (const Entry* entry : kept)
+        if (auto component = entry->component.lock()) found.push_back(std::move(component));
+    return found;
+}
+
+std::vector<std::shared_ptr<GwlFlag>> PaneIndex::flagsOn(const AComponent* target) {
+    std::lock_guard<std::mutex> held(mutex);
+    std::vector<std::shared_ptr<GwlFlag>> found;
+    if (const auto flags = linkedFlags(target))
+        for (const Entry* entry : *flags)
+            if (auto flag = std::dynamic_pointer_cast<GwlFlag>(entry->component.lock()))
+                found.push_back(std::move(flag));
+    return found;
+}
+
 void PaneIndex::refresh() {
     const auto container = pane.lock();
     if (!container) return;
+    std::lock_guard<std::mutex> held(mutex);
     if (container->getComponents().size() != childCount) rebuild();
     // Placing a flag may mark nothing new: the list is taken whole first.
     std::vector<const AComponent*> work;
@@ -504,6 +533,7 @@ void PaneIndex::refresh() {
 
 template <class F>
 void PaneIndex::forEachNear(const Rectangle& region, double margin, F&& f) {
+    std::lock_guard<std::mutex> held(mutex);
     ++queries;
     const auto visit = [&](Entry* entry) {
         if (entry->seen == queries) return;
@@ -541,10 +571,8 @@ std::shared_ptr<PaneIndex> indexOf(const GwlCircuidView& view) {
 std::shared_ptr<GwlFlag> firstFlagOn(const GwlCircuidView& view, const AComponent* target) {
     const auto index = indexOf(view);
     if (!index || !target) return nullptr;
-    if (const auto flags = index->flagsOn(target))
-        for (const auto* entry : *flags)
-            if (auto flag = std::dynamic_pointer_cast<GwlFlag>(entry->component.lock())) return flag;
-    return nullptr;
+    const auto flags = index->flagsOn(target);
+    return flags.empty() ? nullptr : flags.front();
 }
 
 Rectangle extentOfSelection(const GwlCircuidView& view) {
@@ -556,10 +584,8 @@ Rectangle extentOfSelection(const GwlCircuidView& view) {
     for (const auto& entry : selection->getSelected())
         if (const auto member = entry.lock()) {
             extent = unite(extent, member->getBounds());
-            if (const auto flags = index->flagsOn(member.get()))
-                for (const auto* flagEntry : *flags)
-                    if (const auto flag = std::dynamic_pointer_cast<GwlFlag>(flagEntry->component.lock()))
-                        if (flag->isVisible()) extent = unite(extent, flagArea(*flag));
+            for (const auto& flag : index->flagsOn(member.get()))
+                if (flag->isVisible()) extent = unite(extent, flagArea(*flag));
         }
     return extent;
 }
@@ -591,9 +617,8 @@ void placeSelectionInView(GwlCircuidView& view) {
         return entry.kind != PaneIndex::Kind::Flag || !group.count(entry.target);
     };
     std::vector<Rectangle> kept;
-    for (const PaneIndex::Entry* entry : index->keptOnes())
-        if (const auto component = entry->component.lock())
-            if (counts(*entry, *component)) kept.push_back(component->getBounds());
+    for (const auto& component : index->keptOnes())
+        if (component->isVisible() && !group.count(component.get())) kept.push_back(component->getBounds());
     const auto near = [&](const Rectangle& region, double margin, std::vector<Rectangle>* taken,
                           std::vector<Rectangle>* marks) {
         index->forEachNear(region, margin, [&](const PaneIndex::Entry& entry) {

@@ -8,8 +8,8 @@
 // through the pane's child events and the components' moves) lets an add look only at what lies
 // near the places it tries.
 //
-// GUI thread only, as the pane: what is kept of it belongs to that thread. Moving takes each
-// component's lock.
+// GUI thread. What is kept of a pane has a lock of its own, since a script's timer may move a
+// component off that thread. Moving takes each component's lock.
 #pragma once
 
 #include <memory>

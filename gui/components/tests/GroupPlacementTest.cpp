@@ -4,20 +4,32 @@
 // never over the circuit's entry or exit while any place leaves them free, nor with the group's
 // own pins under something while some place leaves them free. Where the shown part has no clear
 // place: the nearest free canvas and the least scroll that shows it, the way that keeps the entry
-// and exit in sight first.
+// and exit in sight first. In a view, the group goes where the same search over every component
+// as it stands now puts it, whatever was added, moved, hidden or removed since the last add.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/components/GroupPlacement.h"
+#include "gui/components/GwlCircuidView.h"
+#include "gui/components/GwlComponent.h"
+#include "gui/components/GwlConnection.h"
+#include "gui/components/GwlFlag.h"
+#include "gui/components/GwlSelection.h"
+#include "gui/testing/CircuitViewRig.h"
+#include "tarsel/glint/components/Viewport.h"
 
 namespace {
 
 using gwl::gui::components::groupPlacement::CanvasPlace;
 using gwl::gui::components::groupPlacement::findFreeCanvas;
 using gwl::gui::components::groupPlacement::findPlace;
+using gwl::gui::components::groupPlacement::placeSelectionInView;
+namespace gc = gwl::gui::components;
 using tarsel::glint::Dimension;
 using tarsel::glint::Point2D;
 using tarsel::glint::Rectangle;
@@ -168,6 +180,99 @@ TEST(GroupPlacement, AFullViewScrollsTheLeastWayToFreeCanvasKeepingTheEntryAndEx
             EXPECT_FALSE(place.x < o.x + o.width + 12 && o.x < place.x + place.width + 12 &&
                          place.y < o.y + o.height + 12 && o.y < place.y + place.height + 12)
                 << o;
+    }
+}
+
+/// A circuit component of the placement's tests.
+struct Piece : gc::GwlComponent {};
+
+std::shared_ptr<Piece> piece(const Rectangle& bounds) {
+    auto made = tarsel::glint::components::AComponent::create<Piece>();
+    made->setBounds(bounds);
+    return made;
+}
+
+/// What stands in the group's way, read from every child of the pane as it is now: the visible
+/// circuit components but wires and the group, a flag where it stands on its target.
+std::vector<Rectangle> obstaclesNow(const gc::GwlCircuidView& view, const std::shared_ptr<Piece>& group) {
+    std::vector<Rectangle> found;
+    for (const auto& reference : view.getContentPane()->getComponents()) {
+        const auto child = std::dynamic_pointer_cast<gc::GwlComponent>(reference.lock());
+        if (!child || !child->isVisible() || child == group || std::dynamic_pointer_cast<gc::GwlConnection>(child))
+            continue;
+        const auto flag = std::dynamic_pointer_cast<gc::GwlFlag>(child);
+        if (!flag) {
+            found.push_back(child->getBounds());
+        } else if (const auto target = flag->getTarget(); target && target != group) {
+            const Rectangle& t = target->getBounds();
+            found.emplace_back(t.x + t.width * 0.5, t.y + t.height * 0.5 - flag->getHeight(), flag->getWidth(),
+                               flag->getHeight());
+        }
+    }
+    return found;
+}
+
+struct StepCase {
+    std::string what;
+    std::function<void()> change;
+};
+
+TEST(GroupPlacement, InAViewTheGroupGoesWhereTheSearchOverEverythingAsItStandsPutsIt) {
+    gwl::gui::testkit::CircuitViewRig rig;
+    const auto view = rig.makeView();
+    view->setBounds(0, 0, 400, 300);
+    view->validate();
+    const auto viewport = view->getViewport();
+    ASSERT_GT(viewport->getViewRect().width, 0.0);
+    const Rectangle start = viewport->getViewRect();
+    const auto group = piece({0, 0, 100, 80});
+    view->addComponent(group, 4.0f, false);
+    const auto near = piece({start.x, start.y, 150, 100});
+    const auto other = piece({start.x + 200, start.y + 150, 60, 40});
+    const auto knob = piece({start.x + 300, start.y + 250, 40, 40});
+    const auto flag = gc::GwlFlag::create();
+    flag->setSize(120, 30);
+    flag->setTarget(knob);
+    const std::vector<StepCase> steps = {
+        {"an empty view", [] {}},
+        {"a component added at the corner", [&] { view->addComponent(near, 4.0f, false); }},
+        {"two more, one with a flag",
+         [&] {
+             view->addComponent(other, 4.0f, false);
+             view->addComponent(knob, 3.0f, false);
+             view->addComponent(flag, 1.0f, false);
+         }},
+        {"the corner's component moved onto the group's place", [&] { near->setLocation(start.x + 12, start.y + 12); }},
+        {"the flag's target moved, and the flag with it, into the corner",
+         [&] { knob->setLocation(start.x - 40, start.y + 40); }},
+        {"the flag grown", [&] { flag->setSize(300, 60); }},
+        {"a component hidden", [&] { near->setVisible(false); }},
+        {"a component removed, its place free again",
+         [&] {
+             near->setVisible(true);
+             view->remove(near);
+         }},
+        {"the flag on another target", [&] { flag->setTarget(other); }},
+        {"a crowd over the whole shown part",
+         [&] {
+             view->addComponent(piece({start.x, start.y, start.width, start.height}), 4.0f, false);
+         }},
+    };
+    for (const StepCase& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // The group back where it was added, selected alone, as an add leaves it.
+        group->setLocation(start.x + 150, start.y + 100);
+        view->getSelection()->setSelection({group});
+        const Rectangle shown = viewport->getViewRect();
+        const Dimension canvas = view->getContentPane()->getSize();
+        const auto expected = findFreeCanvas(Dimension(100, 80), shown, Rectangle(0, 0, canvas.width, canvas.height),
+                                             obstaclesNow(*view, group));
+        ASSERT_TRUE(expected);
+        placeSelectionInView(*view);
+        EXPECT_EQ(group->getLocation(), expected->corner);
+        EXPECT_EQ(viewport->getViewPosition(), expected->viewPosition);
+        viewport->setViewPosition(Point2D(start.x, start.y));
     }
 }
 
