@@ -576,8 +576,9 @@ IGwlControl::ComponentPtr connectParameters(const IGwlControl::ViewPtr& view, co
 
 const std::map<std::type_index, PostAddHook>& postAddHooks() {
     using namespace controlUnit;
-    static const std::map<std::type_index, PostAddHook> hooks = buildPostAddHooks();
-    return hooks;
+    // Never destroyed: a view may still be added on the GUI thread while the process's statics go.
+    static const auto* const hooks = new std::map<std::type_index, PostAddHook>(buildPostAddHooks());
+    return *hooks;
 }
 
 void runPostAddHook(const IGwlControl::ViewPtr& view, std::vector<IGwlControl::ComponentPtr>& list,

@@ -10,11 +10,12 @@ constexpr double unsetNumber = UNSET_VALUE;
 
 bool isSet(double v) { return v != unsetNumber; }
 
-/// The font fields of a style that gives no font.
+/// The font fields of a style that gives no font. Never destroyed: a style may still be made on
+/// the GUI thread while the process's statics go.
 const Font& nullFont() {
-    static const Font font(Style::undefinedFontFamily(), unsetNumber, static_cast<Font::Slant>(-1),
-                           static_cast<Font::Weight>(-1));
-    return font;
+    static const Font* const font = new Font(Style::undefinedFontFamily(), unsetNumber, static_cast<Font::Slant>(-1),
+                                             static_cast<Font::Weight>(-1));
+    return *font;
 }
 
 template <class T>
@@ -53,8 +54,9 @@ ColorRGBA Style::NonePattern::getColor() const { return NULL_COLOR; }
 Rectangle Style::NonePattern::getBounds() const { return Rectangle::unset(); }
 
 const std::string& Style::undefinedFontFamily() {
-    static const std::string family = "undefined-glint-font";
-    return family;
+    // Never destroyed, for the same reason as the null font.
+    static const std::string* const family = new std::string("undefined-glint-font");
+    return *family;
 }
 
 Style::Style()
