@@ -1,8 +1,13 @@
 #include "gui/GridwellInstanceFactory.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "gui/GridwellResourceManager.h"
 #include "gui/components/GwlScriptPluginEditor.h"
@@ -50,6 +55,68 @@ void deleteEffect(AudioEffect* effect) {
 }
 }  // namespace
 
+namespace {
+/// One end handed to the GUI thread: whoever claims it first deletes the effect.
+struct Ending {
+    explicit Ending(AudioEffect* effect) : effect(effect) {}
+    AudioEffect* const effect;
+    std::atomic<bool> claimed{false};
+    std::promise<void> started, deleted;
+    void run() {
+        if (claimed.exchange(true)) return;
+        started.set_value();
+        deleteEffect(effect);
+        deleted.set_value();
+    }
+};
+
+/// The ends that wait for the GUI thread. Never destroyed: the exit handler and the GUI thread
+/// use it while the process's statics go, and an end the exit could not come to stays in reach.
+struct PendingEnds {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Ending>> ends;  // guarded by mutex; the claimed ones leave later
+};
+PendingEnds& pendingEnds() {
+    static PendingEnds* const pending = new PendingEnds;
+    return *pending;
+}
+
+std::atomic<bool> endedAtExit{false};
+
+void endDeferredAtExit() {
+    if (endedAtExit.exchange(true)) return;  // registered once per deferred end; the newest ran
+    if (!tarsel::glint::components::isWindowToolkitAlive()) return;
+    auto* own =
+        dynamic_cast<tarsel::glint::components::Win32WindowToolkit*>(&tarsel::glint::components::getWindowToolkit());
+    if (!own) return;
+    if (!own->getGuiThread().shutdownWithin(exitWait)) {
+        std::cerr << "Gridwell: the GUI thread is still busy at the exit; the process ends without it.\n" << std::flush;
+        return;
+    }
+    // No thread drives the loop any more: the ends it did not come to run here, while everything
+    // they use is still whole.
+    std::vector<std::shared_ptr<Ending>> left;
+    {
+        PendingEnds& pending = pendingEnds();
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        left = pending.ends;
+    }
+    for (const std::shared_ptr<Ending>& end : left) end->run();
+}
+
+void rememberPending(const std::shared_ptr<Ending>& ending) {
+    PendingEnds& pending = pendingEnds();
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        std::erase_if(pending.ends, [](const std::shared_ptr<Ending>& end) { return end->claimed.load(); });
+        pending.ends.push_back(ending);
+    }
+    // Exit handlers run newest first: this one runs before the statics made so far are destroyed,
+    // the ones the GUI thread uses among them.
+    if (!endedAtExit.load()) std::atexit(&endDeferredAtExit);
+}
+}  // namespace
+
 void endInstance(AudioEffect* effect, processing::GridwellPlug& plug) {
     // The GUI thread goes on while this instance ends there: this owner lets go only here, so
     // that the last instance's close returns once the thread has ended and the module may go.
@@ -63,23 +130,17 @@ void endInstance(AudioEffect* effect, processing::GridwellPlug& plug) {
         deleteEffect(effect);
         return;
     }
-    struct Ending {
-        std::promise<void> started, deleted;
-    };
-    auto ending = std::make_shared<Ending>();
+    auto ending = std::make_shared<Ending>(effect);
     std::future<void> started = ending->started.get_future(), deleted = ending->deleted.get_future();
-    own->getGuiLoop().postOutermost([effect, ending] {
-        ending->started.set_value();
-        deleteEffect(effect);
-        ending->deleted.set_value();
-    });
+    own->getGuiLoop().postOutermost([ending] { ending->run(); });
     // The host waits for what the instance's end costs, not for what the GUI thread is busy with.
     if (started.wait_for(endWait) == std::future_status::ready) {
         deleted.wait();
         return;
     }
-    // The host goes on and may unload the module: the GUI thread still runs its code.
+    // The host goes on and may unload the module or exit: the GUI thread still runs its code.
     processing::keepModuleLoaded();
+    rememberPending(ending);
     std::cerr << "Gridwell: the GUI thread is busy; the instance ends as soon as it is free.\n" << std::flush;
 }
 

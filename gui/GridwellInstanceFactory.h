@@ -35,6 +35,10 @@ namespace gwl::gui {
 void endInstance(AudioEffect* effect, processing::GridwellPlug& plug);
 /// How long the host's effClose waits for the GUI thread.
 inline constexpr std::chrono::milliseconds endWait{700};
+/// When an end was left to the GUI thread, the exit of the process (or the module's unload) first
+/// stops that thread at its next safe point, so that nothing of the module runs there while its
+/// statics go, and ends what it did not come to: waiting at most this long for it.
+inline constexpr std::chrono::milliseconds exitWait{3000};
 
 template <bool synth, std::int32_t uniqueId>
 using GridwellWrapperBase = tarsel::dsp::vst::VST2xPluginWrapper<

@@ -64,6 +64,11 @@ void GuiLoop::wake() {
     [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
 }
 
+void GuiLoop::leave() {
+    leaving.store(true, std::memory_order_release);
+    wake();
+}
+
 bool GuiLoop::isGuiThread() const { return driver.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
 bool GuiLoop::hasDriver() const { return driver.load(std::memory_order_acquire) != std::thread::id{}; }
@@ -78,6 +83,7 @@ GuiLoop::DriveScope::DriveScope(GuiLoop& loop, bool fakeClock) : loop(loop) {
     }
     loop.fakeClock = fakeClock;
     if (fakeClock) loop.fakeNow = Clock::now();
+    loop.leaving.store(false, std::memory_order_release);
 }
 
 GuiLoop::DriveScope::~DriveScope() {
@@ -90,6 +96,12 @@ void GuiLoop::runUntil(const std::atomic<bool>& stop) {
     while (!stop.load()) {
         runTurn();
         if (stop.load()) break;
+        if (isLeaving()) {
+            // A nested wait (a dialog's) that goes on: nothing of the loop runs any more, so what is
+            // due would only make it spin.
+            waitForWake(milliseconds(10));
+            continue;
+        }
         std::optional<TimePoint> due = nextDue();
         if (!due) {
             pollDescriptors(-1, std::nullopt);
@@ -112,7 +124,7 @@ bool GuiLoop::runTurn() {
     drainWake();
     bool ran = runPostedCalls();
     ran = runDueTimers(now()) || ran;
-    if (!watched.empty()) ran = pollDescriptors(0, std::nullopt) || ran;
+    if (!watched.empty() && !isLeaving()) ran = pollDescriptors(0, std::nullopt) || ran;
     noticeServiceWork(now());
     ran = runServiceIfDue(now()) || ran;
     return ran;
@@ -286,7 +298,7 @@ bool GuiLoop::runQueued(std::deque<Call>& queue) {
     // to that turn instead of holding them until it returns. Calls posted meanwhile wait for the
     // next turn, so a turn always ends.
     bool ran = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !isLeaving(); ++i) {
         Call call;
         {
             std::lock_guard<std::mutex> lock(postedMutex);
@@ -310,7 +322,7 @@ bool GuiLoop::runDueTimers(TimePoint at) {
     const std::uint64_t armedBefore = nextArmSeq;
     bool ran = false;
     while (const DueEntry* top = topValidDue()) {
-        if (top->due > at || top->armSeq >= armedBefore) break;
+        if (top->due > at || top->armSeq >= armedBefore || isLeaving()) break;
         DueEntry entry = *top;
         dueQueue.pop();
         NativeTimer& timer = timers.find(entry.id)->second;
@@ -350,7 +362,7 @@ void GuiLoop::noticeServiceWork(TimePoint at) {
 }
 
 bool GuiLoop::runServiceIfDue(TimePoint at) {
-    if (!service.running || !service.armed || at < service.due) return false;
+    if (!service.running || !service.armed || at < service.due || isLeaving()) return false;
     service.armed = false;
     service.lastTick = service.due;
     // Cleared before the run: work that arrives while the service runs asks for the next tick.

@@ -56,6 +56,11 @@ public:
     void requestServiceTick();
     /// Interrupts the loop's wait so that it looks at its state again.
     void wake();
+    /// The driver is about to let go for good (the end of the process): from now on the loop's turns
+    /// run nothing more, neither posted calls nor timers nor the service, so that the call under
+    /// way is the last; what is queued stays queued. The next driver to take the loop clears it.
+    void leave();
+    bool isLeaving() const { return leaving.load(std::memory_order_acquire); }
     /// True on the thread that drives the loop now.
     bool isGuiThread() const;
     /// True while some thread drives the loop.
@@ -170,6 +175,7 @@ private:
     int wakeFd = -1;
     std::atomic<std::thread::id> driver{};
     std::atomic<bool> serviceWork{false};
+    std::atomic<bool> leaving{false};
     std::mutex postedMutex;
     std::deque<Call> posted;     // guarded by postedMutex
     std::deque<Call> outermost;  // guarded by postedMutex

@@ -17,7 +17,11 @@ GuiThread::~GuiThread() { (void)shutdown(); }
 bool GuiThread::shutdown(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex);
     shuttingDown = true;
-    if (leftRunning) return false;  // the thread was let go at an earlier call
+    if (leftRunning) {
+        // The thread was let go at an earlier call, still in its call: waiting would hang the exit.
+        if (thread.joinable()) thread.detach();
+        return false;
+    }
     if (threadAlive) {
         stopRequested = true;
         loop.wake();
@@ -33,6 +37,25 @@ bool GuiThread::shutdown(std::chrono::milliseconds wait) {
                 logToolkitMessage("the GUI thread did not end in time; the process ends without it");
                 thread.detach();
             }
+            leftRunning = true;
+            return false;
+        }
+    }
+    if (thread.joinable()) thread.join();
+    return true;
+}
+
+bool GuiThread::shutdownWithin(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(mutex);
+    shuttingDown = true;
+    if (threadAlive) {
+        stopRequested = true;
+        loop.leave();
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // the process ends on its GUI thread, which lets go after this turn
+            return false;
+        }
+        if (!threadEnded.wait_for(lock, bound, [this] { return !threadAlive; })) {
             leftRunning = true;
             return false;
         }

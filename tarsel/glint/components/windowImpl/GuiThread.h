@@ -55,6 +55,11 @@ public:
     /// thread starts afterwards. A thread that has not ended after `wait` is left to the end of
     /// the process (detached, said once on standard error): false then, and the loop stays its.
     bool shutdown(std::chrono::milliseconds wait = shutdownWait);
+    /// The same at the end of the process, sooner: the dedicated thread stops at its
+    /// next safe point (the call under way returns; the loop runs nothing after it) and is joined.
+    /// True when it has ended; false when it is still in its call after `bound` (or this is the
+    /// thread itself): it is left to the process's end, and `shutdown` no longer waits for it.
+    bool shutdownWithin(std::chrono::milliseconds bound);
     GuiThread(const GuiThread&) = delete;
     GuiThread& operator=(const GuiThread&) = delete;
 
@@ -91,7 +96,7 @@ private:
     bool threadAlive = false;  // from the start of the dedicated thread until it let go of the loop
     bool external = false;     // a program or a test drives the loop
     bool shuttingDown = false;
-    bool leftRunning = false;  // `shutdown` let the thread go without it having ended
+    bool leftRunning = false;  // a shutdown let the thread go without it having ended
     std::thread thread;
     std::optional<GuiLoop::DriveScope> manualDrive;  // the test's hold on the loop
     std::atomic<bool> stopRequested{false};          // read by the dedicated thread's loop

@@ -154,6 +154,9 @@ void Win32TimerImpl::killRunningTimers() {
 }
 
 void Win32TimerImpl::killAllTimers() {
+    // A GUI thread left in its call at the end of the process still drives the loop: the timers
+    // are its own, and it may be inside one of them.
+    if (loop.hasDriver() && !loop.isGuiThread()) return;
     killRunningTimers();
     if (loop.isServiceRunning()) loop.stopService();
 }

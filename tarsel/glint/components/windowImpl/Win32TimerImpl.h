@@ -40,7 +40,8 @@ public:
     /// "could'nt create timer (GetLastError=<code>)" when the loop refuses it.
     void startTimerService();
     /// GUI thread (or when nothing drives the loop): kills every running toolkit timer and the
-    /// service. Queued requests stay queued for the next start of the service.
+    /// service. Queued requests stay queued for the next start of the service. On any other thread
+    /// (the end of a process whose GUI thread is still in its call) it does nothing.
     void killAllTimers();
     /// Drops the queued requests without carrying them out (a test pump leaves nothing behind). A
     /// timer whose start was dropped reports not running, unless it is armed.
